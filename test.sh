@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+#   ./test.sh              the normal build (Release with assertions) in build/
+#   ./test.sh --sanitize   the headless tests under ASan and UBSan in build-asan/
+# Extra arguments after the options go to ctest (e.g. ./test.sh -L platform).
+set -euo pipefail
+source "$(dirname "$0")/scripts/setup.sh"
+cd "$kestrova_root"
+
+build_dir=build
+cmake_args=()
+ctest_args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build_dir=build-asan
+  cmake_args+=(-DKESTROVA_SANITIZE=ON)
+  ctest_args+=(-LE gui)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+kestrova_install_deps
+kestrova_build "$build_dir" "${cmake_args[@]}"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "${ctest_args[@]}" "$@"
