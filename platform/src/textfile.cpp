@@ -1,0 +1,204 @@
+// Whole-file text reading and the atomic replace of store files.
+
+#include "kplatform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace kplatform {
+namespace {
+
+std::atomic<int> g_fault_countdown{0};
+
+// One step of AtomicWriteFile: true when the fault seam says this step fails.
+bool InjectedFault() {
+  int n = g_fault_countdown.load();
+  while (n > 0) {
+    if (g_fault_countdown.compare_exchange_weak(n, n - 1)) return n == 1;
+  }
+  return false;
+}
+
+int CloseFd(int fd) {
+  // Linux releases the descriptor even when close reports EINTR: never retry.
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string TempNameFor(const std::string& path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())
+                                                                       << 32};
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(rng()));
+  // A leading dot keeps half-written files out of the suite's listings.
+  return dir + "." + base + ".tmp" + suffix;
+}
+
+// Creates the temporary file; a name collision (another writer) tries again.
+int CreateTemp(const std::string& path, mode_t mode, std::string* tmp, int* fd) {
+  if (InjectedFault()) return EIO;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    *tmp = TempNameFor(path);
+    *fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (*fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int SyncDirectory(const std::string& dir) {
+  if (InjectedFault()) return EIO;
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot sync a directory; the rename is then as durable
+  // as they make it, which is all we can ask.
+  if (rc == EINVAL || rc == EROFS) rc = 0;
+  int close_rc = CloseFd(fd);
+  return rc != 0 ? rc : close_rc;
+}
+
+// Writes and syncs the open temporary file; closes it in every case.
+int FillTemp(int fd, const std::string& path, std::string_view data) {
+  int rc = 0;
+  struct stat old_st;
+  if (::stat(path.c_str(), &old_st) == 0 && ::fchmod(fd, old_st.st_mode & 07777) != 0) {
+    rc = errno;
+  }
+  if (rc == 0) rc = InjectedFault() ? EIO : WriteAll(fd, data);
+  if (rc == 0) rc = InjectedFault() ? EIO : (::fsync(fd) == 0 ? 0 : errno);
+  int close_rc = CloseFd(fd);
+  if (rc == 0) rc = InjectedFault() ? EIO : close_rc;
+  return rc;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
+  out->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int rc = errno;
+    CloseFd(fd);
+    return rc;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    CloseFd(fd);
+    return EISDIR;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_bytes) {
+    CloseFd(fd);
+    return EFBIG;
+  }
+  int rc = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      rc = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (out->size() + static_cast<size_t>(n) > max_bytes) {
+      rc = EFBIG;
+      break;
+    }
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  CloseFd(fd);
+  if (rc != 0) out->clear();
+  return rc;
+}
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string_view::npos ? text.size() : lf;
+    size_t line_end = end;
+    if (line_end > start && text[line_end - 1] == '\r') --line_end;
+    lines.emplace_back(text.substr(start, line_end - start));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+int ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
+  std::string text;
+  int rc = ReadWholeFile(path, &text);
+  lines->clear();
+  if (rc == 0) *lines = SplitTextLines(text);
+  return rc;
+}
+
+std::string JoinTextLines(const std::vector<std::string>& lines, std::string_view eol) {
+  std::string out;
+  size_t total = 0;
+  for (const std::string& line : lines) total += line.size() + eol.size();
+  out.reserve(total);
+  for (const std::string& line : lines) {
+    out += line;
+    out += eol;
+  }
+  return out;
+}
+
+int AtomicWriteFile(const std::string& path, std::string_view data, mode_t mode) {
+  if (path.empty()) return ENOENT;
+  std::string tmp;
+  int fd = -1;
+  int rc = CreateTemp(path, mode, &tmp, &fd);
+  if (rc != 0) return rc;
+  rc = FillTemp(fd, path, data);
+  if (rc == 0) rc = InjectedFault() ? EIO : (::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno);
+  if (rc != 0) {
+    ::unlink(tmp.c_str());
+    return rc;
+  }
+  // The new file is in place; a failed directory sync is still reported so
+  // the caller knows durability is not proven.
+  return SyncDirectory(DirectoryOf(path));
+}
+
+int WriteTextLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
+                         mode_t mode) {
+  return AtomicWriteFile(path, JoinTextLines(lines, "\r\n"), mode);
+}
+
+void SetAtomicWriteFaultCountdown(int n) { g_fault_countdown.store(n < 0 ? 0 : n); }
+
+}  // namespace kplatform
