@@ -1,0 +1,42 @@
+#include "kplatform/user.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "kplatform/paths.h"
+#include "scratch_dir.h"
+
+namespace kplatform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+TEST(User, NameComesFromThePasswordDatabaseFirst) {
+  ScopedEnv user("USER", "someone-else");
+  const passwd* pw = ::getpwuid(::geteuid());
+  if (pw != nullptr) {
+    EXPECT_EQ(UserName(), pw->pw_name);
+  } else {
+    EXPECT_EQ(UserName(), "someone-else");
+  }
+}
+
+TEST(User, RuntimeDirectoryFallsBackToTheTempDirectory) {
+  ScratchDir dir;
+  ScopedEnv tmp("TMPDIR", dir.path());
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/");
+    EXPECT_EQ(RuntimeDirectory(), dir.path());
+  }
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "missing");
+    EXPECT_EQ(RuntimeDirectory(), dir.path());
+  }
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(RuntimeDirectory(), TempDirectory());
+}
+
+}  // namespace
+}  // namespace kplatform
