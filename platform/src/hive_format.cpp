@@ -1,0 +1,286 @@
+// Encoding and decoding of hive files (format in hive_format.h).
+
+#include "hive_format.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "kplatform/paths.h"
+
+namespace kplatform::hivefile {
+namespace {
+
+constexpr char kMagic[8] = {'K', 'R', 'E', 'G', 'H', 'I', 'V', 'E'};
+constexpr uint16_t kFormatVersion = 1;
+constexpr size_t kHeaderSize = 32;
+constexpr uint32_t kNoParent = 0xFFFFFFFFu;
+
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+  static const auto kTable = [] {
+    std::vector<uint32_t> table(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    return table;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// ---- encoding ---------------------------------------------------------------
+
+void PutU16(std::string* out, uint16_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>(v >> 8));
+}
+void PutU32(std::string* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutU64(std::string* out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void EncodeKey(const Key& key, uint32_t parent, std::string* body, uint32_t* count) {
+  uint32_t index = (*count)++;
+  PutU32(body, parent);
+  PutU16(body, static_cast<uint16_t>(key.name.size()));
+  body->append(key.name);
+  PutU32(body, static_cast<uint32_t>(key.values.size()));
+  for (const RegValue& v : key.values) {
+    PutU16(body, static_cast<uint16_t>(v.name.size()));
+    body->append(v.name);
+    PutU32(body, v.type);
+    PutU32(body, static_cast<uint32_t>(v.data.size()));
+    body->append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+  }
+  for (const auto& sub : key.subkeys) EncodeKey(*sub, index, body, count);
+}
+
+}  // namespace
+
+std::string EncodeHive(const HiveData& hive) {
+  std::string body(4, '\0');
+  uint32_t count = 0;
+  EncodeKey(hive.root, kNoParent, &body, &count);
+  for (int i = 0; i < 4; ++i)
+    body[static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+
+  std::string file(kMagic, sizeof kMagic);
+  PutU16(&file, kFormatVersion);
+  PutU16(&file, static_cast<uint16_t>(kHeaderSize));
+  PutU32(&file, 0);
+  PutU64(&file, hive.generation);
+  PutU32(&file, static_cast<uint32_t>(body.size()));
+  uint32_t crc = Crc32(0, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  crc = Crc32(crc, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+  PutU32(&file, crc);
+  file += body;
+  return file;
+}
+
+// ---- decoding ---------------------------------------------------------------
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+  bool U16(uint16_t* v) {
+    if (left_ < 2) return false;
+    *v = static_cast<uint16_t>(p_[0] | p_[1] << 8);
+    Skip(2);
+    return true;
+  }
+  bool U32(uint32_t* v) {
+    if (left_ < 4) return false;
+    *v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
+         static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+    Skip(4);
+    return true;
+  }
+  bool U64(uint64_t* v) {
+    uint32_t lo, hi;
+    if (!U32(&lo) || !U32(&hi)) return false;
+    *v = static_cast<uint64_t>(hi) << 32 | lo;
+    return true;
+  }
+  bool Bytes(size_t n, const uint8_t** out) {
+    if (left_ < n) return false;
+    *out = p_;
+    Skip(n);
+    return true;
+  }
+  size_t left() const { return left_; }
+
+ private:
+  void Skip(size_t n) {
+    p_ += n;
+    left_ -= n;
+  }
+  const uint8_t* p_;
+  size_t left_;
+};
+
+bool DecodeValues(Reader* r, Key* key, uint32_t index, std::string* why) {
+  uint32_t count;
+  if (!r->U32(&count)) return *why = "key record " + std::to_string(index) + " is cut short", false;
+  if (count > r->left() / 10) {
+    return *why = "key record " + std::to_string(index) + " claims more values than fit", false;
+  }
+  std::unordered_set<std::string> seen;
+  key->values.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t name_len;
+    uint32_t type, size;
+    const uint8_t* name;
+    const uint8_t* data;
+    std::string where = "value " + std::to_string(i) + " of key record " + std::to_string(index);
+    if (!r->U16(&name_len) || !r->Bytes(name_len, &name) || !r->U32(&type) || !r->U32(&size)) {
+      return *why = where + " is cut short", false;
+    }
+    if (name_len > kMaxValueNameLength || size > kMaxValueDataBytes || !r->Bytes(size, &data)) {
+      return *why = where + " has a bad name or data size", false;
+    }
+    RegValue value;
+    value.name.assign(reinterpret_cast<const char*>(name), name_len);
+    if (value.name.find('\0') != std::string::npos || !seen.insert(Fold(value.name)).second) {
+      return *why = where + " has a bad or repeated name", false;
+    }
+    value.type = type;
+    value.data.assign(data, data + size);
+    key->values.push_back(std::move(value));
+  }
+  return true;
+}
+
+bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
+  uint32_t count;
+  if (!r->U32(&count) || count == 0) return *why = "the key count is missing or 0", false;
+  if (count > r->left() / 10) return *why = "the key count is larger than the file", false;
+  std::vector<Key*> keys(count, nullptr);
+  std::vector<uint32_t> depth(count, 0);
+  std::unordered_set<std::string> siblings;  // "<parent index>/<folded name>"
+  for (uint32_t index = 0; index < count; ++index) {
+    uint32_t parent;
+    uint16_t name_len;
+    const uint8_t* name;
+    std::string where = "key record " + std::to_string(index);
+    if (!r->U32(&parent) || !r->U16(&name_len) || !r->Bytes(name_len, &name)) {
+      return *why = where + " is cut short", false;
+    }
+    std::string key_name(reinterpret_cast<const char*>(name), name_len);
+    Key* key;
+    if (index == 0) {
+      if (parent != kNoParent || name_len != 0) return *why = "the root record is malformed", false;
+      key = &hive->root;
+    } else {
+      if (parent >= index) return *why = where + " names a parent that does not precede it", false;
+      if (name_len == 0 || name_len > kMaxKeyNameLength ||
+          key_name.find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
+        return *why = where + " has a bad name", false;
+      }
+      if (!siblings.insert(std::to_string(parent) + "/" + Fold(key_name)).second) {
+        return *why = where + " repeats the name of a sibling", false;
+      }
+      depth[index] = depth[parent] + 1;
+      if (depth[index] > kMaxDepth) return *why = where + " is nested too deep", false;
+      auto owned = std::make_unique<Key>();
+      key = owned.get();
+      key->name = std::move(key_name);
+      keys[parent]->subkeys.push_back(std::move(owned));
+    }
+    keys[index] = key;
+    if (!DecodeValues(r, key, index, why)) return false;
+  }
+  if (r->left() != 0)
+    return *why = std::to_string(r->left()) + " bytes follow the last record", false;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeHive(const std::string& file, HiveData* hive, std::string* why) {
+  if (file.size() < kHeaderSize) {
+    *why = "it is shorter (" + std::to_string(file.size()) + " bytes) than its 32-byte header";
+    return false;
+  }
+  if (std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
+    *why = "it is not a registry hive file";
+    return false;
+  }
+  Reader header(reinterpret_cast<const uint8_t*>(file.data()) + 8, kHeaderSize - 8);
+  uint16_t version, header_size;
+  uint32_t flags, body_size, crc;
+  header.U16(&version);
+  header.U16(&header_size);
+  header.U32(&flags);
+  header.U64(&hive->generation);
+  header.U32(&body_size);
+  header.U32(&crc);
+  if (version != kFormatVersion || header_size != kHeaderSize || flags != 0) {
+    *why = "it has format version " + std::to_string(version) + " (this program reads version 1)";
+    return false;
+  }
+  if (body_size != file.size() - kHeaderSize) {
+    *why = "its header gives " + std::to_string(body_size) + " bytes of data but the file holds " +
+           std::to_string(file.size() - kHeaderSize) + " (truncated or extended)";
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  uint32_t actual = Crc32(Crc32(0, bytes, 28), bytes + kHeaderSize, body_size);
+  if (actual != crc) {
+    *why = "its checksum does not match its contents";
+    return false;
+  }
+  Reader body(bytes + kHeaderSize, body_size);
+  hive->root = Key();
+  if (!DecodeBody(&body, hive, why)) {
+    hive->root = Key();
+    return false;
+  }
+  return true;
+}
+
+Key* FindSubKey(const Key& key, std::string_view name) {
+  for (const auto& sub : key.subkeys) {
+    if (EqualNoCase(sub->name, name)) return sub.get();
+  }
+  return nullptr;
+}
+
+Key* FindKey(Key& root, const std::vector<std::string>& components) {
+  Key* key = &root;
+  for (const std::string& part : components) {
+    key = FindSubKey(*key, part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
+RegValue* FindValue(Key& key, std::string_view name) {
+  for (RegValue& value : key.values) {
+    if (EqualNoCase(value.name, name)) return &value;
+  }
+  return nullptr;
+}
+
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace kplatform::hivefile

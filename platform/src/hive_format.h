@@ -1,0 +1,81 @@
+// The registry's hive file: its in-memory tree and its byte format. Only
+// registry.cpp uses it; the store's locking and files live there.
+//
+// HIVE FILE FORMAT (version 1). One file per hive, all integers little-endian.
+//
+// Header, 32 bytes:
+//   offset  size  meaning
+//        0     8  magic "KREGHIVE"
+//        8     2  format version, 1
+//       10     2  header size, 32
+//       12     4  flags, 0 (a reader refuses any other value)
+//       16     8  generation: number of writes since the hive was created
+//       24     4  body size B in bytes; the file is exactly 32 + B bytes
+//       28     4  CRC-32 (IEEE 802.3, the zlib polynomial) of bytes 0..27
+//                 followed by the B body bytes
+//
+// Body: a key count K (4 bytes), then K key records in depth-first order,
+// so that a parent always precedes its sub-keys and the sub-keys of a parent
+// appear in their enumeration (insertion) order. Record 0 is the hive root.
+//
+// Key record:
+//   offset  size  meaning
+//        0     4  parent record index; 0xFFFFFFFF for the root, else less
+//                 than this record's own index
+//        4     2  name length n in bytes: 0 for the root, 1..255 otherwise
+//        6     n  name (no '\0', no '\'); unique among its siblings ignoring
+//                 ASCII case
+//      6+n     4  value count V
+//     10+n        V value records, in enumeration order
+//
+// Value record:
+//   offset  size  meaning
+//        0     2  name length m in bytes, 0..16383 (0 is the default value)
+//        2     m  name (no '\0'); unique within its key ignoring ASCII case
+//      2+m     4  type code (1 REG_SZ, 3 REG_BINARY, 4 REG_DWORD, any other
+//                 code kept as written)
+//      6+m     4  data size d, at most 1 MiB
+//     10+m     d  data bytes as the writer gave them
+//
+// Keys nest at most 512 deep. A file that breaks any rule above (too short,
+// other magic or version, wrong size or checksum, a broken record, bytes
+// after the last record) is damaged: every call on the hive fails with
+// kErrorRegistryCorrupt and writes leave the file as it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kplatform/registry.h"
+
+namespace kplatform::hivefile {
+
+inline constexpr size_t kMaxDepth = 512;
+inline constexpr size_t kMaxFileBytes = 64u << 20;
+
+struct Key {
+  std::string name;
+  std::vector<RegValue> values;               // enumeration order
+  std::vector<std::unique_ptr<Key>> subkeys;  // enumeration order
+};
+
+struct HiveData {
+  uint64_t generation = 0;
+  Key root;
+};
+
+// Name lookups without regard to ASCII case; nullptr when absent.
+Key* FindSubKey(const Key& key, std::string_view name);
+Key* FindKey(Key& root, const std::vector<std::string>& components);
+RegValue* FindValue(Key& key, std::string_view name);
+
+// The file bytes of `hive`.
+std::string EncodeHive(const HiveData& hive);
+// Parses a whole file; false with the reason in `why` for anything that is
+// not a well-formed version-1 hive.
+bool DecodeHive(const std::string& file, HiveData* hive, std::string* why);
+
+}  // namespace kplatform::hivefile

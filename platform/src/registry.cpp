@@ -1,0 +1,614 @@
+// The file-backed registry store: keys, values and their Win32 results on
+// top of the hive files (format in hive_format.h).
+//
+// WRITES. A writer takes an open-file-description lock (F_OFD_SETLKW) on the
+// hive's lock file "<hive>.lock", reads the hive file afresh, changes it and
+// replaces it with AtomicWriteFile (temporary file, fsync, rename, directory
+// fsync). The lock file is never replaced, so the lock always means the same
+// file; OFD locks are per open, so threads of one process exclude each other
+// too, and a close elsewhere in the process does not drop them. Readers take
+// no lock: the rename makes each file they open complete.
+
+#include "kplatform/registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include "hive_format.h"
+#include "kplatform/paths.h"
+#include "kplatform/textfile.h"
+
+namespace kplatform {
+namespace {
+
+using hivefile::FindKey;
+using hivefile::FindSubKey;
+using hivefile::FindValue;
+using hivefile::HiveData;
+using hivefile::Key;
+using hivefile::kMaxDepth;
+constexpr size_t kMaxHiveFileBytes = hivefile::kMaxFileBytes;
+
+thread_local std::string t_detail;
+
+int Fail(int code, std::string detail) {
+  t_detail = std::move(detail);
+  return code;
+}
+
+const char* HiveName(Hive hive) {
+  return hive == Hive::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+// ---- names ----------------------------------------------------------------
+
+// Splits a backslash path into components. A trailing '\' is allowed, as
+// RegCreateKeyEx allows it; a leading one or an empty component is not.
+int SplitKeyPath(std::string_view path, std::vector<std::string>* parts) {
+  parts->clear();
+  if (path.empty()) return kErrorSuccess;
+  if (path.find('\0') != std::string_view::npos) {
+    return Fail(kErrorInvalidParameter, "key path contains a NUL character");
+  }
+  if (path.front() == '\\') {
+    return Fail(kErrorBadPathname, "key path starts with '\\': " + std::string(path));
+  }
+  if (path.back() == '\\') path.remove_suffix(1);
+  size_t start = 0;
+  for (;;) {
+    size_t sep = path.find('\\', start);
+    std::string_view part =
+        path.substr(start, sep == std::string_view::npos ? path.size() - start : sep - start);
+    if (part.empty()) {
+      return Fail(kErrorBadPathname, "key path has an empty component: " + std::string(path));
+    }
+    if (part.size() > kMaxKeyNameLength) {
+      return Fail(kErrorInvalidParameter, "key name longer than 255 characters");
+    }
+    parts->emplace_back(part);
+    if (sep == std::string_view::npos) break;
+    start = sep + 1;
+  }
+  if (parts->size() > kMaxDepth) {
+    return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+  }
+  return kErrorSuccess;
+}
+
+int CheckValueName(std::string_view name) {
+  if (name.size() > kMaxValueNameLength) {
+    return Fail(kErrorInvalidParameter, "value name longer than 16383 characters");
+  }
+  if (name.find('\0') != std::string_view::npos) {
+    return Fail(kErrorInvalidParameter, "value name contains a NUL character");
+  }
+  return kErrorSuccess;
+}
+
+// ---- files ------------------------------------------------------------------
+
+int CodeForErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return kErrorDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrorAccessDenied;
+    case ENOMEM:
+      return kErrorOutOfMemory;
+    default:
+      return kErrorRegistryIoFailed;
+  }
+}
+
+int IoFail(int err, const std::string& what, const std::string& path) {
+  return Fail(CodeForErrno(err), what + " " + path + ": " + std::strerror(err));
+}
+
+// Loads the hive as it is now; a missing file (or directory) is an empty hive.
+int LoadHive(Hive which, HiveData* hive) {
+  std::string path = HiveFilePath(which);
+  std::string file;
+  int err = ReadWholeFile(path, &file, kMaxHiveFileBytes);
+  if (err == ENOENT || err == ENOTDIR) {
+    *hive = HiveData();
+    return kErrorSuccess;
+  }
+  if (err == EFBIG) {
+    return Fail(kErrorRegistryCorrupt, "registry file " + path + " is damaged: larger than 64 MiB");
+  }
+  if (err != 0) return IoFail(err, "cannot read registry file", path);
+  std::string why;
+  if (!hivefile::DecodeHive(file, hive, &why)) {
+    return Fail(kErrorRegistryCorrupt,
+                "registry file " + path + " is damaged: " + why +
+                    ". It is left as it is; move it away to start with an empty " +
+                    HiveName(which) + ".");
+  }
+  return kErrorSuccess;
+}
+
+int MakeDirectories(const std::string& dir) {
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    partial = dir.substr(0, pos);
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Holds the hive's write lock for its lifetime.
+class HiveLock {
+ public:
+  int Acquire(Hive which) {
+    std::string dir = RegistryDirectory();
+    if (int err = MakeDirectories(dir)) return IoFail(err, "cannot create registry directory", dir);
+    std::string path = dir + "/" + HiveName(which) + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return IoFail(errno, "cannot open registry lock file", path);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
+      if (errno != EINTR) return IoFail(errno, "cannot lock registry lock file", path);
+    }
+    return kErrorSuccess;
+  }
+  ~HiveLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Read-modify-write of one hive under its lock. `change` edits the hive and
+// says whether anything changed; nothing is written otherwise.
+int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
+  HiveLock lock;
+  if (int rc = lock.Acquire(which)) return rc;
+  HiveData hive;
+  if (int rc = LoadHive(which, &hive)) return rc;
+  bool changed = false;
+  if (int rc = change(hive, &changed)) return rc;
+  if (!changed) return kErrorSuccess;
+  ++hive.generation;
+  std::string file = hivefile::EncodeHive(hive);
+  std::string path = HiveFilePath(which);
+  if (file.size() > kMaxHiveFileBytes) {
+    return Fail(kErrorDiskFull, "registry file " + path + " would grow past 64 MiB");
+  }
+  if (int err = AtomicWriteFile(path, file, 0600))
+    return IoFail(err, "cannot write registry file", path);
+  return kErrorSuccess;
+}
+
+// Runs `body` with std::bad_alloc turned into a result: nothing leaves the API.
+template <typename Fn>
+int Guard(Fn&& body) {
+  t_detail.clear();
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrorOutOfMemory, "out of memory");
+  } catch (...) {
+    return Fail(kErrorRegistryIoFailed, "unexpected internal error");
+  }
+}
+
+std::vector<std::string> Concat(const std::vector<std::string>& a,
+                                const std::vector<std::string>& b) {
+  std::vector<std::string> out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+int KeyDeleted(const std::string& path) {
+  return Fail(kErrorKeyDeleted, "the key " + path + " has been deleted");
+}
+
+void PutLe32(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A read of a key: loads its hive as it is now and finds the key in it.
+int ReadKey(bool open, Hive which, const std::vector<std::string>& components,
+            const std::string& path, HiveData* hive, Key** key) {
+  if (!open) return Fail(kErrorInvalidHandle, "the key is not open");
+  if (int rc = LoadHive(which, hive)) return rc;
+  *key = FindKey(hive->root, components);
+  return *key != nullptr ? kErrorSuccess : KeyDeleted(path);
+}
+
+}  // namespace
+
+// ---- RegKey -------------------------------------------------------------------
+
+RegKey RegKey::Root(Hive hive) { return RegKey(hive, {}); }
+
+int RegKey::Open(Hive hive, std::string_view path, RegKey* out) {
+  return Root(hive).OpenSubKey(path, out);
+}
+
+int RegKey::Create(Hive hive, std::string_view path, RegKey* out, bool* created) {
+  return Root(hive).CreateSubKey(path, out, created);
+}
+
+std::string RegKey::path() const {
+  std::string joined;
+  for (const std::string& part : components_) {
+    if (!joined.empty()) joined += '\\';
+    joined += part;
+  }
+  return joined;
+}
+
+int RegKey::OpenSubKey(std::string_view sub, RegKey* out) const {
+  return Guard([&]() -> int {
+    std::vector<std::string> parts;
+    if (int rc = SplitKeyPath(sub, &parts)) return rc;
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    std::vector<std::string> full = Concat(components_, parts);
+    if (full.size() > kMaxDepth)
+      return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+    if (FindKey(*key, parts) == nullptr) {
+      return Fail(kErrorFileNotFound,
+                  "no key " + std::string(sub) + " below " + HiveName(hive_) + "\\" + path());
+    }
+    *out = RegKey(hive_, std::move(full));
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    std::vector<std::string> parts;
+    if (int rc = SplitKeyPath(sub, &parts)) return rc;
+    std::vector<std::string> full = Concat(components_, parts);
+    if (full.size() > kMaxDepth)
+      return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+    bool made = false;
+    int rc = ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      Key* key = FindKey(hive.root, components_);
+      if (key == nullptr) return KeyDeleted(path());
+      for (const std::string& part : parts) {
+        Key* next = FindSubKey(*key, part);
+        if (next == nullptr) {
+          auto owned = std::make_unique<Key>();
+          owned->name = part;
+          next = owned.get();
+          key->subkeys.push_back(std::move(owned));
+          made = true;
+        }
+        key = next;
+      }
+      *changed = made;
+      return kErrorSuccess;
+    });
+    if (rc != kErrorSuccess) return rc;
+    if (created) *created = made;
+    *out = RegKey(hive_, std::move(full));
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::QueryValue(std::string_view name, uint32_t* type, std::vector<uint8_t>* data) const {
+  return Guard([&]() -> int {
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    RegValue* value = FindValue(*key, name);
+    if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
+    if (type) *type = value->type;
+    if (data) *data = std::move(value->data);
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::QueryValue(std::string_view name, uint32_t* type, void* buffer, uint32_t* size) const {
+  return Guard([&]() -> int {
+    if (buffer != nullptr && size == nullptr) {
+      return Fail(kErrorInvalidParameter, "a buffer without its size");
+    }
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    RegValue* value = FindValue(*key, name);
+    if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
+    if (type) *type = value->type;
+    if (size == nullptr) return kErrorSuccess;
+    uint32_t needed = static_cast<uint32_t>(value->data.size());
+    if (buffer != nullptr && *size < needed) {
+      *size = needed;
+      return Fail(kErrorMoreData,
+                  "value " + std::string(name) + " holds " + std::to_string(needed) + " bytes");
+    }
+    if (buffer != nullptr && needed > 0) std::memcpy(buffer, value->data.data(), needed);
+    *size = needed;
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::QueryString(std::string_view name, std::string* out) const {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  if (int rc = QueryValue(name, &type, &data)) return rc;
+  if (type != kRegSz) {
+    return Fail(kErrorUnsupportedType, "value " + std::string(name) + " is of type " +
+                                           std::to_string(type) + ", not REG_SZ");
+  }
+  return Guard([&]() -> int {
+    auto end = std::find(data.begin(), data.end(), uint8_t{0});
+    out->assign(data.begin(), end);
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::QueryDword(std::string_view name, uint32_t* out) const {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  if (int rc = QueryValue(name, &type, &data)) return rc;
+  if ((type != kRegDword && type != kRegBinary) || data.size() != 4) {
+    return Fail(kErrorUnsupportedType, "value " + std::string(name) + " is not a 4-byte REG_DWORD");
+  }
+  *out = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  return kErrorSuccess;
+}
+
+int RegKey::SetValue(std::string_view name, uint32_t type, const void* data, size_t size) {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    if (int rc = CheckValueName(name)) return rc;
+    if (data == nullptr && size != 0) return Fail(kErrorInvalidParameter, "no data");
+    if (size > kMaxValueDataBytes) {
+      return Fail(kErrorInvalidParameter, "value data larger than 1 MiB");
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      Key* key = FindKey(hive.root, components_);
+      if (key == nullptr) return KeyDeleted(path());
+      RegValue* value = FindValue(*key, name);
+      if (value == nullptr) {
+        key->values.push_back(RegValue{std::string(name), type, {}});
+        value = &key->values.back();
+      }
+      value->type = type;
+      value->data.assign(bytes, bytes + size);
+      *changed = true;
+      return kErrorSuccess;
+    });
+  });
+}
+
+int RegKey::SetString(std::string_view name, std::string_view text) {
+  std::string with_nul(text);
+  with_nul.push_back('\0');
+  return SetValue(name, kRegSz, with_nul.data(), with_nul.size());
+}
+
+int RegKey::SetDword(std::string_view name, uint32_t value) {
+  uint8_t bytes[4];
+  PutLe32(bytes, value);
+  return SetValue(name, kRegDword, bytes, sizeof bytes);
+}
+
+int RegKey::SetBinary(std::string_view name, const std::vector<uint8_t>& data) {
+  return SetValue(name, kRegBinary, data.data(), data.size());
+}
+
+int RegKey::EnumKey(uint32_t index, std::string* name) const {
+  return Guard([&]() -> int {
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    if (index >= key->subkeys.size()) return Fail(kErrorNoMoreItems, "no more sub-keys");
+    *name = key->subkeys[index]->name;
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::EnumValue(uint32_t index, RegValue* value) const {
+  return Guard([&]() -> int {
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    if (index >= key->values.size()) return Fail(kErrorNoMoreItems, "no more values");
+    *value = std::move(key->values[index]);
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::SubKeyNames(std::vector<std::string>* names) const {
+  return Guard([&]() -> int {
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    names->clear();
+    for (const auto& sub : key->subkeys) names->push_back(sub->name);
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::Values(std::vector<RegValue>* values) const {
+  return Guard([&]() -> int {
+    HiveData hive;
+    Key* key = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
+    *values = std::move(key->values);
+    return kErrorSuccess;
+  });
+}
+
+int RegKey::DeleteValue(std::string_view name) {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      Key* key = FindKey(hive.root, components_);
+      if (key == nullptr) return KeyDeleted(path());
+      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+        if (EqualNoCase(it->name, name)) {
+          key->values.erase(it);
+          *changed = true;
+          return kErrorSuccess;
+        }
+      }
+      return Fail(kErrorFileNotFound, "no value " + std::string(name));
+    });
+  });
+}
+
+namespace {
+
+// Removes the key at `full` from its parent; `only_if_leaf` refuses a key
+// that has sub-keys (RegDeleteKey).
+int RemoveKey(HiveData& hive, const std::vector<std::string>& full, bool only_if_leaf,
+              bool* changed) {
+  std::vector<std::string> parent_path(full.begin(), full.end() - 1);
+  Key* parent = FindKey(hive.root, parent_path);
+  Key* target = parent ? FindSubKey(*parent, full.back()) : nullptr;
+  if (target == nullptr) return Fail(kErrorFileNotFound, "no key " + full.back());
+  if (only_if_leaf && !target->subkeys.empty()) {
+    return Fail(kErrorAccessDenied, "the key " + full.back() + " still has sub-keys");
+  }
+  for (auto it = parent->subkeys.begin(); it != parent->subkeys.end(); ++it) {
+    if (it->get() == target) {
+      parent->subkeys.erase(it);
+      break;
+    }
+  }
+  *changed = true;
+  return kErrorSuccess;
+}
+
+}  // namespace
+
+int RegKey::DeleteSubKey(std::string_view sub) {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    std::vector<std::string> parts;
+    if (int rc = SplitKeyPath(sub, &parts)) return rc;
+    std::vector<std::string> full = Concat(components_, parts);
+    if (full.empty()) return Fail(kErrorAccessDenied, "the root of a hive cannot be deleted");
+    return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      if (FindKey(hive.root, components_) == nullptr) return KeyDeleted(path());
+      return RemoveKey(hive, full, true, changed);
+    });
+  });
+}
+
+int RegKey::DeleteTree(std::string_view sub) {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    std::vector<std::string> parts;
+    if (int rc = SplitKeyPath(sub, &parts)) return rc;
+    std::vector<std::string> full = Concat(components_, parts);
+    return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      Key* key = FindKey(hive.root, components_);
+      if (key == nullptr) return KeyDeleted(path());
+      if (parts.empty()) {
+        *changed = !key->values.empty() || !key->subkeys.empty();
+        key->values.clear();
+        key->subkeys.clear();
+        return kErrorSuccess;
+      }
+      return RemoveKey(hive, full, false, changed);
+    });
+  });
+}
+
+// ---- locations and texts ---------------------------------------------------------
+
+namespace {
+
+// $HOME, else the password database's home (a service started without HOME
+// must not scatter hives into its working directory).
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  std::vector<char> buffer(16384);
+  struct passwd pwd;
+  struct passwd* result = nullptr;
+  if (::getpwuid_r(::geteuid(), &pwd, buffer.data(), buffer.size(), &result) == 0 &&
+      result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] != '\0') {
+    return result->pw_dir;
+  }
+  return ".";
+}
+
+}  // namespace
+
+std::string RegistryDirectory() {
+  const char* explicit_dir = std::getenv("KESTROVA_REGISTRY");
+  if (explicit_dir != nullptr && explicit_dir[0] != '\0') return NormalizePath(explicit_dir);
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    base = HomeDirectory() + "/.config";
+  }
+  return NormalizePath(base + "/kestrova/registry");
+}
+
+std::string HiveFilePath(Hive hive) { return RegistryDirectory() + "/" + HiveName(hive) + ".hive"; }
+
+std::string RegErrorText(int code) {
+  switch (code) {
+    case kErrorSuccess:
+      return "The operation completed successfully.";
+    case kErrorFileNotFound:
+      return "The system cannot find the file specified.";
+    case kErrorAccessDenied:
+      return "Access is denied.";
+    case kErrorInvalidHandle:
+      return "The handle is invalid.";
+    case kErrorOutOfMemory:
+      return "Not enough storage is available to complete this operation.";
+    case kErrorInvalidParameter:
+      return "The parameter is incorrect.";
+    case kErrorDiskFull:
+      return "There is not enough space on the disk.";
+    case kErrorBadPathname:
+      return "The specified path is invalid.";
+    case kErrorMoreData:
+      return "More data is available.";
+    case kErrorNoMoreItems:
+      return "No more data is available.";
+    case kErrorRegistryCorrupt:
+      return "The registry is corrupted. The structure of one of the files containing registry "
+             "data is corrupted.";
+    case kErrorRegistryIoFailed:
+      return "An I/O operation initiated by the registry failed unrecoverably.";
+    case kErrorKeyDeleted:
+      return "Illegal operation attempted on a registry key that has been marked for deletion.";
+    case kErrorUnsupportedType:
+      return "Data of this type is not supported.";
+    default:
+      return "Unknown error " + std::to_string(code);
+  }
+}
+
+std::string RegLastErrorDetail() { return t_detail; }
+
+}  // namespace kplatform
