@@ -8,10 +8,11 @@
 // level_settle.h), and the shared helpers to trace.h, deadline.h and gsm.h.
 //
 // Each back end lives in its own folder (sim/, head/, text/) and gives its
-// one instance through the factory declared at the bottom. A folder with a
-// CMakeLists.txt adds its sources to the target cdlib_core with
-// target_sources(); tests of a back end go into the cdlib_test executable
-// (label "cdlib").
+// one instance through the factory declared at the bottom. head/ builds the
+// static library cdlib_head (PIC), which defines HeadBackend(); libcdlib and
+// the cdlib_test program link it when the target exists. It reaches these
+// headers by include directory only: linking cdlib_core into it would copy
+// the frame's objects twice.
 //
 // Families of operations are added here as they are built: each new virtual
 // gets a default body that answers the "not offered" code, so that a back

@@ -28,7 +28,14 @@
 #include <string>
 #include <string_view>
 
+#include "cdlib.h"
+
 namespace cdlib {
+
+// SetDebugWindow and SetDebugFile: once these return, the previous target is
+// no longer used.
+void SetTraceSink(CdlibTraceSink sink, void* context);
+void SetTraceFile(FILE* stream);
 
 void TraceSent(std::string_view line);
 void TraceReceived(std::string_view line);

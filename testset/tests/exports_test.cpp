@@ -1,0 +1,86 @@
+// libcdlib.so exports exactly the functions its header declares.
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "module_fixture.h"
+
+namespace cdlib {
+namespace {
+
+using testing_support::CdlibFile;
+using testing_support::Library;
+
+std::set<std::string> HeaderExports() {
+  std::ifstream in(CDLIB_HEADER);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string header = text.str();
+  // "CDLIB_API <return type> Name(" across line breaks.
+  const std::regex declaration(R"(CDLIB_API\s+[\w\s\*]*?\b(\w+)\s*\()");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it) {
+    names.insert((*it)[1].str());
+  }
+  names.erase("__attribute__");  // the macro's own definition
+  return names;
+}
+
+std::set<std::string> DynamicSymbols(const std::string& file) {
+  std::set<std::string> names;
+  const std::string command = "nm -D --defined-only '" + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name) names.insert(name);
+  }
+  pclose(pipe);
+  // Symbols every shared object may carry from the toolchain.
+  for (const char* standard : {"_init", "_fini", "_edata", "_end", "__bss_start"}) {
+    names.erase(standard);
+  }
+  return names;
+}
+
+TEST(Exports, HeaderDeclaresSomething) {
+  const std::set<std::string> names = HeaderExports();
+  EXPECT_GE(names.size(), 22u);
+  EXPECT_TRUE(names.count("GetErrorString"));
+  EXPECT_TRUE(names.count("SetDebugFile"));
+}
+
+TEST(Exports, LibraryExportsExactlyTheHeader) {
+  const std::set<std::string> header = HeaderExports();
+  const std::set<std::string> exported = DynamicSymbols(CdlibFile());
+  ASSERT_FALSE(exported.empty()) << "nm gave nothing for " << CdlibFile();
+  for (const std::string& name : header) EXPECT_TRUE(exported.count(name)) << "missing " << name;
+  for (const std::string& name : exported) EXPECT_TRUE(header.count(name)) << "extra " << name;
+}
+
+TEST(Exports, EveryDeclarationResolvesByName) {
+  std::string error;
+  auto library = Library::Open(CdlibFile(), &error);
+  ASSERT_NE(library, nullptr) << error;
+  for (const std::string& name : HeaderExports()) {
+    EXPECT_NE(library->Symbol(name.c_str()), nullptr) << name;
+  }
+}
+
+TEST(Exports, LanguageModulesExportOnlyTheirTable) {
+  for (const char* suffix : {"_FR", "_GR", "_CH", "_CS"}) {
+    SCOPED_TRACE(suffix);
+    const std::set<std::string> exported =
+        DynamicSymbols(testing_support::LanguageModuleFile(suffix));
+    EXPECT_EQ(exported, std::set<std::string>{"CdlibStringTable"});
+  }
+}
+
+}  // namespace
+}  // namespace cdlib

@@ -1,0 +1,44 @@
+#include "module_fixture.h"
+
+#include <stdlib.h>
+
+#include <system_error>
+
+namespace cdlib::testing_support {
+
+std::unique_ptr<Library> Library::Open(const std::string& path, std::string* error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    if (error != nullptr) *error = dlerror();
+    return nullptr;
+  }
+  return std::unique_ptr<Library>(new Library(handle));
+}
+
+Library::~Library() { dlclose(handle_); }
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "cdlib-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::Copy(const std::string& from, const std::string& name) const {
+  const std::filesystem::path to = path_ / name;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  return to.string();
+}
+
+std::string CdlibFile() { return CDLIB_FILE; }
+
+std::string LanguageModuleFile(const std::string& suffix) {
+  return std::string(CDLIB_LANGUAGE_DIR) + "/libcdlib" + suffix + ".so";
+}
+
+std::string LongTextsModuleFile() { return CDLIB_LONG_TEXTS_FILE; }
+
+}  // namespace cdlib::testing_support
