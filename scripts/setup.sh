@@ -14,17 +14,26 @@ kestrova_install_deps() {
       missing+=("$want")
     fi
   done < "$kestrova_root/deps/debian-packages.txt"
-  [ ${#missing[@]} -eq 0 ] && return 0
 
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; return 1; }
     sudo=(sudo)
   fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+      echo "need root or sudo to install: ${missing[*]}" >&2
+      return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  # The number tests also run under a comma-decimal locale.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null ||
+      echo "note: could not generate de_DE.UTF-8; the comma-locale tests will be skipped" >&2
+  fi
 }
 
 # kestrova_build <build-dir> [extra cmake args...]
