@@ -108,6 +108,12 @@ bool LevelSettleThreadRunning() {
   return Running(state);
 }
 
+bool LevelSettleThreadAlive() {
+  LevelThread& state = State();
+  std::lock_guard<std::mutex> lock(state.mu);
+  return state.thread && !state.thread->Finished();
+}
+
 void StopLevelSettleThreadForUnload() {
   LevelThread& state = State();
   std::lock_guard<std::mutex> lock(state.mu);

@@ -28,7 +28,11 @@ void QuitLevelSettleThread();
 // Asks for a settling time. With no thread running (no link open) nothing
 // can settle later, so the event is set at once instead of staying reset.
 void RequestLevelSettle(uint32_t ms);
+// Whether a thread serves settling requests (a link is open).
 bool LevelSettleThreadRunning();
+// Whether a thread exists that has not ended yet, serving or told to quit
+// (tests wait for this before they take their clock away).
+bool LevelSettleThreadAlive();
 // Unload: quits and joins the thread, bounded.
 void StopLevelSettleThreadForUnload();
 

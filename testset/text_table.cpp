@@ -2,6 +2,7 @@
 // id's text comes from the current text module.
 #include "text_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -32,6 +33,14 @@ TextTable::TextTable(const CdlibString* entries, int count) {
 const char* TextTable::Find(int id) const {
   auto it = texts_.find(id);
   return it == texts_.end() ? nullptr : it->second;
+}
+
+std::vector<int> TextTable::Ids() const {
+  std::vector<int> ids;
+  ids.reserve(texts_.size());
+  for (const auto& entry : texts_) ids.push_back(entry.first);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 std::string_view LoadText(const TextTable& table, int id) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lang/string_table.h"
 
@@ -27,6 +28,8 @@ class TextTable {
   // nullptr when the table has no such id.
   const char* Find(int id) const;
   size_t size() const { return texts_.size(); }
+  // The ids held, in ascending order.
+  std::vector<int> Ids() const;
 
  private:
   std::unordered_map<int, const char*> texts_;

@@ -30,6 +30,7 @@ class ConnectionTest : public testing::Test {
     CloseComms();
     SetSimulationMode(0);
     SetTestSetType(kTestSetHead);
+    EXPECT_TRUE(LevelSettleThreadGone());
   }
 
   static std::string Text(int (*get)(char*), int* result) {

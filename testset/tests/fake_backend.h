@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "backend.h"
 #include "level_settle.h"
@@ -70,5 +72,16 @@ class FakeBackend : public Backend {
   FirmwareVersion minimum_{2, 0};
   std::atomic<int> restarts_{0};
 };
+
+// Waits (briefly, in real time) until no level-settling thread is left, so a
+// test may swap the clock.
+inline bool LevelSettleThreadGone() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (LevelSettleThreadAlive()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace cdlib

@@ -36,7 +36,7 @@ class LevelSettleTest : public testing::Test {
   }
   void TearDown() override {
     CloseComms();
-    EXPECT_TRUE(Eventually([] { return !LevelSettleThreadRunning(); }));
+    EXPECT_TRUE(Eventually([] { return !LevelSettleThreadAlive(); }));
   }
 
   kplatform::Event& settled() { return GetEvent(FrameEvent::kLevelSettled); }
@@ -84,7 +84,7 @@ TEST_F(LevelSettleTest, NewerChangeWins) {
 
 TEST_F(LevelSettleTest, SimulationDoesNotRestartHeadMeasurements) {
   CloseComms();
-  ASSERT_TRUE(Eventually([] { return !LevelSettleThreadRunning(); }));
+  ASSERT_TRUE(Eventually([] { return !LevelSettleThreadAlive(); }));
   SetSimulationMode(1);
   ASSERT_EQ(OpenComms("COM1", 0), TS_OK);
   {
@@ -101,7 +101,7 @@ TEST_F(LevelSettleTest, SimulationDoesNotRestartHeadMeasurements) {
 TEST_F(LevelSettleTest, CloseEndsTheThread) {
   EXPECT_EQ(CloseComms(), TS_OK);
   EXPECT_TRUE(head_.quit_asked_);
-  EXPECT_TRUE(Eventually([] { return !LevelSettleThreadRunning(); }));
+  EXPECT_TRUE(Eventually([] { return !LevelSettleThreadAlive(); }));
   // With no thread, nothing can settle later: the event is set at once.
   settled().Reset();
   RequestLevelSettle(1000);
@@ -110,7 +110,7 @@ TEST_F(LevelSettleTest, CloseEndsTheThread) {
 
 TEST_F(LevelSettleTest, ReopenAfterCloseStartsAFreshThread) {
   EXPECT_EQ(CloseComms(), TS_OK);
-  ASSERT_TRUE(Eventually([] { return !LevelSettleThreadRunning(); }));
+  ASSERT_TRUE(Eventually([] { return !LevelSettleThreadAlive(); }));
   settled().Reset();
   ASSERT_EQ(OpenComms("COM1", 0), TS_OK);
   EXPECT_TRUE(settled().IsSet());

@@ -42,3 +42,9 @@ std::string LanguageModuleFile(const std::string& suffix) {
 std::string LongTextsModuleFile() { return CDLIB_LONG_TEXTS_FILE; }
 
 }  // namespace cdlib::testing_support
+
+// libcdlib keeps its process-wide objects (events, tables, back ends) for
+// the life of the process, since its threads may still run while the process
+// exits. This program unloads it again and again, which leaves them behind
+// on purpose; leaks of the library's code are checked by cdlib_test.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "detect_leaks=0"; }
