@@ -99,8 +99,9 @@ class Backend {
   // ---- Hooks of the frame -----------------------------------------------
   // A generator level change has settled while this back end is in use:
   // restart the measurements that the change disturbed (the head sends "ER"
-  // 3 and "PR"; results ignored). Called under LevelMutex, before
-  // LevelSettledEvent is set. Must not wait on the caller's thread.
+  // 3 and "PR" through its transaction, results ignored). Runs on the
+  // level-settling thread under LevelMutex, before LevelSettledEvent is set;
+  // so nothing that the reader thread needs may wait for LevelMutex.
   virtual void RestartErrorMeasurements() {}
   // The library is being unloaded: end the back end's own threads, each wait
   // bounded (the deferred-action thread: at most 4000 ms). The link itself
