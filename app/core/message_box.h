@@ -43,6 +43,11 @@ class MessageBoxSink {
   virtual void Show(UiMessageBoxArgs& args) = 0;
 };
 
+// The first button of the set that `flags` names (IDOK for OK boxes, IDYES
+// for Yes/No ...), and the default button (MB_DEFBUTTON2/3 move it along).
+int FirstButton(int flags);
+int DefaultButton(int flags);
+
 // Installs the sink (nullptr: none). Without a sink a box is written to
 // stderr and answered with the first button of its set.
 void SetMessageBoxSink(MessageBoxSink* sink);

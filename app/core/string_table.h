@@ -21,6 +21,32 @@ bool RegisterStrings(std::span<const StringEntry> entries);
 // English; an empty text for an unknown id.
 std::string LoadStr(int id);
 
+// The languages of the language modules, numbered as the report language
+// setting numbers them; 0 is the English compiled into the program.
+enum class TextLanguage : int {
+  kEnglish = 0,
+  kFrench = 1,
+  kGerman = 2,
+  kChineseSimplified = 3,
+  kChineseTraditional = 4,
+};
+inline constexpr int kTextLanguageCount = 5;
+
+// Installs the string table of a loaded language module (static storage that
+// lives as long as the process). kEnglish is refused.
+bool SetLanguageTable(TextLanguage language, std::span<const StringEntry> entries);
+// Makes `language` the interface language of LoadStr; a language without a
+// table falls back to English.
+void SetInterfaceLanguage(TextLanguage language);
+TextLanguage InterfaceLanguage();
+
+// The text of `id` in `language` (report texts), falling back to English;
+// empty for an unknown id.
+std::string LoadStrIn(int id, TextLanguage language);
+
+// True when `id` has an English text.
+bool HasString(int id);
+
 // Registers a static block at start-up from the file that defines it.
 #define KESTROVA_REGISTER_STRINGS(block) \
   [[maybe_unused]] static const bool kestrova_strings_registered_##block = \

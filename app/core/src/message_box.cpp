@@ -1,0 +1,77 @@
+// The message-box helpers. Every box of the main program passes through
+// ShowMessageBox and from there to the installed sink: the request bridge in
+// the running program, a recorder in tests. Without a sink (a tool or a
+// test that installed none) the box goes to stderr and is answered at once,
+// so nothing ever blocks on a window that does not exist.
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "core/core_strings.h"
+#include "core/message_box.h"
+#include "core/string_table.h"
+#include "cdlib.h"
+
+namespace kestrova {
+namespace {
+
+std::atomic<MessageBoxSink*> g_sink{nullptr};
+
+// GetErrorString writes at most 100 characters and a NUL; the buffer keeps
+// the size the callers always gave it.
+constexpr int kErrorTextBytes = 128;
+
+std::string TestSetErrorText(int error) {
+  char text[kErrorTextBytes] = {};
+  GetErrorString(error, text);
+  text[kErrorTextBytes - 1] = '\0';
+  return text;
+}
+
+}  // namespace
+
+void SetMessageBoxSink(MessageBoxSink* sink) { g_sink.store(sink); }
+
+MessageBoxSink* GetMessageBoxSink() { return g_sink.load(); }
+
+int ShowMessageBox(const char* text, const char* caption, int flags, int help_id) {
+  UiMessageBoxArgs args;
+  args.caption = caption ? caption : "";
+  args.text = text ? text : "";
+  args.flags = flags;
+  args.help_id = help_id;
+  if (MessageBoxSink* sink = g_sink.load()) {
+    sink->Show(args);
+    return args.result;
+  }
+  std::fprintf(stderr, "[%s] %s\n", args.caption.c_str(), args.text.c_str());
+  return FirstButton(flags);
+}
+
+int ShowMessage(int text_id, int caption_id, int flags, int help_id) {
+  return ShowMessageBox(LoadStr(text_id).c_str(), LoadStr(caption_id).c_str(), flags, help_id);
+}
+
+int ShowMessageText(const char* text, int caption_id, int flags, int help_id) {
+  return ShowMessageBox(text, LoadStr(caption_id).c_str(), flags, help_id);
+}
+
+void ShowMessageDetail(int caption_id, int text_id, const char* detail) {
+  std::string text = LoadStr(text_id);
+  if (detail != nullptr) {
+    text += ":- ";
+    text += detail;
+  }
+  ShowMessageBox(text.c_str(), LoadStr(caption_id).c_str(), kMbIconExclamation, 0);
+}
+
+void ShowTestSetError(int text_id, int error) {
+  std::string text = LoadStr(text_id);
+  if (error != 0) {
+    text += " - ";
+    text += TestSetErrorText(error);
+  }
+  ShowMessageBox(text.c_str(), LoadStr(kStrKestrova).c_str(), kMbIconExclamation, 0);
+}
+
+}  // namespace kestrova
