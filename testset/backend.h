@@ -9,8 +9,9 @@
 //
 // Each back end lives in its own folder (sim/, head/, text/) and gives its
 // one instance through the factory declared at the bottom. head/ builds the
-// static library cdlib_head (PIC), which defines HeadBackend(); libcdlib and
-// the cdlib_test program link it when the target exists. It reaches these
+// static library cdlib_head (PIC), whose api.cpp defines HeadBackend();
+// libcdlib and the cdlib_test program link it once the target and that file
+// exist (until then head_pending.cpp stands in). It reaches these
 // headers by include directory only: linking cdlib_core into it would copy
 // the frame's objects twice.
 //
