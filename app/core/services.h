@@ -1,0 +1,35 @@
+// Services of neighbouring subsystems that the core's configuration and
+// identity code calls, and that are built in later folders (repair and
+// printing, the lookup index files, the dialogs). Each one is installed at
+// start-up by the subsystem that owns it; until then the core does what the
+// service's contract leaves when it has nothing to act on (noted per hook).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/printer_settings.h"
+
+namespace kestrova {
+
+struct CoreServices {
+  // SetPrinterFonts (repair and reports): installs the four printer fonts.
+  // Unset: the fonts read are not handed on.
+  void (*set_printer_fonts)(const LogFont& small, const LogFont& main, const LogFont& large,
+                            const LogFont& huge) = nullptr;
+  // PrinterExists (repair and reports): the stored printer is still there.
+  // Unset: a stored set-up is taken as it is.
+  bool (*printer_exists)(const PrinterDevMode& mode) = nullptr;
+  // ListScriptIndexTypes of the lookup index files, without warnings: the
+  // script types of "Script.index" in the configuration directories.
+  // Unset: no types, so LookupScriptType defaults to "".
+  std::vector<std::string> (*list_script_index_types)() = nullptr;
+  // The User Identification dialog: the name entered, "" when none was
+  // (whichever button ended it). Unset: no name can be asked for.
+  std::string (*ask_user_name)() = nullptr;
+};
+
+// The one set of services of the process.
+CoreServices& Services();
+
+}  // namespace kestrova
