@@ -1,0 +1,60 @@
+// The help window: topic pages by help context id, shown in a QTextBrowser.
+//
+// Topics are HTML files in the help directory, one per context id
+// ("<id>.html"), with "index.html" as the contents page (context 0). The
+// program points the directory at its installation tree (the bundled
+// dist/help); without that, $KESTROVA_HELP_DIR, else "help" beside the
+// program, is used.
+//
+// One help window for the process. Opened while a modal box or dialog is up,
+// it belongs to that window so that it can be used at once; it stays open on
+// its own when that window closes.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+class QLabel;
+
+namespace kui {
+
+void SetHelpDirectory(const QString& directory);
+QString HelpDirectory();
+// The file of a topic (context 0: the contents page).
+QString HelpTopicPath(int help_id);
+
+// Opens (or raises) the help window on the topic of `help_id`.
+void ShowHelp(int help_id);
+
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The one window; created on first use when `create` is set.
+  static HelpWindow* Instance(bool create = true);
+
+  void ShowTopic(int help_id);
+  // The context id of the topic shown (-1 before the first).
+  int CurrentTopic() const { return topic_; }
+  // False when the topic's file was missing and the contents were shown
+  // with a note instead.
+  bool TopicFound() const { return found_; }
+  QTextBrowser* browser() const { return browser_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  HelpWindow();
+  void AttachTo(QWidget* modal);
+
+  QTextBrowser* browser_ = nullptr;
+  QLabel* note_ = nullptr;
+  QPointer<QWidget> attached_to_;
+  int topic_ = -1;
+  bool found_ = false;
+};
+
+}  // namespace kui

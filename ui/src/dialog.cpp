@@ -1,0 +1,104 @@
+// The dialog base: modal and modeless runs, OK / Cancel / Help by command id.
+#include "kui/dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
+#include "kui/test_mode.h"
+
+namespace kui {
+
+Dialog::Dialog(int dialog_id, QWidget* parent) : QDialog(parent), ControlHost(dialog_id) {
+  setObjectName(QStringLiteral("dialog_%1").arg(dialog_id));
+}
+
+Dialog::~Dialog() = default;
+
+int Dialog::DoModal() {
+  running_ = true;
+  end_result_ = 0;
+  OnInitDialog();
+  // A dialog may decide in OnInitDialog that it has nothing to ask.
+  if (!running_) return end_result_;
+  if (ScriptedUi* script = ScriptedUi::Active()) return script->RunDialog(*this);
+  exec();
+  // exec() can also end without EndDialog (the window destroyed under it);
+  // that counts as Cancel.
+  if (running_) {
+    running_ = false;
+    end_result_ = IDCANCEL;
+  }
+  return end_result_;
+}
+
+void Dialog::CreateModeless() {
+  running_ = true;
+  end_result_ = 0;
+  OnInitDialog();
+  if (running_) show();
+}
+
+void Dialog::EndDialog(int result) {
+  end_result_ = result;
+  running_ = false;
+  QDialog::done(result);
+}
+
+void Dialog::OnOK() {
+  if (!UpdateData(true)) return;
+  EndDialog(IDOK);
+}
+
+void Dialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool Dialog::OnCommand(int id) {
+  if (ControlHost::OnCommand(id)) return true;
+  switch (id) {
+    case IDOK: OnOK(); return true;
+    case IDCANCEL: OnCancel(); return true;
+    case IDHELP: OnHelp(); return true;
+    default: return false;
+  }
+}
+
+QPushButton* Dialog::MakeButton(int id, const QString& text) {
+  auto* button = new QPushButton(text, this);
+  RegisterControl(id, button);
+  return button;
+}
+
+QHBoxLayout* Dialog::MakeButtonRow(std::initializer_list<int> ids) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (int id : ids) {
+    QPushButton* button = nullptr;
+    switch (id) {
+      case IDOK:
+        button = MakeButton(IDOK, QStringLiteral("OK"));
+        button->setDefault(true);
+        break;
+      case IDCANCEL: button = MakeButton(IDCANCEL, QStringLiteral("Cancel")); break;
+      case IDHELP: button = MakeButton(IDHELP, QStringLiteral("&Help")); break;
+      default: continue;
+    }
+    row->addWidget(button);
+  }
+  return row;
+}
+
+// Whatever asks the QDialog to accept or reject (a button box, the close
+// box, Esc) becomes the command the dialog's own code handles.
+void Dialog::accept() { OnCommand(IDOK); }
+
+void Dialog::reject() { OnCommand(IDCANCEL); }
+
+void Dialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    OnHelp();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace kui
