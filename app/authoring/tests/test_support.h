@@ -1,0 +1,112 @@
+// Shared fixture of the authoring tests: records every message box and sets
+// the configured tester type.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "authoring/validators.h"
+#include "core/message_box.h"
+
+namespace kestrova::testing {
+
+struct Box {
+  std::string caption;
+  std::string text;
+  int flags = 0;
+};
+
+class RecordingSink final : public MessageBoxSink {
+ public:
+  void Show(UiMessageBoxArgs& args) override {
+    boxes.push_back({args.caption, args.text, args.flags});
+    args.result = kIdOk;
+  }
+  std::vector<Box> boxes;
+};
+
+inline int g_tester_type = 0;
+inline int TesterTypeForTests() { return g_tester_type; }
+
+class ParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = GetMessageBoxSink();
+    SetMessageBoxSink(&sink_);
+    SetTester(0);
+  }
+  void TearDown() override {
+    SetMessageBoxSink(previous_);
+    SetTesterTypeSource(nullptr);
+  }
+
+  void SetTester(int type) {
+    g_tester_type = type;
+    SetTesterTypeSource(TesterTypeForTests);
+  }
+
+  // Every refusal is exactly one exclamation box under "Syntax Error ...".
+  // Returns its text, or "" (and a failure) when the count is not one.
+  std::string OnlyBoxText() {
+    EXPECT_EQ(sink_.boxes.size(), 1u);
+    if (sink_.boxes.size() != 1) return "";
+    const Box& box = sink_.boxes.front();
+    EXPECT_EQ(box.caption, "Syntax Error ...");
+    EXPECT_EQ(box.flags, kMbIconExclamation);
+    return box.text;
+  }
+  size_t BoxCount() const { return sink_.boxes.size(); }
+  void ClearBoxes() { sink_.boxes.clear(); }
+
+  RecordingSink sink_;
+
+ private:
+  MessageBoxSink* previous_ = nullptr;
+};
+
+// Switches the process to a locale with a decimal comma for its lifetime, as
+// Qt does on a German or French desk. When the system has none installed,
+// the one the build made with localedef is used (KESTROVA_TEST_LOCPATH).
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    saved_ = previous != nullptr ? previous : "C";
+    active_ = TryNames();
+#ifdef KESTROVA_TEST_LOCPATH
+    if (!active_ && std::getenv("LOCPATH") == nullptr) {
+      setenv("LOCPATH", KESTROVA_TEST_LOCPATH, 1);
+      set_locpath_ = true;
+      active_ = TryNames();
+    }
+#endif
+    if (active_) active_ = *std::localeconv()->decimal_point == ',';
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, saved_.c_str());
+    if (set_locpath_) unsetenv("LOCPATH");
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  static bool TryNames() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+      if (std::setlocale(LC_ALL, name) != nullptr) return true;
+    }
+    return false;
+  }
+
+  std::string saved_;
+  bool active_ = false;
+  bool set_locpath_ = false;
+};
+
+}  // namespace kestrova::testing
