@@ -15,7 +15,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   build_dir=build-asan
   cmake_args+=(-DKESTROVA_SANITIZE=ON)
   ctest_args+=(-LE gui)
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # Leak detection is on by default; a test program may turn it off for itself.
+  export ASAN_OPTIONS=abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
