@@ -1,0 +1,92 @@
+// An emulated R740 test head on the far end of a serial line (a pty master
+// in tests and for `r740-head --pty`). It answers the start-up exchange, the
+// firmware and serial-number queries and every command of the library's
+// command set from a Scenario, plays the scenario's faults, and logs every
+// frame it receives.
+//
+// What it models of the head:
+//  - the rate: it answers only while the line runs at the head's rate (read
+//    from the slave's settings through the master), and "DZ" moves that rate
+//    after its reply, as the real head switches after acknowledging;
+//  - the program it runs ("ZI"): the loader until "DJ" 0x00021030 starts
+//    the application, and back to the loader on "DJ" 0x00000430;
+//  - replies: the command's own letters and sequence number; queries carry
+//    their data; an unknown pair or a wrong parameter count gets "XC".
+// Measurement data and unsolicited reports beyond SendUnsolicited come with
+// the call and measurement features.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "codec.h"
+#include "scenario.h"
+
+namespace r740 {
+
+struct ReceivedFrame {
+  int index = 0;           // counted from 1 over the head's life
+  uint32_t line_rate = 0;  // as the line was set when the frame was read; 0 unknown
+  Frame frame;
+  std::string action;      // "answered", "dropped", "ignored ...", ...
+};
+
+class R740Head {
+ public:
+  explicit R740Head(Scenario scenario = {});
+  ~R740Head();
+  R740Head(const R740Head&) = delete;
+  R740Head& operator=(const R740Head&) = delete;
+
+  // Serves `fd` on a thread of its own until Stop. The descriptor stays the
+  // caller's. False when already serving or the thread cannot start.
+  bool Start(int fd);
+  void Stop();
+
+  // Also writes each log line to `stream` (nullptr: off).
+  void SetLogStream(std::FILE* stream);
+  std::vector<ReceivedFrame> Received() const;
+  std::vector<std::string> LettersReceived() const;
+  // Waits, in real time up to `limit`, until `count` frames have come in.
+  bool WaitForFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Sends a frame with sequence 0, as the head reports on its own.
+  bool SendUnsolicited(std::string_view letters, std::vector<uint8_t> params);
+
+  uint32_t head_rate() const;
+  uint8_t process() const;
+
+ private:
+  void Serve();
+  void Handle(const Frame& frame);
+  // The reply to `frame`; false when the frame gets none.
+  Frame Reply(const Frame& frame);
+  void AfterReply(const Frame& frame);
+  bool WriteAll(const std::vector<uint8_t>& bytes);
+  void Log(const ReceivedFrame& entry);
+
+  Scenario scenario_;
+  int fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread thread_;
+
+  mutable std::mutex mu_;
+  std::condition_variable received_cv_;
+  std::vector<ReceivedFrame> received_;
+  std::FILE* log_ = nullptr;
+  std::mutex write_mu_;
+
+  // Head state, touched by the serving thread (and read under mu_).
+  uint32_t head_rate_ = 0;
+  uint8_t process_ = 1;
+  int zi_queries_ = 0;
+  size_t log_cursor_ = 0;
+};
+
+}  // namespace r740

@@ -1,0 +1,61 @@
+// What the emulated head answers and which faults it plays, read from a
+// scenario file. One setting a line; '#' starts a comment; numbers are
+// decimal, parameter bytes hexadecimal:
+//
+//   rate 9600              the rate the head talks at when the link opens; it
+//                          answers only while the line is at that rate, and
+//                          "DZ" moves it (default: it answers at any rate
+//                          until the first "DZ")
+//   only-rate 38400        answers only at this rate, whatever "DZ" asks
+//   process 1              what "ZI" reports: 0 loader, 1 application,
+//                          2 resetting, 3 awaiting PLL lock (default 1)
+//   warm-up 2              "ZI" reports 3 for the first 2 queries
+//   firmware 2 5           "VW" release major and minor (default 2 0)
+//   job 12345              "VW" job number; serial-word 678: its serial word
+//   serial 00012345/0678   the "VQ" text
+//   startup-log 7 Fan fail one start-up log line ("VK", then "VL"): id, text
+//   reply DV 00 11 22      canned reply parameters for a pair
+//   error AA 3             answers a pair with "XC" and this error byte
+//   drop 3                 never answers received frame 3 (counted from 1)
+//   corrupt 4              answers frame 4 with a wrong total sum
+//   late 5 200             answers frame 5 after 200 ms
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace r740 {
+
+struct LogLine {
+  uint8_t id = 0;
+  std::string text;
+};
+
+struct Scenario {
+  uint32_t rate = 0;  // 0: any rate until the first "DZ"
+  bool rate_fixed = false;
+  uint8_t process = 1;
+  int warm_up_queries = 0;
+  uint8_t firmware_major = 2;
+  uint8_t firmware_minor = 0;
+  uint32_t job = 12345;
+  uint16_t serial_word = 678;
+  std::string serial_text = "00012345/0678";
+  std::vector<LogLine> startup_log;
+  std::map<std::string, std::vector<uint8_t>> replies;
+  std::map<std::string, uint8_t> errors;
+  std::set<int> drop;
+  std::set<int> corrupt;
+  std::map<int, uint32_t> late_ms;
+};
+
+// Parses a scenario text. False with `error` ("line 3: ...") on a line it
+// does not understand; `out` then holds the lines before it.
+bool ParseScenario(std::string_view text, Scenario* out, std::string* error);
+bool LoadScenario(const std::string& path, Scenario* out, std::string* error);
+
+}  // namespace r740

@@ -1,0 +1,271 @@
+// The emulated R740 head: its codec, its scenario files, and its answers and
+// faults over a real pseudo-terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "codec.h"
+#include "head.h"
+#include "kplatform/serial.h"
+#include "scenario.h"
+
+namespace r740 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Frame Make(uint8_t sequence, const char* letters, Bytes params = {}) {
+  Frame f;
+  f.sequence = sequence;
+  f.letters[0] = letters[0];
+  f.letters[1] = letters[1];
+  f.params = std::move(params);
+  return f;
+}
+
+TEST(R740Codec, WorkedFrames) {
+  EXPECT_EQ(EncodeFrame(Make(1, "ZI")), (Bytes{0x05, 0x01, 0x5A, 0x49, 0xA9, 0x52}));
+  EXPECT_EQ(EncodeFrame(Make(2, "DZ", {0x25, 0x80})),
+            (Bytes{0x07, 0x02, 0x44, 0x5A, 0xA7, 0x25, 0x80, 0xF3}));
+  EXPECT_EQ(EncodeFrame(Make(3, "DJ", {0x00, 0x02, 0x10, 0x30})),
+            (Bytes{0x09, 0x03, 0x44, 0x4A, 0x9A, 0x00, 0x02, 0x10, 0x30, 0x76}));
+}
+
+TEST(R740Codec, DecoderSkipsJunkAndBadFrames) {
+  Bytes stream = {0xFF, 0x00};
+  Bytes bad = EncodeFrame(Make(4, "VQ"));
+  bad.back() ^= 1;
+  const Bytes good = EncodeFrame(Make(5, "DD", Bytes(249, 0x11)));  // L = 254
+  stream.insert(stream.end(), bad.begin(), bad.end());
+  stream.insert(stream.end(), good.begin(), good.end());
+
+  FrameDecoder decoder;
+  Frame f;
+  decoder.Feed(stream.data(), stream.size() - 1);
+  EXPECT_FALSE(decoder.Next(&f)) << "the last byte is missing";
+  decoder.Feed(&stream.back(), 1);
+  ASSERT_TRUE(decoder.Next(&f));
+  EXPECT_EQ(f.sequence, 5);
+  EXPECT_EQ(f.Letters(), "DD");
+  EXPECT_EQ(f.params.size(), 249u);
+  EXPECT_EQ(decoder.bad_frames(), 1u);
+  EXPECT_FALSE(decoder.Next(&f));
+}
+
+TEST(R740Scenario, ReadsEverySetting) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("# a head\n"
+                            "rate 38400\n"
+                            "process 0   # loader\n"
+                            "warm-up 2\n"
+                            "firmware 1 5\n"
+                            "job 99\r\n"
+                            "serial 0000123/0045\n"
+                            "startup-log 7 Fan failure\n"
+                            "reply DV 00 1a FF\n"
+                            "error AA 3\n"
+                            "drop 3\n"
+                            "corrupt 4\n"
+                            "late 5 200\n",
+                            &s, &error))
+      << error;
+  EXPECT_EQ(s.rate, 38400u);
+  EXPECT_FALSE(s.rate_fixed);
+  EXPECT_EQ(s.process, 0);
+  EXPECT_EQ(s.warm_up_queries, 2);
+  EXPECT_EQ(s.firmware_major, 1);
+  EXPECT_EQ(s.firmware_minor, 5);
+  EXPECT_EQ(s.job, 99u);
+  EXPECT_EQ(s.serial_text, "0000123/0045");
+  ASSERT_EQ(s.startup_log.size(), 1u);
+  EXPECT_EQ(s.startup_log[0].text, "Fan failure");
+  EXPECT_EQ(s.replies["DV"], (Bytes{0x00, 0x1A, 0xFF}));
+  EXPECT_EQ(s.errors["AA"], 3);
+  EXPECT_EQ(s.drop.count(3), 1u);
+  EXPECT_EQ(s.corrupt.count(4), 1u);
+  EXPECT_EQ(s.late_ms[5], 200u);
+}
+
+TEST(R740Scenario, RefusesWhatItCannotRead) {
+  const char* kBad[] = {
+      "rate fast", "rate 9600 9600", "firmware 2", "reply DVX 00", "reply DV 1G",
+      "error AA", "drop 0", "late 5", "volume 11", "process 300",
+  };
+  for (const char* line : kBad) {
+    SCOPED_TRACE(line);
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ParseScenario(std::string("job 1\n") + line + "\n", &s, &error));
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+  }
+}
+
+// The library's side of the cable, raw.
+class EmulatedHeadTest : public ::testing::Test {
+ protected:
+  void StartHead(const char* scenario_text) {
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(scenario_text, &s, &error)) << error;
+    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
+    head_ = std::make_unique<R740Head>(s);
+    ASSERT_TRUE(head_->Start(pty_.master_fd));
+    port_ = kplatform::SerialPort::Open(pty_.device);
+    ASSERT_NE(port_, nullptr);
+    SetRate(2400);
+  }
+  void SetRate(uint32_t baud) {
+    kplatform::SerialSettings s;
+    s.baud = baud;
+    ASSERT_EQ(port_->Configure(s), kplatform::SerialError::kOk);
+  }
+  void Send(const Frame& f) {
+    const Bytes b = EncodeFrame(f);
+    ASSERT_EQ(port_->Write(b.data(), b.size(), 1000), kplatform::SerialError::kOk);
+  }
+  // The next reply, or nothing within 2 s of real time.
+  std::optional<Frame> Receive() {
+    Frame f;
+    while (!decoder_.Next(&f)) {
+      uint8_t buffer[256];
+      size_t got = 0;
+      if (port_->Read(buffer, sizeof buffer, &got, 2000) != kplatform::SerialError::kOk) {
+        return std::nullopt;
+      }
+      decoder_.Feed(buffer, got);
+    }
+    return f;
+  }
+  Frame Ask(const Frame& f) {
+    Send(f);
+    std::optional<Frame> reply = Receive();
+    EXPECT_TRUE(reply.has_value()) << f.Letters();
+    return reply.value_or(Frame{});
+  }
+
+  kplatform::PtyPair pty_;
+  std::unique_ptr<R740Head> head_;
+  std::unique_ptr<kplatform::SerialPort> port_;
+  FrameDecoder decoder_;
+};
+
+TEST_F(EmulatedHeadTest, AnswersQueriesFromTheScenario) {
+  StartHead("firmware 2 7\njob 4660\nserial 0012/034\n"
+            "startup-log 4 PLL unlocked\nstartup-log 9 Fan\n");
+  Frame r = Ask(Make(1, "ZI"));
+  EXPECT_EQ(r.sequence, 1);
+  EXPECT_EQ(r.Letters(), "ZI");
+  EXPECT_EQ(r.params, Bytes{1});
+
+  r = Ask(Make(2, "VW"));
+  ASSERT_EQ(r.params.size(), 16u);
+  EXPECT_EQ(r.params[2], 0x12);
+  EXPECT_EQ(r.params[3], 0x34);
+  EXPECT_EQ(r.params[6], 2);
+  EXPECT_EQ(r.params[7], 7);
+
+  r = Ask(Make(3, "VQ"));
+  EXPECT_EQ(std::string(r.params.begin(), r.params.end()), "0012/034");
+
+  EXPECT_EQ(Ask(Make(4, "VK")).params[0], 4);
+  r = Ask(Make(5, "VL"));
+  EXPECT_EQ(std::string(r.params.begin() + 1, r.params.end()), "Fan");
+  EXPECT_EQ(Ask(Make(6, "VL")).params, Bytes{0});
+
+  EXPECT_EQ(Ask(Make(7, "BH", {0x00, 0x3E})).params, Bytes{}) << "a plain acknowledgement";
+}
+
+TEST_F(EmulatedHeadTest, RefusesWhatTheHeadWouldRefuse) {
+  StartHead("error AA 9\nreply DS 01 02\n");
+  struct Case {
+    Frame frame;
+    const char* letters;
+    Bytes params;
+  };
+  const Case kCases[] = {
+      {Make(1, "QQ"), "XC", {1}},
+      {Make(2, "BH", {1, 2, 3}), "XC", {2}},
+      {Make(3, "BH", {1}), "XC", {3}},
+      {Make(4, "AA", {0, 0}), "XC", {9}},
+      {Make(5, "DS"), "DS", {1, 2}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.frame.Letters());
+    const Frame r = Ask(c.frame);
+    EXPECT_EQ(r.Letters(), c.letters);
+    EXPECT_EQ(r.params, c.params);
+    EXPECT_EQ(r.sequence, c.frame.sequence);
+  }
+}
+
+TEST_F(EmulatedHeadTest, FaultKnobs) {
+  StartHead("drop 2\ncorrupt 3\nlate 4 30\n");
+  Ask(Make(1, "ZI"));
+  Send(Make(2, "ZI"));  // dropped
+  Send(Make(3, "ZI"));  // answered with a wrong sum: the decoder skips it
+  EXPECT_EQ(Ask(Make(4, "ZI")).sequence, 4);
+  EXPECT_EQ(decoder_.bad_frames(), 1u);
+  const auto log = head_->Received();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].action, "dropped");
+  EXPECT_EQ(log[2].action, "answered with a wrong total sum");
+  EXPECT_EQ(log[3].action, "answered after 30 ms");
+}
+
+TEST_F(EmulatedHeadTest, AnswersOnlyAtItsRateAndFollowsDz) {
+  StartHead("rate 38400\n");
+  Send(Make(1, "ZI"));
+  ASSERT_TRUE(head_->WaitForFrames(1));
+  EXPECT_EQ(head_->Received()[0].action, "ignored: line at 2400, head at 38400");
+  SetRate(38400);
+  EXPECT_EQ(Ask(Make(2, "DZ", {0x25, 0x80})).Letters(), "DZ");
+  EXPECT_EQ(head_->head_rate(), 9600u);
+  SetRate(9600);
+  EXPECT_EQ(Ask(Make(3, "ZI")).params, Bytes{1});
+  EXPECT_EQ(head_->Received()[2].line_rate, 9600u);
+}
+
+TEST_F(EmulatedHeadTest, OnlyRateStaysPut) {
+  StartHead("only-rate 19200\n");
+  SetRate(19200);
+  Ask(Make(1, "DZ", {0x96, 0x00}));
+  EXPECT_EQ(head_->head_rate(), 19200u);
+}
+
+TEST_F(EmulatedHeadTest, LoaderAndApplication) {
+  StartHead("process 0\nwarm-up 1\n");
+  EXPECT_EQ(Ask(Make(1, "ZI")).params, Bytes{0}) << "the loader never warms up";
+  Ask(Make(2, "DJ", {0x00, 0x02, 0x10, 0x30}));
+  EXPECT_EQ(Ask(Make(3, "ZI")).params, Bytes{3}) << "awaiting PLL lock";
+  EXPECT_EQ(Ask(Make(4, "ZI")).params, Bytes{1});
+  Ask(Make(5, "DJ", {0x00, 0x00, 0x04, 0x30}));
+  EXPECT_EQ(head_->process(), 0);
+}
+
+TEST_F(EmulatedHeadTest, LogsEveryFrameAndSendsReports) {
+  StartHead("");
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* log = open_memstream(&text, &size);
+  head_->SetLogStream(log);
+  Ask(Make(1, "DW", {192}));
+  head_->SetLogStream(nullptr);
+  std::fclose(log);
+  EXPECT_STREQ(text, "#1 rate 2400 seq 1 DW [C0] answered\n");
+  std::free(text);
+
+  ASSERT_TRUE(head_->SendUnsolicited("CS", {4}));
+  const std::optional<Frame> report = Receive();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->sequence, 0);
+  EXPECT_EQ(report->Letters(), "CS");
+}
+
+}  // namespace
+}  // namespace r740

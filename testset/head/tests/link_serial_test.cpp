@@ -1,0 +1,237 @@
+// The serial link against the emulated head on a pseudo-terminal. Time runs
+// on a fake clock: the link's pauses pass at once, and a reply time-out
+// happens only when a test moves the clock.
+#include "link_serial.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "head.h"
+#include "head_codes.h"
+#include "kplatform/clock.h"
+#include "scenario.h"
+
+namespace cdlib::head {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HeadLinkTest : public ::testing::Test {
+ protected:
+  void StartHead(const char* scenario_text) {
+    r740::Scenario s;
+    std::string error;
+    ASSERT_TRUE(r740::ParseScenario(scenario_text, &s, &error)) << error;
+    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
+    emulator_ = std::make_unique<r740::R740Head>(s);
+    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
+    link_ = std::make_unique<SerialHeadLink>(exchange_, &hunt_);
+  }
+
+  // Lets the reply wait of received frame `index` run out: waits until the
+  // emulator has logged it and the link waits, then moves the clock 5 s.
+  void TimeOutFrame(size_t index) {
+    ASSERT_TRUE(emulator_->WaitForFrames(index));
+    ASSERT_TRUE(clock_.WaitForWaiters(1));
+    clock_.Advance(5s);
+  }
+
+  std::vector<std::string> Actions() {
+    std::vector<std::string> out;
+    for (const auto& r : emulator_->Received()) {
+      out.push_back(r.frame.Letters() + "@" + std::to_string(r.line_rate) + " " + r.action);
+    }
+    return out;
+  }
+
+  kplatform::FakeClock clock_;
+  kplatform::ScopedClock use_clock_{&clock_};
+  kplatform::PtyPair pty_;
+  std::unique_ptr<r740::R740Head> emulator_;
+  HeadHuntMemory hunt_;
+  HeadExchange exchange_;
+  std::unique_ptr<SerialHeadLink> link_;
+};
+
+TEST_F(HeadLinkTest, TransactionsOverThePty) {
+  StartHead("firmware 2 5\nserial 00012345/0678\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  EXPECT_TRUE(link_->IsOpen());
+  EXPECT_EQ(link_->device(), pty_.device);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  EXPECT_EQ(link_->current_rate(), 0);
+
+  HeadMessage reply;
+  ASSERT_EQ(QueryHeadProcess(exchange_, &reply), kOk);
+  EXPECT_EQ(reply.ParamByte(0), 1);
+  uint8_t major = 0, minor = 0;
+  ASSERT_EQ(ReadHeadVersion(exchange_, &major, &minor), kOk);
+  EXPECT_EQ(major, 2);
+  EXPECT_EQ(minor, 5);
+  ASSERT_EQ(exchange_.HeadCommand(HeadMessage("VQ"), &reply), kOk);
+  EXPECT_EQ(std::string(reply.params().begin(), reply.params().end()), "00012345/0678");
+  EXPECT_EQ(exchange_.HeadCommand(HeadMessage("QQ")), kErrInvalidCommand);
+
+  EXPECT_EQ(link_->CloseHeadComms(), kOk);
+  EXPECT_FALSE(link_->IsOpen());
+  EXPECT_EQ(link_->CloseHeadComms(), kErrPortNotSetUp);
+  EXPECT_EQ(exchange_.HeadCommand(HeadMessage("ZI")), kErrPortNotSetUp);
+}
+
+TEST_F(HeadLinkTest, OpenRefusals) {
+  StartHead("");
+  EXPECT_EQ(link_->OpenPort("/dev/no-such-port"), kErrPortOpen);
+  EXPECT_EQ(link_->OpenPort("COMX"), kErrPortOpen);
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  EXPECT_EQ(link_->OpenPort(pty_.device), kErrPortAlreadyOpen);
+  ASSERT_EQ(link_->CloseHeadComms(), kOk);
+  EXPECT_EQ(link_->OpenPort(pty_.device), kOk) << "the port can be opened again";
+}
+
+TEST_F(HeadLinkTest, HuntFindsA38400HeadOnTheFourthTry) {
+  StartHead("rate 38400\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  auto hunt = std::async(std::launch::async, [&] { return link_->HuntHeadBaudRate(); });
+  for (size_t tried = 1; tried <= 3; ++tried) TimeOutFrame(tried);
+  ASSERT_EQ(hunt.get(), kOk);
+  EXPECT_EQ(link_->current_rate(), 5);
+  EXPECT_EQ(Actions(), (std::vector<std::string>{
+                           "ZI@2400 ignored: line at 2400, head at 38400",
+                           "ZI@9600 ignored: line at 9600, head at 38400",
+                           "ZI@19200 ignored: line at 19200, head at 38400",
+                           "ZI@38400 answered",
+                       }));
+
+  // The next open starts with the rate found.
+  ASSERT_EQ(link_->CloseHeadComms(), kOk);
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  EXPECT_EQ(Actions().back(), "ZI@38400 answered");
+  EXPECT_EQ(Actions().size(), 5u);
+}
+
+TEST_F(HeadLinkTest, HuntGivesUpAfterEveryRate) {
+  StartHead("only-rate 57600\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  auto hunt = std::async(std::launch::async, [&] { return link_->HuntHeadBaudRate(); });
+  for (size_t tried = 1; tried <= 7; ++tried) TimeOutFrame(tried);
+  EXPECT_EQ(hunt.get(), kErrBaudDetect);
+  std::vector<uint32_t> rates;
+  for (const auto& r : emulator_->Received()) rates.push_back(r.line_rate);
+  EXPECT_EQ(rates, (std::vector<uint32_t>{2400, 9600, 19200, 38400, 2400, 4800, 14400}));
+}
+
+TEST_F(HeadLinkTest, RateChangeSendsDzAndMovesThePort) {
+  StartHead("");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  ASSERT_EQ(link_->ChangeHeadBaudRate(2), kOk);
+  EXPECT_EQ(link_->current_rate(), 2);
+  EXPECT_EQ(link_->configured_rate(), 2);
+  const auto frames = emulator_->Received();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].frame.Letters(), "DZ");
+  EXPECT_EQ(frames[1].frame.params, (std::vector<uint8_t>{0x25, 0x80}));
+  EXPECT_EQ(frames[2].frame.Letters(), "ZI");
+  EXPECT_EQ(frames[2].line_rate, 9600u);
+  EXPECT_EQ(emulator_->head_rate(), 9600u);
+
+  // 38400 does not fit 16 bits: it goes out as 0x9600.
+  ASSERT_EQ(link_->ChangeHeadBaudRate(5), kOk);
+  EXPECT_EQ(emulator_->Received()[3].frame.params, (std::vector<uint8_t>{0x96, 0x00}));
+  EXPECT_EQ(emulator_->Received()[4].line_rate, 38400u);
+
+  // The same rate again, or any rate on a closed link, only records it.
+  ASSERT_EQ(link_->ChangeHeadBaudRate(5), kOk);
+  EXPECT_EQ(emulator_->Received().size(), 5u);
+  ASSERT_EQ(link_->CloseHeadComms(), kOk);
+  EXPECT_EQ(link_->ChangeHeadBaudRate(1), kOk);
+  EXPECT_EQ(link_->configured_rate(), 1);
+}
+
+TEST_F(HeadLinkTest, RateChangeRefusedByTheHead) {
+  StartHead("error DZ 3\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  EXPECT_EQ(link_->ChangeHeadBaudRate(4), kErrParameterRange);
+  EXPECT_EQ(link_->current_rate(), 0);
+  EXPECT_EQ(link_->configured_rate(), 4);
+}
+
+TEST_F(HeadLinkTest, DamagedReplyTimesOutAndTheLinkGoesOn) {
+  StartHead("corrupt 2\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  auto damaged = std::async(std::launch::async,
+                            [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
+  TimeOutFrame(2);
+  EXPECT_EQ(damaged.get(), kErrResponseTimeout);
+  EXPECT_EQ(exchange_.HeadCommand(HeadMessage("VW")), kOk);
+}
+
+TEST_F(HeadLinkTest, FrameBuiltDuringAFailedExchangeFollowsTheNextReply) {
+  StartHead("drop 2\n");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
+  auto dropped = std::async(std::launch::async,
+                            [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
+  ASSERT_TRUE(emulator_->WaitForFrames(2));
+  EXPECT_EQ(exchange_.BuildHeadFrame(HeadMessage("DM").Byte(1)), kOk);
+  EXPECT_EQ(exchange_.queued_frames(), 1u);
+  TimeOutFrame(2);
+  EXPECT_EQ(dropped.get(), kErrResponseTimeout);
+  EXPECT_EQ(exchange_.HeadCommand(HeadMessage("ZI")), kOk);
+  ASSERT_TRUE(emulator_->WaitForFrames(4));
+  EXPECT_EQ(emulator_->LettersReceived(), (std::vector<std::string>{"ZI", "VW", "ZI", "DM"}));
+}
+
+TEST_F(HeadLinkTest, UnsolicitedReportsReachTheHandler) {
+  StartHead("");
+  std::promise<std::string> got;
+  exchange_.SetUnsolicitedHandler([&](const HeadFrameView& f) {
+    got.set_value(std::string{f.letter(0), f.letter(1)} + std::to_string(f.params()[0]));
+  });
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_TRUE(emulator_->SendUnsolicited("PS", {7}));
+  auto report = got.get_future();
+  ASSERT_EQ(report.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(report.get(), "PS7");
+  ASSERT_EQ(link_->CloseHeadComms(), kOk);
+  exchange_.SetUnsolicitedHandler(nullptr);
+}
+
+TEST_F(HeadLinkTest, PauseParksTheReader) {
+  StartHead("");
+  EXPECT_FALSE(link_->PauseHeadReader()) << "no reader before the open";
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  ASSERT_TRUE(link_->PauseHeadReader());
+  // A report sent now waits in the line until the reader resumes.
+  std::promise<void> seen;
+  exchange_.SetUnsolicitedHandler([&](const HeadFrameView&) { seen.set_value(); });
+  ASSERT_TRUE(emulator_->SendUnsolicited("SR", {0}));
+  auto f = seen.get_future();
+  EXPECT_EQ(f.wait_for(50ms), std::future_status::timeout);
+  link_->ResumeHeadReader();
+  EXPECT_EQ(f.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(link_->CloseHeadComms(), kOk);
+  exchange_.SetUnsolicitedHandler(nullptr);
+}
+
+TEST_F(HeadLinkTest, FireAndForgetCommandsKeepTheirOrderOnTheWire) {
+  StartHead("");
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  const char* kRetune[] = {"RN", "BH", "BI", "BQ", "BR", "RN", "CR"};
+  const HeadMessage kMessages[] = {
+      HeadMessage("RN").Byte(0),      HeadMessage("BH").Word(62),   HeadMessage("BI").Byte(3),
+      HeadMessage("BQ").Long(935000000), HeadMessage("BR").Long(890000000), HeadMessage("RN").Byte(1),
+      HeadMessage("CR"),
+  };
+  for (const HeadMessage& m : kMessages) ASSERT_EQ(exchange_.SendHeadCommandAsync(m), kOk);
+  ASSERT_TRUE(emulator_->WaitForFrames(7));
+  EXPECT_EQ(emulator_->LettersReceived(), std::vector<std::string>(std::begin(kRetune), std::end(kRetune)));
+  for (const auto& r : emulator_->Received()) EXPECT_EQ(r.action, "answered") << r.frame.Letters();
+}
+
+}  // namespace
+}  // namespace cdlib::head
