@@ -17,21 +17,21 @@ namespace {
 // Parameter bytes of each command pair the library sends (-1: varies).
 const std::map<std::string, int>& KnownPairs() {
   static const std::map<std::string, int> kPairs = {
-      {"AA", 2},  {"AC", 1},  {"AI", 1},  {"BB", 2},  {"BD", 1}, {"BH", 2}, {"BI", 1},
-      {"BL", 1},  {"BM", 4},  {"BN", 4},  {"BO", 4},  {"BP", 4}, {"BQ", 4}, {"BR", 4},
-      {"BT", 1},  {"BU", 0},  {"BV", 0},  {"BW", 1},  {"CC", 0}, {"CH", 0}, {"CP", 0},
-      {"CR", 0},  {"DA", 1},  {"DB", 1},  {"DC", 1},  {"DD", 0}, {"DI", 1}, {"DJ", 4},
-      {"DK", 3},  {"DM", 1},  {"DP", 1},  {"DS", 0},  {"DV", 1}, {"DW", 1}, {"DY", 3},
-      {"DZ", 2},  {"EN", 20}, {"ER", 1},  {"FC", 2},  {"FG", 2}, {"FO", 2}, {"GA", 1},
-      {"GB", 1},  {"GC", -1}, {"GD", 32}, {"GE", 1},  {"GL", 1}, {"GN", 1}, {"GR", 1},
-      {"GS", 1},  {"GT", 1},  {"GU", -1}, {"GW", 1},  {"GX", 1}, {"IB", 1}, {"IC", 3},
-      {"II", 2},  {"IK", 1},  {"IL", 2},  {"IN", 3},  {"IO", 1}, {"IP", 15}, {"IQ", 1},
-      {"IR", 16}, {"IT", 4},  {"MB", 1},  {"ME", 2},  {"MG", 1}, {"MH", 1}, {"ML", 2},
-      {"MN", 16}, {"MP", 1},  {"MR", 1},  {"MS", 3},  {"MT", 1}, {"MY", 1}, {"PA", 1},
-      {"PB", 1},  {"PE", 1},  {"PH", 0},  {"PN", 1},  {"PQ", 1}, {"PR", 8}, {"PV", 0},
-      {"PW", 0},  {"PZ", 3},  {"RN", 1},  {"SD", 0},  {"SI", -1}, {"SP", -1}, {"SS", -1},
-      {"ST", 8},  {"TN", 3},  {"TR", 1},  {"TT", 1},  {"TY", 1}, {"VK", 0}, {"VL", 0},
-      {"VM", 1},  {"VQ", 0},  {"VU", 4},  {"VW", 0},  {"ZI", 0},
+      {"AA", 2},  {"AC", 1},  {"AI", 1},  {"BB", 2}, {"BD", 1},  {"BH", 2},  {"BI", 1},
+      {"BL", 1},  {"BM", 4},  {"BN", 4},  {"BO", 4}, {"BP", 4},  {"BQ", 4},  {"BR", 4},
+      {"BT", 1},  {"BU", 0},  {"BV", 0},  {"BW", 1}, {"CC", 0},  {"CH", 0},  {"CP", 0},
+      {"CR", 0},  {"DA", 1},  {"DB", 1},  {"DC", 1}, {"DD", 0},  {"DI", 1},  {"DJ", 4},
+      {"DK", 3},  {"DM", 1},  {"DP", 1},  {"DS", 0}, {"DV", 1},  {"DW", 1},  {"DY", 3},
+      {"DZ", 2},  {"EN", 20}, {"ER", 1},  {"FC", 2}, {"FG", 2},  {"FO", 2},  {"GA", 1},
+      {"GB", 1},  {"GC", -1}, {"GD", 32}, {"GE", 1}, {"GL", 1},  {"GN", 1},  {"GR", 1},
+      {"GS", 1},  {"GT", 1},  {"GU", -1}, {"GW", 1}, {"GX", 1},  {"IB", 1},  {"IC", 3},
+      {"II", 2},  {"IK", 1},  {"IL", 2},  {"IN", 3}, {"IO", 1},  {"IP", 15}, {"IQ", 1},
+      {"IR", 16}, {"IT", 4},  {"MB", 1},  {"ME", 2}, {"MG", 1},  {"MH", 1},  {"ML", 2},
+      {"MN", 16}, {"MP", 1},  {"MR", 1},  {"MS", 3}, {"MT", 1},  {"MY", 1},  {"PA", 1},
+      {"PB", 1},  {"PE", 1},  {"PH", 0},  {"PN", 1}, {"PQ", 1},  {"PR", 8},  {"PV", 0},
+      {"PW", 0},  {"PZ", 3},  {"RN", 1},  {"SD", 0}, {"SI", -1}, {"SP", -1}, {"SS", -1},
+      {"ST", 8},  {"TN", 3},  {"TR", 1},  {"TT", 1}, {"TY", 1},  {"VK", 0},  {"VL", 0},
+      {"VM", 1},  {"VQ", 0},  {"VU", 4},  {"VW", 0}, {"ZI", 0},
   };
   return kPairs;
 }
@@ -167,8 +167,8 @@ void R740Head::Handle(const Frame& frame) {
   const uint32_t rate = head_rate();
   if (rate != 0 && entry.line_rate != 0 && entry.line_rate != rate) {
     // At another rate the head would see noise; it answers nothing.
-    entry.action = "ignored: line at " + std::to_string(entry.line_rate) + ", head at " +
-                   std::to_string(rate);
+    entry.action =
+        "ignored: line at " + std::to_string(entry.line_rate) + ", head at " + std::to_string(rate);
     Log(entry);
     return;
   }

@@ -35,7 +35,7 @@ struct ReceivedFrame {
   int index = 0;           // counted from 1 over the head's life
   uint32_t line_rate = 0;  // as the line was set when the frame was read; 0 unknown
   Frame frame;
-  std::string action;      // "answered", "dropped", "ignored ...", ...
+  std::string action;  // "answered", "dropped", "ignored ...", ...
 };
 
 class R740Head {

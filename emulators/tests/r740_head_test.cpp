@@ -1,11 +1,10 @@
 // The emulated R740 head: its codec, its scenario files, and its answers and
 // faults over a real pseudo-terminal.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -60,20 +59,21 @@ TEST(R740Codec, DecoderSkipsJunkAndBadFrames) {
 TEST(R740Scenario, ReadsEverySetting) {
   Scenario s;
   std::string error;
-  ASSERT_TRUE(ParseScenario("# a head\n"
-                            "rate 38400\n"
-                            "process 0   # loader\n"
-                            "warm-up 2\n"
-                            "firmware 1 5\n"
-                            "job 99\r\n"
-                            "serial 0000123/0045\n"
-                            "startup-log 7 Fan failure\n"
-                            "reply DV 00 1a FF\n"
-                            "error AA 3\n"
-                            "drop 3\n"
-                            "corrupt 4\n"
-                            "late 5 200\n",
-                            &s, &error))
+  ASSERT_TRUE(
+      ParseScenario("# a head\n"
+                    "rate 38400\n"
+                    "process 0   # loader\n"
+                    "warm-up 2\n"
+                    "firmware 1 5\n"
+                    "job 99\r\n"
+                    "serial 0000123/0045\n"
+                    "startup-log 7 Fan failure\n"
+                    "reply DV 00 1a FF\n"
+                    "error AA 3\n"
+                    "drop 3\n"
+                    "corrupt 4\n"
+                    "late 5 200\n",
+                    &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
   EXPECT_FALSE(s.rate_fixed);
@@ -95,7 +95,7 @@ TEST(R740Scenario, ReadsEverySetting) {
 TEST(R740Scenario, RefusesWhatItCannotRead) {
   const char* kBad[] = {
       "rate fast", "rate 9600 9600", "firmware 2", "reply DVX 00", "reply DV 1G",
-      "error AA", "drop 0", "late 5", "volume 11", "process 300",
+      "error AA",  "drop 0",         "late 5",     "volume 11",    "process 300",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -104,6 +104,16 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
     EXPECT_FALSE(ParseScenario(std::string("job 1\n") + line + "\n", &s, &error));
     EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
   }
+}
+
+TEST(R740Scenario, ExampleFileLoads) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(R740_SCENARIO_DIR "/example.scenario", &s, &error)) << error;
+  EXPECT_EQ(s.rate, 9600u);
+  EXPECT_EQ(s.startup_log.size(), 2u);
+  EXPECT_FALSE(LoadScenario(R740_SCENARIO_DIR "/missing.scenario", &s, &error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
 // The library's side of the cable, raw.
@@ -156,8 +166,9 @@ class EmulatedHeadTest : public ::testing::Test {
 };
 
 TEST_F(EmulatedHeadTest, AnswersQueriesFromTheScenario) {
-  StartHead("firmware 2 7\njob 4660\nserial 0012/034\n"
-            "startup-log 4 PLL unlocked\nstartup-log 9 Fan\n");
+  StartHead(
+      "firmware 2 7\njob 4660\nserial 0012/034\n"
+      "startup-log 4 PLL unlocked\nstartup-log 9 Fan\n");
   Frame r = Ask(Make(1, "ZI"));
   EXPECT_EQ(r.sequence, 1);
   EXPECT_EQ(r.Letters(), "ZI");
@@ -189,10 +200,8 @@ TEST_F(EmulatedHeadTest, RefusesWhatTheHeadWouldRefuse) {
     Bytes params;
   };
   const Case kCases[] = {
-      {Make(1, "QQ"), "XC", {1}},
-      {Make(2, "BH", {1, 2, 3}), "XC", {2}},
-      {Make(3, "BH", {1}), "XC", {3}},
-      {Make(4, "AA", {0, 0}), "XC", {9}},
+      {Make(1, "QQ"), "XC", {1}},      {Make(2, "BH", {1, 2, 3}), "XC", {2}},
+      {Make(3, "BH", {1}), "XC", {3}}, {Make(4, "AA", {0, 0}), "XC", {9}},
       {Make(5, "DS"), "DS", {1, 2}},
   };
   for (const Case& c : kCases) {

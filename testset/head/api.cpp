@@ -16,17 +16,35 @@ namespace cdlib {
 namespace {
 
 // The head link's own codes are the library's result numbers.
+static_assert(head::kErrInvalidRequest == TS_ERR_INVALID_REQUEST);
+static_assert(head::kErrTransmission == TS_ERR_TRANSMISSION);
+static_assert(head::kErrUserAbort == TS_ERR_USER_ABORT);
 static_assert(head::kErrResponseTimeout == TS_ERR_RESPONSE_TIMEOUT);
 static_assert(head::kErrIncorrectResponse == TS_ERR_INCORRECT_RESPONSE);
-static_assert(head::kErrPortNotSetUp == TS_ERR_PORT_NOT_SET_UP);
-static_assert(head::kErrOutOfRange == TS_ERR_OUT_OF_RANGE);
-static_assert(head::kErrWrite == TS_ERR_WRITE);
-static_assert(head::kErrCommand == TS_ERR_COMMAND);
-static_assert(head::kErrInsufficientHardware == TS_ERR_INSUFFICIENT_HARDWARE);
-static_assert(head::kErrNotWarmedUp == TS_ERR_NOT_WARMED_UP);
-static_assert(head::kErrIncompatibleVersion == TS_ERR_INCOMPATIBLE_VERSION);
+static_assert(head::kErrPortOpen == TS_ERR_PORT_OPEN);
+static_assert(head::kErrPortAlreadyOpen == TS_ERR_PORT_ALREADY_OPEN);
+static_assert(head::kErrSetupComms == TS_ERR_SETUP_COMMS);
+static_assert(head::kErrPurge == TS_ERR_PURGE);
+static_assert(head::kErrCommsTimeouts == TS_ERR_COMMS_TIMEOUTS);
+static_assert(head::kErrCommsSetup == TS_ERR_COMMS_SETUP);
 static_assert(head::kErrBaudDetect == TS_ERR_BAUD_DETECT);
 static_assert(head::kErrReceiverSetup == TS_ERR_RECEIVER_SETUP);
+static_assert(head::kErrPortNotSetUp == TS_ERR_PORT_NOT_SET_UP);
+static_assert(head::kErrPortNotClosed == TS_ERR_PORT_NOT_CLOSED);
+static_assert(head::kErrOutOfRange == TS_ERR_OUT_OF_RANGE);
+static_assert(head::kErrCommState == TS_ERR_COMM_STATE);
+static_assert(head::kErrWrite == TS_ERR_WRITE);
+static_assert(head::kErrIncompatibleVersion == TS_ERR_INCOMPATIBLE_VERSION);
+static_assert(head::kErrCommand == TS_ERR_COMMAND);
+static_assert(head::kErrInvalidCommand == TS_ERR_INVALID_COMMAND);
+static_assert(head::kErrCommandLength == TS_ERR_COMMAND_LENGTH);
+static_assert(head::kErrParameterRange == TS_ERR_PARAMETER_RANGE);
+static_assert(head::kErrUnrecognisedCommand == TS_ERR_UNRECOGNISED_COMMAND);
+static_assert(head::kErrLevelCalibration == TS_ERR_LEVEL_CALIBRATION);
+static_assert(head::kErrFrequencyCalibration == TS_ERR_FREQUENCY_CALIBRATION);
+static_assert(head::kErrOutputLevel == TS_ERR_OUTPUT_LEVEL);
+static_assert(head::kErrInsufficientHardware == TS_ERR_INSUFFICIENT_HARDWARE);
+static_assert(head::kErrNotWarmedUp == TS_ERR_NOT_WARMED_UP);
 
 TestSetError AsError(int code) { return static_cast<TestSetError>(code); }
 

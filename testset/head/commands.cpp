@@ -123,7 +123,9 @@ int HeadCommandSet::ErrMeasModeAsync(uint8_t v) { return Async(M("ER").Byte(v));
 int HeadCommandSet::AA2GenLev(int16_t v, Reply r) {
   return Wait(M("FC").Word(static_cast<uint16_t>(v)), r);
 }
-int HeadCommandSet::AA2GenLevAsync(int16_t v) { return Async(M("FC").Word(static_cast<uint16_t>(v))); }
+int HeadCommandSet::AA2GenLevAsync(int16_t v) {
+  return Async(M("FC").Word(static_cast<uint16_t>(v)));
+}
 int HeadCommandSet::AA1SetRecLev(int16_t v, Reply r) {
   return Wait(M("FG").Word(static_cast<uint16_t>(v)), r);
 }
@@ -133,7 +135,9 @@ int HeadCommandSet::AA1SetRecLevAsync(int16_t v) {
 int HeadCommandSet::InputOffset(int16_t v, Reply r) {
   return Wait(M("FO").Word(static_cast<uint16_t>(v)), r);
 }
-int HeadCommandSet::InputOffsetAsync(int16_t v) { return Async(M("FO").Word(static_cast<uint16_t>(v))); }
+int HeadCommandSet::InputOffsetAsync(int16_t v) {
+  return Async(M("FO").Word(static_cast<uint16_t>(v)));
+}
 int HeadCommandSet::AutoInpAttenAdj(uint8_t v, Reply r) { return Wait(M("GA").Byte(v), r); }
 int HeadCommandSet::AutoInpAttenAdjAsync(uint8_t v) { return Async(M("GA").Byte(v)); }
 

@@ -146,19 +146,21 @@ int HeadExchange::HeadTransact(kplatform::Event* abort, const HeadMessage& messa
   } else {
     transaction_mutex_.lock();
   }
-  exchange_owner_ = kplatform::CurrentThreadId();
+  // A thread that nests exchanges hands the mark back to the outer one.
+  const uint64_t outer_owner = exchange_owner_.exchange(kplatform::CurrentThreadId());
   slots_.reply_event().Reset();
 
   int sequence = 0;
+  bool replied = false;
   int result = BuildHeadFrame(message, &sequence);
   if (result == kOk) {
     HeadMessage local;
     HeadMessage* into = reply != nullptr ? reply : &local;
     result = WaitHeadReply(abort, sequence, reply_seconds, into);
-    if (result == kOk) result = JudgeHeadReply(message, *into);
+    replied = result == kOk;
+    if (replied) result = JudgeHeadReply(message, *into);
   }
-  const bool replied = result == kOk || result == kErrIncorrectResponse || result >= kErrCommand;
-  exchange_owner_ = 0;
+  exchange_owner_ = outer_owner;
   transaction_mutex_.Release();
   if (replied) {
     // Frames built during the exchange follow its reply. After a failure they
@@ -177,8 +179,8 @@ int HeadExchange::WaitHeadReply(kplatform::Event* abort, int sequence, uint32_t 
     if (slots_.Take(static_cast<uint8_t>(sequence), reply)) return kOk;
     kplatform::Waitable* objects[] = {&slots_.reply_event(), abort};
     const size_t count = abort != nullptr ? 2 : 1;
-    const int got = kplatform::WaitForMultiple({objects, count}, false,
-                                               kplatform::MillisLeft(deadline));
+    const int got =
+        kplatform::WaitForMultiple({objects, count}, false, kplatform::MillisLeft(deadline));
     if (got == kplatform::kWaitTimeout) return kErrResponseTimeout;
     if (got == kplatform::kWaitObject0 + 1) return kErrUserAbort;
     if (got != kplatform::kWaitObject0) return kErrInvalidRequest;
@@ -220,7 +222,8 @@ int HeadExchange::SendHeadCommandAsync(const HeadMessage& message) {
   try {
     if (async_sender_ == nullptr) {
       auto sender = std::make_shared<AsyncSender>();
-      sender->thread = kplatform::Thread::Start([this, sender] { AsyncSenderBody(*sender); });
+      sender->thread =
+          kplatform::Thread::Start([this, sender] { AsyncFrameSenderThread(*sender); });
       if (sender->thread == nullptr) return kErrReceiverSetup;
       async_sender_ = std::move(sender);
     }
@@ -232,7 +235,7 @@ int HeadExchange::SendHeadCommandAsync(const HeadMessage& message) {
   return kOk;
 }
 
-void HeadExchange::AsyncSenderBody(const AsyncSender& self) {
+void HeadExchange::AsyncFrameSenderThread(const AsyncSender& self) {
   std::unique_lock<std::mutex> lock(async_mu_);
   for (;;) {
     async_cv_.wait(lock, [&] { return self.stopping || !async_queue_.empty(); });

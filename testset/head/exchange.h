@@ -117,8 +117,11 @@ class HeadExchange {
 
   // The writer in use (nullptr: frames fail with 14). Set by the link.
   void SetWriter(FrameWriter* writer);
+  // Both are set while the link is closed; their calls run on the sending
+  // thread and on the reader thread.
   void SetObserver(HeadLinkObserver* observer);
   HeadLinkObserver* observer() const { return observer_; }
+  // Receives every frame with sequence 0 (none set: they are dropped).
   void SetUnsolicitedHandler(UnsolicitedHandler handler);
 
   // Frames `message` with the next sequence number and sends it, or queues
@@ -161,7 +164,7 @@ class HeadExchange {
   int Send(std::span<const uint8_t> frame);
   void DrainQueueLocked();
   struct AsyncSender;
-  void AsyncSenderBody(const AsyncSender& self);
+  void AsyncFrameSenderThread(const AsyncSender& self);
 
   std::mutex writer_mu_;
   FrameWriter* writer_ = nullptr;

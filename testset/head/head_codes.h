@@ -8,7 +8,7 @@
 namespace cdlib::head {
 
 inline constexpr int kOk = 0;
-inline constexpr int kErrInvalidRequest = 1;    // also: a wait itself failed
+inline constexpr int kErrInvalidRequest = 1;  // also: a wait itself failed
 inline constexpr int kErrTransmission = 2;
 inline constexpr int kErrUserAbort = 3;
 inline constexpr int kErrResponseTimeout = 4;

@@ -14,31 +14,31 @@ HeadInitStep Step(HeadMessage m, uint32_t pause_ms = 0) { return {std::move(m), 
 
 std::vector<HeadInitStep> HeadInitSequence() {
   return {
-      Step(HeadMessage("DD"), 5000),        // initialise the signal processors
-      Step(HeadMessage("DW").Byte(192)),    // AGC window limit
-      Step(HeadMessage("GB").Byte(0)),      // RRC mode
-      Step(HeadMessage("GE").Byte(0)),      // enquiry mode
-      Step(HeadMessage("GS").Byte(0)),      // SIO
-      Step(HeadMessage("GR").Byte(0)),      // reject-RACH mode
-      Step(HeadMessage("GW").Byte(4)),      // reject-RACH wait
-      Step(HeadMessage("GT").Byte(1)),      // MO call alert
-      Step(HeadMessage("GX").Byte(0)),      // extensions
-      Step(HeadMessage("AI").Byte(1)),      // IMSI attach
-      Step(HeadMessage("II").Word(1)),      // cell identity
-      Step(HeadMessage("MB").Byte(15)),     // radio link time-out
+      Step(HeadMessage("DD"), 5000),      // initialise the signal processors
+      Step(HeadMessage("DW").Byte(192)),  // AGC window limit
+      Step(HeadMessage("GB").Byte(0)),    // RRC mode
+      Step(HeadMessage("GE").Byte(0)),    // enquiry mode
+      Step(HeadMessage("GS").Byte(0)),    // SIO
+      Step(HeadMessage("GR").Byte(0)),    // reject-RACH mode
+      Step(HeadMessage("GW").Byte(4)),    // reject-RACH wait
+      Step(HeadMessage("GT").Byte(1)),    // MO call alert
+      Step(HeadMessage("GX").Byte(0)),    // extensions
+      Step(HeadMessage("AI").Byte(1)),    // IMSI attach
+      Step(HeadMessage("II").Word(1)),    // cell identity
+      Step(HeadMessage("MB").Byte(15)),   // radio link time-out
       Step(HeadMessage("MS").Byte(0).Byte(0).Byte(7)),
-      Step(HeadMessage("IO").Byte(1)),      // page by IMSI
-      Step(HeadMessage("IQ").Byte(0)),      // cipher key sequence
-      Step(HeadMessage("IT").Long(1)),      // TMSI
-      Step(HeadMessage("AC").Byte(0)),      // cell not barred
-      Step(HeadMessage("AA").Word(0)),      // access classes
+      Step(HeadMessage("IO").Byte(1)),  // page by IMSI
+      Step(HeadMessage("IQ").Byte(0)),  // cipher key sequence
+      Step(HeadMessage("IT").Long(1)),  // TMSI
+      Step(HeadMessage("AC").Byte(0)),  // cell not barred
+      Step(HeadMessage("AA").Word(0)),  // access classes
       Step(HeadMessage("BU")),
       Step(HeadMessage("BV")),
-      Step(HeadMessage("DB").Byte(1)),      // unsolicited reports on
-      Step(HeadMessage("DC").Byte(1)),      // measurement auto-trigger
+      Step(HeadMessage("DB").Byte(1)),  // unsolicited reports on
+      Step(HeadMessage("DC").Byte(1)),  // measurement auto-trigger
       Step(HeadMessage("DI").Byte(0)),
       {HeadMessage("DM").Byte(1), false, 0},  // receiver closed; no reply awaited
-      Step(HeadMessage("MY").Byte(6)),      // reselection hysteresis
+      Step(HeadMessage("MY").Byte(6)),        // reselection hysteresis
       Step(HeadMessage("BW").Byte(1), 1000),
       Step(HeadMessage("BW").Byte(0), 1000),
   };
@@ -97,8 +97,8 @@ int HeadComms::CheckFirmware(int read_result) const {
 int HeadComms::SendInitSequence() {
   for (const HeadInitStep& step : HeadInitSequence()) {
     if (step.message.Is("DB")) autonomous_on_ = true;
-    const int result = step.waits ? exchange_.HeadCommand(step.message)
-                                  : exchange_.BuildHeadFrame(step.message);
+    const int result =
+        step.waits ? exchange_.HeadCommand(step.message) : exchange_.BuildHeadFrame(step.message);
     if (result != kOk) return result;
     if (step.pause_ms != 0) kplatform::SleepMs(step.pause_ms);
   }

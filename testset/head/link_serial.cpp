@@ -116,7 +116,7 @@ int SerialHeadLink::OpenPort(std::string_view name) {
     for (auto* e : {&reader_stop_, &pause_request_, &paused_, &resume_request_, &resumed_}) {
       (*e)->Reset();
     }
-    reader_ = kplatform::Thread::Start([this, port = port_] { ReaderBody(port); });
+    reader_ = kplatform::Thread::Start([this, port = port_] { HeadReaderThread(port); });
     if (reader_ == nullptr) result = kErrReceiverSetup;
   }
   if (result != kOk) {
@@ -163,7 +163,7 @@ int SerialHeadLink::SendHeadFrame(std::span<const uint8_t> frame) {
 
 // ---- Reader --------------------------------------------------------------------
 
-void SerialHeadLink::ReaderBody(std::shared_ptr<kplatform::SerialPort> port) {
+void SerialHeadLink::HeadReaderThread(std::shared_ptr<kplatform::SerialPort> port) {
   std::array<uint8_t, kReaderBufferBytes> buffer{};
   size_t held = 0;
   for (;;) {

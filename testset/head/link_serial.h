@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,7 +116,7 @@ class SerialHeadLink final : public FrameWriter {
  private:
   // Sets the line at `rate_index` with the reader paused: 0, or `error`.
   int ReprogramPaused(int rate_index, int error);
-  void ReaderBody(std::shared_ptr<kplatform::SerialPort> port);
+  void HeadReaderThread(std::shared_ptr<kplatform::SerialPort> port);
   void StopReader();
 
   HeadExchange& exchange_;
@@ -126,7 +127,7 @@ class SerialHeadLink final : public FrameWriter {
   std::atomic<int> current_rate_{0};
   std::shared_ptr<kplatform::SerialPort> port_;
 
-  kplatform::Mutex writer_mutex_;  // WriterMutex
+  kplatform::Mutex writer_mutex_;        // WriterMutex
   mutable kplatform::Mutex port_mutex_;  // PortMutex
 
   std::shared_ptr<kplatform::Thread> reader_;

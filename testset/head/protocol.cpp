@@ -115,16 +115,25 @@ HeadScan ScanHeadFrames(std::span<const uint8_t> b) {
 
 int XcErrorMap(uint8_t head_error) {
   switch (head_error) {
-    case 1: return kErrInvalidCommand;
-    case 2: return kErrCommandLength;
-    case 3: return kErrParameterRange;
+    case 1:
+      return kErrInvalidCommand;
+    case 2:
+      return kErrCommandLength;
+    case 3:
+      return kErrParameterRange;
     case 5:
-    case 6: return kErrUnrecognisedCommand;
-    case 7: return kErrLevelCalibration;
-    case 8: return kErrFrequencyCalibration;
-    case 9: return kErrOutputLevel;
-    case 10: return kErrInsufficientHardware;
-    default: return kErrCommand;
+    case 6:
+      return kErrUnrecognisedCommand;
+    case 7:
+      return kErrLevelCalibration;
+    case 8:
+      return kErrFrequencyCalibration;
+    case 9:
+      return kErrOutputLevel;
+    case 10:
+      return kErrInsufficientHardware;
+    default:
+      return kErrCommand;
   }
 }
 

@@ -62,15 +62,13 @@ class HeadMessage {
   HeadMessage& Long(uint32_t value);
   HeadMessage& Bytes(std::span<const uint8_t> data);
 
-  uint8_t count() const { return bytes_[0]; }       // n
+  uint8_t count() const { return bytes_[0]; }            // n
   size_t size() const { return size_t{bytes_[0]} + 1; }  // n + 1
   bool overflowed() const { return overflowed_; }
   // Well-formed: two letters present, parameters within a frame.
   bool Valid() const;
   char letter(int i) const { return static_cast<char>(bytes_[1 + i]); }
-  std::string_view letters() const {
-    return {reinterpret_cast<const char*>(&bytes_[1]), 2};
-  }
+  std::string_view letters() const { return {reinterpret_cast<const char*>(&bytes_[1]), 2}; }
   bool Is(std::string_view two_letters) const;  // without regard to case
 
   // Parameters of a reply, counted from 0. Out of range reads give 0; check

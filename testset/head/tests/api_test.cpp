@@ -21,9 +21,10 @@ class HeadBackendTest : public ::testing::Test {
   void SetUp() override {
     r740::Scenario s;
     std::string error;
-    ASSERT_TRUE(r740::ParseScenario("firmware 2 5\nserial 00012345/0678\n"
-                                    "startup-log 3 Synth unlocked\n",
-                                    &s, &error))
+    ASSERT_TRUE(
+        r740::ParseScenario("firmware 2 5\nserial 00012345/0678\n"
+                            "startup-log 3 Synth unlocked\n",
+                            &s, &error))
         << error;
     ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
     emulator_ = std::make_unique<r740::R740Head>(s);

@@ -80,7 +80,10 @@ const Row kEveryPair[] = {
     {[](auto& c) { return c.AGCWinLim(192); }, "DW", {192}},
     {[](auto& c) { return c.TraceOut(1, 2, 1); }, "DY", {1, 2, 1}},
     {[](auto& c) { return c.PODBaudRate(9600); }, "DZ", {0x25, 0x80}},
-    {[](auto& c) { return c.NoOfSamplesBERR({1, 2, 3, 0x10000, 0xFFFFFFFF}); }, "EN",
+    {[](auto& c) {
+       return c.NoOfSamplesBERR({1, 2, 3, 0x10000, 0xFFFFFFFF});
+     },
+     "EN",
      {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
     {[](auto& c) { return c.ErrMeasMode(3); }, "ER", {3}},
     {[](auto& c) { return c.AA2GenLev(-805); }, "FC", {0xFC, 0xDB}},
@@ -92,7 +95,8 @@ const Row kEveryPair[] = {
        const uint8_t cli[23] = {3, '1', '2', '3', 'x'};
        return c.CliData(cli);
      },
-     "GC", {3, '1', '2', '3'}},
+     "GC",
+     {3, '1', '2', '3'}},
     {[](auto& c) { return c.ClearFromLandCauseData(kThirtyTwo); }, "GD",
      Bytes(kThirtyTwo.begin(), kThirtyTwo.end())},
     {[](auto& c) { return c.EnquiryMode(0); }, "GE", {0}},
@@ -111,11 +115,15 @@ const Row kEveryPair[] = {
     {[](auto& c) { return c.BSLAC(0xBEEF); }, "IL", {0xBE, 0xEF}},
     {[](auto& c) { return c.BSMNC(5, false); }, "IN", {0, 5, 15}},
     {[](auto& c) { return c.PageIDType(1); }, "IO", {1}},
-    {[](auto& c) { return c.PagingImsi("001010123456789"); }, "IP",
+    {[](auto& c) { return c.PagingImsi("001010123456789"); },
+     "IP",
      {0, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {[](auto& c) { return c.CiphKeySeq(0); }, "IQ", {0}},
-    {[](auto& c) { return c.AuthRandom({0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10}); },
-     "IR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    {[](auto& c) {
+       return c.AuthRandom({0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10});
+     },
+     "IR",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     {[](auto& c) { return c.BaseAllTMSI(1); }, "IT", {0, 0, 0, 1}},
     {[](auto& c) { return c.RadioLinkTimeout(15); }, "MB", {15}},
     {[](auto& c) { return c.SpeechCodec(1); }, "ME", {1, 1}},
@@ -135,7 +143,8 @@ const Row kEveryPair[] = {
     {[](auto& c) { return c.GprsHandoff(); }, "PH", {}},
     {[](auto& c) { return c.GprsCodingScheme(4); }, "PN", {4}},
     {[](auto& c) { return c.GprsTestMode(1); }, "PQ", {1}},
-    {[](auto& c) { return c.GprsSampleCounts(1000, 0x12345678); }, "PR",
+    {[](auto& c) { return c.GprsSampleCounts(1000, 0x12345678); },
+     "PR",
      {0, 0, 0x03, 0xE8, 0x12, 0x34, 0x56, 0x78}},
     {[](auto& c) { return c.GprsRxBerQ(); }, "PV", {}},
     {[](auto& c) { return c.GprsRxBlerQ(); }, "PW", {}},
@@ -146,19 +155,23 @@ const Row kEveryPair[] = {
        const uint8_t address[] = {2, '4', '4'};
        return c.SmsAddress(0, address);
      },
-     "SI", {0, 2, '4', '4'}},
+     "SI",
+     {0, 2, '4', '4'}},
     {[](auto& c) {
        const uint8_t recipient[] = {1, '9'};
        return c.SmsStatusReportData(5, 0, recipient, kStamp, kStamp);
      },
-     "SP", {5, 0, 1, '9', 0x40, 0x21, 0x30, 0x12, 0x00, 0x59, 0x08, 0x40, 0x21, 0x30, 0x12, 0x00,
-            0x59, 0x08}},
+     "SP",
+     {5, 0, 1, '9', 0x40, 0x21, 0x30, 0x12, 0x00, 0x59, 0x08, 0x40, 0x21, 0x30, 0x12, 0x00, 0x59,
+      0x08}},
     {[](auto& c) {
        const uint8_t text[] = {'H', 'i'};
        return c.SmsText(text);
      },
-     "SS", {2, 'H', 'i'}},
-    {[](auto& c) { return c.SmsTimestamp(0, kStamp); }, "ST",
+     "SS",
+     {2, 'H', 'i'}},
+    {[](auto& c) { return c.SmsTimestamp(0, kStamp); },
+     "ST",
      {0, 0x40, 0x21, 0x30, 0x12, 0x00, 0x59, 0x08}},
     {[](auto& c) { return c.NoofResWCR(10, 20, 30); }, "TN", {10, 20, 30}},
     {[](auto& c) { return c.TxMeasMode(2); }, "TR", {2}},
@@ -202,13 +215,16 @@ TEST(HeadCommandSet, AsyncTwinsSendTheSameBytes) {
       {[](auto& c) { return c.FragControl(1); }, [](auto& c) { return c.FragControlAsync(1); }},
       {[](auto& c) { return c.ErrMeasMode(3); }, [](auto& c) { return c.ErrMeasModeAsync(3); }},
       {[](auto& c) { return c.AA2GenLev(-1); }, [](auto& c) { return c.AA2GenLevAsync(-1); }},
-      {[](auto& c) { return c.AA1SetRecLev(-150); }, [](auto& c) { return c.AA1SetRecLevAsync(-150); }},
+      {[](auto& c) { return c.AA1SetRecLev(-150); },
+       [](auto& c) { return c.AA1SetRecLevAsync(-150); }},
       {[](auto& c) { return c.InputOffset(-7); }, [](auto& c) { return c.InputOffsetAsync(-7); }},
-      {[](auto& c) { return c.AutoInpAttenAdj(0); }, [](auto& c) { return c.AutoInpAttenAdjAsync(0); }},
+      {[](auto& c) { return c.AutoInpAttenAdj(0); },
+       [](auto& c) { return c.AutoInpAttenAdjAsync(0); }},
       {[](auto& c) { return c.PagingImsi("234150999999999"); },
        [](auto& c) { return c.PagingImsiAsync("234150999999999"); }},
       {[](auto& c) { return c.SpeechCodec(0); }, [](auto& c) { return c.SpeechCodecAsync(0); }},
-      {[](auto& c) { return c.MobLoopback(1, 0); }, [](auto& c) { return c.MobLoopbackAsync(1, 0); }},
+      {[](auto& c) { return c.MobLoopback(1, 0); },
+       [](auto& c) { return c.MobLoopbackAsync(1, 0); }},
       {[](auto& c) { return c.GprsTestMode(0); }, [](auto& c) { return c.GprsTestModeAsync(0); }},
       {[](auto& c) { return c.GprsSampleCounts(5, 6); },
        [](auto& c) { return c.GprsSampleCountsAsync(5, 6); }},
@@ -244,7 +260,8 @@ TEST(HeadCommandSet, StructuredParameterRules) {
        }()},
       {[&](auto& c) { return c.SmsAddress(1, long_address); }, "SI", {1}},
       {[&](auto& c) { return c.SmsAddress(0, bare); }, "SI", {0}},
-      {[&](auto& c) { return c.SmsStatusReportData(1, 2, bare, kStamp, kStamp); }, "SP",
+      {[&](auto& c) { return c.SmsStatusReportData(1, 2, bare, kStamp, kStamp); },
+       "SP",
        {1, 2, 0x40, 0x21, 0x30, 0x12, 0x00, 0x59, 0x08, 0x40, 0x21, 0x30, 0x12, 0x00, 0x59, 0x08}},
       {[](auto& c) { return c.AccessCntrl(static_cast<uint16_t>(0x12345)); }, "AA", {0x23, 0x45}},
   };
@@ -276,11 +293,14 @@ TEST(HeadCommandSet, RefusedValuesSendNothing) {
       {"empty IMSI (nothing stored yet)", [](auto& c) { return c.PagingImsiAsync(""); }},
       {"CLI over 22 bytes", [&](auto& c) { return c.CliData(cli_too_long); }},
       {"CLI shorter than its length byte", [&](auto& c) { return c.CliData(short_text); }},
-      {"GD of 31 bytes", [](auto& c) { return c.ClearFromLandCauseData(std::span(kThirtyTwo).first(31)); }},
+      {"GD of 31 bytes",
+       [](auto& c) { return c.ClearFromLandCauseData(std::span(kThirtyTwo).first(31)); }},
       {"GU a = 0 without data", [](auto& c) { return c.ResumeProtocol(28, 0, {}); }},
-      {"MN of 15 bytes", [](auto& c) { return c.NeighbourCellData(std::span(kThirtyTwo).first(15)); }},
+      {"MN of 15 bytes",
+       [](auto& c) { return c.NeighbourCellData(std::span(kThirtyTwo).first(15)); }},
       {"SI address shorter than its length", [&](auto& c) { return c.SmsAddress(0, short_text); }},
-      {"ST stamp of 6 bytes", [](auto& c) { return c.SmsTimestamp(0, std::span(kStamp).first(6)); }},
+      {"ST stamp of 6 bytes",
+       [](auto& c) { return c.SmsTimestamp(0, std::span(kStamp).first(6)); }},
       {"SMS text of 250 bytes does not fit a frame", [&](auto& c) { return c.SmsText(sms); }},
   };
   for (const auto& c : kCases) {
@@ -309,7 +329,8 @@ void ServeLog(FakeHead& head, std::vector<std::string> lines) {
     HeadMessage reply(std::string{char(f[2]), char(f[3])});
     if (f[2] == 'V' && f[3] == 'K') next = 0;
     if (next < lines.size()) {
-      reply.Byte(7).Bytes({reinterpret_cast<const uint8_t*>(lines[next].data()), lines[next].size()});
+      reply.Byte(7).Bytes(
+          {reinterpret_cast<const uint8_t*>(lines[next].data()), lines[next].size()});
       ++next;
     } else {
       reply.Byte(0);
@@ -336,8 +357,7 @@ TEST(ReadStartupLog, LinesWithCrLfUpTo1018Characters) {
   const Case kCases[] = {
       {"no errors", {}, ""},
       {"two lines", {"PLL unlocked", "Fan"}, "PLL unlocked\r\nFan\r\n"},
-      {"the tenth line would pass 1018",
-       std::vector<std::string>(12, line100),
+      {"the tenth line would pass 1018", std::vector<std::string>(12, line100),
        ten_lines.substr(0, 9 * 102) + "...\r\n"},
       {"exactly 1018", Lines(9, line100, std::string(98, 'y')),
        ten_lines.substr(0, 9 * 102) + std::string(98, 'y') + "\r\n"},
@@ -359,9 +379,8 @@ TEST(ReadStartupLog, LinesWithCrLfUpTo1018Characters) {
 
 TEST(FormatHeadSerialNumber, LeadingZeros) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"00012345/0678", "012345/678"}, {"0001234/0067", "001234/067"},
-      {"123/4", "123/4"},              {"00000000/0000", "000000/000"},
-      {"12345678", "12345678"},        {"/", "/"},
+      {"00012345/0678", "012345/678"}, {"0001234/0067", "001234/067"}, {"123/4", "123/4"},
+      {"00000000/0000", "000000/000"}, {"12345678", "12345678"},       {"/", "/"},
       {"0000000/", "000000/"},
   };
   for (const auto& [in, want] : kCases) {

@@ -46,8 +46,8 @@ TEST(HeadTransact, JudgesTheReply) {
     SCOPED_TRACE(c.why);
     HeadExchange exchange;
     FakeHead head(exchange, /*auto_reply=*/false);
-    auto result = std::async(std::launch::async,
-                             [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+    auto result =
+        std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
     ASSERT_TRUE(head.WaitFrames(1));
     head.Reply(1, c.reply);
     EXPECT_EQ(result.get(), c.want);
@@ -71,8 +71,8 @@ TEST(HeadTransact, FiveSecondReplyTimeOutOnTheFakeClock) {
   kplatform::ScopedClock use(&clock);
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto result = std::async(std::launch::async,
-                           [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto result =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
   ASSERT_TRUE(clock.WaitForWaiters(1));
   clock.Advance(4999ms);
@@ -86,8 +86,8 @@ TEST(HeadTransact, RepliesForOtherNumbersDoNotExtendTheWait) {
   kplatform::ScopedClock use(&clock);
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto result = std::async(std::launch::async,
-                           [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto result =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
   for (int k = 0; k < 4; ++k) {
     ASSERT_TRUE(clock.WaitForWaiters(1));
@@ -128,8 +128,8 @@ TEST(HeadTransact, LateReplyStaysInItsSlot) {
   head.Reply(1, HeadMessage("DV").Byte(0xEE));  // arrives after its time-out
 
   HeadMessage reply;
-  auto second = std::async(std::launch::async,
-                           [&] { return exchange.HeadCommand(HeadMessage("DV").Byte(17), &reply); });
+  auto second = std::async(
+      std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("DV").Byte(17), &reply); });
   ASSERT_TRUE(head.WaitFrames(2));
   head.Reply(2, HeadMessage("DV").Byte(0x01));
   EXPECT_EQ(second.get(), kOk);
@@ -139,8 +139,8 @@ TEST(HeadTransact, LateReplyStaysInItsSlot) {
 TEST(BuildHeadFrame, FrameBuiltDuringAnotherExchangeFollowsItsReply) {
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto transaction = std::async(std::launch::async,
-                                [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto transaction =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
 
   int sequence = 0;
@@ -160,8 +160,8 @@ TEST(BuildHeadFrame, QueuedFramesWaitForTheNextExchangeAfterATimeOut) {
   kplatform::ScopedClock use(&clock);
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto failed = std::async(std::launch::async,
-                           [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto failed =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
   EXPECT_EQ(exchange.BuildHeadFrame(HeadMessage("DY").Byte(1).Byte(2).Byte(3)), kOk);
   ASSERT_TRUE(clock.WaitForWaiters(1));
@@ -169,8 +169,8 @@ TEST(BuildHeadFrame, QueuedFramesWaitForTheNextExchangeAfterATimeOut) {
   EXPECT_EQ(failed.get(), kErrResponseTimeout);
   EXPECT_EQ(exchange.queued_frames(), 1u) << "stays queued after a failed exchange";
 
-  auto next = std::async(std::launch::async,
-                         [&] { return exchange.HeadCommand(HeadMessage("VW")); });
+  auto next =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("VW")); });
   ASSERT_TRUE(head.WaitFrames(2));
   head.Reply(3, HeadMessage("VW"));
   EXPECT_EQ(next.get(), kOk);
@@ -182,8 +182,8 @@ TEST(BuildHeadFrame, QueuedFramesGoBeforeALaterFrameSentOutsideAnExchange) {
   kplatform::ScopedClock use(&clock);
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto failed = std::async(std::launch::async,
-                           [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto failed =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
   EXPECT_EQ(exchange.BuildHeadFrame(HeadMessage("DY").Byte(1).Byte(2).Byte(3)), kOk);
   ASSERT_TRUE(clock.WaitForWaiters(1));
@@ -197,8 +197,8 @@ TEST(BuildHeadFrame, QueuedFramesGoBeforeALaterFrameSentOutsideAnExchange) {
 TEST(BuildHeadFrame, FullQueueRefusesAndKeepsWhatItHolds) {
   HeadExchange exchange;
   FakeHead head(exchange, /*auto_reply=*/false);
-  auto transaction = std::async(std::launch::async,
-                                [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
+  auto transaction =
+      std::async(std::launch::async, [&] { return exchange.HeadCommand(HeadMessage("ZI")); });
   ASSERT_TRUE(head.WaitFrames(1));
   HeadMessage big("DY");
   for (int k = 0; k < 250; ++k) big.Byte(static_cast<uint8_t>(k));  // 256-byte frames
@@ -269,7 +269,9 @@ TEST(SendHeadCommandAsync, BoundedQueueAndStop) {
 class RecordingObserver : public HeadLinkObserver {
  public:
   void ByteDiscarded(uint8_t b) override { discarded.push_back(b); }
-  void FrameAccepted(std::span<const uint8_t> f) override { accepted.emplace_back(f.begin(), f.end()); }
+  void FrameAccepted(std::span<const uint8_t> f) override {
+    accepted.emplace_back(f.begin(), f.end());
+  }
   Bytes discarded;
   std::vector<Bytes> accepted;
 };

@@ -18,9 +18,8 @@ using namespace std::chrono_literals;
 
 // What a successful open sends after the hunt's "ZI".
 const std::vector<std::string> kOpenAfterHunt = {
-    "ZI", "VW", "ZI", "DD", "DW", "GB", "GE", "GS", "GR", "GW", "GT", "GX", "AI", "II",
-    "MB", "MS", "IO", "IQ", "IT", "AC", "AA", "BU", "BV", "DB", "DC", "DI", "DM", "MY",
-    "BW", "BW",
+    "ZI", "VW", "ZI", "DD", "DW", "GB", "GE", "GS", "GR", "GW", "GT", "GX", "AI", "II", "MB",
+    "MS", "IO", "IQ", "IT", "AC", "AA", "BU", "BV", "DB", "DC", "DI", "DM", "MY", "BW", "BW",
 };
 
 r740::Scenario Scenario(const char* text) {
@@ -74,12 +73,12 @@ TEST_F(HeadCommsTest, OpensChecksFirmwareAndSendsTheStartUpCommands) {
   // Pauses: 5 s after "DD", 1 s after each "BW".
   EXPECT_GE(clock_.Now() - start, 7s);
   // Parameters as the start-up table gives them.
-  EXPECT_EQ(FrameNo(5).params, std::vector<uint8_t>{192});          // DW
-  EXPECT_EQ(FrameNo(14).params, (std::vector<uint8_t>{0, 1}));       // II
-  EXPECT_EQ(FrameNo(16).params, (std::vector<uint8_t>{0, 0, 7}));    // MS
-  EXPECT_EQ(FrameNo(19).params, (std::vector<uint8_t>{0, 0, 0, 1})); // IT
-  EXPECT_EQ(FrameNo(29).params, std::vector<uint8_t>{1});            // BW 1
-  EXPECT_EQ(FrameNo(30).params, std::vector<uint8_t>{0});            // BW 0
+  EXPECT_EQ(FrameNo(5).params, std::vector<uint8_t>{192});            // DW
+  EXPECT_EQ(FrameNo(14).params, (std::vector<uint8_t>{0, 1}));        // II
+  EXPECT_EQ(FrameNo(16).params, (std::vector<uint8_t>{0, 0, 7}));     // MS
+  EXPECT_EQ(FrameNo(19).params, (std::vector<uint8_t>{0, 0, 0, 1}));  // IT
+  EXPECT_EQ(FrameNo(29).params, std::vector<uint8_t>{1});             // BW 1
+  EXPECT_EQ(FrameNo(30).params, std::vector<uint8_t>{0});             // BW 0
   for (const auto& r : emulator_->Received()) EXPECT_EQ(r.action, "answered") << r.frame.Letters();
 
   // Closing turns the reports off before the reader stops.

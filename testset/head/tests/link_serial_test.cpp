@@ -163,8 +163,8 @@ TEST_F(HeadLinkTest, DamagedReplyTimesOutAndTheLinkGoesOn) {
   StartHead("corrupt 2\n");
   ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
   ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
-  auto damaged = std::async(std::launch::async,
-                            [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
+  auto damaged =
+      std::async(std::launch::async, [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
   TimeOutFrame(2);
   EXPECT_EQ(damaged.get(), kErrResponseTimeout);
   EXPECT_EQ(exchange_.HeadCommand(HeadMessage("VW")), kOk);
@@ -174,8 +174,8 @@ TEST_F(HeadLinkTest, FrameBuiltDuringAFailedExchangeFollowsTheNextReply) {
   StartHead("drop 2\n");
   ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
   ASSERT_EQ(link_->HuntHeadBaudRate(), kOk);
-  auto dropped = std::async(std::launch::async,
-                            [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
+  auto dropped =
+      std::async(std::launch::async, [&] { return exchange_.HeadCommand(HeadMessage("VW")); });
   ASSERT_TRUE(emulator_->WaitForFrames(2));
   EXPECT_EQ(exchange_.BuildHeadFrame(HeadMessage("DM").Byte(1)), kOk);
   EXPECT_EQ(exchange_.queued_frames(), 1u);
@@ -223,13 +223,18 @@ TEST_F(HeadLinkTest, FireAndForgetCommandsKeepTheirOrderOnTheWire) {
   ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
   const char* kRetune[] = {"RN", "BH", "BI", "BQ", "BR", "RN", "CR"};
   const HeadMessage kMessages[] = {
-      HeadMessage("RN").Byte(0),      HeadMessage("BH").Word(62),   HeadMessage("BI").Byte(3),
-      HeadMessage("BQ").Long(935000000), HeadMessage("BR").Long(890000000), HeadMessage("RN").Byte(1),
+      HeadMessage("RN").Byte(0),
+      HeadMessage("BH").Word(62),
+      HeadMessage("BI").Byte(3),
+      HeadMessage("BQ").Long(935000000),
+      HeadMessage("BR").Long(890000000),
+      HeadMessage("RN").Byte(1),
       HeadMessage("CR"),
   };
   for (const HeadMessage& m : kMessages) ASSERT_EQ(exchange_.SendHeadCommandAsync(m), kOk);
   ASSERT_TRUE(emulator_->WaitForFrames(7));
-  EXPECT_EQ(emulator_->LettersReceived(), std::vector<std::string>(std::begin(kRetune), std::end(kRetune)));
+  EXPECT_EQ(emulator_->LettersReceived(),
+            std::vector<std::string>(std::begin(kRetune), std::end(kRetune)));
   for (const auto& r : emulator_->Received()) EXPECT_EQ(r.action, "answered") << r.frame.Letters();
 }
 

@@ -34,9 +34,13 @@ TEST(HeadFrame, WorkedExamplesByteForByte) {
   };
   const Case kCases[] = {
       {"ZI without parameters", HeadMessage("ZI"), 1, {0x05, 0x01, 0x5A, 0x49, 0xA9, 0x52}},
-      {"DZ with 9600", HeadMessage("DZ").Word(9600), 2,
+      {"DZ with 9600",
+       HeadMessage("DZ").Word(9600),
+       2,
        {0x07, 0x02, 0x44, 0x5A, 0xA7, 0x25, 0x80, 0xF3}},
-      {"DJ with the loader start address", HeadMessage("DJ").Long(0x00021030), 3,
+      {"DJ with the loader start address",
+       HeadMessage("DJ").Long(0x00021030),
+       3,
        {0x09, 0x03, 0x44, 0x4A, 0x9A, 0x00, 0x02, 0x10, 0x30, 0x76}},
   };
   for (const Case& c : kCases) {
@@ -198,12 +202,9 @@ TEST(ScanHeadFrames, BadCandidatesAreDiscardedByteByByte) {
     Bytes candidate;
   };
   const Case kCases[] = {
-      {"L = 200", RawHeader(200, 1, 210)},
-      {"L = 255", RawHeader(255, 1, 260)},
-      {"L below 5", RawHeader(4, 1, 10)},
-      {"sequence 32", RawHeader(5, 32, 6)},
-      {"sequence 255", RawHeader(5, 255, 6)},
-      {"wrong total sum under a good header", bad_total},
+      {"L = 200", RawHeader(200, 1, 210)},    {"L = 255", RawHeader(255, 1, 260)},
+      {"L below 5", RawHeader(4, 1, 10)},     {"sequence 32", RawHeader(5, 32, 6)},
+      {"sequence 255", RawHeader(5, 255, 6)}, {"wrong total sum under a good header", bad_total},
       {"wrong header sum", bad_header},
   };
   const Bytes good = Encode(HeadMessage("VQ").Byte(0x33), 7);
