@@ -188,12 +188,13 @@ void R740Head::Handle(const Frame& frame) {
     late_ms = late->second;
     entry.action += " after " + std::to_string(late_ms) + " ms";
   }
-  // Logged before the reply goes out: whoever has the reply finds the frame
-  // in the log.
+  // The head acts on a command after acknowledging it; applied (and logged)
+  // before the reply goes out here, which no frame can tell apart since frames
+  // are served one at a time, and whoever has the reply then sees both.
+  AfterReply(frame);
   Log(entry);
   if (late_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(late_ms));
   WriteAll(bytes);
-  AfterReply(frame);
 }
 
 Frame R740Head::Reply(const Frame& frame) {

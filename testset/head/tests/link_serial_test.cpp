@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "head.h"
 #include "head_codes.h"
@@ -236,6 +240,45 @@ TEST_F(HeadLinkTest, FireAndForgetCommandsKeepTheirOrderOnTheWire) {
   EXPECT_EQ(emulator_->LettersReceived(),
             std::vector<std::string>(std::begin(kRetune), std::end(kRetune)));
   for (const auto& r : emulator_->Received()) EXPECT_EQ(r.action, "answered") << r.frame.Letters();
+}
+
+TEST_F(HeadLinkTest, PauseWorksOnALineThatNeverFallsSilent) {
+  StartHead("");
+  emulator_->Stop();  // the line is all noise from here on
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> sent{0};
+  std::thread noise([&] {
+    const uint8_t junk[64] = {0xFF, 0x00, 0x13, 0x37};
+    while (!stop) {
+      if (write(pty_.master_fd, junk, sizeof junk) > 0) sent += sizeof junk;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  // Every read returns bytes; the reader still parks when asked.
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(link_->PauseHeadReader()) << k;
+    link_->ResumeHeadReader();
+  }
+  while (sent < 4 * SerialHeadLink::kReaderBufferBytes) std::this_thread::sleep_for(1ms);
+  stop = true;
+  noise.join();
+  // After more junk than the reader's buffer holds, frames still get through.
+  ASSERT_TRUE(emulator_->Start(pty_.master_fd));
+  EXPECT_EQ(exchange_.HeadCommand(HeadMessage("ZI")), kOk);
+}
+
+TEST_F(HeadLinkTest, LineThatTakesNothingEndsTheHuntWith42) {
+  StartHead("");
+  emulator_->Stop();  // nobody reads: the line fills up
+  ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
+  HeadMessage big("DY");
+  for (int k = 0; k < 250; ++k) big.Byte(0x55);
+  int result = kOk;
+  for (int k = 0; k < 4096 && result == kOk; ++k) result = exchange_.BuildHeadFrame(big);
+  ASSERT_EQ(result, kErrWrite);
+  EXPECT_EQ(link_->HuntHeadBaudRate(), kErrWrite) << "at once, without trying other rates";
+  EXPECT_TRUE(link_->IsOpen()) << "write errors leave the link open";
 }
 
 }  // namespace
