@@ -64,6 +64,9 @@ struct VerdictInput {
 // "P" passed; a failed transmitter power result (step 23, no library error)
 // "H" above its upper limit, else "L"; any other failure "F".
 const char* ResultVerdictCode(const VerdictInput& result);
+// The same for a stored result (results_store.h).
+struct ResultRecord;
+const char* ResultVerdictCode(const ResultRecord& result);
 int IsFailVerdict(const char* text);
 
 // Values held as integer tenths: -5 <-> "-0.5", 123 <-> "12.3".

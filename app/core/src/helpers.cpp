@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "cdlib.h"
+#include "core/results_store.h"
 
 namespace kestrova {
 namespace {
@@ -208,6 +209,17 @@ const char* ResultVerdictCode(const VerdictInput& result) {
     return result.value > result.upper ? "H" : "L";
   }
   return "F";
+}
+
+const char* ResultVerdictCode(const ResultRecord& result) {
+  VerdictInput input;
+  input.failed = result.failed != 0;
+  input.step_id = result.kind;
+  input.error = result.error;
+  const bool integer = IsIntegerResultKind(result.kind);
+  input.value = integer ? result.int_value : result.value;
+  input.upper = integer ? result.int_upper : result.upper;
+  return ResultVerdictCode(input);
 }
 
 int IsFailVerdict(const char* text) {
