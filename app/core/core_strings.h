@@ -25,6 +25,7 @@ inline constexpr int kStrPasswordPromptAbort = 30012;
 inline constexpr int kStrOldKeyCopied = 27490;  // after the one-time copy from the old key
 inline constexpr int kStrDamagedValue = 27491;  // a stored value that cannot be taken
 inline constexpr int kStrRegistryUnreadable = 27492;  // the store itself cannot be read
+inline constexpr int kStrStepLineTooLong = 27493;     // a step that cannot be saved as one line
 
 std::span<const StringEntry> WindowStrings();
 std::span<const StringEntry> StepStrings();

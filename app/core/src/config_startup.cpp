@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "authoring/validators.h"
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/language.h"
@@ -132,6 +133,9 @@ void LoadStartupConfig() {
   SeedBandOffsets();
   RestoreAddressBreaks();
   ConvertOldMinRx();
+  // The value checks of scripts and settings sheets follow the configured
+  // tester type, read at each check so that a changed configuration applies.
+  SetTesterTypeSource([] { return static_cast<int>(cfg::TesterType); });
   ShowLoadReport(report);
 }
 

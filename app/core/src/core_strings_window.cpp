@@ -190,6 +190,11 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrDamagedValue, "Damaged value in the registry settings - its default is used"},
     // Ours: the registry file itself cannot be read.
     {kStrRegistryUnreadable, "The registry settings cannot be read - the defaults are used"},
+    // Ours: a step whose line would not load back (too long, or a line break
+    // in its text) is refused by the script writer.
+    {kStrStepLineTooLong,
+     "This step cannot be saved: its line would be longer than 254 characters or would hold "
+     "a line break"},
 };
 }  // namespace
 
