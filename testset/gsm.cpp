@@ -97,9 +97,9 @@ int LowestPowerLevel(Band band, int power_class, int revision) {
 bool IsGsmBand(Band band) { return band == Band::kGsm900 || band == Band::kGsm850; }
 
 double GroupTolerance(int level, int at_tch, bool upper) {
-  Store& store = GetStore();
   const int group = TxPowerToleranceGroup(CurrentGsmContext(), level, at_tch == 1);
-  const ToleranceGroup& g = store.tx_power_tolerance[group];
+  const ToleranceGroup g =
+      ReadStoreWith([group](const Store& store) { return store.limits.tx_power[group]; });
   return upper ? g.upper : g.lower;
 }
 
@@ -125,7 +125,10 @@ int32_t ArfcnToHz(int system_type, int arfcn, bool downlink) {
 }  // namespace
 
 GsmContext CurrentGsmContext() {
-  const Store& store = GetStore();
+  return ReadStoreWith([](const Store& store) { return GsmContextOf(store); });
+}
+
+GsmContext GsmContextOf(const Store& store) {
   GsmContext context;
   context.system_type = store.system_type;
   context.bcch_arfcn = store.working.bcch_arfcn;

@@ -24,6 +24,7 @@ struct GsmContext {
   MobileClass mobile;
 };
 GsmContext CurrentGsmContext();
+GsmContext GsmContextOf(const Store& store);
 
 struct PowerLevelRange {
   Band band = Band::kGsm900;

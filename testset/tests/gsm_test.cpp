@@ -229,14 +229,14 @@ TEST(TxPowerToleranceGroup, ByBandAndLevel) {
 
 // The tolerance helpers read the store: the groups' values and the state.
 TEST(TxPowerTolerance, ReadsTheGroupOfTheStore) {
-  Store& store = GetStore();
-  const Store saved = store;
-  store.system_type = 0;
-  store.working.bcch_arfcn = 62;
-  store.working.tch_arfcn = 1;
-  store.mobile = {4, 4, 4, 2};  // highest 5
-  store.tx_power_tolerance[0] = {2.5, -2.5};
-  store.tx_power_tolerance[3] = {5.5, -4.5};
+  UpdateStore([](Store& store) {
+    store.system_type = 0;
+    store.working.bcch_arfcn = 62;
+    store.working.tch_arfcn = 1;
+    store.mobile = {4, 4, 4, 2};  // highest 5
+    store.limits.tx_power[0] = {2.5, -2.5};
+    store.limits.tx_power[3] = {5.5, -4.5};
+  });
 
   double upper = 0, lower = 0;
   TxPowerUpperTolerance(5, 1, &upper);
@@ -248,7 +248,7 @@ TEST(TxPowerTolerance, ReadsTheGroupOfTheStore) {
   EXPECT_EQ(upper, 5.5);
   EXPECT_EQ(lower, -4.5);
   TxPowerUpperTolerance(5, 0, nullptr);  // nothing to write
-  store = saved;
+  ResetStore();
 }
 
 TEST(Store, StartsWithTheLoadValues) {
@@ -261,8 +261,8 @@ TEST(Store, StartsWithTheLoadValues) {
   EXPECT_EQ(store.cells[6].tch_arfcn, 128);
   EXPECT_EQ(store.mobile.power_class, 2);
   EXPECT_EQ(store.mobile.revision, 2);
-  EXPECT_EQ(store.tx_power_tolerance[2].upper, 4);
-  EXPECT_EQ(store.tx_power_tolerance[2].lower, -4);
+  EXPECT_EQ(store.limits.tx_power[2].upper, 4);
+  EXPECT_EQ(store.limits.tx_power[2].lower, -4);
 }
 
 // ---- RxLev --------------------------------------------------------------
