@@ -16,18 +16,35 @@
 // the frame's objects twice.
 //
 // Families of operations are added here as they are built: each new virtual
-// gets a default body that answers the "not offered" code, so that a back
-// end that does not offer it needs no code.
+// gets a default body, so that a back end that does not offer it needs no
+// code. The settings family defaults to the answer of a test head with no
+// link open: 14 ("Comms Port Not set up") where the head sends something, 0
+// where it only lets the frame store the value.
+//
+// Settings: exports_*.cpp check the arguments, call the back end, and store
+// the value only when it returned 0, so a back end reads the store for the
+// values *before* the change (the old generator level, the channel before a
+// handover) and gets the new value as its argument. The exceptions: for
+// SetSystemType the store already holds the new type and its working values
+// (they are put back if the back end fails), and the values that the back
+// ends themselves keep (offsets in use, the acknowledged codec) they write
+// with UpdateStore (store.h).
 //
 // Threads: every operation runs on the caller's thread (one at a time).
 // RestartErrorMeasurements runs on the level-settling thread, Unload on the
 // thread that unloads the library.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "cdlib.h"
+#include "kplatform/sync.h"
+#include "settings_rules.h"
+#include "store.h"
 
 namespace cdlib {
 
@@ -59,6 +76,15 @@ struct EnabledOptions {
   int gsm900 = 0;
   int dcs1800 = 0;
   int pcs1900 = 0;
+};
+
+// The two MT SMS addresses of the test head ("SI" 0 and 1).
+enum class SmsAddress { kServiceCentre, kOriginating };
+
+// A value the mobile reported, with its valid flag.
+struct Reported {
+  int value = 0;
+  int valid = 0;
 };
 
 class Backend {
@@ -96,6 +122,137 @@ class Backend {
   // characters plus "...\r\n" (the caller's buffer is 1024 bytes). Empty
   // when there are none.
   virtual TestSetError GetStartupLog(std::string* log) = 0;
+
+  // ---- Cell and channel -------------------------------------------------
+  // The store already holds `type` as the system type and its record as the
+  // working values: set the test set up for the new band with them.
+  virtual TestSetError SetSystemType(int /*type*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetBcchArfcn(int /*arfcn*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetTchArfcn(int /*arfcn*/, int /*timeslot*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // A resolved, legal level (negative codes already turned into levels).
+  virtual TestSetError SetMsPower(int /*level*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetMsRachPower(int /*level*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Before GetBcchArfcn, GetTchArfcn, GetTchTn: bring the store's channels
+  // up to date from the test set (a text-command set re-reads them after
+  // channel changes). The getters ignore the result.
+  virtual TestSetError RefreshChannels() { return TS_OK; }
+
+  // ---- Mobile power and timing -------------------------------------------
+  virtual TestSetError SetMsTiming(int /*timing_advance*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Until the mobile reports the requested power level (45) or timing
+  // advance (46); `abort` may be null; 3 when it is set.
+  virtual TestSetError WaitForMsPower(kplatform::Event* /*abort*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError WaitForMsTiming(kplatform::Event* /*abort*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError GetReportedMsPower(Reported* /*level*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GetReportedMsTiming(Reported* /*timing_advance*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+
+  // ---- RF generator and offsets ------------------------------------------
+  // Resets LevelSettledEvent and asks for the settling time when it sends.
+  virtual TestSetError SetRfgenLevel(int /*level*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // The range the generator can give; the level checks of SetRfgenLevel and
+  // the offset setters use it. A text-command set reports its own.
+  virtual LevelRange GeneratorLevelRange() const { return LevelRange{}; }
+  // One offset per band, for input and output alike.
+  virtual TestSetError SetRfOffset(int /*low_band*/, int /*high_band*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetBandRfOffset(RfBand /*band*/, CableOffsets /*offsets*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError AddTchFreqOffset(int /*offset_hz*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetModulation(int /*on*/) { return TS_ERR_PORT_NOT_SET_UP; }
+
+  // ---- Traffic-channel modes ---------------------------------------------
+  // A TchMode to apply now (modes of 100 and more never reach a back end).
+  virtual TestSetError SetTchMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // The head applies the codec only during a talkback call; otherwise the
+  // request waits in the store, so the default is 0.
+  virtual TestSetError SetEnableEfrCodec(int /*on*/) { return TS_OK; }
+  virtual TestSetError SetFftMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+
+  // ---- Cell identity and access ------------------------------------------
+  virtual TestSetError SetLac(int /*lac*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetBcc(int /*bcc*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetNcc(int /*ncc*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Before GetLac, GetBcc, GetImsi: read the value from the test set into the
+  // store where the set keeps it (text-command sets). The getter copies the
+  // store either way and returns this result.
+  virtual TestSetError RefreshLac() { return TS_OK; }
+  virtual TestSetError RefreshBcc() { return TS_OK; }
+  virtual TestSetError RefreshImsi() { return TS_OK; }
+  // The head and the simulation only store it.
+  virtual TestSetError SetBroadcastMnc3(int /*on*/) { return TS_OK; }
+  virtual TestSetError SetMnc(int /*mnc*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetMcc(int /*mcc*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetTchTsc(int /*tsc*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetCellBarAccess(int /*barred*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // The level as RxLev (MinLevelToRxLev) and as given in 0.1 dBm.
+  virtual TestSetError SetMinLevelForAccess(int /*rx_lev*/, int /*tenths_dbm*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetImsiAttach(int /*allowed*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Digits only, at most 19.
+  virtual TestSetError SetImsi(std::string_view /*imsi*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetAuthentChallenge(const std::array<uint32_t, 4>& /*words*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // The head and the simulation only store it.
+  virtual TestSetError SetAuthentResponse(uint32_t /*response*/) { return TS_OK; }
+  virtual TestSetError SetEnquiryMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError ResumeProtocol(int /*event*/, int /*a*/, int /*b*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+
+  // ---- Measurement settings ----------------------------------------------
+  // The new count of one quantity; the store still holds the others.
+  virtual TestSetError SetRxSamples(RxQuantity /*quantity*/, uint32_t /*count*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetTxBursts(TxBurstQuantity /*quantity*/, int /*bursts*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetTxMeasMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+
+  // ---- Extended signalling of the test head -------------------------------
+  // A set that does not offer these answers 23 or 24; for SetEnableExtensions
+  // and the settings SIO to RRC mode the frame then stores 0.
+  virtual TestSetError SetEnableExtensions(int /*on*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetExtendedSetting(ExtendedSetting /*which*/, int /*value*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // The head only stores it.
+  virtual TestSetError SetUseClearFromLandCause(int /*on*/) { return TS_OK; }
+  virtual TestSetError SetMtSmsAddress(SmsAddress /*which*/, std::string_view /*address*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetMtSmsServiceCentreTimestamp(const SmsTimestamp& /*stamp*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetNeighbourCellData(const NeighbourCellData& /*cells*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SetClearFromLandCauseData(int /*cause*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Byte 0 is the count (at most 22) of the bytes that follow.
+  virtual TestSetError SetCliData(std::span<const uint8_t, kCliDataBytes> /*cli*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+
+  // ---- GPRS settings -----------------------------------------------------
+  virtual TestSetError GprsSetEnableNetwork(int /*on*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetCodingScheme(int /*scheme*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetRoutingAreaCode(int /*code*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetRoutingAreaColour(int /*colour*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetTestMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetRxberSamples(int /*count*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GprsSetRxblerSamples(int /*count*/) { return TS_ERR_PORT_NOT_SET_UP; }
 
   // ---- Hooks of the frame -----------------------------------------------
   // A generator level change has settled while this back end is in use:

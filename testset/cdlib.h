@@ -22,6 +22,8 @@
 
 #include <stdio.h>
 
+#include "kplatform/kplatform.h" /* KpHandle: abort events */
+
 #define CDLIB_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
@@ -113,6 +115,20 @@ typedef enum TestSetError {
 #define CDLIB_VERSION_BYTES 32       /* GetSoftwareVersion, GetOpenCommsFwVer, GetMinReqFwVer */
 #define CDLIB_LIBRARY_VERSION_BYTES 51 /* GetCeldrinVersion */
 #define CDLIB_STARTUP_LOG_BYTES 1024 /* GetStartupLog */
+#define CDLIB_IMSI_BYTES 20          /* the IMSI store: 19 characters and NUL */
+#define CDLIB_CLI_DATA_BYTES 23      /* SetCliData, GetCliData */
+
+/* The SMS service-centre time stamp: year, month, day, hour, minute,
+ * second and time zone, each as two semi-octets; passed on unchanged. */
+typedef struct SmsTimestamp {
+  unsigned char octets[7];
+} SmsTimestamp;
+
+/* The neighbour-cell description that the test head broadcasts; passed on
+ * unchanged. */
+typedef struct NeighbourCellData {
+  unsigned char octets[16];
+} NeighbourCellData;
 
 /* ---- Errors and languages ---------------------------------------------- */
 
@@ -190,6 +206,271 @@ CDLIB_API void SetDebugWindow(CdlibTraceSink sink, void* context);
  * library never opens or closes it, and once the call returns it no longer
  * uses the previous stream, which the caller may then close. */
 CDLIB_API void SetDebugFile(FILE* stream);
+
+/* ---- Settings ------------------------------------------------------------
+ *
+ * The library keeps every test setting; it lives as long as the library is
+ * loaded, and closing, reopening or switching the simulation keeps it. A
+ * setter checks its argument (27 "Value Out Of Range" unless said), hands
+ * the value to the back end in use and stores it only when that returned 0;
+ * with no link open the test head and the text-command sets answer 14 and
+ * nothing is stored, while the simulation accepts. A getter copies the
+ * stored value and returns nothing. Pointers of getters may be NULL (nothing
+ * is written there). Levels and offsets are in 0.1 dB(m).
+ *
+ * System types (GsmSystemType): 0 GSM 900, 1 DCS 1800, 2 PCS 1900,
+ * 3 900/1800, 4 900/1900, 5 GSM 850, 6 850/1900. Each has its own record of
+ * BCCH ARFCN, TCH ARFCN, TCH timeslot, MS power level and RACH power level;
+ * the setters below change the record of the current system type. */
+
+/* 44 when the test set lacks a band option of the type, or for a type
+ * outside 0-6; an error of the test set restores the previous type. */
+CDLIB_API int SetSystemType(int type);
+CDLIB_API void GetSystemType(int* type);
+/* 1-124, 128-251 or 512-885. */
+CDLIB_API int SetBcchArfcn(int arfcn);
+/* The record of systemType (0-6; another value writes nothing). A
+ * text-command set re-reads the current channels first. */
+CDLIB_API void GetBcchArfcn(int systemType, int* arfcn);
+/* ARFCN 0-124, 512-885 or 975-1023, on the test head also 128-251 and
+ * 955-974; timeslot 0-7. SetTchTn is the same operation. */
+CDLIB_API int SetTchArfcn(int arfcn, int timeslot);
+CDLIB_API int SetTchTn(int arfcn, int timeslot);
+CDLIB_API void GetTchArfcn(int systemType, int* arfcn);
+CDLIB_API void GetTchTn(int systemType, int* timeslot);
+/* The power-control level of the traffic channel. Legal levels: types 0
+ * and 5: 0-19; 1: 0-15, 29-31; 2: 0-15, 30-31; 3: 0-19, 29-31; 4 and 6:
+ * 0-19, 30-31; else 60. -300 - k, -200 - k and -100 - k stand for the
+ * highest, middle and lowest level of the mobile's power class moved k
+ * levels towards lower power. */
+CDLIB_API int SetMsPower(int level);
+CDLIB_API void GetMsPower(int systemType, int* level);
+/* The maximum power level on the random-access channel; as SetMsPower.
+ * Test head and simulation only (24 on a text-command set). */
+CDLIB_API int SetMsRachPower(int level);
+/* On a text-command set the record's MS power level. */
+CDLIB_API void GetMsRachPower(int systemType, int* level);
+/* Nominal power (dBm) of a level 0-31 in the band of the current TCH; 27
+ * for other levels. */
+CDLIB_API int PowerToDbm(int level, double* dbm);
+
+/* Timing advance 0-63. */
+CDLIB_API int SetMsTiming(int timingAdvance);
+CDLIB_API void GetMsTiming(int* timingAdvance);
+/* Waits until the mobile reports the requested power level (45 when it
+ * does not) or timing advance (46); 3 when abortEvent (may be NULL) is set. */
+CDLIB_API int WaitForMsPower(KpHandle abortEvent);
+CDLIB_API int WaitForMsTiming(KpHandle abortEvent);
+/* What the mobile last reported, with its valid flag. */
+CDLIB_API int GetReportedMsPower(int* level, int* valid);
+CDLIB_API int GetReportedMsTiming(int* timingAdvance, int* valid);
+
+/* -1200 to -400 (27); 62 when the level behind an output offset of the
+ * system type's bands leaves the generator's range. Measurements then wait
+ * for the level to settle. */
+CDLIB_API int SetRfgenLevel(int level);
+CDLIB_API void GetRfgenLevel(int* level);
+/* Waits without limit until the generator level has settled; 3 when
+ * abortEvent (may be NULL) is set first; 1 for a handle that is no event. */
+CDLIB_API int WaitForRfgenLevel(KpHandle abortEvent);
+/* Cable offsets: -500 to 200 with the test head, -400 to 200 with a
+ * text-command set; 62 when the stored generator level and the (output)
+ * offset leave the generator's range. SetRfOffset sets input and output
+ * of each band to one value. The low band holds GSM 900 and 850 channels,
+ * the high band DCS 1800 and PCS 1900 channels (ARFCN 512-885). */
+CDLIB_API int SetRfOffset(int lowBand, int highBand);
+CDLIB_API int SetLoBandRfOffset(int input, int output);
+CDLIB_API int SetHiBandRfOffset(int input, int output);
+/* Input offsets of the band in use, of the low band, of the high band. */
+CDLIB_API void GetRfOffset(int* current, int* lowBand, int* highBand);
+CDLIB_API void GetCurrentBandRfOffset(int* input, int* output);
+CDLIB_API void GetLoBandRfOffset(int* input, int* output);
+CDLIB_API void GetHiBandRfOffset(int* input, int* output);
+/* Tunes the generator to the TCH's downlink frequency plus offsetHz;
+ * stores nothing. */
+CDLIB_API int AddTchFreqOffset(int offsetHz);
+CDLIB_API int SetModulation(int on);
+CDLIB_API void GetModulation(int* on);
+
+/* TchMode: 0 talkback, 1 BER loopback, 2 RBER loopback, 3 silence, 4 test
+ * sound. mode + 100 stores mode without sending anything. */
+CDLIB_API int SetTchMode(int mode);
+CDLIB_API void GetTchMode(int* mode);
+/* Enhanced full-rate codec for talkback; 23 for on with a text-command set. */
+CDLIB_API int SetEnableEFRCodec(int on);
+/* The request and the codec the test set last acknowledged (both 0 with a
+ * text-command set). */
+CDLIB_API void GetEnableEFRCodec(int* requested, int* active);
+/* Test head only (0-128); no effect elsewhere. Nothing is stored. */
+CDLIB_API int SetFFTMode(int mode);
+
+/* ---- Cell identity and access ---- */
+CDLIB_API int SetLac(int lac);         /* 0-65535 */
+/* A text-command set is read first; the result is that read's. */
+CDLIB_API int GetLac(int* lac);
+CDLIB_API int SetBcc(int bcc);         /* 0-7 */
+CDLIB_API int SetNcc(int ncc);         /* 0-7 */
+CDLIB_API int GetBcc(int* bcc);        /* as GetLac */
+CDLIB_API void GetNcc(int* ncc);
+/* Three-digit MNC broadcast; 23 for on with a text-command set. */
+CDLIB_API int SetBroadcastMNC3(int on);
+CDLIB_API void GetBroadcastMNC3(int* on);
+/* 0-99; 0-999 while the three-digit broadcast is on with the test head. */
+CDLIB_API int SetMnc(int mnc);
+CDLIB_API void GetMnc(int* mnc);
+CDLIB_API int SetMcc(int mcc);         /* 0-999 */
+CDLIB_API void GetMcc(int* mcc);
+CDLIB_API int SetTchTsc(int tsc);      /* 0-7 */
+CDLIB_API void GetTchTsc(int* tsc);
+CDLIB_API int SetCellBarAccess(int barred);
+CDLIB_API void GetCellBarAccess(int* barred);
+/* -1109 to -470 (0.1 dBm). */
+CDLIB_API int SetMinLevelForAccess(int level);
+CDLIB_API void GetMinLevelForAccess(int* level);
+CDLIB_API int SetImsiAttach(int allowed);
+CDLIB_API void GetImsiAttach(int* allowed);
+/* The IMSI the mobile is paged with: digits only, at most 19 (27). */
+CDLIB_API int SetImsi(const char* imsi);
+/* Copies the IMSI (a text-command set is read first) into imsi, which holds
+ * CDLIB_IMSI_BYTES; returns the bytes copied, NUL included. */
+CDLIB_API int GetImsi(char* imsi);
+/* Stored only: whether the response after registration is compared. */
+CDLIB_API int SetAuthentCheck(int on);
+CDLIB_API void GetAuthentCheck(int* on);
+/* The 128-bit challenge as four words, w0 first. */
+CDLIB_API int SetAuthentChallenge(unsigned w0, unsigned w1, unsigned w2, unsigned w3);
+CDLIB_API void GetAuthentChallenge(unsigned* w0, unsigned* w1, unsigned* w2, unsigned* w3);
+CDLIB_API int SetAuthentResponse(unsigned response);
+CDLIB_API void GetAuthentResponse(unsigned* response);
+/* Test head only: 24 elsewhere (a text-command set also stores 0). */
+CDLIB_API int SetEnquiryMode(int mode);
+CDLIB_API void GetEnquiryMode(int* mode);
+/* Test head only: continues after a held protocol event (28-30). */
+CDLIB_API int ResumeProtocol(int event, int a, int b);
+
+/* ---- Measurement settings ---- */
+CDLIB_API int SetRxber1Samples(unsigned count);   /* 1 to 32 760 000 */
+CDLIB_API int SetRxber2Samples(unsigned count);   /* 1 to 14 040 000 */
+CDLIB_API int SetRxrber1bSamples(unsigned count); /* 1 to 23 760 000 */
+CDLIB_API int SetRxrber2Samples(unsigned count);  /* 1 to 14 040 000 */
+CDLIB_API int SetRxferSamples(unsigned count);    /* 1 to 180 000 */
+CDLIB_API void GetRxber1Samples(int* count);
+CDLIB_API void GetRxber2Samples(int* count);
+CDLIB_API void GetRxrber1bSamples(int* count);
+CDLIB_API void GetRxrber2Samples(int* count);
+CDLIB_API void GetRxferSamples(int* count);
+CDLIB_API int SetTxFreqBursts(int bursts);        /* 1-255 */
+CDLIB_API int SetTxRmsPhaseBursts(int bursts);    /* 1-255 */
+CDLIB_API int SetTxPeakPhaseBursts(int bursts);   /* 1-255 */
+CDLIB_API void GetTxFreqBursts(int* bursts);
+CDLIB_API void GetTxRmsPhaseBursts(int* bursts);
+CDLIB_API void GetTxPeakPhaseBursts(int* bursts);
+/* 0 worst case, other values average. */
+CDLIB_API int SetTxMeasMode(int mode);
+CDLIB_API void GetTxMeasMode(int* mode);
+/* Seconds; stored only. */
+CDLIB_API void SetRegistrationTimeOut(int seconds);
+CDLIB_API void GetRegistrationTimeOut(int* seconds);
+CDLIB_API void SetProtocolTimeOut(int seconds);
+CDLIB_API void GetProtocolTimeOut(int* seconds);
+
+/* ---- Extended signalling of the test head ----
+ * While SetEnableExtensions is off these answer 24, except SetCliData.
+ * The simulation answers 24 and a text-command set 23; for
+ * SetEnableExtensions, SetSIO, SetMOCallAlert, SetBcchAgcOpen,
+ * SetNeighbourCellUserDefined and SetRrcMode the stored value then
+ * becomes 0. */
+CDLIB_API int SetEnableExtensions(int on);
+CDLIB_API void GetEnableExtensions(int* on);
+CDLIB_API int SetSIO(int value);
+CDLIB_API void GetSIO(int* value);
+CDLIB_API int SetMOCallAlert(int value);
+CDLIB_API void GetMOCallAlert(int* value);
+CDLIB_API int SetBcchAgcOpen(int value);
+CDLIB_API void GetBcchAgcOpen(int* value);
+CDLIB_API int SetNeighbourCellUserDefined(int value);
+CDLIB_API void GetNeighbourCellUserDefined(int* value);
+CDLIB_API int SetRrcMode(int value);
+CDLIB_API void GetRrcMode(int* value);
+CDLIB_API int SetCellId(int value);
+CDLIB_API void GetCellId(int* value);
+CDLIB_API int SetRejectRachMode(int value);
+CDLIB_API void GetRejectRachMode(int* value);
+/* 0-255 (27, checked first). */
+CDLIB_API int SetRejectRachWait(int wait);
+CDLIB_API void GetRejectRachWait(int* wait);
+CDLIB_API int SetUseClearFromLandCause(int on);
+CDLIB_API void GetUseClearFromLandCause(int* on);
+/* Passed to the test head; nothing is stored. */
+CDLIB_API int SetMtSmsServiceCentreAddress(const char* address);
+CDLIB_API int SetMtSmsOriginatingAddress(const char* address);
+CDLIB_API int SetMtSmsServiceCentreTimestamp(const SmsTimestamp* stamp);
+CDLIB_API int SetNeighbourCellData(const NeighbourCellData* cells);
+CDLIB_API int SetClearFromLandCauseData(int cause);
+/* CDLIB_CLI_DATA_BYTES bytes: byte 0 the count (at most 22, else 27) of the
+ * bytes that follow. 23 with a text-command set. */
+CDLIB_API int SetCliData(const char* cli);
+CDLIB_API void GetCliData(char* cli);
+
+/* ---- Judging limits ---- */
+/* Tolerances (dB) of power-level group 0-3; another group is ignored (Set
+ * returns 0, Get writes nothing). */
+CDLIB_API int SetTxPowerLimits(int group, double upper, double lower);
+CDLIB_API void GetTxPowerLimits(int group, double* upper, double* lower);
+CDLIB_API int SetRmsPhaseLimits(double degrees);
+CDLIB_API void GetRmsPhaseLimits(double* degrees);
+CDLIB_API int SetPeakPhaseLimits(double degrees);
+CDLIB_API void GetPeakPhaseLimits(double* degrees);
+CDLIB_API int SetTxTimingLimit(double bits);
+CDLIB_API void GetTxTimingLimit(double* bits);
+CDLIB_API int SetTxFreqLimits(double ppm);
+CDLIB_API void GetTxFreqLimits(double* ppm);
+/* Percent, 0 to 100. */
+CDLIB_API int SetRxber1Limits(double percent);
+CDLIB_API void GetRxber1Limits(double* percent);
+CDLIB_API int SetRxber2Limits(double percent);
+CDLIB_API void GetRxber2Limits(double* percent);
+CDLIB_API int SetRxrber1bLimits(double percent);
+CDLIB_API void GetRxrber1bLimits(double* percent);
+CDLIB_API int SetRxrber2Limits(double percent);
+CDLIB_API void GetRxrber2Limits(double* percent);
+CDLIB_API int SetRxferLimits(double percent);
+CDLIB_API void GetRxferLimits(double* percent);
+CDLIB_API int SetRxQualLimits(int limit);                  /* 0-7 */
+CDLIB_API void GetRxQualLimits(int* limit);
+/* RxLev tolerances (dB, 0-63) below -70.0 dBm and from there up. */
+CDLIB_API int SetRxLevLimits(int lowLevels, int otherLevels);
+CDLIB_API void GetRxLevLimits(int* lowLevels, int* otherLevels);
+
+/* ---- GPRS settings ----
+ * Test head and simulation; a text-command set answers 24 and stores
+ * nothing, except where said. */
+/* Stored whatever the result; 74 for on with a text-command set. */
+CDLIB_API int GPRS_SetEnableGprsNetwork(int on);
+CDLIB_API void GPRS_GetEnableGprsNetwork(int* on);
+/* Stored only; 0. */
+CDLIB_API int GPRS_SetAttachTimeOut(int seconds);
+CDLIB_API void GPRS_GetAttachTimeOut(int* seconds);
+/* Channel coding scheme, stored whatever the result. */
+CDLIB_API int GPRS_SetCcs(int scheme);
+CDLIB_API void GPRS_GetCcs(int* scheme);
+CDLIB_API int GPRS_SetRacode(int code);       /* 0-255 */
+CDLIB_API void GPRS_GetRacode(int* code);
+CDLIB_API int GPRS_SetRacolour(int colour);   /* 0-7 */
+CDLIB_API void GPRS_GetRacolour(int* colour);
+/* 0 A, 1 B, 2 Auto; 72 while in GPRS test mode. */
+CDLIB_API int GPRS_SetTestMode(int mode);
+CDLIB_API void GPRS_GetTestMode(int* mode);
+/* Any count but 0. */
+CDLIB_API int GPRS_SetRxberSamples(int count);
+CDLIB_API void GPRS_GetRxberSamples(int* count);
+CDLIB_API int GPRS_SetRxblerSamples(int count);
+CDLIB_API void GPRS_GetRxblerSamples(int* count);
+/* Percent, 0 to 100; stored only. */
+CDLIB_API int GPRS_SetRxberLimits(double percent);
+CDLIB_API void GPRS_GetRxberLimits(double* percent);
+CDLIB_API int GPRS_SetRxblerLimits(double percent);
+CDLIB_API void GPRS_GetRxblerLimits(double* percent);
 
 #ifdef __cplusplus
 }  /* extern "C" */

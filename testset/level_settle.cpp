@@ -114,6 +114,19 @@ bool LevelSettleThreadAlive() {
   return state.thread && !state.thread->Finished();
 }
 
+TestSetError WaitLevelSettled(kplatform::Event* abort) {
+  kplatform::Event& settled = GetEvent(FrameEvent::kLevelSettled);
+  int waited = 0;
+  if (abort == nullptr) {
+    waited = kplatform::WaitForSingle(settled, kplatform::kInfinite);
+    return waited == kplatform::kWaitObject0 ? TS_OK : TS_ERR_LEVEL_EVENT;
+  }
+  kplatform::Waitable* const objects[] = {abort, &settled};
+  waited = kplatform::WaitForMultiple(objects, /*wait_all=*/false, kplatform::kInfinite);
+  if (waited == kplatform::kWaitObject0) return TS_ERR_USER_ABORT;
+  return waited == kplatform::kWaitObject0 + 1 ? TS_OK : TS_ERR_LEVEL_EVENT;
+}
+
 void StopLevelSettleThreadForUnload() {
   LevelThread& state = State();
   std::lock_guard<std::mutex> lock(state.mu);

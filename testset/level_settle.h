@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "cdlib.h"
+#include "kplatform/sync.h"
 
 namespace cdlib {
 
@@ -35,5 +36,10 @@ bool LevelSettleThreadRunning();
 bool LevelSettleThreadAlive();
 // Unload: quits and joins the thread, bounded.
 void StopLevelSettleThreadForUnload();
+
+// Waits without limit until LevelSettledEvent is set (WaitForRfgenLevel, and
+// every measurement and procedure before its first command). With an abort
+// event: 3 when that is set, also when both are; the operator's stop wins.
+TestSetError WaitLevelSettled(kplatform::Event* abort);
 
 }  // namespace cdlib

@@ -2,7 +2,9 @@
 //
 // So far it answers as a set with no link open: the link, the command set
 // and the settings, calls and measurements are built next. Opening answers
-// 24 ("Not Implemented yet.") until the link exists.
+// 24 ("Not Implemented yet.") until the link exists. Settings that the set
+// would be sent answer 14 (the base class); what these sets do not offer at
+// all is answered here, link or not.
 #include "backend.h"
 
 namespace cdlib::text {
@@ -42,7 +44,54 @@ class TextBackend final : public Backend {
     return TS_OK;
   }
 
+  // ---- Settings these sets do not have, or only in part ------------------
+  TestSetError SetMsRachPower(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  // Off needs no command; on is not there.
+  TestSetError SetEnableEfrCodec(int on) override { return OnlyOff(on); }
+  TestSetError SetBroadcastMnc3(int on) override { return OnlyOff(on); }
+  TestSetError SetFftMode(int) override { return TS_OK; }  // no FFT: nothing to do
+  // The frame stores 0 for the enquiry mode on this answer.
+  TestSetError SetEnquiryMode(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError ResumeProtocol(int, int, int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  // Sent as ":SYS:RES" (the head only stores it), hence the link's answer.
+  TestSetError SetAuthentResponse(uint32_t) override { return TS_ERR_PORT_NOT_SET_UP; }
+  // Values the set keeps itself are read back through the link.
+  TestSetError RefreshLac() override { return TS_ERR_PORT_NOT_SET_UP; }
+  TestSetError RefreshBcc() override { return TS_ERR_PORT_NOT_SET_UP; }
+  TestSetError RefreshImsi() override { return TS_ERR_PORT_NOT_SET_UP; }
+
+  // No extended signalling.
+  TestSetError SetEnableExtensions(int) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetExtendedSetting(ExtendedSetting, int) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetUseClearFromLandCause(int) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetMtSmsAddress(SmsAddress, std::string_view) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+  TestSetError SetMtSmsServiceCentreTimestamp(const SmsTimestamp&) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+  TestSetError SetNeighbourCellData(const NeighbourCellData&) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+  TestSetError SetClearFromLandCauseData(int) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetCliData(std::span<const uint8_t, kCliDataBytes>) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+
+  // No GPRS, except that switching the network off needs no command.
+  TestSetError GprsSetEnableNetwork(int on) override {
+    return on != 0 ? TS_ERR_GPRS_OPTION_NOT_ENABLED : TS_OK;
+  }
+  TestSetError GprsSetCodingScheme(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsSetRoutingAreaCode(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsSetRoutingAreaColour(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsSetTestMode(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsSetRxberSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsSetRxblerSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+
  private:
+  static TestSetError OnlyOff(int on) { return on != 0 ? TS_ERR_NOT_SUPPORTED : TS_OK; }
+
   LineSettings line_;
 };
 
