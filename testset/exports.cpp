@@ -7,6 +7,7 @@
 
 #include "backend.h"
 #include "cdlib.h"
+#include "export_support.h"
 #include "frame.h"
 #include "imei.h"
 #include "language.h"
@@ -28,16 +29,6 @@ constexpr size_t kStartupLogBytes = CDLIB_STARTUP_LOG_BYTES;
 
 constexpr std::string_view kSkipVersionCheck = "-+";
 constexpr int kImeiModeDigitsOnly = 1;
-
-// Runs `body`; an exception (out of memory) must not reach a C caller.
-template <typename Body>
-int Guarded(Body body) {
-  try {
-    return body();
-  } catch (...) {
-    return TS_ERR_INVALID_REQUEST;
-  }
-}
 
 // "%d.%02.2d": 2, 5 -> "2.05"; 8, 10 -> "8.10".
 std::string FormatVersion(FirmwareVersion v) {
@@ -67,6 +58,21 @@ void CopyErrorText(const TextTable& table, int code, char* text) {
 }
 
 }  // namespace
+
+bool AbortEventOf(KpHandle handle, std::shared_ptr<kplatform::Event>* event) {
+  event->reset();
+  if (handle == nullptr) return true;
+  *event = kplatform::EventFromHandle(handle);
+  return *event != nullptr;
+}
+
+LevelRange GeneratorRange() {
+  if (CurrentTestSetType() == kTestSetText) {
+    return BackendOf(BackendKind::kText).GeneratorLevelRange();
+  }
+  return LevelRange{};
+}
+
 }  // namespace cdlib
 
 using namespace cdlib;

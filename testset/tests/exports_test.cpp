@@ -49,11 +49,15 @@ std::set<std::string> DynamicSymbols(const std::string& file) {
   return names;
 }
 
+// The parser must see every family, not stop at the first one.
 TEST(Exports, HeaderDeclaresSomething) {
   const std::set<std::string> names = HeaderExports();
-  EXPECT_GE(names.size(), 22u);
-  EXPECT_TRUE(names.count("GetErrorString"));
-  EXPECT_TRUE(names.count("SetDebugFile"));
+  EXPECT_GE(names.size(), 183u);
+  for (const char* name : {"GetErrorString", "SetDebugFile", "SetSystemType", "GetTchTn",
+                           "WaitForRfgenLevel", "GetAuthentChallenge", "SetCliData",
+                           "GetRxLevLimits", "GPRS_SetEnableGprsNetwork", "GPRS_GetRxblerLimits"}) {
+    EXPECT_TRUE(names.count(name)) << name;
+  }
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeader) {
