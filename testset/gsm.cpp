@@ -1,4 +1,4 @@
-// GSM arithmetic; tables from the mobile's side of the radio specification.
+// GSM arithmetic; tables from the mobile station side of the GSM radio standards (TS 45.005, TS 45.008).
 #include "gsm.h"
 
 namespace cdlib {
