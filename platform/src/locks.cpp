@@ -15,6 +15,7 @@
 
 #include "kplatform/clock.h"
 #include "kplatform/sync.h"
+#include "kplatform/user.h"
 
 namespace kplatform {
 namespace {
@@ -23,11 +24,6 @@ constexpr uint32_t kFirstNapMs = 1;
 constexpr uint32_t kLongestNapMs = 20;
 // Room for the prefix and suffix below a file name's 255 bytes.
 constexpr size_t kMaxEncodedName = 240;
-
-bool IsDirectory(const char* path) {
-  struct stat st;
-  return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Made on first use. A directory we did not make ourselves (in a shared
 // /tmp) must not let another user swap or read our lock files.
@@ -98,10 +94,7 @@ bool UnlockRange(int fd, uint64_t offset, uint64_t length) {
 
 // Win32 names a session's objects per logon; ours are per user.
 std::string NamedMutexDirectory() {
-  const char* base = std::getenv("XDG_RUNTIME_DIR");
-  if (!IsDirectory(base)) base = std::getenv("TMPDIR");
-  if (!IsDirectory(base)) base = "/tmp";
-  std::string dir = base;
+  std::string dir = RuntimeDirectory();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir != "/") dir += '/';
   return dir + "kestrova-" + std::to_string(geteuid());
