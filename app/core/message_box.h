@@ -1,7 +1,10 @@
 // The message-box helpers through which every message of the main program
-// is shown. They may be called from any thread: the box goes to the
-// registered sink (the request bridge in the program, a recorder in tests),
-// which returns the id of the button pressed.
+// is shown. They may be called from any thread. While a window is attached
+// to the request bridge (ui_bridge.h) every box travels through it as
+// UIREQ_MESSAGE_BOX and is shown on the window thread, which returns the id
+// of the button pressed; the window side shows it with ShowMessageBoxHere.
+// Without a window the box goes straight to the registered sink (a recorder
+// in tests).
 #pragma once
 
 #include <string>
@@ -52,6 +55,15 @@ int DefaultButton(int flags);
 // stderr and answered with the first button of its set.
 void SetMessageBoxSink(MessageBoxSink* sink);
 MessageBoxSink* GetMessageBoxSink();
+
+// The button that backs out of a box that could not be shown (a request
+// refused at shutdown): Cancel, else No, else Abort, else OK.
+int BackOutButton(int flags);
+
+// Shows the box on the calling thread, without the bridge: the installed
+// sink, else stderr with the first button as the answer. The window side of
+// UIREQ_MESSAGE_BOX ends here.
+void ShowMessageBoxHere(UiMessageBoxArgs& args);
 
 int ShowMessageBox(const char* text, const char* caption, int flags, int help_id);
 int ShowMessage(int text_id, int caption_id, int flags, int help_id);

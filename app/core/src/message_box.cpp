@@ -1,8 +1,9 @@
 // The message-box helpers. Every box of the main program passes through
-// ShowMessageBox and from there to the installed sink: the request bridge in
-// the running program, a recorder in tests. Without a sink (a tool or a
-// test that installed none) the box goes to stderr and is answered at once,
-// so nothing ever blocks on a window that does not exist.
+// ShowMessageBox: through the request bridge to the window thread while a
+// window is attached, else to the installed sink (a recorder in tests).
+// Without either (a tool or a test that installed none) the box goes to
+// stderr and is answered at once, so nothing ever blocks on a window that
+// does not exist.
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/core_strings.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
+#include "core/ui_bridge.h"
 #include "cdlib.h"
 
 namespace kestrova {
@@ -34,18 +36,44 @@ void SetMessageBoxSink(MessageBoxSink* sink) { g_sink.store(sink); }
 
 MessageBoxSink* GetMessageBoxSink() { return g_sink.load(); }
 
+int BackOutButton(int flags) {
+  switch (flags & 0xF) {
+    case kMbOkCancel:
+    case kMbYesNoCancel:
+    case kMbRetryCancel:
+      return kIdCancel;
+    case kMbYesNo:
+      return kIdNo;
+    case kMbAbortRetryIgnore:
+      return kIdAbort;
+    default:
+      return kIdOk;
+  }
+}
+
+void ShowMessageBoxHere(UiMessageBoxArgs& args) {
+  if (MessageBoxSink* sink = g_sink.load()) {
+    sink->Show(args);
+    return;
+  }
+  std::fprintf(stderr, "[%s] %s\n", args.caption.c_str(), args.text.c_str());
+  args.result = FirstButton(args.flags);
+}
+
 int ShowMessageBox(const char* text, const char* caption, int flags, int help_id) {
   UiMessageBoxArgs args;
   args.caption = caption ? caption : "";
   args.text = text ? text : "";
   args.flags = flags;
   args.help_id = help_id;
-  if (MessageBoxSink* sink = g_sink.load()) {
-    sink->Show(args);
+  if (UiWindowAttached()) {
+    // Refused only at shutdown: the stop is already signalled, so the
+    // caller is told the box was backed out of.
+    if (SendUiRequest(UIREQ_MESSAGE_BOX, UiArg(&args)) == 0) return BackOutButton(flags);
     return args.result;
   }
-  std::fprintf(stderr, "[%s] %s\n", args.caption.c_str(), args.text.c_str());
-  return FirstButton(flags);
+  ShowMessageBoxHere(args);
+  return args.result;
 }
 
 int ShowMessage(int text_id, int caption_id, int flags, int help_id) {

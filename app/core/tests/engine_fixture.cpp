@@ -1,0 +1,123 @@
+// The fake executors and the engine fixture.
+#include "engine_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/current_script.h"
+#include "core/results_store.h"
+#include "core/script_file.h"
+
+namespace kestrova::testing {
+namespace {
+
+std::mutex g_trace_mu;
+std::vector<std::string> g_trace;
+
+void Record(const std::string& name) {
+  std::lock_guard lock(g_trace_mu);
+  g_trace.push_back(name);
+}
+
+int FakePrompt(ScriptStep& step) {
+  std::istringstream in(step.params.text.value_or(""));
+  std::string name;
+  int result = 1;
+  in >> name >> result;
+  Record(name);
+  for (std::string word; in >> word;) {
+    if (word == "pass" || word == "fail") {
+      ResultRecord record;
+      record.kind = 23;
+      record.failed = word == "fail" ? 1 : 0;
+      TestRuns().AddResult(record);
+      TestRuns().CountResult(word == "fail");
+    } else if (word == "stop" && g_runStopEvent != nullptr) {
+      g_runStopEvent->Set();
+    }
+  }
+  return result;
+}
+
+int FakeWait(ScriptStep&) {
+  Record("wait");
+  LongStepStarted().Set();
+  if (g_runStopEvent == nullptr) return kStepGoOn;
+  kplatform::WaitForSingle(*g_runStopEvent, kplatform::kInfinite);
+  return kStepAbort;
+}
+
+int FakeExecScript(ScriptStep& step) {
+  Record("exec");
+  // The path is the step's own text, which loading frees with the old script.
+  return LoadScriptFile(step.params.text) ? kStepRestart : kStepAbort;
+}
+
+int FakeCallScript(ScriptStep& step) {
+  Record("call");
+  std::string text;
+  ScriptStepList called;
+  if (!ReadScriptText(*step.params.text, &text) || !ParseScript(text, &called)) return kStepAbort;
+  return RunCalledScript(step, called, g_recordResults);
+}
+
+constexpr StepExecutorEntry kFakes[] = {
+    {29, FakePrompt},
+    {26, FakeWait},
+    {71, FakeExecScript},
+    {70, FakeCallScript},
+};
+
+void ResetEngine() {
+  FreeCurrentScript();
+  FreeScript(&g_controlScriptSteps);
+  TestRuns().SetObserver(nullptr);
+  TestRuns().DeleteAllRuns(nullptr, false);
+  g_runCursor = nullptr;
+  g_runStopEvent = nullptr;
+  g_lastGoodControlScript.clear();
+  g_restartCount = 0;
+  g_controlScriptMode = 0;
+  std::lock_guard lock(g_trace_mu);
+  g_trace.clear();
+}
+
+}  // namespace
+
+std::vector<std::string> Trace() {
+  std::lock_guard lock(g_trace_mu);
+  return g_trace;
+}
+
+void ClearTrace() {
+  std::lock_guard lock(g_trace_mu);
+  g_trace.clear();
+}
+
+kplatform::Event& LongStepStarted() {
+  static kplatform::Event started(true, false);
+  return started;
+}
+
+EngineTest::EngineTest() {
+  ResetEngine();
+  LongStepStarted().Reset();
+  SetStepExecutorOverrides(kFakes);
+}
+
+EngineTest::~EngineTest() {
+  SetStepExecutorOverrides({});
+  ResetEngine();
+}
+
+std::string EngineTest::Script(const std::string& name, const std::string& text) {
+  const std::string path = scripts_.Join(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+void EngineTest::LoadCurrent(const std::string& name, const std::string& text) {
+  ASSERT_EQ(LoadScriptFile(Script(name, text)), 1);
+}
+
+}  // namespace kestrova::testing
