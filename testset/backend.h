@@ -37,12 +37,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cdlib.h"
 #include "kplatform/sync.h"
+#include "measure.h"
+#include "procedure.h"
+#include "records.h"
 #include "settings_rules.h"
 #include "store.h"
 
@@ -253,6 +257,83 @@ class Backend {
   virtual TestSetError GprsSetTestMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
   virtual TestSetError GprsSetRxberSamples(int /*count*/) { return TS_ERR_PORT_NOT_SET_UP; }
   virtual TestSetError GprsSetRxblerSamples(int /*count*/) { return TS_ERR_PORT_NOT_SET_UP; }
+
+  // ---- Call processing (procedure.h) --------------------------------------
+  // The steps of one procedure, or an answer without any (23 or 24 where
+  // the set does not offer it). Called after the frame's own checks; the
+  // frame runs the wait. For a WaitFor partner with nothing left running
+  // the steps are waited for without Start.
+  virtual TestSetError MakeProcedure(const ProcedureRequest& /*request*/,
+                                     std::unique_ptr<ProcedureSteps>* /*steps*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError StartMtSms(std::string_view /*text*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError StartMtSmsStatus() { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord& /*info*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError SpeechQual() { return TS_ERR_PORT_NOT_SET_UP; }
+  // Any int; what a set does with a mode outside 0-14 is its own.
+  virtual TestSetError SetProtocolMode(int /*mode*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  virtual TestSetError GetProtocolState(ProtocolStateRecord* /*report*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError GetCallStatus(int* /*no_bursts*/) { return TS_ERR_PORT_NOT_SET_UP; }
+  // Copies of what the last procedures reported; a set that saw none gives
+  // the empty record.
+  virtual TestSetError GetRegistrationInfo(RegistrationRecord* /*info*/) { return TS_OK; }
+  virtual TestSetError GetDialledDigits(DialledRecord* /*dialled*/) { return TS_OK; }
+  virtual TestSetError GetMoSmsData(MoSmsRecord* /*sms*/) { return TS_OK; }
+  virtual TestSetError GetMoSmsData2(MoSmsBlock* /*block*/) { return TS_OK; }
+
+  // ---- Measurements (measure.h) ------------------------------------------
+  // Whether the set offers the test at all; asked before any wait.
+  virtual TestSetError TestOffered(const TestRequest& /*request*/) { return TS_OK; }
+  // After the settled level: the state checks and preparations of a Test
+  // operation; *deadline_ms receives the deadline of its polls
+  // (kplatform::kInfinite: none).
+  virtual TestSetError PrepareTest(const TestRequest& /*request*/, kplatform::Event* /*abort*/,
+                                   uint32_t* /*deadline_ms*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // One reading each. `gprs`: the GPRS_ form.
+  virtual TestSetError MeasureTx(TxQuantity /*quantity*/, bool /*gprs*/, TxReading* /*reading*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError MeasureAllTx(bool /*gprs*/, AllTxReading* /*reading*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // The reading comes in with the caller's previous status.
+  virtual TestSetError MeasureErrorRate(ErrorRate /*rate*/, ErrorRateReading* /*reading*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  // Several rates of one read ({Rxber1, Rxber2} or {Rxrber1b, Rxrber2,
+  // Rxfer}); by default one read per rate.
+  virtual TestSetError MeasureErrorRates(std::span<const ErrorRate> rates,
+                                         std::span<ErrorRateReading> readings) {
+    for (size_t i = 0; i < rates.size() && i < readings.size(); ++i) {
+      const TestSetError result = MeasureErrorRate(rates[i], &readings[i]);
+      if (result != TS_OK) return result;
+    }
+    return TS_OK;
+  }
+  // The next report's value (the back end's own wait; 3 on `abort`).
+  virtual TestSetError MeasureReport(ReportValue /*value*/, bool /*gprs*/,
+                                     kplatform::Event* /*abort*/, ReportReading* /*reading*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError GetAllRxReports(RxReportRecord* /*report*/) { return TS_OK; }
+  virtual TestSetError TraceProfile(int /*kind*/, TraceBlockBytes* /*block*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+  virtual TestSetError TracePoint(int /*kind*/, int /*position1*/, int /*position2*/,
+                                  int* /*level1*/, int* /*level2*/) {
+    return TS_ERR_PORT_NOT_SET_UP;
+  }
+
+  // ---- GPRS reports --------------------------------------------------------
+  virtual TestSetError GprsGetAllRxReports(GprsRxReportRecord* /*report*/) { return TS_OK; }
+  virtual TestSetError GprsGetAttachInfo(GprsAttachRecord* /*info*/) { return TS_OK; }
 
   // ---- Hooks of the frame -----------------------------------------------
   // A generator level change has settled while this back end is in use:

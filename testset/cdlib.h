@@ -472,6 +472,327 @@ CDLIB_API void GPRS_GetRxberLimits(double* percent);
 CDLIB_API int GPRS_SetRxblerLimits(double percent);
 CDLIB_API void GPRS_GetRxblerLimits(double* percent);
 
+/* ---- Call processing ----------------------------------------------------
+ *
+ * Every procedure that waits for the mobile takes ProcedureWait first:
+ *  - abortEvent: an event of the caller (KpCreateEvent), or NULL. Once it is
+ *    set the procedure is cancelled at the test set and the result is 3;
+ *  - timeoutSec: the longest wait in seconds, -1 for none. NULL together
+ *    with -1 is refused with 1 before anything is sent;
+ *  - cancelOnTimeout: nonzero: a wait that ends with 29 (the test set
+ *    reported a failure) or 30 (timeoutSec passed) cancels the procedure.
+ *    Zero: the procedure is left running and its WaitFor partner, with the
+ *    same three arguments, waits for it again without starting it anew.
+ * The library keeps the abort event only while the wait runs. Before the
+ * first command every procedure waits for the generator level to settle
+ * (the abort event gives 3 there too). Further results: 35 the procedure
+ * needs the control channel, 36 a traffic channel, 71 GPRS test mode, 69 a
+ * registered mobile; 27 for a channel outside the ranges of SetTchArfcn. */
+
+/* Buffer sizes of the call-processing records. */
+#define CDLIB_DIALLED_BYTES 50      /* DialledDigits: 49 characters and NUL */
+#define CDLIB_REG_IMSI_BYTES 19     /* GetRegistrationInfo imsi */
+#define CDLIB_REG_IMEI_BYTES 21     /* GetRegistrationInfo imei, GPRS_GetAttachInfo imei */
+#define CDLIB_SMS_TEXT_BYTES 161    /* GetMoSmsData text */
+#define CDLIB_SMS_ADDRESS_BYTES 51  /* GetMoSmsData destination */
+#define CDLIB_SMS_BLOCK_BYTES 23    /* GetMoSmsData2, SetMtSmsStatusInfo address */
+#define CDLIB_GPRS_IDENTITY_BYTES 20 /* GPRS_GetAttachInfo identity */
+#define CDLIB_TRACE_BLOCK_BYTES 272 /* TraceProfile */
+
+/* ProtocolMode (SetProtocolMode). 11-14 on the test head only. */
+#define PM_REGISTRATION 0
+#define PM_PAGE 1
+#define PM_HANDOFF 2
+#define PM_CLEARDOWN 3
+#define PM_TCHTEST 4
+#define PM_BCCH 5
+#define PM_TALKBACK 6
+#define PM_BER 7
+#define PM_RBER 8
+#define PM_SILENCE 9
+#define PM_TESTSOUND 10
+#define PM_GPRS_REGISTRATION 11
+#define PM_GPRS_ROUTING_UPDATE 12
+#define PM_GPRS_TESTMODE 13
+#define PM_GPRS_HANDOFF 14
+
+/* ProtocolState values that the library tests. */
+#define PS_CONTROL_CHANNEL 3
+#define PS_TRAFFIC_SPEECH 4
+#define PS_BER_LOOPBACK 5
+#define PS_RBER_LOOPBACK 6
+#define PS_TCH_TEST 9
+#define PS_GPRS_TEST 10
+
+/* Called once, on the calling thread inside the wait, when the mobile
+ * answers a paging call. */
+typedef void (*CdlibAnsweredCallback)(void);
+
+/* Location update: the cell broadcasts LAC + 1 (35 off the control channel);
+ * then GetRegistrationInfo. 40 when the authentication check is on and the
+ * response differs. */
+CDLIB_API int Register(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForRegister(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+/* A mobile-originated call set up on the traffic channel tchArfcn/timeslot;
+ * dialled (CDLIB_DIALLED_BYTES) receives the dialled digits. */
+CDLIB_API int PlaceCall(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, int tchArfcn,
+                        int timeslot, char* dialled);
+CDLIB_API int WaitForPlaceCall(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout,
+                               char* dialled);
+/* A mobile-terminated call with the stored IMSI; 64 when the mobile
+ * rejects it. */
+CDLIB_API int PageMobile(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, int tchArfcn,
+                         int timeslot);
+CDLIB_API int PageMobileEx(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, int tchArfcn,
+                           int timeslot, CdlibAnsweredCallback answered);
+CDLIB_API int WaitForPageMobile(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForPageMobileEx(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout,
+                                  CdlibAnsweredCallback answered);
+/* The mobile clears the call. */
+CDLIB_API int Cleardown(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForCleardown(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+/* The network clears the call. */
+CDLIB_API int ClearFromLand(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForClearFromLand(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+/* Hands the call over to tchArfcn/timeslot (36 on the control channel). */
+CDLIB_API int Handoff(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, int tchArfcn,
+                      int timeslot);
+CDLIB_API int WaitForHandoff(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int TchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout,
+                          int tchArfcn);
+CDLIB_API int WaitForTchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int EndTchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForEndTchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+/* SMS; 23 with a text-command set. 66 memory full, 67 unknown SMS error,
+ * 68 not SMS capable, 69 not registered. */
+CDLIB_API int MtSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, const char* text);
+CDLIB_API int WaitForMtSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int MoSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForMoSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+/* Test head only (23 elsewhere). */
+CDLIB_API int MtSmsStatus(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForMtSmsStatus(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+
+/* Start sending without waiting. */
+CDLIB_API int StartMtSms(const char* text);
+CDLIB_API int StartMtSmsStatus(void);
+/* The fields of the next status report: address CDLIB_SMS_BLOCK_BYTES bytes,
+ * byte 0 its length. Test head only (23 elsewhere). */
+CDLIB_API int SetMtSmsStatusInfo(int reference, int status, const char* address,
+                                 const SmsTimestamp* scTime, const SmsTimestamp* dischargeTime);
+/* Switches a call on a traffic channel to talkback for a speech check. */
+CDLIB_API int SpeechQual(void);
+/* Drives the signalling into `mode` (PM_*). */
+CDLIB_API int SetProtocolMode(int mode);
+/* The oldest unread protocol state report with the no-bursts flag. */
+CDLIB_API int GetProtocolState(int* state, int* event, int* detail, int* noBursts,
+                               int* registered);
+CDLIB_API int GetProtocolStateGprs(int* state, int* event, int* detail, int* noBursts,
+                                   int* registered, int* attached);
+/* noBursts 1 when the mobile sends no bursts. */
+CDLIB_API int GetCallStatus(int* noBursts);
+/* The last registration: imsi CDLIB_REG_IMSI_BYTES, imei CDLIB_REG_IMEI_BYTES;
+ * authOk 1 when the response equals the expected one. */
+CDLIB_API int GetRegistrationInfo(char* imsi, char* imei, int* powerClass, int* powerClassLow,
+                                  int* powerClassHigh, int* revision, int* a5, int* bands,
+                                  int* authOk, unsigned* authResponse, int* sms);
+/* digits CDLIB_DIALLED_BYTES. */
+CDLIB_API int GetDialledDigits(char* digits, int* emergency);
+/* text CDLIB_SMS_TEXT_BYTES, destination CDLIB_SMS_ADDRESS_BYTES; validity:
+ * year, month, weeks, day, hours, minutes, seconds, time zone, single-shot
+ * (-1 where absent). 23 with a text-command set. */
+CDLIB_API int GetMoSmsData(char* text, int* length, int* coding, char* destination,
+                           int* validityFormat, int validity[9]);
+/* Test head only (24 elsewhere): data CDLIB_SMS_BLOCK_BYTES. */
+CDLIB_API int GetMoSmsData2(int* a, int* b, char* data);
+
+/* ---- Measurements ---------------------------------------------------------
+ *
+ * Per quantity: TestX waits for the settled generator level, checks the
+ * protocol state, reads until the result is complete or its deadline passes
+ * (30), then judges it with EvaluateX; MeasureX is one reading with its
+ * MeasurementStatus (0 no valid result, 1 not complete, 2 complete); EvaluateX
+ * judges a given value against the stored limits (every bound inclusive) and
+ * returns 0. The abort event (may be NULL) gives 3 at any point. Needs: 36
+ * the transmitter, RxQual and RxLev tests on the control channel; 63 an MS
+ * power level not legal for the mobile's class; 32 and 33 the error rates
+ * outside BER or RBER loopback. Power in dBm, frequency error in Hz, phase
+ * errors in degrees, timing error in bits, error rates in percent (progress
+ * in whole percent of the sample count). */
+
+CDLIB_API int TestTxPower(KpHandle abortEvent, double* dbm, int* pass, double* upper,
+                          double* lower);
+CDLIB_API int MeasureTxPower(KpHandle abortEvent, double* dbm, int* status);
+/* atTchLevel nonzero: against the nominal power of the TCH power level;
+ * zero: an access burst against the RACH level. */
+CDLIB_API int EvaluateTxPower(double dbm, int atTchLevel, int* pass, double* upper,
+                              double* lower);
+CDLIB_API int TestTxTiming(KpHandle abortEvent, double* bits, int* pass, double* upper,
+                           double* lower);
+CDLIB_API int MeasureTxTiming(KpHandle abortEvent, double* bits, int* status);
+/* aroundTimingAdvance nonzero: the window around the stored timing advance. */
+CDLIB_API int EvaluateTxTiming(double bits, int aroundTimingAdvance, int* pass, double* upper,
+                               double* lower);
+/* The test set's own verdict on the burst profile. */
+CDLIB_API int TestTxProfile(KpHandle abortEvent, int* pass);
+CDLIB_API int MeasureTxProfile(KpHandle abortEvent, int* pass, int* status);
+CDLIB_API int TestRmsPhase(KpHandle abortEvent, double* degrees, int* pass, double* limit);
+CDLIB_API int MeasureRmsPhase(KpHandle abortEvent, double* degrees, int* status);
+CDLIB_API int EvaluateRmsPhase(double degrees, int* pass, double* limit);
+CDLIB_API int TestPeakPhase(KpHandle abortEvent, double* degrees, int* pass, double* limit);
+CDLIB_API int MeasurePeakPhase(KpHandle abortEvent, double* degrees, int* status);
+CDLIB_API int EvaluatePeakPhase(double degrees, int* pass, double* limit);
+CDLIB_API int TestTxFreq(KpHandle abortEvent, double* hz, int* pass, double* limitHz);
+CDLIB_API int MeasureTxFreq(KpHandle abortEvent, double* hz, int* status);
+CDLIB_API int EvaluateTxFreq(double hz, int* pass, double* limitHz);
+
+CDLIB_API int TestRxber1(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int MeasureRxber1(KpHandle abortEvent, double* percent, int* progress, int* status);
+CDLIB_API int EvaluateRxber1(double percent, int* pass, double* limit);
+CDLIB_API int TestRxber2(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int MeasureRxber2(KpHandle abortEvent, double* percent, int* progress, int* status);
+CDLIB_API int EvaluateRxber2(double percent, int* pass, double* limit);
+CDLIB_API int TestRxrber1b(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int MeasureRxrber1b(KpHandle abortEvent, double* percent, int* progress, int* status);
+CDLIB_API int EvaluateRxrber1b(double percent, int* pass, double* limit);
+CDLIB_API int TestRxrber2(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int MeasureRxrber2(KpHandle abortEvent, double* percent, int* progress, int* status);
+CDLIB_API int EvaluateRxrber2(double percent, int* pass, double* limit);
+CDLIB_API int TestRxfer(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int MeasureRxfer(KpHandle abortEvent, double* percent, int* progress, int* status);
+CDLIB_API int EvaluateRxfer(double percent, int* pass, double* limit);
+
+CDLIB_API int TestRxQual(KpHandle abortEvent, int* rxQual, int* pass, int* limit);
+CDLIB_API int MeasureRxQual(KpHandle abortEvent, int* rxQual, int* valid);
+CDLIB_API int EvaluateRxQual(int rxQual, int* pass, int* limit);
+CDLIB_API int TestRxLev(KpHandle abortEvent, int* rxLev, int* pass, int* low, int* high);
+CDLIB_API int MeasureRxLev(KpHandle abortEvent, int* rxLev, int* valid);
+/* The window around the stored generator level, as RxLev 0-63. */
+CDLIB_API int EvaluateRxLev(int rxLev, int* pass, int* low, int* high);
+
+/* Both BER quantities (Rxber1, Rxber2). */
+CDLIB_API int TestAllBer(KpHandle abortEvent, double* ber1, double* ber2, int* pass1, int* pass2,
+                         double* limit1, double* limit2);
+CDLIB_API int MeasureAllBer(KpHandle abortEvent, double* ber1, double* ber2, int* progress1,
+                            int* progress2, int* status1, int* status2);
+CDLIB_API int EvaluateAllBer(double ber1, int* pass1, double ber2, int* pass2, double* limit1,
+                             double* limit2);
+/* The three RBER quantities (Rxrber1b, Rxrber2, Rxfer). */
+CDLIB_API int TestAllRber(KpHandle abortEvent, double* rber1b, double* rber2, double* fer,
+                          int* pass1b, int* pass2, int* passFer, double* limit1b, double* limit2,
+                          double* limitFer);
+CDLIB_API int MeasureAllRber(KpHandle abortEvent, double* rber1b, double* rber2, double* fer,
+                             int* progress1b, int* progress2, int* progressFer, int* status1b,
+                             int* status2, int* statusFer);
+CDLIB_API int EvaluateAllRber(double rber1b, int* pass1b, double rber2, int* pass2, double fer,
+                              int* passFer, double* limit1b, double* limit2, double* limitFer);
+/* All six transmitter quantities. */
+CDLIB_API int TestAllTx(KpHandle abortEvent, double* freqHz, double* rmsPhase, double* peakPhase,
+                        double* timing, double* dbm, double* freqLimit, double* rmsLimit,
+                        double* peakLimit, double* timingUpper, double* timingLower,
+                        double* powerUpper, double* powerLower, int* profilePass, int* freqPass,
+                        int* rmsPass, int* peakPass, int* timingPass, int* powerPass);
+/* notReady 1 while the measurement has not started; trafficBurst 1 for a
+ * normal burst, 0 for an access burst. */
+CDLIB_API int MeasureAllTx(KpHandle abortEvent, int* notReady, int* trafficBurst, double* freqHz,
+                           double* rmsPhase, double* peakPhase, double* timing, double* dbm,
+                           int* profilePass, int* freqStatus, int* rmsStatus, int* peakStatus,
+                           int* timingStatus, int* powerStatus, int* profileStatus);
+/* trafficBurst is both the timing and the power flag. */
+CDLIB_API int EvaluateAllTx(double freqHz, int* freqPass, double* freqLimit, double rmsPhase,
+                            int* rmsPass, double* rmsLimit, double peakPhase, int* peakPass,
+                            double* peakLimit, double timing, int* timingPass,
+                            double* timingUpper, double* timingLower, double dbm,
+                            int trafficBurst, int* powerPass, double* powerUpper,
+                            double* powerLower);
+
+/* The latest measurement report of the mobile. */
+CDLIB_API int GetAllRxReports(int* rxLev, int* rxQual, int* reportedPowerLevel,
+                              int* reportedTimingAdvance, int* valid);
+/* Trace kind 0-5 into block (CDLIB_TRACE_BLOCK_BYTES); 24 on a
+ * text-command set. The first and third arguments are not used. */
+CDLIB_API int TraceProfile(int unused1, int kind, int unused2, char* block);
+/* The trace levels (0.01 dB) at two marker positions; INT_MIN below the
+ * range, INT_MAX above it. Test head only (24 elsewhere). */
+CDLIB_API int TracePoint(int unused, int kind, int position1, int position2, int* level1,
+                         int* level2);
+
+/* ---- GPRS procedures and measurements -------------------------------------
+ * Test head and simulation; a text-command set answers 24 (without any
+ * wait). The procedures follow ProcedureWait; the GPRS_ tests need GPRS test
+ * mode (71) and are judged by the same Evaluate operations and limits. */
+
+/* GprsAccessCapability: byte 0 the access technology (0 GSM P, 1 GSM E,
+ * 2 GSM R, 3 GSM 1800, 4 GSM 1900, 5 GSM 450, 6 GSM 480, 7 GSM 850,
+ * 8 GSM 700), byte 3 the multislot class; bytes 1, 2, 4 passed through. */
+typedef struct GprsAccessCapability {
+  unsigned char octets[5];
+} GprsAccessCapability;
+
+/* Registration followed by GPRS attach, from the control channel. Refused
+ * with 1 when abortEvent is NULL and either time-out is -1; the wait lasts
+ * at most the sum of the two. */
+CDLIB_API int RegisterGprsAttach(KpHandle abortEvent, int registrationTimeoutSec,
+                                 int attachTimeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForRegisterGprsAttach(KpHandle abortEvent, int registrationTimeoutSec,
+                                        int attachTimeoutSec, int cancelOnTimeout);
+CDLIB_API int GprsAttach(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForGprsAttach(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int StartGprsTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout,
+                                int arfcn, int timeslot);
+CDLIB_API int WaitForStartGprsTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int StopGprsTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int WaitForStopGprsTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+CDLIB_API int GprsHandoff(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, int arfcn,
+                          int timeslot);
+CDLIB_API int WaitForGprsHandoff(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
+
+CDLIB_API int GPRS_TestRxber(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int GPRS_MeasureRxber(KpHandle abortEvent, double* percent, int* progress,
+                                int* status);
+CDLIB_API int GPRS_EvaluateRxber(double percent, int* pass, double* limit);
+CDLIB_API int GPRS_TestRxbler(KpHandle abortEvent, double* percent, int* pass, double* limit);
+CDLIB_API int GPRS_MeasureRxbler(KpHandle abortEvent, double* percent, int* progress,
+                                 int* status);
+CDLIB_API int GPRS_EvaluateRxbler(double percent, int* pass, double* limit);
+/* The latest GPRS receive report. */
+CDLIB_API int GPRS_GetAllRxReports(int* rxLev, int* rxQual, int* received);
+/* The last attach: identity CDLIB_GPRS_IDENTITY_BYTES, imei
+ * CDLIB_REG_IMEI_BYTES; all nine records are written, the first count valid. */
+CDLIB_API int GPRS_GetAttachInfo(char* identity, char* imei, int* gea, int* value1, int* value2,
+                                 int* value3, int* count, GprsAccessCapability records[9]);
+CDLIB_API int GPRS_TestTxPower(KpHandle abortEvent, double* dbm, int* pass, double* upper,
+                               double* lower);
+CDLIB_API int GPRS_TestTxTiming(KpHandle abortEvent, double* bits, int* pass, double* upper,
+                                double* lower);
+CDLIB_API int GPRS_TestTxProfile(KpHandle abortEvent, int* pass);
+CDLIB_API int GPRS_TestRmsPhase(KpHandle abortEvent, double* degrees, int* pass, double* limit);
+CDLIB_API int GPRS_TestPeakPhase(KpHandle abortEvent, double* degrees, int* pass, double* limit);
+CDLIB_API int GPRS_TestTxFreq(KpHandle abortEvent, double* hz, int* pass, double* limitHz);
+CDLIB_API int GPRS_TestAllTx(KpHandle abortEvent, double* freqHz, double* rmsPhase,
+                             double* peakPhase, double* timing, double* dbm, double* freqLimit,
+                             double* rmsLimit, double* peakLimit, double* timingUpper,
+                             double* timingLower, double* powerUpper, double* powerLower,
+                             int* profilePass, int* freqPass, int* rmsPass, int* peakPass,
+                             int* timingPass, int* powerPass);
+CDLIB_API int GPRS_TestRxLev(KpHandle abortEvent, int* rxLev, int* pass, int* low, int* high);
+CDLIB_API int GPRS_TestRxQual(KpHandle abortEvent, int* rxQual, int* pass, int* limit);
+CDLIB_API int GPRS_MeasureTxPower(KpHandle abortEvent, double* dbm, int* status);
+CDLIB_API int GPRS_MeasureTxTiming(KpHandle abortEvent, double* bits, int* status);
+CDLIB_API int GPRS_MeasureTxProfile(KpHandle abortEvent, int* pass, int* status);
+CDLIB_API int GPRS_MeasureRmsPhase(KpHandle abortEvent, double* degrees, int* status);
+CDLIB_API int GPRS_MeasurePeakPhase(KpHandle abortEvent, double* degrees, int* status);
+CDLIB_API int GPRS_MeasureTxFreq(KpHandle abortEvent, double* hz, int* status);
+CDLIB_API int GPRS_MeasureAllTx(KpHandle abortEvent, int* notReady, int* trafficBurst,
+                                double* freqHz, double* rmsPhase, double* peakPhase,
+                                double* timing, double* dbm, int* profilePass, int* freqStatus,
+                                int* rmsStatus, int* peakStatus, int* timingStatus,
+                                int* powerStatus, int* profileStatus);
+/* The next GPRS receive report's RxLev or RxQual. Exported under the plain
+ * names only: a decorated "_Name@12" cannot be an ELF symbol. */
+CDLIB_API int GPRS_MeasureRxLev(KpHandle abortEvent, int* rxLev, int* valid);
+CDLIB_API int GPRS_MeasureRxQual(KpHandle abortEvent, int* rxQual, int* valid);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

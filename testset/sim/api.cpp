@@ -6,8 +6,10 @@
 // the frame stores it. Not yet here: SimulationThread with its pending-change
 // slots, the simulated protocol state and procedures, canned registration
 // and attach data, random readings, the all-Tx latch and the synthesised
-// traces. Until the procedures exist the simulated mobile idles on the
-// control channel (state 3), which decides the band in use below.
+// traces; the procedures and measurements answer as the base class does,
+// apart from what the simulation never offers. Until the procedures exist
+// the simulated mobile idles on the control channel (state 3), which
+// decides the band in use below.
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -197,6 +199,24 @@ class SimBackend final : public Backend {
     return TS_ERR_NOT_IMPLEMENTED;
   }
   TestSetError SetClearFromLandCauseData(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+
+  // ---- Calls and measurements the simulation does not offer ---------------
+  TestSetError MakeProcedure(const ProcedureRequest& request,
+                             std::unique_ptr<ProcedureSteps>* steps) override {
+    if (request.kind == ProcedureKind::kMtSmsStatus) return TS_ERR_NOT_SUPPORTED;
+    return Backend::MakeProcedure(request, steps);
+  }
+  TestSetError StartMtSmsStatus() override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord&) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+  TestSetError GetMoSmsData2(MoSmsBlock*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError TracePoint(int, int, int, int*, int*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  // The simulated mobile always sends bursts.
+  TestSetError GetCallStatus(int* no_bursts) override {
+    *no_bursts = 0;
+    return TS_OK;
+  }
 
  private:
   static RfBand BandOf(int arfcn) { return IsHighBandArfcn(arfcn) ? RfBand::kHigh : RfBand::kLow; }

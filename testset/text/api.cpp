@@ -1,7 +1,8 @@
 // The text-command back end for the R760A/R770 sets.
 //
 // So far it answers as a set with no link open: the link, the command set
-// and the settings, calls and measurements are built next. Opening answers
+// and the settings, calls and measurements are built next. What these sets
+// do not offer at all (SMS, GPRS, traces) is answered here already. Opening answers
 // 24 ("Not Implemented yet.") until the link exists. Settings that the set
 // would be sent answer 14 (the base class); what these sets do not offer at
 // all is answered here, link or not.
@@ -88,6 +89,63 @@ class TextBackend final : public Backend {
   TestSetError GprsSetTestMode(int) override { return TS_ERR_NOT_IMPLEMENTED; }
   TestSetError GprsSetRxberSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
   TestSetError GprsSetRxblerSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
+
+  // ---- Calls, measurements and GPRS these sets do not have ----------------
+  // The rest of the procedures and measurements needs the link (14 until
+  // it exists).
+  TestSetError MakeProcedure(const ProcedureRequest& request,
+                             std::unique_ptr<ProcedureSteps>* steps) override {
+    switch (request.kind) {
+      case ProcedureKind::kMtSms:
+      case ProcedureKind::kMoSms:
+      case ProcedureKind::kMtSmsStatus:
+        return TS_ERR_NOT_SUPPORTED;
+      case ProcedureKind::kRegisterGprsAttach:
+      case ProcedureKind::kGprsAttach:
+      case ProcedureKind::kStartGprsTestMode:
+      case ProcedureKind::kStopGprsTestMode:
+      case ProcedureKind::kGprsHandoff:
+        return TS_ERR_NOT_IMPLEMENTED;
+      default:
+        return Backend::MakeProcedure(request, steps);
+    }
+  }
+  TestSetError StartMtSms(std::string_view) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError StartMtSmsStatus() override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord&) override {
+    return TS_ERR_NOT_SUPPORTED;
+  }
+  TestSetError GetMoSmsData(MoSmsRecord*) override { return TS_ERR_NOT_SUPPORTED; }
+  TestSetError GetMoSmsData2(MoSmsBlock*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  // The GPRS tests are refused before any wait.
+  TestSetError TestOffered(const TestRequest& request) override {
+    const bool gprs = request.gprs || request.what == Measurement::kGprsRxber ||
+                      request.what == Measurement::kGprsRxbler;
+    return gprs ? TS_ERR_NOT_IMPLEMENTED : TS_OK;
+  }
+  TestSetError MeasureTx(TxQuantity quantity, bool gprs, TxReading* reading) override {
+    if (gprs) return TS_ERR_NOT_IMPLEMENTED;
+    return Backend::MeasureTx(quantity, gprs, reading);
+  }
+  TestSetError MeasureAllTx(bool gprs, AllTxReading* reading) override {
+    if (gprs) return TS_ERR_NOT_IMPLEMENTED;
+    return Backend::MeasureAllTx(gprs, reading);
+  }
+  TestSetError MeasureErrorRate(ErrorRate rate, ErrorRateReading* reading) override {
+    if (rate == ErrorRate::kGprsRxber || rate == ErrorRate::kGprsRxbler) {
+      return TS_ERR_NOT_IMPLEMENTED;
+    }
+    return Backend::MeasureErrorRate(rate, reading);
+  }
+  TestSetError MeasureReport(ReportValue value, bool gprs, kplatform::Event* abort,
+                             ReportReading* reading) override {
+    if (gprs) return TS_ERR_NOT_IMPLEMENTED;
+    return Backend::MeasureReport(value, gprs, abort, reading);
+  }
+  TestSetError TraceProfile(int, TraceBlockBytes*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError TracePoint(int, int, int, int*, int*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsGetAllRxReports(GprsRxReportRecord*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError GprsGetAttachInfo(GprsAttachRecord*) override { return TS_ERR_NOT_IMPLEMENTED; }
 
  private:
   static TestSetError OnlyOff(int on) { return on != 0 ? TS_ERR_NOT_SUPPORTED : TS_OK; }
