@@ -86,6 +86,18 @@ int RunScriptWithRestart(int from_start);
 // The configured control scripts in their order of trial.
 int RunControlScripts(kplatform::Event* stop, int fresh, int always_one = 1);
 
+// Closes the run in progress with a step result (EndRun with the library's
+// system type).
+void CloseCurrentRun(int step_result);
+
+// A settings file's walk (no stop event, from the first step, results not
+// recorded), run by the user-interface thread. It leaves the engine's
+// position alone: a paused run resumes where it paused, never inside the
+// settings steps, which are freed after the walk.
+int RunSettingsSteps(ScriptStepList& steps);
+// Plugs RunSettingsSteps into the script-file services (start-up).
+void InstallScriptEngine();
+
 // The walk of a script that `call_step` runs (Call_Script): the outer walk's
 // position stays on the calling step whatever the called walk returns.
 int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record);

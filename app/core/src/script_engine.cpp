@@ -52,11 +52,7 @@ StepExecutor ExecutorOf(const ScriptStep& step) {
   return def->executor;
 }
 
-void CloseRun(int step_result) {
-  int system_type = 0;
-  GetSystemType(&system_type);
-  TestRuns().EndRun(step_result, system_type);
-}
+void CloseRun(int step_result) { CloseCurrentRun(step_result); }
 
 void OpenRun(const std::string& script_path) {
   const auto& serial = RunHooks().test_set_serial;
@@ -71,6 +67,24 @@ void ClearRunFlags() {
 }
 
 }  // namespace
+
+void CloseCurrentRun(int step_result) {
+  int system_type = 0;
+  GetSystemType(&system_type);
+  TestRuns().EndRun(step_result, system_type);
+}
+
+int RunSettingsSteps(ScriptStepList& steps) {
+  ScriptStep* const cursor = g_runCursor;
+  const int record = g_recordResults;
+  const int result = RunStepList(nullptr, steps.head(), 1, 0);
+  g_runCursor = cursor;
+  g_recordResults = record;
+  TestRuns().SetRecording(record != 0);
+  return result;
+}
+
+void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; }
 
 void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
   g_overrides.clear();

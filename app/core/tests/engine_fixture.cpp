@@ -39,11 +39,14 @@ int FakePrompt(ScriptStep& step) {
   return result;
 }
 
-int FakeWait(ScriptStep&) {
+int FakeWait(ScriptStep& step) {
   Record("wait");
   LongStepStarted().Set();
   if (g_runStopEvent == nullptr) return kStepGoOn;
   kplatform::WaitForSingle(*g_runStopEvent, kplatform::kInfinite);
+  // Executors read their step again once the test set answers; the step
+  // must still be there.
+  Record("waited " + std::to_string(step.params.slots[0]));
   return kStepAbort;
 }
 

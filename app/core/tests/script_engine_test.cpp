@@ -141,7 +141,7 @@ TEST_F(ScriptEngineTest, AbortDuringALongStep) {
   stop_.Set();
   ASSERT_EQ(run->Join(5000), kplatform::kWaitObject0);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(Trace(), (Names{"a", "wait"}));
+  EXPECT_EQ(Trace(), (Names{"a", "wait", "waited 600"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
 }
 
@@ -221,6 +221,19 @@ TEST_F(ScriptEngineTest, Issue10_PauseInCalledScriptResumesAfterTheCall) {
   EXPECT_EQ(RunScript(&stop_, 0), 1);
   EXPECT_EQ(Trace(), (Names{"a", "call", "x", "y", "c"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
+}
+
+// A settings file run while a run is paused must not move the paused run's
+// position into its own steps, which are freed after it ran.
+TEST_F(ScriptEngineTest, SettingsFileDuringAPauseKeepsThePausedPosition) {
+  InstallScriptEngine();
+  LoadCurrent("pause.seq", "Prompt a 2\r\nPrompt b 1\r\n");
+  EXPECT_EQ(RunScript(&stop_, 1), 2);
+  EXPECT_EQ(LoadSettingsFile(Script("s.stg", "Prompt setting 1\r\n")), 1);
+  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(Trace(), (Names{"a", "setting", "b"}));
+  EXPECT_EQ(g_recordResults, 1);
+  ScriptServices() = ScriptFileServices{};
 }
 
 TEST(ControlScriptList, SplitKeepsOnlyNonEmptyPieces) {
