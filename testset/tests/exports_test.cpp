@@ -52,10 +52,12 @@ std::set<std::string> DynamicSymbols(const std::string& file) {
 // The parser must see every family, not stop at the first one.
 TEST(Exports, HeaderDeclaresSomething) {
   const std::set<std::string> names = HeaderExports();
-  EXPECT_GE(names.size(), 183u);
+  EXPECT_GE(names.size(), 300u);
   for (const char* name : {"GetErrorString", "SetDebugFile", "SetSystemType", "GetTchTn",
                            "WaitForRfgenLevel", "GetAuthentChallenge", "SetCliData",
-                           "GetRxLevLimits", "GPRS_SetEnableGprsNetwork", "GPRS_GetRxblerLimits"}) {
+                           "GetRxLevLimits", "GPRS_SetEnableGprsNetwork", "GPRS_GetRxblerLimits",
+                           "Register", "WaitForPageMobileEx", "GetMoSmsData2", "EvaluateAllTx",
+                           "TracePoint", "WaitForGprsHandoff", "GPRS_MeasureRxQual"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
 }
