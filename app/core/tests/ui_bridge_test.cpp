@@ -10,8 +10,10 @@
 
 #include "core/message_box.h"
 #include "core/message_box_recorder.h"
+#include "core/results_store.h"
 #include "core/test_window.h"
 #include "core/ui_bridge.h"
+#include "core/ui_requests.h"
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
 
@@ -185,6 +187,41 @@ TEST(UiBridge, BackOutButtons) {
     SCOPED_TRACE(c.flags);
     EXPECT_EQ(BackOutButton(c.flags), c.want);
   }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The results store's notifications reach the window as requests, and the
+// window may read the records they point to while the run thread waits.
+TEST(UiBridge, ResultsStoreNotificationsBecomeRequests) {
+  TestRunList store;
+  BridgeResultsObserver observer;
+  store.SetObserver(&observer);
+  std::vector<int> kinds_seen;
+  TestWindowThread window([&](const UiRequest& request) {
+    if (request.code == UIREQ_RESULT_ADDED) {
+      kinds_seen.push_back(request.block<UiResultAddedArgs>()->result->kind);
+    }
+  });
+  auto worker = kplatform::Thread::Start([&] {
+    store.StartRun("c:\\scripts\\gsm.seq", RunIdentity{});
+    ResultRecord record;
+    record.kind = 23;
+    store.AddResult(record);
+    store.EndRun(1, 0);
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  const auto codes = window.codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), UIREQ_RUN_STARTED);
+  EXPECT_EQ(codes.back(), UIREQ_RUN_ENDED);
+  EXPECT_EQ(window.count(UIREQ_RESULT_ADDED), 1u);
+  EXPECT_EQ(kinds_seen, (std::vector<int>{23}));
+  store.SetObserver(nullptr);
 }
 
 }  // namespace
