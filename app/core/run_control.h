@@ -134,6 +134,10 @@ class RunControl {
   // stay. The script is released only when no run thread exists.
   int ConfirmExit(int free_script);
   void OnCancel();
+  // The end of the desktop session: 0 refuses it (the script stays loaded).
+  int OnQueryEndSession();
+  // When the session really ends the window positions are written.
+  void OnEndSession(int ending);
 
   // --- the current unit (SetCurrentMobile) ---
   // A new unit: its history is fetched on a thread of its own and the

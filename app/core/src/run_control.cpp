@@ -230,6 +230,12 @@ void RunControl::OnCancel() {
   if (!StartThread([this] { CloseWhenIdle(); })) close_deferred_ = false;
 }
 
+int RunControl::OnQueryEndSession() { return ConfirmExit(0); }
+
+void RunControl::OnEndSession(int ending) {
+  if (ending) window_->SaveWindowPositions();
+}
+
 void RunControl::CloseWhenIdle() {
   kplatform::WaitForSingle(idle_, kplatform::kInfinite);
   close_deferred_ = false;

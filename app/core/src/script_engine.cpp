@@ -211,8 +211,13 @@ int RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
   for (;;) {
     const std::string path = g_controlScriptList[g_controlScriptOrder[g_controlScriptIndex]];
     if (g_controlScriptIndex > 0) {
-      // The page deletes the discarded run; with no window, the store does.
-      if (!UiRunDiscarded()) TestRuns().DeleteLastRun();
+      // The page deletes the discarded run on the window thread, where runs
+      // are deleted; with no window at all (tools, tests) the store does.
+      if (UiWindowAttached()) {
+        UiRunDiscarded();
+      } else {
+        TestRuns().DeleteLastRun();
+      }
     }
     std::string text;
     if (!ReadScriptText(path, &text)) {

@@ -253,6 +253,22 @@ TEST_F(RunControlTest, ExitQuestionAnsweredNoLeavesEverythingRunning) {
   EXPECT_FALSE(g_currentScript.empty());
 }
 
+TEST_F(RunControlTest, EndOfTheSessionAsksButKeepsTheScript) {
+  LoadCurrent("a.seq", "Prompt a 1\r\n");
+  int answer = -1;
+  answer_exit_ = false;
+  OnWindow([&] { answer = control_->OnQueryEndSession(); });
+  EXPECT_EQ(answer, 0);
+  answer_exit_ = true;
+  OnWindow([&] { answer = control_->OnQueryEndSession(); });
+  EXPECT_EQ(answer, 1);
+  EXPECT_FALSE(g_currentScript.empty());
+  OnWindow([&] { control_->OnEndSession(0); });
+  EXPECT_EQ(positions_saved_, 0);
+  OnWindow([&] { control_->OnEndSession(1); });
+  EXPECT_EQ(positions_saved_, 1);
+}
+
 // Closing during a run freed the current script while the run thread was
 // still inside one of its steps.
 TEST_F(RunControlTest, Issue10_ExitDuringRunKeepsScript) {
