@@ -564,7 +564,7 @@ CDLIB_API int WaitForTchTestMode(KpHandle abortEvent, int timeoutSec, int cancel
 CDLIB_API int EndTchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
 CDLIB_API int WaitForEndTchTestMode(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
 /* SMS; 23 with a text-command set. 66 memory full, 67 unknown SMS error,
- * 68 not SMS capable, 69 not registered. */
+ * 68 not SMS capable, 69 not registered; 1 for a NULL text. */
 CDLIB_API int MtSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout, const char* text);
 CDLIB_API int WaitForMtSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
 CDLIB_API int MoSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
@@ -573,11 +573,11 @@ CDLIB_API int WaitForMoSms(KpHandle abortEvent, int timeoutSec, int cancelOnTime
 CDLIB_API int MtSmsStatus(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
 CDLIB_API int WaitForMtSmsStatus(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout);
 
-/* Start sending without waiting. */
+/* Start sending without waiting (1 for a NULL text). */
 CDLIB_API int StartMtSms(const char* text);
 CDLIB_API int StartMtSmsStatus(void);
 /* The fields of the next status report: address CDLIB_SMS_BLOCK_BYTES bytes,
- * byte 0 its length. Test head only (23 elsewhere). */
+ * byte 0 its length. Test head only (23 elsewhere); 1 for a NULL pointer. */
 CDLIB_API int SetMtSmsStatusInfo(int reference, int status, const char* address,
                                  const SmsTimestamp* scTime, const SmsTimestamp* dischargeTime);
 /* Switches a call on a traffic channel to talkback for a speech check. */

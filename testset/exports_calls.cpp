@@ -199,10 +199,10 @@ extern "C" CDLIB_API int WaitForEndTchTestMode(KpHandle abortEvent, int timeoutS
 
 extern "C" CDLIB_API int MtSms(KpHandle abortEvent, int timeoutSec, int cancelOnTimeout,
                                const char* text) {
-  if (RefusedFirst(abortEvent, timeoutSec)) return TS_ERR_INVALID_REQUEST;
+  if (RefusedFirst(abortEvent, timeoutSec) || text == nullptr) return TS_ERR_INVALID_REQUEST;
   return Guarded([&] {
     ProcedureRequest request = Request(ProcedureKind::kMtSms);
-    request.text = text != nullptr ? text : "";
+    request.text = text;
     return Run(abortEvent, timeoutSec, cancelOnTimeout, request);
   });
 }
@@ -227,8 +227,10 @@ extern "C" CDLIB_API int WaitForMtSmsStatus(KpHandle abortEvent, int timeoutSec,
 
 // ---- Without ProcedureWait ------------------------------------------------------
 
+// A NULL text is no message: 1 rather than an empty SMS.
 extern "C" CDLIB_API int StartMtSms(const char* text) {
-  return Guarded([&] { return ActiveBackend().StartMtSms(text != nullptr ? text : ""); });
+  if (text == nullptr) return TS_ERR_INVALID_REQUEST;
+  return Guarded([&] { return ActiveBackend().StartMtSms(text); });
 }
 
 extern "C" CDLIB_API int StartMtSmsStatus(void) {

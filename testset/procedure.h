@@ -121,7 +121,19 @@ class ProcedureSteps {
   void TakePartnerArguments(const ProcedureRequest& partner) { request_.answered = partner.answered; }
 
  protected:
+  // The mobile answered: calls the caller's callback, once per procedure
+  // however often a back end sees the answer (a polling set sees it on
+  // every poll), and not again from a WaitFor partner.
+  void NotifyAnswered() {
+    if (answered_notified_) return;
+    answered_notified_ = true;
+    if (request_.answered != nullptr) request_.answered();
+  }
+
   ProcedureRequest request_;
+
+ private:
+  bool answered_notified_ = false;
 };
 
 // Whether the wait arguments are refused before anything else (1).

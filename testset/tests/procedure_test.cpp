@@ -399,6 +399,24 @@ TEST_F(ProcedureTest, PartnerBringsItsOwnAnsweredCallback) {
   EXPECT_EQ(g_partner_answered, 1);
 }
 
+// However often a back end sees the answer, the callback runs once per
+// procedure, also across its WaitFor partner.
+TEST_F(ProcedureTest, AnsweredRunsOncePerProcedure) {
+  g_answered = g_partner_answered = 0;
+  ProcedureRequest request;
+  request.kind = ProcedureKind::kPageMobile;
+  request.answered = [] { ++g_answered; };
+  ScriptedSteps steps(request, &head_);
+  steps.SeeAnswer();
+  steps.SeeAnswer();
+  EXPECT_EQ(g_answered, 1);
+  ProcedureRequest partner = request;
+  partner.answered = [] { ++g_partner_answered; };
+  steps.TakePartnerArguments(partner);
+  steps.SeeAnswer();
+  EXPECT_EQ(g_partner_answered, 0);
+}
+
 // ---- Fixed answers of the back ends -------------------------------------------
 
 TEST_F(ProcedureTest, TextSetHasNoSmsAndNoGprs) {

@@ -30,6 +30,8 @@ class ScriptedSteps final : public ProcedureSteps {
   void Cancel(ProcedureEnd why) override;
 
   int slices() const { return slices_; }
+  // The answer as a polling set sees it, on every poll.
+  void SeeAnswer() { NotifyAnswered(); }
 
  private:
   ScriptedBackend* backend_;
@@ -174,7 +176,7 @@ inline ProcedureProgress ScriptedSteps::Wait(kplatform::Event* abort, uint32_t m
   const int waited = kplatform::WaitForMultiple(std::span(objects, count), false, ms);
   switch (waited - kplatform::kWaitObject0) {
     case 0:
-      if (request_.answered != nullptr) request_.answered();
+      NotifyAnswered();
       return ProcedureProgress::Complete(backend_->complete_result_);
     case 1:
       return ProcedureProgress::Failed();
