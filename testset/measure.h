@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "cdlib.h"
+#include "deadline.h"
 #include "kplatform/sync.h"
 
 namespace cdlib {
@@ -144,11 +145,7 @@ TestSetError PollUntilComplete(kplatform::Event* abort, uint32_t deadline_ms, Re
 // Whether the abort event (may be null) is set, tested without waiting.
 inline bool Aborted(kplatform::Event* abort) { return abort != nullptr && abort->IsSet(); }
 
-}  // namespace cdlib
-
-#include "deadline.h"
-
-namespace cdlib {
+// ---- Implementation ----
 
 template <typename Read>
 TestSetError PollUntilComplete(kplatform::Event* abort, uint32_t deadline_ms, Read read) {
