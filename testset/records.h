@@ -52,6 +52,8 @@ struct DialledRecord {
   std::string digits;
   int emergency = 0;
 };
+// The record of an emergency call, in the current language.
+DialledRecord EmergencyCallRecord();
 
 // SmsValidityPeriod: year, month, weeks, day, hours, minutes, seconds, time
 // zone, single-shot flag; -1 where absent.

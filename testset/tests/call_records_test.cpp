@@ -141,6 +141,16 @@ TEST_F(CallRecordsTest, OperationsGoToTheBackEndInUse) {
   EXPECT_EQ(SpeechQual(), TS_ERR_NOT_ON_TRAFFIC_CHANNEL);
 }
 
+// An emergency call reads the library's text in the current language.
+TEST_F(CallRecordsTest, EmergencyCallText) {
+  head_.dialled_ = EmergencyCallRecord();
+  char digits[CDLIB_DIALLED_BYTES];
+  int emergency = 0;
+  ASSERT_EQ(GetDialledDigits(digits, &emergency), TS_OK);
+  EXPECT_STREQ(digits, "Emergency Call");
+  EXPECT_EQ(emergency, 1);
+}
+
 // A test head with no link: what needs the link answers 14.
 TEST(CallsWithoutLink, HeadAnswers14) {
   SetSimulationMode(0);
