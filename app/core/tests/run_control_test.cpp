@@ -336,7 +336,10 @@ class RepairAlarmTest : public CoreTest, public RunControlWindow {
     RunHooks() = RunServices{};
     RunHooks().beep = [this] { ++beeps_; };
   }
-  ~RepairAlarmTest() override { RunHooks() = RunServices{}; }
+  ~RepairAlarmTest() override {
+    control_.Shutdown();  // its threads read the hooks
+    RunHooks() = RunServices{};
+  }
 
   bool AskExitQuestion(bool) override { return true; }
   void SaveWindowPositions() override {}
