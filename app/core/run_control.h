@@ -175,7 +175,7 @@ class RunControl {
   std::atomic<int> history_busy_{0};
   std::atomic<int> imei_from_dialog_{0};
   std::atomic<bool> alarm_armed_{false};
-  bool closing_ = false;          // g_bClosing; window thread only
+  bool closing_ = false;                     // g_bClosing; window thread only
   std::atomic<bool> close_deferred_{false};  // a deferred close is waiting
   bool first_manual_session_ = true;
 

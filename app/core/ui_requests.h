@@ -1,17 +1,101 @@
-// The one-line wrappers of the bridge requests that the engine, the run
-// threads and the results store send, and the results store's observer that
-// turns its notifications into requests. Each wrapper packs its parameters
-// into a block on its own stack, sends, and returns what SendUiRequest
-// returned (0: refused, no window or shutting down). The wrappers of the
-// manual loop, the dialogs and the Go/NoGo window come with their senders.
+// The one-line wrapper of each bridge request, the argument blocks in their
+// documented word order (with typed fields: texts and objects are pointers
+// the sender owns), and the results store's observer that turns its
+// notifications into requests. Each wrapper packs its parameters into a
+// block on its own stack and sends; a wrapper without a result returns what
+// SendUiRequest returned (0: refused, no window or shutting down), one with
+// a result returns the result word (left as preset when refused).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/results_store.h"
 #include "core/ui_bridge.h"
 
 namespace kestrova {
+
+struct UiTraceModeArgs {        // 10
+  int32_t kind = 0;             // TraceKind
+  const char* title = nullptr;  // text
+};
+struct UiGprsClassArgs {  // 25
+  int32_t auto_flag = 0;
+  int32_t mode = 0;
+};
+struct UiSetMobileArgs {  // 43
+  const char* imei = nullptr;
+  int32_t imei_kind = 0;
+  int32_t keep_last_run = 0;
+  int32_t result = 0;
+};
+inline constexpr size_t kUiImeiBufferBytes = 64;
+struct UiGetImeiArgs {     // 44
+  char* buffer = nullptr;  // kUiImeiBufferBytes of the sender's
+  int32_t result = 0;
+};
+struct UiProtocolStateArgs {  // 60: the words of GetProtocolStateGprs, then the digits
+  int32_t state = 0;
+  int32_t event = 0;
+  int32_t detail = 0;
+  int32_t no_bursts = 0;
+  int32_t registered = 0;
+  const char* digits = nullptr;
+};
+struct UiProtocolLayoutArgs {  // 61
+  int32_t protocol_state = 0;
+  int32_t modulation = 0;
+};
+struct UiSystemTypeArgs {  // 62
+  int32_t system_type = 0;
+};
+struct UiMobileInfoArgs {  // 65
+  int32_t command = 0;
+  intptr_t data = 0;
+};
+struct UiExecutionWarningArgs {  // 72
+  int32_t text_id = 0;
+  const char* detail = nullptr;       // or null
+  const char* second_line = nullptr;  // or null
+  int32_t kind = 0;
+  int32_t result = 0;
+};
+struct UiHandoffArgs {  // 74
+  int32_t channel = 0;
+  int32_t timeslot = 0;
+  int32_t result = 0;
+};
+struct UiStabiliseArgs {  // 75
+  int32_t command = 0;
+  int32_t cancelled = 0;
+};
+struct UiResultArgs {  // 76, 102: a result only
+  int32_t result = 0;
+};
+struct UiManagerLogArgs {       // 77
+  std::string* imei = nullptr;  // string object
+  int32_t result = 0;
+};
+// A dialog built by the sender and run modally by the window thread (78).
+class UiModalDialog {
+ public:
+  virtual ~UiModalDialog() = default;
+  virtual int DoModal() = 0;
+};
+struct UiDoModalArgs {  // 78
+  UiModalDialog* dialog = nullptr;
+  int32_t result = 0;
+};
+struct UiImportJobArgs {  // 93
+  int32_t key_kind = 0;
+  std::string* key = nullptr;    // string object
+  std::string* value = nullptr;  // string object
+  int32_t result = 0;
+};
+struct UiCableTableArgs {        // 107
+  std::string* table = nullptr;  // string object
+};
 
 struct UiRunCountsArgs {
   int32_t show = 0;
@@ -25,28 +109,73 @@ struct UiResultAddedArgs {
   ResultRecord* result = nullptr;
 };
 
-int UiShowAutoResults();                 // 0 with argument 2
-int UiStatusText(int string_id);         // 41
+int UiShowAutoResults();                          // 0 with argument 2
+int UiSetTraceMode(int kind, const char* title);  // 10
+int UiCloseTrace();                               // 11
+int UiRefreshTrace(int command);                  // 12
+int UiRefreshManualTx();                          // 20
+int UiRefreshManualRx();                          // 21
+int UiRefreshManualSettings(int flag);            // 22
+int UiSetManualGprsMode(int flag);                // 23
+int UiSetManualGprsState(int word);               // 24
+int UiSetGprsClassMode(int auto_flag, int mode);  // 25
+int UiRefreshCodingScheme();                      // 26
+int UiSetManualStateWord(int word);               // 27
+// 43: the result of SetCurrentMobile.
+int UiSetCurrentMobile(const char* imei, int imei_kind, int keep_last_run);
+// 44: `buffer` holds kUiImeiBufferBytes; the result of GetCurrentImei.
+int UiGetCurrentImei(char* buffer);
+int UiShowProtocolState(int state, int event, int detail, int no_bursts, int registered,
+                        const char* digits);                        // 60
+int UiSetManualProtocolLayout(int protocol_state, int modulation);  // 61
+int UiSetManualSystemType(int system_type);                         // 62
+int UiShowManualAction(int action);                                 // 64
+int UiShowMobileInfo(int command, intptr_t data);                   // 65
+int UiRunNotesCommand();                                            // 66
+int UiShowSmsReceived(int command);                                 // 67
+int UiUserAction(int dialog_id);                                    // 70: negative only closes
+// 72: the dialog's result.
+int UiExecutionWarning(int text_id, const char* detail, const char* second_line, int kind);
+int UiLinkStatusText(int string_id);  // 73
+// 74: 1 with both values read back on OK, else 0 and both unchanged.
+int UiHandoffPrompt(int* channel, int* timeslot);
+// 75: 1 when the operator cancelled the wait.
+int UiStabiliseWait(int command);
+int UiManagerBacklogPrompt();                         // 76: the choice
+int UiManagerLogPrompt(std::string* imei);            // 77: the choice
+int UiDoModal(UiModalDialog* dialog);                 // 78: the dialog's result
+int UiRefreshStoredSettingsLists(int reload_groups);  // 90
+int UiTchSettingsDialog(int system_type);             // 91
+int UiEnableManualControls();                         // 92
+// 93: IDOK or IDCANCEL; on IDOK the three values were written back.
+int UiImportJobDetails(int* key_kind, std::string* key, std::string* value);
+int UiIsGoNogoMode();  // 102: the flag
+int UiDone();          // 104
+// 107: the cable offset table selected in the Go/NoGo window.
+std::string UiGetGoNogoCableTable();
+int UiShowManualSettings();                                     // 121
+int UiEnableManualSettings(int flag);                           // 122
+int UiStatusText(int string_id);                                // 41
 int UiRunCounts(int show, int tested, int passed, int failed);  // 42
-int UiRunsInserted(int count);           // 48
-int UiRunStarted(int index);             // 49
-int UiRunEnded(int index);               // 50
-int UiResultAdded(RunRecord* run, ResultRecord* result);  // 51
-int UiScriptRunning(int flag);           // 52
-int UiControlScriptRunning(int flag);    // 53
-int UiManualModeRunning(int flag);       // 54
-int UiEnableManualButton();              // 55
-int UiEnableImeiButton();                // 56
-int UiSetHistoryBusy(int value);         // 57
-int UiRefreshView();                     // 58
+int UiRunsInserted(int count);                                  // 48
+int UiRunStarted(int index);                                    // 49
+int UiRunEnded(int index);                                      // 50
+int UiResultAdded(RunRecord* run, ResultRecord* result);        // 51
+int UiScriptRunning(int flag);                                  // 52
+int UiControlScriptRunning(int flag);                           // 53
+int UiManualModeRunning(int flag);                              // 54
+int UiEnableManualButton();                                     // 55
+int UiEnableImeiButton();                                       // 56
+int UiSetHistoryBusy(int value);                                // 57
+int UiRefreshView();                                            // 58
 // 80: the unit history; ownership passes to the window side when sent.
 int UiHistoryReceived(void* history);
 // 100: the file name part of the path; nullptr names the current script.
 int UiScriptName(const char* path);
-int UiRunDiscarded();                    // 101
-int UiSetGoNogoState(int state);         // 103
-int UiShowLastRunStatus();               // 105
-int UiRunRenamed(int index);             // 106
+int UiRunDiscarded();             // 101
+int UiSetGoNogoState(int state);  // 103
+int UiShowLastRunStatus();        // 105
+int UiRunRenamed(int index);      // 106
 
 // The results store's notifications as requests 48 to 51, 42 and 106.
 class BridgeResultsObserver final : public ResultsObserver {

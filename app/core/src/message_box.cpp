@@ -4,15 +4,16 @@
 // Without either (a tool or a test that installed none) the box goes to
 // stderr and is answered at once, so nothing ever blocks on a window that
 // does not exist.
+#include "core/message_box.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
 
+#include "cdlib.h"
 #include "core/core_strings.h"
-#include "core/message_box.h"
 #include "core/string_table.h"
 #include "core/ui_bridge.h"
-#include "cdlib.h"
 
 namespace kestrova {
 namespace {

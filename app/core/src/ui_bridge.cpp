@@ -11,7 +11,7 @@ namespace {
 enum class Stage { kIdle, kPosted, kRunning };
 
 struct BridgeState {
-  std::mutex mu;  // guards every field below
+  std::mutex mu;               // guards every field below
   UiWindow* window = nullptr;  // g_pMainDlg
   uint64_t ui_thread = 0;      // g_uiThreadId
   bool open = false;

@@ -33,8 +33,8 @@ std::string NoOpScript() {
 
 void Report(benchmark::State& state) {
   state.counters["per_step"] = benchmark::Counter(
-      static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
-                                       benchmark::Counter::kInvert);
+      static_cast<double>(kSteps),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_StepWalk(benchmark::State& state) {

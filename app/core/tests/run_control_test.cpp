@@ -1,6 +1,8 @@
 // Run control with a test window thread: runs on their own threads, abort,
 // pause and continue, manual mode, exit during a run, shutdown, the repair
 // alarm (on the fake clock) and the history thread.
+#include "core/run_control.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +15,6 @@
 
 #include "core/current_script.h"
 #include "core/results_store.h"
-#include "core/run_control.h"
 #include "core/run_services.h"
 #include "core/settings.h"
 #include "core/test_window.h"
@@ -53,12 +54,23 @@ class RunControlTest : public EngineTest, public RunControlWindow {
   // The main window's side of the requests that run control depends on.
   void Handle(const UiRequest& request) {
     switch (request.code) {
-      case UIREQ_SCRIPT_RUNNING: control_->SetScriptRunning(static_cast<int>(request.arg)); break;
-      case UIREQ_CONTROL_RUNNING: control_->SetControlRunning(static_cast<int>(request.arg)); break;
-      case UIREQ_MANUAL_RUNNING: control_->SetManualRunning(static_cast<int>(request.arg)); break;
-      case UIREQ_SET_HISTORY_BUSY: control_->SetHistoryBusy(static_cast<int>(request.arg)); break;
-      case UIREQ_RUN_DISCARDED: TestRuns().DeleteLastRun(); break;
-      default: break;
+      case UIREQ_SCRIPT_RUNNING:
+        control_->SetScriptRunning(static_cast<int>(request.arg));
+        break;
+      case UIREQ_CONTROL_RUNNING:
+        control_->SetControlRunning(static_cast<int>(request.arg));
+        break;
+      case UIREQ_MANUAL_RUNNING:
+        control_->SetManualRunning(static_cast<int>(request.arg));
+        break;
+      case UIREQ_SET_HISTORY_BUSY:
+        control_->SetHistoryBusy(static_cast<int>(request.arg));
+        break;
+      case UIREQ_RUN_DISCARDED:
+        TestRuns().DeleteLastRun();
+        break;
+      default:
+        break;
     }
   }
 
@@ -211,8 +223,8 @@ TEST_F(RunControlTest, RunScriptWhileManualModeIsOnStopsItFirst) {
 }
 
 TEST_F(RunControlTest, ControlScriptRunOnItsThread) {
-  cfg::ControlScripts = Script("gsm.seq", "Prompt gsm 4\r\n") + "|" +
-                        Script("dcs.seq", "Prompt dcs 1 pass\r\n");
+  cfg::ControlScripts =
+      Script("gsm.seq", "Prompt gsm 4\r\n") + "|" + Script("dcs.seq", "Prompt dcs 1 pass\r\n");
   OnWindow([&] { control_->StartControlScripts(1); });
   ASSERT_TRUE(RunThreadsEnded(1));
   EXPECT_EQ(Trace(), (Names{"gsm", "dcs"}));

@@ -1,5 +1,7 @@
 // The script engine driven by fake executors: the step-result rules, stop,
 // pause and continue, restarts, called scripts and the control scripts.
+#include "core/script_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 
 #include "core/current_script.h"
 #include "core/results_store.h"
-#include "core/script_engine.h"
 #include "core/script_file.h"
 #include "core/settings.h"
 #include "engine_fixture.h"

@@ -1,10 +1,15 @@
 // The request bridge with a test window thread: requests from workers run on
 // the window thread while the worker waits, requests on the window thread run
 // at once, and shutdown refuses and releases.
+#include "core/ui_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,7 +17,6 @@
 #include "core/message_box_recorder.h"
 #include "core/results_store.h"
 #include "core/test_window.h"
-#include "core/ui_bridge.h"
 #include "core/ui_requests.h"
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
@@ -44,8 +48,8 @@ TEST(UiBridge, WorkerRequestRunsOnTheWindowThreadWhileTheWorkerWaits) {
   window.gate.Reset();
   ImeiBlock block;
   std::atomic<int> sent{-1};
-  auto worker = kplatform::Thread::Start(
-      [&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
+  auto worker =
+      kplatform::Thread::Start([&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
   ASSERT_EQ(kplatform::WaitForSingle(window.entered, 5000), kplatform::kWaitObject0);
   EXPECT_EQ(sent.load(), -1) << "the worker waits while the window thread works";
   window.gate.Set();
@@ -111,7 +115,8 @@ TEST(UiBridge, RequestOnTheWindowThreadRunsAtOnceAndNests) {
   EXPECT_FALSE(IsUiThread());
   EXPECT_EQ(sent, 1);
   EXPECT_EQ(handled_before_return, 2u) << "both ran before the send returned";
-  EXPECT_EQ(window.codes(), (std::vector<UiRequestCode>{UIREQ_RUN_NOTES_COMMAND, UIREQ_MESSAGE_BOX}));
+  EXPECT_EQ(window.codes(),
+            (std::vector<UiRequestCode>{UIREQ_RUN_NOTES_COMMAND, UIREQ_MESSAGE_BOX}));
   EXPECT_EQ(boxes.last().text, "Notes failed");
 }
 
@@ -146,8 +151,8 @@ TEST(UiBridge, ShutdownReleasesAWorkerWhoseRequestHasNotStarted) {
   ASSERT_EQ(kplatform::WaitForSingle(busy, 5000), kplatform::kWaitObject0);
   ImeiBlock block;
   std::atomic<int> sent{-1};
-  auto worker = kplatform::Thread::Start(
-      [&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
+  auto worker =
+      kplatform::Thread::Start([&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
   // Once the request is posted behind the busy task, shutting down releases
   // the worker.
   while (window.thread.queued() == 0) std::this_thread::yield();
@@ -222,6 +227,197 @@ TEST(UiBridge, ResultsStoreNotificationsBecomeRequests) {
   EXPECT_EQ(window.count(UIREQ_RESULT_ADDED), 1u);
   EXPECT_EQ(kinds_seen, (std::vector<int>{23}));
   store.SetObserver(nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A window that answers every request with a result as the real window
+// would, so each wrapper's block can be checked from a worker.
+void AnswerLikeTheWindow(const UiRequest& r) {
+  switch (r.code) {
+    case UIREQ_SET_MOBILE: {
+      auto* a = r.block<UiSetMobileArgs>();
+      a->result = static_cast<int32_t>(std::string(a->imei).size()) * 100 + a->keep_last_run * 10 +
+                  a->imei_kind;
+      break;
+    }
+    case UIREQ_GET_IMEI: {
+      auto* a = r.block<UiGetImeiArgs>();
+      std::snprintf(a->buffer, kUiImeiBufferBytes, "%s", "356938035643809");
+      a->result = 1;
+      break;
+    }
+    case UIREQ_EXECUTION_WARNING: {
+      auto* a = r.block<UiExecutionWarningArgs>();
+      a->result = a->text_id + a->kind + (a->detail ? 1000 : 0) + (a->second_line ? 2000 : 0);
+      break;
+    }
+    case UIREQ_HANDOFF_PROMPT: {
+      auto* a = r.block<UiHandoffArgs>();
+      a->result = a->channel < 1000 ? 1 : 0;
+      a->channel += 1;
+      a->timeslot += 1;
+      break;
+    }
+    case UIREQ_STABILISE_WAIT:
+      r.block<UiStabiliseArgs>()->cancelled = r.block<UiStabiliseArgs>()->command == 0;
+      break;
+    case UIREQ_MANAGER_BACKLOG:
+      r.block<UiResultArgs>()->result = 2;
+      break;
+    case UIREQ_MANAGER_LOG_PROMPT: {
+      auto* a = r.block<UiManagerLogArgs>();
+      *a->imei += " seen";
+      a->result = 3;
+      break;
+    }
+    case UIREQ_DO_MODAL: {
+      auto* a = r.block<UiDoModalArgs>();
+      a->result = a->dialog->DoModal();
+      break;
+    }
+    case UIREQ_IMPORT_JOB_DETAILS: {
+      auto* a = r.block<UiImportJobArgs>();
+      a->key_kind = 5;
+      *a->key = "JOBNUMBER";
+      *a->value = "J42";
+      a->result = 1;
+      break;
+    }
+    case UIREQ_IS_GONOGO:
+      r.block<UiResultArgs>()->result = 1;
+      break;
+    case UIREQ_GONOGO_CABLE_TABLE:
+      *r.block<UiCableTableArgs>()->table = "Cable A";
+      break;
+    default:
+      break;
+  }
+}
+
+struct FixedDialog final : UiModalDialog {
+  int DoModal() override { return 7; }
+};
+
+TEST(UiBridge, WrappersWithResults) {
+  TestWindowThread window(AnswerLikeTheWindow);
+  auto worker = kplatform::Thread::Start([] {
+    EXPECT_EQ(UiSetCurrentMobile("490154203237518", 2, 1), 1512);
+    char imei[kUiImeiBufferBytes] = {};
+    EXPECT_EQ(UiGetCurrentImei(imei), 1);
+    EXPECT_STREQ(imei, "356938035643809");
+    EXPECT_EQ(UiExecutionWarning(28000, "[00042]", nullptr, 1), 29001);
+    EXPECT_EQ(UiExecutionWarning(28000, nullptr, "second", 0), 30000);
+    int channel = 62, timeslot = 2;
+    EXPECT_EQ(UiHandoffPrompt(&channel, &timeslot), 1);
+    EXPECT_EQ(channel, 63);
+    EXPECT_EQ(timeslot, 3);
+    channel = 1000;
+    EXPECT_EQ(UiHandoffPrompt(&channel, &timeslot), 0);
+    EXPECT_EQ(channel, 1000) << "unchanged unless OK";
+    EXPECT_EQ(UiStabiliseWait(0), 1);
+    EXPECT_EQ(UiStabiliseWait(-1), 0);
+    EXPECT_EQ(UiManagerBacklogPrompt(), 2);
+    std::string unit = "490154203237518";
+    EXPECT_EQ(UiManagerLogPrompt(&unit), 3);
+    EXPECT_EQ(unit, "490154203237518 seen");
+    FixedDialog dialog;
+    EXPECT_EQ(UiDoModal(&dialog), 7);
+    int key_kind = 1;
+    std::string key = "IMEI", value = "490154203237518";
+    EXPECT_EQ(UiImportJobDetails(&key_kind, &key, &value), 1);
+    EXPECT_EQ(key_kind, 5);
+    EXPECT_EQ(key, "JOBNUMBER");
+    EXPECT_EQ(value, "J42");
+    EXPECT_EQ(UiIsGoNogoMode(), 1);
+    EXPECT_EQ(UiGetGoNogoCableTable(), "Cable A");
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+}
+
+TEST(UiBridge, WrappersCarryTheirCodeAndValue) {
+  struct Case {
+    const char* why;
+    std::function<int()> send;
+    UiRequestCode code;
+    intptr_t arg;  // for value requests
+  };
+  const Case kCases[] = {
+      {"select view", UiShowAutoResults, UIREQ_SELECT_VIEW, 2},
+      {"trace close", UiCloseTrace, UIREQ_TRACE_CLOSE, 0},
+      {"trace refresh", [] { return UiRefreshTrace(4); }, UIREQ_TRACE_REFRESH, 4},
+      {"manual tx", UiRefreshManualTx, UIREQ_MANUAL_TX_VALUES, 0},
+      {"manual rx", UiRefreshManualRx, UIREQ_MANUAL_RX_VALUES, 0},
+      {"manual settings", [] { return UiRefreshManualSettings(1); }, UIREQ_MANUAL_SETTINGS_VALUES,
+       1},
+      {"gprs mode", [] { return UiSetManualGprsMode(1); }, UIREQ_MANUAL_GPRS_MODE, 1},
+      {"gprs state", [] { return UiSetManualGprsState(9); }, UIREQ_MANUAL_GPRS_STATE, 9},
+      {"coding scheme", UiRefreshCodingScheme, UIREQ_MANUAL_CODING_SCHEME, 0},
+      {"state word", [] { return UiSetManualStateWord(77); }, UIREQ_MANUAL_STATE_WORD, 77},
+      {"status", [] { return UiStatusText(27304); }, UIREQ_STATUS_TEXT, 27304},
+      {"manual action", [] { return UiShowManualAction(3); }, UIREQ_MANUAL_ACTION, 3},
+      {"notes", UiRunNotesCommand, UIREQ_RUN_NOTES_COMMAND, 0},
+      {"sms", [] { return UiShowSmsReceived(1); }, UIREQ_SMS_RECEIVED, 1},
+      {"user action", [] { return UiUserAction(180); }, UIREQ_USER_ACTION, 180},
+      {"user action closed", [] { return UiUserAction(-1); }, UIREQ_USER_ACTION, -1},
+      {"link status", [] { return UiLinkStatusText(27307); }, UIREQ_LINK_STATUS, 27307},
+      {"stored lists", [] { return UiRefreshStoredSettingsLists(1); }, UIREQ_MANUAL_STORED_LISTS,
+       1},
+      {"tch dialog", [] { return UiTchSettingsDialog(3); }, UIREQ_TCH_SETTINGS_DIALOG, 3},
+      {"manual controls", UiEnableManualControls, UIREQ_MANUAL_ENABLE_CONTROLS, 0},
+      {"run discarded", UiRunDiscarded, UIREQ_RUN_DISCARDED, 0},
+      {"gonogo state", [] { return UiSetGoNogoState(4); }, UIREQ_GONOGO_STATE, 4},
+      {"done", UiDone, UIREQ_DONE, 0},
+      {"last run", UiShowLastRunStatus, UIREQ_GONOGO_LAST_RUN, 0},
+      {"run renamed", [] { return UiRunRenamed(2); }, UIREQ_RUN_RENAMED, 2},
+      {"show manual settings", UiShowManualSettings, UIREQ_SHOW_MANUAL_SETTINGS, 0},
+      {"enable manual settings", [] { return UiEnableManualSettings(1); },
+       UIREQ_ENABLE_MANUAL_SETTINGS, 1},
+      {"script name cleared", [] { return UiScriptName(nullptr); }, UIREQ_SCRIPT_NAME, 0},
+      {"history busy", [] { return UiSetHistoryBusy(1); }, UIREQ_SET_HISTORY_BUSY, 1},
+  };
+  TestWindowThread window;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    int sent = 0;
+    auto worker = kplatform::Thread::Start([&] { sent = c.send(); });
+    ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+    EXPECT_EQ(sent, 1);
+    const HandledRequest last = window.handled().back();
+    EXPECT_EQ(last.code, c.code);
+    EXPECT_EQ(last.arg, c.arg);
+  }
+}
+
+TEST(UiBridge, WrappersWithBlocksCarryTheirWords) {
+  UiProtocolStateArgs protocol;
+  UiTraceModeArgs trace;
+  UiGprsClassArgs gprs_class;
+  TestWindowThread window([&](const UiRequest& r) {
+    if (r.code == UIREQ_PROTOCOL_STATE) protocol = *r.block<UiProtocolStateArgs>();
+    if (r.code == UIREQ_TRACE_MODE) trace = *r.block<UiTraceModeArgs>();
+    if (r.code == UIREQ_MANUAL_GPRS_CLASS) gprs_class = *r.block<UiGprsClassArgs>();
+  });
+  static const char kDigits[] = "0123456";
+  static const char kTitle[] = "Useful Part";
+  auto worker = kplatform::Thread::Start([] {
+    UiShowProtocolState(5, 6, 7, 1, 1, kDigits);
+    UiSetTraceMode(2, kTitle);
+    UiSetGprsClassMode(1, 2);
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  EXPECT_EQ(protocol.state, 5);
+  EXPECT_EQ(protocol.event, 6);
+  EXPECT_EQ(protocol.detail, 7);
+  EXPECT_EQ(protocol.digits, kDigits);
+  EXPECT_EQ(trace.kind, 2);
+  EXPECT_EQ(trace.title, kTitle);
+  EXPECT_EQ(gprs_class.auto_flag, 1);
+  EXPECT_EQ(gprs_class.mode, 2);
 }
 
 }  // namespace
