@@ -29,7 +29,10 @@
 //    close again.
 // 4. Exiting during a run never frees the current script: the run thread is
 //    still walking it. It is freed when the program ends.
-// 5. Shutdown refuses new bridge requests, signals quit and stop, and joins
+// 5. A pausing run hands the test set to a manual session that waits for
+//    the idle event. A run or session started in that gap wins: the manual
+//    session of the pause then gives the run straight back.
+// 6. Shutdown refuses new bridge requests, signals quit and stop, and joins
 //    every thread this class started; none of them can then be left waiting
 //    on a window that is gone. It must not be called from inside a request's
 //    handler.
@@ -39,6 +42,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -153,9 +157,10 @@ class RunControl {
  private:
   bool StartThread(std::function<void()> body);
   bool TakeRun();
-  void RunAutoTestThread(int new_run);
-  void RunControlScriptThread(int new_run);
-  void RunManualModeThread(int origin);
+  void RunAutoTestThread(int new_run, uint64_t start);
+  void RunControlScriptThread(int new_run, uint64_t start);
+  void HandOverToManualMode(int origin, uint64_t start);
+  void RunManualModeThread(int origin, uint64_t start);
   void RepairAlarmLoop();
   void CloseWhenIdle();
   void HistoryThread(const std::string& imei);
@@ -175,6 +180,7 @@ class RunControl {
   std::atomic<int> history_busy_{0};
   std::atomic<int> imei_from_dialog_{0};
   std::atomic<bool> alarm_armed_{false};
+  std::atomic<uint64_t> starts_{0};          // start operations so far (window thread)
   bool closing_ = false;                     // g_bClosing; window thread only
   std::atomic<bool> close_deferred_{false};  // a deferred close is waiting
   bool first_manual_session_ = true;

@@ -118,24 +118,37 @@ bool RunControl::TakeRun() {
   return true;
 }
 
-void RunControl::RunAutoTestThread(int new_run) {
+void RunControl::RunAutoTestThread(int new_run, uint64_t start) {
   if (!TakeRun()) return;
   const int result = RunAutoTestSession(stop_, new_run);
-  if (result == kStepPause) StartThread([this] { RunManualModeThread(kOriginScript); });
+  if (result == kStepPause) HandOverToManualMode(kOriginScript, start);
   UiSetHistoryBusy(history_busy_);
   idle_.Set();
 }
 
-void RunControl::RunControlScriptThread(int new_run) {
+void RunControl::RunControlScriptThread(int new_run, uint64_t start) {
   if (!TakeRun()) return;
   const int result = RunControlScriptSession(stop_, new_run);
-  if (result == kStepPause) StartThread([this] { RunManualModeThread(kOriginControl); });
+  if (result == kStepPause) HandOverToManualMode(kOriginControl, start);
   UiSetHistoryBusy(history_busy_);
   idle_.Set();
 }
 
-void RunControl::RunManualModeThread(int origin) {
+void RunControl::HandOverToManualMode(int origin, uint64_t start) {
+  // The pause is visible before the run is given up, so a command in the
+  // hand-over gap closes the paused run first (EndManualRun).
+  (origin == kOriginScript ? manual_from_script_ : manual_from_control_) = 1;
+  StartThread([this, origin, start] { RunManualModeThread(origin, start); });
+}
+
+void RunControl::RunManualModeThread(int origin, uint64_t start) {
   if (!TakeRun()) return;
+  // A run or session started while this one waited to take over replaces
+  // it: a stale manual session would follow the newer run.
+  if (origin != kOriginMenu && starts_ != start) {
+    idle_.Set();
+    return;
+  }
   if (origin == kOriginScript) manual_from_script_ = 1;
   if (origin == kOriginControl) manual_from_control_ = 1;
   if (const auto& reset = RunHooks().reset_manual_state) reset(first_manual_session_);
@@ -162,7 +175,8 @@ void RunControl::StartAutoTest(int new_run) {
   if (manual_running_) SignalStop();
   window_->DisableRunButtons();
   window_->UpdateCommandStates();
-  StartThread([this, new_run] { RunAutoTestThread(new_run); });
+  const uint64_t start = ++starts_;
+  StartThread([this, new_run, start] { RunAutoTestThread(new_run, start); });
 }
 
 void RunControl::StartControlScripts(int new_run) {
@@ -171,14 +185,16 @@ void RunControl::StartControlScripts(int new_run) {
   window_->PrepareControlRun(new_run);
   if (manual_running_) SignalStop();
   window_->DisableRunButtons();
-  StartThread([this, new_run] { RunControlScriptThread(new_run); });
+  const uint64_t start = ++starts_;
+  StartThread([this, new_run, start] { RunControlScriptThread(new_run, start); });
 }
 
 int RunControl::StartManualMode() {
   if (!window_->ManualButtonEnabled()) return 0;
   manual_from_script_ = 0;
   manual_from_control_ = 0;
-  return StartThread([this] { RunManualModeThread(kOriginMenu); }) ? 1 : 0;
+  const uint64_t start = ++starts_;
+  return StartThread([this, start] { RunManualModeThread(kOriginMenu, start); }) ? 1 : 0;
 }
 
 bool RunControl::ContinueScript() {

@@ -72,6 +72,7 @@ class RunControlTest : public EngineTest, public RunControlWindow {
       default:
         break;
     }
+    if (also_) also_(request);
   }
 
   // RunControlWindow
@@ -99,6 +100,8 @@ class RunControlTest : public EngineTest, public RunControlWindow {
            kplatform::WaitForSingle(control_->idle_event(), 10000) == kplatform::kWaitObject0;
   }
 
+  // Runs on the window thread after each request (set before the run).
+  std::function<void(const UiRequest&)> also_;
   std::atomic<bool> test_set_opens_{true};
   std::unique_ptr<TestWindowThread> window_;
   RunControl* control_ = nullptr;
@@ -197,6 +200,35 @@ TEST_F(RunControlTest, LeavingAPauseAnyOtherWayClosesTheRunAsAborted) {
   EXPECT_EQ(TestRuns().last_run_index(), 1);
   EXPECT_EQ(Trace(), (Names{"a", "a"}));
   OnWindow([&] { control_->SignalStop(); });
+}
+
+// Run Script pressed after a pause but before its manual session has taken
+// the test set: the paused run is closed, the new run runs, and the stale
+// manual session never starts.
+TEST_F(RunControlTest, NewRunInThePauseHandOverDropsTheStaleManualSession) {
+  LoadCurrent("pause.seq", "Prompt a 2\r\n");
+  bool pressed = false;
+  also_ = [&](const UiRequest& request) {
+    // The paused run's thread sends 57 after starting the manual session
+    // and before giving up the run: the command arrives in that gap.
+    if (request.code != UIREQ_SET_HISTORY_BUSY || pressed) return;
+    pressed = true;
+    EXPECT_TRUE(control_->ManualFromScript());
+    control_->EndManualRun();
+    control_->StartAutoTest(1);
+  };
+  OnWindow([&] { control_->StartAutoTest(1); });
+  // The second run pauses too; its own manual session does start.
+  ASSERT_TRUE(Eventually([&] { return Sent(UIREQ_STATUS_TEXT, 27305) == 1; }));
+  EXPECT_EQ(Trace(), (Names{"a", "a"}));
+  EXPECT_EQ(window_->count(UIREQ_SCRIPT_RUNNING), 4u);
+  ASSERT_EQ(TestRuns().last_run_index(), 1);
+  EXPECT_EQ(TestRuns().GetRun(0)->complete, 1);
+  EXPECT_EQ(TestRuns().GetRun(0)->aborted, 1);
+  EXPECT_EQ(TestRuns().GetRun(1)->complete, 0);
+  OnWindow([&] { control_->SignalStop(); });
+  ASSERT_TRUE(Eventually([&] { return window_->count(UIREQ_REFRESH_VIEW) == 1; }));
+  EXPECT_EQ(Sent(UIREQ_STATUS_TEXT, 27305), 1u) << "one manual session in all";
 }
 
 TEST_F(RunControlTest, RunScriptWhileManualModeIsOnStopsItFirst) {
