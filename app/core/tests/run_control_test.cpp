@@ -276,6 +276,25 @@ TEST_F(RunControlTest, ControlScriptsFailingEveryScriptClearTheGoNogoState) {
   EXPECT_EQ(TestRuns().last_run()->failed_and_aborted, 1);
 }
 
+TEST_F(RunControlTest, PausedControlScriptRunIsNotContinued) {
+  LoadCurrent("a.seq", "Prompt a 1\r\n");
+  cfg::ControlScripts = Script("gsm.seq", "Prompt gsm 2\r\n");
+  OnWindow([&] { control_->StartControlScripts(1); });
+  ASSERT_TRUE(Eventually([&] { return Sent(UIREQ_STATUS_TEXT, 27305) == 1; }));
+  EXPECT_TRUE(control_->ManualFromControl());
+  EXPECT_EQ(Sent(UIREQ_GONOGO_STATE, 3), 1u);
+  bool continued = true;
+  OnWindow([&] { continued = control_->ContinueScript(); });
+  EXPECT_FALSE(continued);
+  OnWindow([&] {
+    control_->EndManualRun();
+    control_->SignalStop();
+  });
+  ASSERT_TRUE(Eventually([&] { return window_->count(UIREQ_REFRESH_VIEW) == 1; }));
+  EXPECT_EQ(TestRuns().last_run()->aborted, 1);
+  EXPECT_EQ(Trace(), (Names{"gsm"}));
+}
+
 TEST_F(RunControlTest, ClosingWhenIdleEndsAtOnceAndReleasesTheScript) {
   LoadCurrent("a.seq", "Prompt a 1\r\n");
   OnWindow([&] { control_->OnCancel(); });
