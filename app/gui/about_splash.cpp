@@ -1,0 +1,135 @@
+#include "about_splash.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "core/settings.h"
+#include "product_version.h"
+
+namespace kestrova {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : kui::Dialog(IDD_ABOUTBOX, parent) {
+  setWindowTitle(QStringLiteral("About Kestrova"));
+  auto* name = new QLabel(QStringLiteral("Kestrova"), this);
+  QFont big = name->font();
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  big.setBold(true);
+  name->setFont(big);
+  auto* version = new QLabel(QString::fromStdString(GetProductVersion()), this);
+  version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  RegisterControl(IDC_VERSION, version);
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("Version"), this), 0, 0);
+  grid->addWidget(version, 0, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(name);
+  layout->addLayout(grid);
+  layout->addLayout(MakeButtonRow({kui::IDOK}));
+}
+
+namespace {
+
+bool g_splashEnabled = true;
+CSplashWnd* g_pSplashWnd = nullptr;
+constexpr int kSplashMs = 3000;
+
+}  // namespace
+
+void CSplashWnd::EnableSplashScreen(bool flag) { g_splashEnabled = flag; }
+bool CSplashWnd::SplashEnabled() { return g_splashEnabled; }
+CSplashWnd* CSplashWnd::Instance() { return g_pSplashWnd; }
+
+void CSplashWnd::ShowSplashScreen(QWidget* parent) {
+  if (!g_splashEnabled || g_pSplashWnd != nullptr) return;
+  g_pSplashWnd = new CSplashWnd(parent);
+  g_pSplashWnd->show();
+  g_pSplashWnd->repaint();
+}
+
+void CSplashWnd::HideSplashScreen() {
+  if (g_pSplashWnd == nullptr) return;
+  // Deleted later: this may run inside the splash's own event filter.
+  CSplashWnd* splash = g_pSplashWnd;
+  g_pSplashWnd = nullptr;
+  qApp->removeEventFilter(splash);
+  splash->timer_.stop();
+  splash->hide();
+  QWidget* owner = splash->parentWidget();
+  splash->deleteLater();
+  if (owner != nullptr) owner->update();
+}
+
+QPixmap CSplashWnd::SplashBitmap() {
+  QPixmap pixmap(420, 220);
+  pixmap.fill(QColor(0x1f, 0x3a, 0x5f));
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::white);
+  QFont font = QApplication::font();
+  font.setPointSize(28);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 40, 420, 80), Qt::AlignCenter, QStringLiteral("Kestrova"));
+  font.setPointSize(11);
+  font.setBold(false);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 120, 420, 30), Qt::AlignCenter,
+                   QStringLiteral("GSM/GPRS handset test and repair"));
+  painter.drawText(QRect(0, 170, 410, 30), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("Version ") + QString::fromStdString(GetProductVersion()));
+  return pixmap;
+}
+
+CSplashWnd::CSplashWnd(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap_(SplashBitmap()) {
+  setObjectName(QStringLiteral("splash_window"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFixedSize(bitmap_.size());
+  PlaceOver(parent);
+  qApp->installEventFilter(this);
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, [] { HideSplashScreen(); });
+  timer_.start(kSplashMs);
+}
+
+CSplashWnd::~CSplashWnd() {
+  qApp->removeEventFilter(this);
+  if (g_pSplashWnd == this) g_pSplashWnd = nullptr;
+}
+
+void CSplashWnd::PlaceOver(QWidget* parent) {
+  const SavedWindowPos& pos = cfg::MainWindowPos;
+  if (pos.valid) {
+    // Beside the saved main window, as the window will come up there.
+    move(parent != nullptr ? QPoint(pos.x + 373, pos.y + 65) : QPoint(pos.x + 10, pos.y + 7));
+    return;
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void CSplashWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, bitmap_);
+}
+
+// PreTranslateAppMessage: a key or mouse-button press anywhere closes the
+// splash and goes no further.
+bool CSplashWnd::eventFilter(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+      HideSplashScreen();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,606 @@
+#include "main_dlg.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "about_splash.h"
+#include "core/config.h"
+#include "core/core_strings.h"
+#include "core/current_script.h"
+#include "core/helpers.h"
+#include "core/message_box.h"
+#include "core/password.h"
+#include "core/results_store.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "kui/help.h"
+#include "kui/message_box.h"
+#include "kui/strings.h"
+#include "password_dlg.h"
+
+namespace kestrova {
+
+namespace {
+
+QPointer<QWidget> g_pOwnerWnd;
+
+QString Str(int id) { return kui::LoadString(id); }
+
+// The file name part of a path (after the last '/' or '\').
+QString FileNamePart(const std::string& path) {
+  const size_t at = path.find_last_of("/\\");
+  return QString::fromStdString(at == std::string::npos ? path : path.substr(at + 1));
+}
+
+}  // namespace
+
+QWidget* OwnerWindow() { return g_pOwnerWnd; }
+
+// The Go/NoGo window's place in the main window until the window itself is
+// built: it covers the main window, shows the status text and the unit, and
+// offers the way back to advanced mode (behind the password when one is
+// stored).
+class GoNogoStandIn : public QWidget {
+ public:
+  explicit GoNogoStandIn(CMainDlg* main) : QWidget(main) {
+    setObjectName(QStringLiteral("gonogo_window"));
+    setAutoFillBackground(true);
+    status_ = new QLabel(this);
+    status_->setAlignment(Qt::AlignCenter);
+    QFont big = status_->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    status_->setFont(big);
+    auto* title = new QLabel(QStringLiteral("Go/NoGo"), this);
+    title->setAlignment(Qt::AlignCenter);
+    auto* advanced = new QPushButton(QStringLiteral("Use &Advanced Mode"), this);
+    advanced->setObjectName(QStringLiteral("use_advanced_mode"));
+    connect(advanced, &QPushButton::clicked, [main] {
+      if (!ReadUiPassword().empty() && !AskAdvancedPassword(OwnerWindow(), kStrPasswordPromptLeaveGoNogo)) {
+        return;
+      }
+      main->EnterAdvancedMode();
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    layout->addWidget(status_);
+    layout->addStretch(1);
+    layout->addWidget(advanced, 0, Qt::AlignRight);
+    hide();
+  }
+  void SetStatus(const QString& text) { status_->setText(text); }
+  QString Status() const { return status_->text(); }
+
+ private:
+  QLabel* status_ = nullptr;
+};
+
+CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, parent) {
+  if (link == nullptr) {
+    own_link_ = std::make_unique<DirectTestSetLink>();
+    link = own_link_.get();
+  }
+  link_ = link;
+  setObjectName(QStringLiteral("main_window"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("utilities-system-monitor")));
+  BuildControls();
+  BuildMenu();
+  gonogo_ = new GoNogoStandIn(this);
+  // g_pMainDlg: requests are served from here on.
+  AttachUiWindow(this);
+  run_control_ = std::make_unique<RunControl>(this);
+  Services().ask_user_name = [] { return AskUserName(OwnerWindow()); };
+}
+
+CMainDlg::~CMainDlg() {
+  CSplashWnd::HideSplashScreen();
+  run_control_->Shutdown();
+  run_control_.reset();
+  DetachUiWindow();
+  Services().ask_user_name = nullptr;
+  if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
+}
+
+void CMainDlg::BuildControls() {
+  auto label = [this](int id) {
+    auto* control = new QLabel(this);
+    control->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RegisterControl(id, control);
+    return control;
+  };
+  QLabel* imei = label(IDC_IMEI);
+  QLabel* type = label(IDC_MOBILE_TYPE);
+  QLabel* script = label(IDC_SCRIPT_NAME);
+  QLabel* status1 = label(IDC_STATUS1);
+  QLabel* status2 = label(IDC_STATUS2);
+  QLabel* link = label(IDC_LINK_STATUS);
+  // The status lines use a smaller font (9/10 of the dialog's).
+  QFont small = status1->font();
+  small.setPointSizeF(small.pointSizeF() * 0.9);
+  status1->setFont(small);
+  status2->setFont(small);
+
+  QPushButton* enter_imei = MakeButton(IDC_ENTER_IMEI, QStringLiteral("Enter &IMEI"));
+  QPushButton* run = MakeButton(IDC_RUN_SCRIPT, Str(27103));
+  QPushButton* manual = MakeButton(IDC_MANUAL_MODE, Str(27105));
+  QPushButton* done = MakeButton(IDC_DONE, QStringLiteral("Done"));
+  for (QPushButton* button : {enter_imei, run, manual, done}) button->setAutoDefault(false);
+
+  repair_tree_ = new QTreeWidget(this);
+  repair_tree_->setHeaderHidden(true);
+  RegisterControl(IDC_REPAIR_TREE, repair_tree_);
+
+  tabs_ = new QTabBar(this);
+  tabs_->addTab(Str(27100));
+  tabs_->addTab(Str(27101));
+  RegisterControl(IDC_TABS, tabs_);
+  connect(tabs_, &QTabBar::currentChanged, [this](int index) {
+    if (index >= 0 && m_firstShowState > 0) ShowView(index);
+  });
+  auto* frame = new QGroupBox(this);
+  RegisterControl(IDC_PAGE_FRAME, frame);
+  pages_ = new QStackedWidget(frame);
+  // Pages by tab index; each is an empty page until its own window lands.
+  for (const char* name : {"page_details", "page_auto_results", "page_manual"}) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(QString::fromLatin1(name));
+    pages_->addWidget(page);
+  }
+  auto* frame_layout = new QVBoxLayout(frame);
+  frame_layout->setContentsMargins(2, 2, 2, 2);
+  frame_layout->addWidget(pages_);
+
+  auto* unit = new QGridLayout;
+  unit->addWidget(new QLabel(QStringLiteral("IMEI:"), this), 0, 0);
+  unit->addWidget(imei, 0, 1);
+  unit->addWidget(new QLabel(QStringLiteral("Type:"), this), 1, 0);
+  unit->addWidget(type, 1, 1);
+  unit->addWidget(new QLabel(QStringLiteral("Script:"), this), 2, 0);
+  unit->addWidget(script, 2, 1);
+  unit->setColumnStretch(1, 1);
+
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {enter_imei, run, manual, done}) buttons->addWidget(button);
+  buttons->addStretch(1);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(unit);
+  left->addLayout(buttons);
+  left->addWidget(tabs_);
+  left->addWidget(frame, 1);
+  left->addWidget(status1);
+  left->addWidget(status2);
+
+  auto* body = new QHBoxLayout;
+  body->addLayout(left, 3);
+  body->addWidget(repair_tree_, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(body, 1);
+  layout->addWidget(link);
+
+  SetCommandHandler(IDC_DONE, [] {});
+}
+
+void CMainDlg::BuildMenu() {
+  menu_bar_ = new QMenuBar(this);
+  std::map<QString, QMenu*> menus;
+  auto menu_for = [&](const QString& path) {
+    QMenu*& menu = menus[path];
+    if (menu == nullptr) {
+      const qsizetype slash = path.lastIndexOf('/');
+      menu = slash < 0 ? menu_bar_->addMenu(path)
+                       : menus[path.left(slash)]->addMenu(path.mid(slash + 1));
+    }
+    return menu;
+  };
+  for (const MenuItemSpec& item : MainMenuItems()) {
+    const QString text = QString::fromUtf8(item.text);
+    const qsizetype tab = text.indexOf('\t');
+    QAction* action = menu_for(QString::fromUtf8(item.menu))->addAction(tab < 0 ? text : text.left(tab));
+    action->setData(item.id);
+    if (item.id == ID_USE_SIMULATED_TESTSET || item.id == ID_TRACE_ALWAYS_ON_TOP) {
+      action->setCheckable(true);
+    }
+    const int id = item.id;
+    connect(action, &QAction::triggered, [this, id] { OnMenuCommand(id); });
+    actions_[id] = action;
+  }
+  layout()->setMenuBar(menu_bar_);
+  menu_handlers_[ID_APP_EXIT] = [this] { OnCancel(); };
+  menu_handlers_[ID_APP_ABOUT] = [this] {
+    CAboutDlg about(OwnerWindow());
+    about.DoModal();
+  };
+  menu_handlers_[ID_HELP_FINDER] = [] { kui::ShowHelp(0); };
+  menu_handlers_[ID_USE_GONOGO_MODE] = [this] { EnterGoNogoMode(); };
+  menu_handlers_[ID_SHOW_DETAILS] = [this] { ShowView(kTabDetails); };
+  menu_handlers_[ID_SHOW_AUTO_RESULTS] = [this] { ShowView(kTabAutoResults); };
+  menu_handlers_[ID_SHOW_MANUAL_DISPLAY] = [this] {
+    if (run_control_->ManualRunning()) ShowView(kTabManual);
+  };
+  menu_handlers_[ID_SHOW_REPAIR] = [this] {
+    if (cfg::UseRepair != 0) repair_tree_->setFocus();
+  };
+}
+
+QAction* CMainDlg::MenuAction(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainDlg::SetMenuHandler(int id, std::function<void()> handler) {
+  menu_handlers_[id] = std::move(handler);
+}
+
+void CMainDlg::OnMenuCommand(int id) {
+  // The rule is evaluated again: the state may have changed since the menu
+  // was last updated.
+  if (!MainCommandEnabled(id, CurrentInputs())) return;
+  auto it = menu_handlers_.find(id);
+  if (it != menu_handlers_.end() && it->second) it->second();
+  UpdateCommandStates();
+}
+
+bool CMainDlg::OnInitDialog() {
+  kui::Dialog::OnInitDialog();
+  g_pOwnerWnd = this;
+  adjustSize();
+  advanced_size_ = size();
+  const SavedWindowPos& saved = cfg::GoNogoWindowSize;
+  gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
+  PlaceSavedPosition();
+  CSplashWnd::ShowSplashScreen(this);
+  m_firstShowState = 0;
+  SetStatusText(27304);  // "Idle"
+  SetRunCounts(0, 0, 0, 0);
+  SetCurrentMobile(nullptr, 0, 0);
+  SetDlgItemText(IDC_SCRIPT_NAME, QString());
+  SetDlgItemText(IDC_LINK_STATUS, QString());
+  UpdateCommandStates();
+  return true;
+}
+
+void CMainDlg::PlaceSavedPosition() {
+  const SavedWindowPos& pos = cfg::MainWindowPos;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize display = screen->size();
+  if (IsSavedPositionOnScreen(pos, width(), height(), display.width(), display.height())) {
+    move(pos.x, pos.y);
+  }
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+  kui::Dialog::showEvent(event);
+  if (m_firstShowState == 0 && !event->spontaneous()) OnFirstShow();
+}
+
+void CMainDlg::OnFirstShow() {
+  ShowView(kTabAutoResults);
+  m_firstShowState = 1;
+  if (!cfg::DefaultScript.empty() && LoadScriptFile(cfg::DefaultScript) == 1) {
+    SetScriptName(g_scriptPath.c_str());
+  }
+  // WM_STARTUP_TASKS: after the window has come up.
+  QMetaObject::invokeMethod(this, [this] { OnStartupTasks(); }, Qt::QueuedConnection);
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnStartupTasks() {
+  if (startup_tasks_done_) return;
+  RunStartupTasks(m_bConnectAtStart != 0, m_bGoNogoMode != 0, *this);
+  startup_tasks_done_ = true;
+}
+
+void CMainDlg::GetOperatorName() { (void)kestrova::GetOperatorName(); }
+
+void CMainDlg::LoadCustomerLibrary() {
+  if (AppHooks().load_customer_library && AppHooks().load_customer_library() == 1) {
+    g_customerLibraryLoaded = 1;
+  }
+}
+
+void CMainDlg::OpenTestSet() { (void)link_->Open(true, false); }
+
+bool CMainDlg::StartupPasswordWanted() {
+  return ReadStartupPasswd() != 0 && !ReadUiPassword().empty();
+}
+
+bool CMainDlg::AskStartupPassword() {
+  return AskAdvancedPassword(OwnerWindow(), kStrPasswordPromptStartup);
+}
+
+void CMainDlg::LoadRepairConfig() {
+  if (AppHooks().load_repair_config) AppHooks().load_repair_config();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+  kui::Dialog::resizeEvent(event);
+  if (gonogo_ != nullptr) gonogo_->setGeometry(rect());
+  if (m_bGoNogoMode != 0 && m_firstShowState > 0) gonogo_size_ = size();
+}
+
+// --- modes -----------------------------------------------------------------
+
+void CMainDlg::EnterGoNogoMode() {
+  const bool unsaved = TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0;
+  if (unsaved && ShowMessage(30032, kStrKestrova, kMbYesNo | kMbIconExclamation | kMbDefButton2, 0) !=
+                     kIdYes) {
+    return;
+  }
+  if (AppHooks().check_gonogo_printers) AppHooks().check_gonogo_printers();
+  m_bGoNogoMode = 1;
+  setMinimumSize(0, 0);
+  setMaximumSize(advanced_size_.isValid() ? advanced_size_ : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  resize(gonogo_size_.isValid() ? gonogo_size_ : size());
+  gonogo_->setGeometry(rect());
+  gonogo_->SetStatus(GetDlgItemText(IDC_STATUS1));
+  gonogo_->show();
+  gonogo_->raise();
+  g_pOwnerWnd = gonogo_;
+  UpdateCommandStates();
+}
+
+void CMainDlg::EnterAdvancedMode() {
+  m_bGoNogoMode = 0;
+  if (advanced_size_.isValid()) {
+    resize(advanced_size_);
+  }
+  gonogo_->hide();
+  g_pOwnerWnd = this;
+  UpdateCommandStates();
+}
+
+QWidget* CMainDlg::gonogo_window() const { return gonogo_; }
+
+// --- pages -----------------------------------------------------------------
+
+int CMainDlg::SelectedTab() const { return tabs_->currentIndex(); }
+
+void CMainDlg::ShowView(int index) {
+  if (index < 0 || index >= tabs_->count()) {
+    pages_->hide();
+    return;
+  }
+  if (tabs_->currentIndex() != index) {
+    const QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(index);
+  }
+  pages_->setCurrentIndex(index);
+  pages_->show();
+  pages_->currentWidget()->setFocus();
+}
+
+void CMainDlg::ShowManualRxLayout() {
+  m_bTxLayout = 0;
+  if (manual_tab_present_) ShowView(kTabManual);
+}
+
+void CMainDlg::ShowManualTxLayout() {
+  m_bTxLayout = 1;
+  if (manual_tab_present_) ShowView(kTabManual);
+}
+
+void CMainDlg::AddManualTab() {
+  if (manual_tab_present_) return;
+  // The band of the library's current system type follows with the manual
+  // display itself; until then the tab carries the plain title.
+  tabs_->insertTab(kTabManual, Str(27102));
+  manual_tab_present_ = true;
+  ShowView(kTabManual);
+}
+
+void CMainDlg::RemoveManualTab() {
+  if (!manual_tab_present_) return;
+  if (tabs_->currentIndex() == kTabManual) ShowView(kTabAutoResults);
+  {
+    const QSignalBlocker block(tabs_);
+    tabs_->removeTab(kTabManual);
+  }
+  ShowView(tabs_->currentIndex());
+  manual_tab_present_ = false;
+}
+
+// --- status, title, unit ---------------------------------------------------
+
+void CMainDlg::ShowStatusLines() {
+  SetDlgItemText(IDC_STATUS1, QString::fromStdString(status_.line1()));
+  SetDlgItemText(IDC_STATUS2, QString::fromStdString(status_.line2()));
+  gonogo_->SetStatus(QString::fromStdString(status_.line1()));
+}
+
+void CMainDlg::SetStatusText(int string_id) {
+  status_.SetStatusText(string_id);
+  ShowStatusLines();
+}
+
+void CMainDlg::SetRunCounts(int show, int tested, int passed, int failed) {
+  status_.SetRunCounts(show, tested, passed, failed);
+  ShowStatusLines();
+}
+
+void CMainDlg::ShowProtocolState(const ProtocolStateReport& report) {
+  status_.ShowProtocolState(report);
+  ShowStatusLines();
+}
+
+void CMainDlg::ShowManualAction(int action) {
+  status_.ShowManualAction(action);
+  ShowStatusLines();
+}
+
+void CMainDlg::UpdateTitle(const std::string& imei) {
+  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(g_operatorName) + "]";
+  if (!imei.empty()) title += " - " + QString::fromStdString(imei);
+  setWindowTitle(title);
+}
+
+void CMainDlg::SetLinkStatusText(int string_id) { SetDlgItemText(IDC_LINK_STATUS, Str(string_id)); }
+
+void CMainDlg::SetScriptName(const char* path) {
+  QString name;
+  if (path != nullptr) {
+    name = FileNamePart(path);
+  } else if (!g_currentScript.empty()) {
+    name = g_scriptPath.empty() ? Str(27420) : FileNamePart(g_scriptPath);
+  }
+  SetDlgItemText(IDC_SCRIPT_NAME, name);
+}
+
+int CMainDlg::SetCurrentMobile(const char* text, int imei_kind, int keep_last_run) {
+  (void)keep_last_run;
+  if (text == nullptr) {
+    imei_text_.clear();
+    SetDlgItemText(IDC_IMEI, QString());
+    SetDlgItemText(IDC_MOBILE_TYPE, QString());
+    run_control_->UnitCleared();
+    UpdateTitle(imei_text_);
+    return 1;
+  }
+  const std::string formatted = FormatImei(text, imei_kind);
+  if (formatted.substr(0, 16) != imei_text_.substr(0, std::min<size_t>(imei_text_.size(), 16))) {
+    run_control_->UnitStarted(DigitsOnly(formatted));
+  }
+  imei_text_ = formatted;
+  SetDlgItemText(IDC_IMEI, QString::fromStdString(formatted));
+  SetDlgItemText(IDC_MOBILE_TYPE, Str(27424));
+  UpdateTitle(imei_text_);
+  UpdateCommandStates();
+  return 1;
+}
+
+int CMainDlg::GetCurrentImei(char* buffer, size_t size) const {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::string digits = DigitsOnly(imei_text_.substr(0, 63));
+  const size_t n = std::min(digits.size(), size - 1);
+  digits.copy(buffer, n);
+  buffer[n] = '\0';
+  return digits.empty() ? 0 : 1;
+}
+
+// --- run state and enabling ------------------------------------------------
+
+CommandInputs CMainDlg::CurrentInputs() const {
+  CommandInputs in;
+  const RunControl& run = *run_control_;
+  // The run control keeps one flag for both kinds of run; the rules only
+  // ask whether any run is active.
+  in.script_running = run.RunActive();
+  in.manual_running = run.ManualRunning();
+  in.manual_from_paused_run = run.ManualFromScript() || run.ManualFromControl();
+  in.imei = !imei_text_.empty();
+  in.history = run.HistoryBusy() != 0;
+  in.repair_data = repair_tree_->topLevelItemCount() > 0;
+  in.use_repair = cfg::UseRepair != 0;
+  in.script_loaded = !g_currentScript.empty();
+  in.testset_open = link_->IsOpen();
+  in.soft_mode = cfg::SoftMode != 0;
+  in.hints = false;  // the Repair Hints window is not built yet
+  in.imei_button = imei_button_enabled_;
+  return in;
+}
+
+void CMainDlg::UpdateCommandStates() {
+  const CommandInputs in = CurrentInputs();
+  EnableControl(IDC_REPAIR_TREE, RepairTreeEnabled(in));
+  EnableControl(IDC_DONE, DoneButtonEnabled(in));
+  EnableControl(IDC_ENTER_IMEI, imei_button_enabled_);
+  for (auto& [id, action] : actions_) {
+    action->setEnabled(MainCommandEnabled(id, in));
+    if (action->isCheckable() && id == ID_USE_SIMULATED_TESTSET) {
+      action->setChecked(MainCommandChecked(id, in));
+    }
+  }
+}
+
+bool CMainDlg::ManualButtonEnabled() { return IsControlEnabled(IDC_MANUAL_MODE); }
+
+void CMainDlg::DisableRunButtons() {
+  EnableControl(IDC_MANUAL_MODE, false);
+  imei_button_enabled_ = false;
+  EnableControl(IDC_ENTER_IMEI, false);
+}
+
+void CMainDlg::SetScriptRunning(int flag) {
+  run_control_->SetScriptRunning(flag);
+  SetDlgItemTextId(IDC_RUN_SCRIPT, flag != 0 ? 27104 : 27103);
+  UpdateCommandStates();
+}
+
+void CMainDlg::SetControlRunning(int flag) {
+  run_control_->SetControlRunning(flag);
+  SetDlgItemTextId(IDC_RUN_SCRIPT, flag != 0 ? 27104 : 27103);
+  UpdateCommandStates();
+}
+
+void CMainDlg::SetManualRunning(int flag) {
+  if (flag != 0) {
+    run_control_->SetManualRunning(1);
+    AddManualTab();
+    EnableControl(IDC_MANUAL_MODE, true);
+    SetDlgItemTextId(IDC_MANUAL_MODE, 27106);
+  } else {
+    status_.SetRunCounts(0, 0, 0, 0);
+    ShowStatusLines();
+    SetDlgItemTextId(IDC_MANUAL_MODE, 27105);
+    RemoveManualTab();
+    run_control_->SetManualRunning(0);
+  }
+  UpdateCommandStates();
+}
+
+// --- closing ---------------------------------------------------------------
+
+void CMainDlg::OnCancel() {
+  // Never from inside a request's handler: the bridge would wait for itself.
+  if (UiRequestInProgress()) {
+    QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
+    return;
+  }
+  run_control_->OnCancel();
+}
+
+void CMainDlg::PostClose() {
+  QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
+}
+
+bool CMainDlg::AskExitQuestion(bool run_active) {
+  int text_id = 0;
+  if (run_active) {
+    text_id = 30070;  // "Test in progress - Are you sure you wish to exit ?"
+  } else if (m_bGoNogoMode == 0 &&
+             (TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0)) {
+    text_id = 27448;
+  }
+  if (text_id == 0) return true;
+  return ShowMessage(text_id, kStrKestrova, kMbYesNo | kMbIconExclamation | kMbDefButton2, 0) ==
+         kIdYes;
+}
+
+void CMainDlg::SaveWindowPositions() {
+  if (m_bGoNogoMode == 0) {
+    const QRect frame = frameGeometry();
+    RecordWindowPosition(&cfg::MainWindowPos, frame.x(), frame.y(), width(), height());
+  } else {
+    const QRect frame = frameGeometry();
+    cfg::MainWindowPos.x = frame.x();
+    cfg::MainWindowPos.y = frame.y();
+    cfg::MainWindowPos.valid = 1;
+  }
+  RecordWindowPosition(&cfg::GoNogoWindowSize, 0, 0, gonogo_size_.width(), gonogo_size_.height());
+  ::kestrova::SaveWindowPositions();
+}
+
+}  // namespace kestrova

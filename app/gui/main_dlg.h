@@ -1,0 +1,179 @@
+// CMainDlg (dialog 102): the main window. It owns the pages, the run
+// control and the test-set link, carries out every bridge request on the
+// window thread, and has two faces: advanced mode (menus, tabs, repair
+// tree) and Go/NoGo mode, in which the Go/NoGo window covers it.
+//
+// Life: constructed (bridge attached, run control with its events and the
+// repair-alarm thread) -> OnInitDialog -> first showing (pages laid out,
+// default script, WM_STARTUP_TASKS posted) -> start-up tasks -> in use ->
+// OnCancel (the run control's close sequence) -> ended.
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "command_states.h"
+#include "core/run_control.h"
+#include "core/ui_bridge.h"
+#include "kui/dialog.h"
+#include "startup_sequence.h"
+#include "status_lines.h"
+#include "testset_link.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTreeWidget;
+
+namespace kestrova {
+
+class GoNogoStandIn;
+
+inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDC_IMEI = 1000;
+inline constexpr int IDC_MOBILE_TYPE = 1001;
+inline constexpr int IDC_SCRIPT_NAME = 1003;
+inline constexpr int IDC_STATUS2 = 1004;
+inline constexpr int IDC_REPAIR_TREE = 1005;
+inline constexpr int IDC_ENTER_IMEI = 1019;
+inline constexpr int IDC_TABS = 1022;
+inline constexpr int IDC_DONE = 1024;
+inline constexpr int IDC_PAGE_FRAME = 1030;
+inline constexpr int IDC_STATUS1 = 1032;
+inline constexpr int IDC_RUN_SCRIPT = 1071;
+inline constexpr int IDC_MANUAL_MODE = 1125;
+inline constexpr int IDC_LINK_STATUS = 1415;
+
+// Tab indexes.
+inline constexpr int kTabDetails = 0;
+inline constexpr int kTabAutoResults = 1;
+inline constexpr int kTabManual = 2;
+
+// The window that owns every dialog and message box (g_pOwnerWnd): the
+// main window in advanced mode, the Go/NoGo window in Go/NoGo mode.
+QWidget* OwnerWindow();
+
+class CMainDlg : public kui::Dialog,
+                 public UiWindow,
+                 public RunControlWindow,
+                 private StartupTaskActions {
+  Q_OBJECT
+
+ public:
+  // `link`: the test-set connection (nullptr: a DirectTestSetLink of its own).
+  explicit CMainDlg(TestSetLink* link = nullptr, QWidget* parent = nullptr);
+  ~CMainDlg() override;
+
+  // Set by the application object from the command line.
+  int m_bConnectAtStart = 1;
+  int m_bGoNogoMode = 0;
+  int m_bTxLayout = 1;
+  int m_firstShowState = -1;
+  int m_msgBoxHelpContext = 0;
+
+  bool OnInitDialog() override;
+  void OnOK() override {}  // Enter does not close the window
+  void OnCancel() override;
+  using kui::Dialog::EndDialog;
+
+  // --- UiWindow ---
+  int HandleUiRequest(const UiRequest& request) override;
+  bool PostUiRequest(const UiRequest& request) override;
+
+  // --- RunControlWindow ---
+  bool AskExitQuestion(bool run_active) override;
+  void SaveWindowPositions() override;
+  void EndDialog() override { kui::Dialog::EndDialog(kui::IDCANCEL); }
+  void PostClose() override;
+  void UpdateCommandStates() override;
+  bool ManualButtonEnabled() override;
+  void DisableRunButtons() override;
+
+  // --- layout and state ---
+  void ShowView(int index);
+  int SelectedTab() const;
+  void ShowManualRxLayout();
+  void ShowManualTxLayout();
+  void AddManualTab();
+  void RemoveManualTab();
+  bool ManualTabPresent() const { return manual_tab_present_; }
+  void EnterGoNogoMode();
+  void EnterAdvancedMode();
+  void SetStatusText(int string_id);
+  void SetRunCounts(int show, int tested, int passed, int failed);
+  void ShowProtocolState(const ProtocolStateReport& report);
+  void ShowManualAction(int action);
+  void UpdateTitle(const std::string& imei);
+  void SetLinkStatusText(int string_id);
+  void SetScriptName(const char* path);
+  // The current unit: the IMEI line and title (the unit's pages and repair
+  // data are not built yet).
+  int SetCurrentMobile(const char* text, int imei_kind, int keep_last_run);
+  int GetCurrentImei(char* buffer, size_t size) const;
+
+  // The state the enabling rules read.
+  CommandInputs CurrentInputs() const;
+  QAction* MenuAction(int id) const;
+  // Runs a menu command when its rule holds at this moment.
+  void OnMenuCommand(int id);
+  // A handler for a menu command that a later module carries out.
+  void SetMenuHandler(int id, std::function<void()> handler);
+
+  RunControl& run_control() { return *run_control_; }
+  TestSetLink& test_set_link() { return *link_; }
+  QWidget* gonogo_window() const;
+  bool StartupTasksDone() const { return startup_tasks_done_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // --- StartupTaskActions ---
+  void GetOperatorName() override;
+  void UpdateTitle() override { UpdateTitle(imei_text_); }
+  void LoadCustomerLibrary() override;
+  void OpenTestSet() override;
+  bool StartupPasswordWanted() override;
+  bool AskStartupPassword() override;
+  void SetGoNogoFlag() override { m_bGoNogoMode = 1; }
+  void LoadRepairConfig() override;
+  void Repaint() override { repaint(); }
+
+  void BuildControls();
+  void BuildMenu();
+  void OnFirstShow();
+  void OnStartupTasks();
+  void PlaceSavedPosition();
+  void SetScriptRunning(int flag);
+  void SetControlRunning(int flag);
+  void SetManualRunning(int flag);
+  void ShowStatusLines();
+  void ShowBoxRequest(const UiRequest& request);
+
+  std::unique_ptr<TestSetLink> own_link_;
+  TestSetLink* link_ = nullptr;
+  std::unique_ptr<RunControl> run_control_;
+  std::map<int, QAction*> actions_;
+  std::map<int, std::function<void()>> menu_handlers_;
+  QMenuBar* menu_bar_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QTreeWidget* repair_tree_ = nullptr;
+  GoNogoStandIn* gonogo_ = nullptr;
+  StatusLineModel status_;
+  std::string imei_text_;
+  bool manual_tab_present_ = false;
+  bool imei_button_enabled_ = true;
+  bool startup_tasks_done_ = false;
+  QSize advanced_size_;
+  QSize gonogo_size_;
+};
+
+}  // namespace kestrova

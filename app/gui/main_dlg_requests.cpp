@@ -1,0 +1,155 @@
+// CMainDlg::HandleUiRequest: the window side of the request bridge. Requests
+// whose window is not built yet (trace, manual display, popups, the
+// dialogs of later modules) are answered with the result that backs out
+// (Cancel, "not chosen") so that no sender waits or goes on with a value
+// nobody entered.
+#include <QApplication>
+
+#include "core/message_box.h"
+#include "core/results_store.h"
+#include "core/run_services.h"
+#include "core/ui_requests.h"
+#include "kui/win_ids.h"
+#include "main_dlg.h"
+
+namespace kestrova {
+
+bool CMainDlg::PostUiRequest(const UiRequest& request) {
+  // The request runs in whatever loop the window thread runs, modal ones
+  // included.
+  return QMetaObject::invokeMethod(this, [request] { OnUiRequest(request); },
+                                   Qt::QueuedConnection);
+}
+
+void CMainDlg::ShowBoxRequest(const UiRequest& request) {
+  auto* args = request.block<UiMessageBoxArgs>();
+  m_msgBoxHelpContext = args->help_id;
+  ShowMessageBoxHere(*args);
+  m_msgBoxHelpContext = 0;
+  update();
+  if (QWidget* gonogo = gonogo_window()) gonogo->update();
+}
+
+int CMainDlg::HandleUiRequest(const UiRequest& request) {
+  switch (request.code) {
+    case UIREQ_SELECT_VIEW:
+      if (request.arg == 0) ShowManualRxLayout();
+      else if (request.arg == 1) ShowManualTxLayout();
+      else if (request.arg == 2) ShowView(kTabAutoResults);
+      break;
+    case UIREQ_STATUS_TEXT:
+      SetStatusText(static_cast<int>(request.arg));
+      break;
+    case UIREQ_RUN_COUNTS: {
+      const auto* a = request.block<UiRunCountsArgs>();
+      SetRunCounts(a->show, a->tested, a->passed, a->failed);
+      break;
+    }
+    case UIREQ_SET_MOBILE: {
+      auto* a = request.block<UiSetMobileArgs>();
+      a->result = SetCurrentMobile(a->imei, a->imei_kind, a->keep_last_run);
+      break;
+    }
+    case UIREQ_GET_IMEI: {
+      auto* a = request.block<UiGetImeiArgs>();
+      a->result = GetCurrentImei(a->buffer, kUiImeiBufferBytes);
+      break;
+    }
+    case UIREQ_SCRIPT_RUNNING:
+      SetScriptRunning(static_cast<int>(request.arg));
+      break;
+    case UIREQ_CONTROL_RUNNING:
+      SetControlRunning(static_cast<int>(request.arg));
+      break;
+    case UIREQ_MANUAL_RUNNING:
+      SetManualRunning(static_cast<int>(request.arg));
+      break;
+    case UIREQ_ENABLE_MANUAL_BUTTON:
+      EnableControl(IDC_MANUAL_MODE, true);
+      break;
+    case UIREQ_ENABLE_IMEI_BUTTON:
+      imei_button_enabled_ = true;
+      UpdateCommandStates();
+      break;
+    case UIREQ_SET_HISTORY_BUSY:
+      run_control().SetHistoryBusy(static_cast<int>(request.arg));
+      UpdateCommandStates();
+      break;
+    case UIREQ_REFRESH_VIEW:
+      ShowView(-1);
+      ShowView(SelectedTab());
+      break;
+    case UIREQ_PROTOCOL_STATE: {
+      const auto* a = request.block<UiProtocolStateArgs>();
+      ShowProtocolState({a->state, a->event, a->detail, a->no_bursts, a->registered,
+                         a->digits != nullptr ? a->digits : ""});
+      break;
+    }
+    case UIREQ_MANUAL_ACTION:
+      ShowManualAction(static_cast<int>(request.arg));
+      break;
+    case UIREQ_MESSAGE_BOX:
+      ShowBoxRequest(request);
+      break;
+    case UIREQ_EXECUTION_WARNING:
+      // The Test Execution Warning dialog is not built yet: the step is
+      // not retried or continued.
+      request.block<UiExecutionWarningArgs>()->result = kui::IDCANCEL;
+      break;
+    case UIREQ_LINK_STATUS:
+      SetLinkStatusText(static_cast<int>(request.arg));
+      break;
+    case UIREQ_HANDOFF_PROMPT:
+      request.block<UiHandoffArgs>()->result = 0;  // values unchanged
+      break;
+    case UIREQ_STABILISE_WAIT: {
+      // No wait dialog yet: the events are pumped so the window stays
+      // alive, and the wait is never reported as cancelled.
+      auto* a = request.block<UiStabiliseArgs>();
+      if (a->command == 0) QApplication::processEvents();
+      a->cancelled = 0;
+      break;
+    }
+    case UIREQ_MANAGER_BACKLOG:
+      request.block<UiResultArgs>()->result = 3;  // Ignore
+      break;
+    case UIREQ_MANAGER_LOG_PROMPT:
+      request.block<UiManagerLogArgs>()->result = 4;  // Ignore
+      break;
+    case UIREQ_DO_MODAL: {
+      auto* a = request.block<UiDoModalArgs>();
+      a->result = a->dialog != nullptr ? a->dialog->DoModal() : kui::IDCANCEL;
+      break;
+    }
+    case UIREQ_IMPORT_JOB_DETAILS:
+      request.block<UiImportJobArgs>()->result = kui::IDCANCEL;
+      break;
+    case UIREQ_SCRIPT_NAME:
+      SetScriptName(reinterpret_cast<const char*>(request.arg));
+      break;
+    case UIREQ_IS_GONOGO:
+      request.block<UiResultArgs>()->result = m_bGoNogoMode;
+      break;
+    case UIREQ_RUN_DISCARDED:
+      // The page's row goes with the page; the run itself is dropped now.
+      TestRuns().DeleteLastRun();
+      break;
+    case UIREQ_HISTORY_RECEIVED:
+      // Ownership came with the request; without the Details page the
+      // history is not shown, only released.
+      if (RunHooks().free_history) RunHooks().free_history(reinterpret_cast<void*>(request.arg));
+      break;
+    case UIREQ_GONOGO_CABLE_TABLE:
+      request.block<UiCableTableArgs>()->table->clear();
+      break;
+    default:
+      // Trace window, manual display and settings, popups, Auto Results
+      // and Details pages, user-action dialog, history and Go/NoGo window
+      // requests: their windows are not built yet, and none of them has a
+      // result to give.
+      break;
+  }
+  return 1;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,227 @@
+#include "main_dlg.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <atomic>
+#include <thread>
+
+#include "about_splash.h"
+#include "core/message_box.h"
+#include "core/password.h"
+#include "core/settings.h"
+#include "core/ui_requests.h"
+#include "gui_fixture.h"
+#include "kplatform/user.h"
+
+namespace kestrova {
+namespace {
+
+class MainDlgTest : public testing::GuiTest {
+ protected:
+  MainDlgTest() { CSplashWnd::EnableSplashScreen(false); }
+  ~MainDlgTest() override { CSplashWnd::EnableSplashScreen(true); }
+
+  // The window as the application object brings it up: initialised, shown,
+  // start-up tasks done.
+  std::unique_ptr<CMainDlg> StartWindow(int connect = 1, int gonogo = 0) {
+    auto dlg = std::make_unique<CMainDlg>(&link_);
+    dlg->m_bConnectAtStart = connect;
+    dlg->m_bGoNogoMode = gonogo;
+    dlg->OnInitDialog();
+    dlg->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->StartupTasksDone(); }, 5000));
+    return dlg;
+  }
+
+  // Runs `work` on a thread of its own while the window thread serves
+  // requests; returns when it has finished.
+  void OnWorker(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    worker.join();
+  }
+
+  testing::FakeLink link_;
+};
+
+TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
+  auto dlg = StartWindow();
+  const std::string user = kplatform::UserName();
+  ASSERT_FALSE(user.empty());
+  EXPECT_EQ(g_operatorName, user);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + user + "]");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "Idle");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "");
+  EXPECT_EQ(link_.opens, 1);
+  EXPECT_TRUE(link_.last_forced);
+  EXPECT_FALSE(link_.last_report);  // the silent open
+  EXPECT_EQ(dlg->SelectedTab(), kTabAutoResults);
+  EXPECT_EQ(dlg->m_firstShowState, 1);
+  EXPECT_EQ(OwnerWindow(), dlg.get());
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(ui_.dialogs().empty());
+}
+
+TEST_F(MainDlgTest, NoCommsKeepsTheTestSetClosed) {
+  auto dlg = StartWindow(0);
+  EXPECT_EQ(link_.opens, 0);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + g_operatorName + "]");
+  EXPECT_FALSE(dlg->MenuAction(ID_HALT_COMMUNICATIONS)->isEnabled());
+}
+
+TEST_F(MainDlgTest, GoNogoAtStartAsksNoPassword) {
+  StoreUiPassword("pw", 1);
+  auto dlg = StartWindow(1, 1);
+  EXPECT_EQ(dlg->m_bGoNogoMode, 1);
+  EXPECT_TRUE(dlg->gonogo_window()->isVisible());
+  EXPECT_EQ(OwnerWindow(), dlg->gonogo_window());
+  EXPECT_TRUE(ui_.dialogs().empty());
+}
+
+TEST_F(MainDlgTest, CancelledStartupPasswordGivesGoNogoMode) {
+  StoreUiPassword("pw", 1);
+  ui_.DriveDialog([](kui::Dialog& dlg) { dlg.OnCommand(kui::IDCANCEL); });
+  auto dlg = StartWindow();
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  EXPECT_EQ(ui_.dialogs()[0].dialog_id, 101);
+  EXPECT_EQ(dlg->m_bGoNogoMode, 1);
+  dlg->EnterAdvancedMode();
+  EXPECT_EQ(OwnerWindow(), dlg.get());
+  EXPECT_FALSE(dlg->gonogo_window()->isVisible());
+}
+
+TEST_F(MainDlgTest, WorkerMessageBoxComesThroughTheBridge) {
+  auto dlg = StartWindow();
+  ui_.AnswerBoxes({kIdNo});
+  int answer = 0;
+  OnWorker([&] {
+    answer = ShowMessageBox("Replace the battery ?", "Kestrova", kMbYesNo | kMbIconQuestion, 0);
+  });
+  EXPECT_EQ(answer, kIdNo);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text, "Replace the battery ?");
+  EXPECT_EQ(ui_.last_box().caption, "Kestrova");
+  EXPECT_EQ(ui_.last_box().flags, unsigned(kMbYesNo | kMbIconQuestion));
+  EXPECT_EQ(dlg->m_msgBoxHelpContext, 0);
+}
+
+TEST_F(MainDlgTest, RunStateRequestsFollowTheRules) {
+  auto dlg = StartWindow();
+  EXPECT_TRUE(dlg->MenuAction(ID_RUN_SCRIPT)->isEnabled());
+  EXPECT_FALSE(dlg->MenuAction(ID_ABORT_SCRIPT)->isEnabled());
+  EXPECT_TRUE(dlg->MenuAction(ID_HALT_COMMUNICATIONS)->isEnabled());
+
+  OnWorker([] { UiScriptRunning(1); });
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_RUN_SCRIPT), "Abort Script");
+  EXPECT_FALSE(dlg->MenuAction(ID_RUN_SCRIPT)->isEnabled());
+  EXPECT_TRUE(dlg->MenuAction(ID_ABORT_SCRIPT)->isEnabled());
+  EXPECT_FALSE(dlg->MenuAction(ID_USE_GONOGO_MODE)->isEnabled());
+  // A command whose rule no longer holds is dropped.
+  dlg->OnMenuCommand(ID_USE_GONOGO_MODE);
+  EXPECT_EQ(dlg->m_bGoNogoMode, 0);
+
+  OnWorker([] { UiScriptRunning(0); });
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_RUN_SCRIPT), "Run Script");
+  EXPECT_TRUE(dlg->MenuAction(ID_RUN_SCRIPT)->isEnabled());
+
+  OnWorker([] { UiManualModeRunning(1); });
+  EXPECT_TRUE(dlg->ManualTabPresent());
+  EXPECT_EQ(dlg->SelectedTab(), kTabManual);
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_MANUAL_MODE), "Exit Manual");
+  EXPECT_TRUE(dlg->MenuAction(ID_EXIT_MANUAL_MODE)->isEnabled());
+  OnWorker([] { UiShowAutoResults(); });
+  EXPECT_EQ(dlg->SelectedTab(), kTabAutoResults);
+  OnWorker([] { UiManualModeRunning(0); });
+  EXPECT_FALSE(dlg->ManualTabPresent());
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_MANUAL_MODE), "Manual Mode");
+}
+
+TEST_F(MainDlgTest, StatusUnitAndModeRequests) {
+  auto dlg = StartWindow();
+  int gonogo = -1;
+  char imei[kUiImeiBufferBytes] = "x";
+  int got = -1;
+  OnWorker([&] {
+    UiStatusText(27308);
+    UiRunCounts(1, 2, 1, 1);
+    UiLinkStatusText(27304);
+    UiScriptName("/srv/scripts/GSM 900 Phase 2.seq");
+    gonogo = UiIsGoNogoMode();
+    got = UiGetCurrentImei(imei);
+  });
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "Timed Out");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "Tested: 2   Passed: 1   Failed: 1  ");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_LINK_STATUS), "Idle");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_SCRIPT_NAME), "GSM 900 Phase 2.seq");
+  EXPECT_EQ(gonogo, 0);
+  EXPECT_EQ(got, 0);
+  EXPECT_STREQ(imei, "");
+
+  OnWorker([&] { got = UiSetCurrentMobile("35209900176148", -1, 1); });
+  EXPECT_EQ(got, 1);
+  EXPECT_FALSE(dlg->GetDlgItemText(IDC_IMEI).isEmpty());
+  EXPECT_TRUE(dlg->windowTitle().startsWith("Kestrova [" + QString::fromStdString(g_operatorName) +
+                                            "] - "));
+  OnWorker([&] { got = UiGetCurrentImei(imei); });
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(std::string(imei).substr(0, 14), "35209900176148");
+}
+
+TEST_F(MainDlgTest, SavedPositionIsUsedOnlyWhenOnScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    const char* why;
+    SavedWindowPos pos;
+    bool used;
+  };
+  const int w = screen->size().width(), h = screen->size().height();
+  const Case kCases[] = {
+      {"on screen", {1, 40, 30, 0, 0}, true},
+      {"right of the screen", {1, w + 5, 30, 0, 0}, false},
+      {"below the screen", {1, 40, h - 5, 0, 0}, false},
+      {"not stored", {0, 40, 30, 0, 0}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    cfg::MainWindowPos = c.pos;
+    CMainDlg dlg(&link_);
+    dlg.move(3, 4);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.pos() == QPoint(c.pos.x, c.pos.y), c.used);
+  }
+}
+
+TEST_F(MainDlgTest, SplashClosesAtTheFirstKeyAndSwallowsIt) {
+  CSplashWnd::EnableSplashScreen(true);
+  QWidget target;
+  target.show();
+  CSplashWnd::ShowSplashScreen(nullptr);
+  ASSERT_NE(CSplashWnd::Instance(), nullptr);
+  CSplashWnd* first = CSplashWnd::Instance();
+  CSplashWnd::ShowSplashScreen(nullptr);  // never two
+  EXPECT_EQ(CSplashWnd::Instance(), first);
+  struct KeyCounter : QObject {
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress) ++keys;
+      return false;
+    }
+  } counter;
+  target.installEventFilter(&counter);
+  QTest::keyClick(&target, Qt::Key_A);
+  EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+  EXPECT_EQ(counter.keys, 0);
+  QTest::keyClick(&target, Qt::Key_A);
+  EXPECT_EQ(counter.keys, 1);
+}
+
+}  // namespace
+}  // namespace kestrova
