@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the main program on the
 # simulated test set with the bundled installation tree in dist/.
+#
+# The program's registry is kept in build/registry unless KESTROVA_REGISTRY
+# names another directory, so trying the program never changes the
+# configuration of a real station. On the first run the machine's InstallDir
+# and the user's Configdir are pointed at dist/; SoftMode (the simulated test
+# set) is switched on at every run.
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 cd "$kestrova_root"
@@ -10,10 +16,13 @@ kestrova_build build
 
 program=build/bin/kestrova
 if [ ! -x "$program" ]; then
-  echo "run.sh: the main program 'kestrova' is not built yet in this version;" >&2
-  echo "run.sh: only the libraries and their tests exist (./test.sh runs them)." >&2
+  echo "run.sh: the main program 'kestrova' was not built" >&2
   exit 1
 fi
+
+export KESTROVA_REGISTRY=${KESTROVA_REGISTRY:-$kestrova_root/build/registry}
+mkdir -p "$KESTROVA_REGISTRY"
+build/bin/kestrova-dist-setup "$kestrova_root/dist"
 
 cmd=("$program" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -142,6 +143,7 @@ void CMainDlg::BuildControls() {
   RegisterControl(IDC_REPAIR_TREE, repair_tree_);
 
   tabs_ = new QTabBar(this);
+  tabs_->setExpanding(false);
   tabs_->addTab(Str(27100));
   tabs_->addTab(Str(27101));
   RegisterControl(IDC_TABS, tabs_);
@@ -157,6 +159,8 @@ void CMainDlg::BuildControls() {
     page->setObjectName(QString::fromLatin1(name));
     pages_->addWidget(page);
   }
+  frame->setMinimumSize(600, 340);
+  repair_tree_->setMinimumWidth(220);
   auto* frame_layout = new QVBoxLayout(frame);
   frame_layout->setContentsMargins(2, 2, 2, 2);
   frame_layout->addWidget(pages_);
@@ -179,8 +183,17 @@ void CMainDlg::BuildControls() {
   left->addLayout(buttons);
   left->addWidget(tabs_);
   left->addWidget(frame, 1);
-  left->addWidget(status1);
-  left->addWidget(status2);
+  auto* status_panel = new QFrame(this);
+  status_panel->setFrameShape(QFrame::StyledPanel);
+  status_panel->setFrameShadow(QFrame::Sunken);
+  auto* status_layout = new QVBoxLayout(status_panel);
+  status_layout->setContentsMargins(6, 3, 6, 3);
+  status_layout->setSpacing(2);
+  status_layout->addWidget(status1);
+  status_layout->addWidget(status2);
+  // An empty line 2 keeps its height, so the window does not jump.
+  status2->setMinimumHeight(status2->fontMetrics().height());
+  left->addWidget(status_panel);
 
   auto* body = new QHBoxLayout;
   body->addLayout(left, 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "product_version.h"
+#include "core/settings.h"
 #include "testset_link.h"
 
 namespace kestrova {
@@ -83,6 +84,25 @@ TEST(ProductVersion, CutAndUnknown) {
 TEST(TestSetLink, PortName) {
   EXPECT_EQ(TestSetPortName(1, false), "COM1");
   EXPECT_EQ(TestSetPortName(12, true), "-+COM12");
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(DirectTestSetLink, OpensTheSimulatedTestSet) {
+  cfg::SoftMode = 1;
+  cfg::TesterType = 0;
+  cfg::ComPort = 1;
+  DirectTestSetLink link;
+  ASSERT_TRUE(link.Open(true, false)) << "library error " << link.last_error();
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_TRUE(link.Open(false, false));  // already open: kept
+  link.Close();
+  EXPECT_FALSE(link.IsOpen());
+  cfg::SoftMode = 0;
 }
 
 }  // namespace
