@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "about_splash.h"
+#include "cdlib.h"
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/current_script.h"
@@ -271,6 +272,8 @@ bool CMainDlg::OnInitDialog() {
   g_pOwnerWnd = this;
   adjustSize();
   advanced_size_ = size();
+  // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
+  setFixedSize(advanced_size_);
   const SavedWindowPos& saved = cfg::GoNogoWindowSize;
   gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
   PlaceSavedPosition();
@@ -355,9 +358,9 @@ void CMainDlg::EnterGoNogoMode() {
   }
   if (AppHooks().check_gonogo_printers) AppHooks().check_gonogo_printers();
   m_bGoNogoMode = 1;
-  setMinimumSize(0, 0);
-  setMaximumSize(advanced_size_.isValid() ? advanced_size_ : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-  resize(gonogo_size_.isValid() ? gonogo_size_ : size());
+  setMinimumSize(gonogo_->minimumSizeHint());
+  setMaximumSize(advanced_size_);
+  resize(gonogo_size_.boundedTo(advanced_size_));
   gonogo_->setGeometry(rect());
   gonogo_->SetStatus(GetDlgItemText(IDC_STATUS1));
   gonogo_->show();
@@ -368,9 +371,7 @@ void CMainDlg::EnterGoNogoMode() {
 
 void CMainDlg::EnterAdvancedMode() {
   m_bGoNogoMode = 0;
-  if (advanced_size_.isValid()) {
-    resize(advanced_size_);
-  }
+  setFixedSize(advanced_size_);
   gonogo_->hide();
   g_pOwnerWnd = this;
   UpdateCommandStates();
@@ -406,11 +407,21 @@ void CMainDlg::ShowManualTxLayout() {
   if (manual_tab_present_) ShowView(kTabManual);
 }
 
+QString CMainDlg::ManualTabTitle() const {
+  int type = 0;
+  GetSystemType(&type);
+  return Str(27102) + " - " + QString::fromUtf8(BandName(type));
+}
+
+void CMainDlg::MarkManualTabGprs() {
+  if (!manual_tab_present_) return;
+  tabs_->setTabText(kTabManual, ManualTabTitle() + " [GPRS]");
+  ShowView(tabs_->currentIndex());
+}
+
 void CMainDlg::AddManualTab() {
   if (manual_tab_present_) return;
-  // The band of the library's current system type follows with the manual
-  // display itself; until then the tab carries the plain title.
-  tabs_->insertTab(kTabManual, Str(27102));
+  tabs_->insertTab(kTabManual, ManualTabTitle());
   manual_tab_present_ = true;
   ShowView(kTabManual);
 }

@@ -102,6 +102,8 @@ class CMainDlg : public kui::Dialog,
   void ShowManualTxLayout();
   void AddManualTab();
   void RemoveManualTab();
+  // Request 24: the Manual Display tab is marked " [GPRS]".
+  void MarkManualTabGprs();
   bool ManualTabPresent() const { return manual_tab_present_; }
   void EnterGoNogoMode();
   void EnterAdvancedMode();
@@ -156,6 +158,7 @@ class CMainDlg : public kui::Dialog,
   void SetManualRunning(int flag);
   void ShowStatusLines();
   void ShowBoxRequest(const UiRequest& request);
+  QString ManualTabTitle() const;
 
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;

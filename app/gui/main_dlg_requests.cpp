@@ -37,6 +37,9 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
       else if (request.arg == 1) ShowManualTxLayout();
       else if (request.arg == 2) ShowView(kTabAutoResults);
       break;
+    case UIREQ_MANUAL_GPRS_STATE:
+      MarkManualTabGprs();
+      break;
     case UIREQ_STATUS_TEXT:
       SetStatusText(static_cast<int>(request.arg));
       break;

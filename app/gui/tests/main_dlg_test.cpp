@@ -11,6 +11,7 @@
 #include "about_splash.h"
 #include "core/message_box.h"
 #include "core/password.h"
+#include "core/results_store.h"
 #include "core/settings.h"
 #include "core/ui_requests.h"
 #include "gui_fixture.h"
@@ -172,6 +173,52 @@ TEST_F(MainDlgTest, StatusUnitAndModeRequests) {
   OnWorker([&] { got = UiGetCurrentImei(imei); });
   EXPECT_EQ(got, 1);
   EXPECT_EQ(std::string(imei).substr(0, 14), "35209900176148");
+}
+
+TEST_F(MainDlgTest, GoNogoModeQuestionSizeAndOwner) {
+  auto dlg = StartWindow();
+  const QSize advanced = dlg->size();
+  // Unsaved results: answering No leaves everything as it was.
+  TestRuns().StartRun("x.seq", RunIdentity{});
+  ui_.AnswerBoxes({kIdNo});
+  dlg->OnMenuCommand(ID_USE_GONOGO_MODE);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text,
+            "Warning: Unsaved test results and/or repair data may be lost - Are you sure ?");
+  EXPECT_EQ(ui_.last_box().flags & kui::MB_DEFMASK, kui::MB_DEFBUTTON2);
+  EXPECT_EQ(dlg->m_bGoNogoMode, 0);
+  EXPECT_EQ(OwnerWindow(), dlg.get());
+
+  ui_.AnswerBoxes({kIdYes});
+  dlg->OnMenuCommand(ID_USE_GONOGO_MODE);
+  TestRuns().DeleteAllRuns(nullptr, false);
+  EXPECT_EQ(dlg->m_bGoNogoMode, 1);
+  EXPECT_EQ(OwnerWindow(), dlg->gonogo_window());
+  // Advanced mode cannot be resized; Go/NoGo mode can, up to that size.
+  EXPECT_EQ(dlg->maximumSize(), advanced);
+  EXPECT_LT(dlg->minimumWidth(), advanced.width());
+  dlg->resize(advanced.width() - 40, advanced.height() - 30);
+  QTest::qWait(1);
+  dlg->SaveWindowPositions();
+  EXPECT_EQ(cfg::GoNogoWindowSize.valid, 1);
+  EXPECT_EQ(cfg::GoNogoWindowSize.width, advanced.width() - 40);
+  EXPECT_EQ(cfg::GoNogoWindowSize.height, advanced.height() - 30);
+  dlg->EnterAdvancedMode();
+  EXPECT_EQ(dlg->size(), advanced);
+  EXPECT_EQ(dlg->minimumSize(), advanced);
+}
+
+TEST_F(MainDlgTest, GprsStateMarksTheManualTab) {
+  auto dlg = StartWindow();
+  OnWorker([] {
+    UiManualModeRunning(1);
+    UiSetManualGprsState(0);
+  });
+  auto* tabs = dlg->GetDlgItemAs<QTabBar>(IDC_TABS);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(tabs->tabText(kTabManual).startsWith("Manual Display - "));
+  EXPECT_TRUE(tabs->tabText(kTabManual).endsWith(" [GPRS]"));
+  OnWorker([] { UiManualModeRunning(0); });
 }
 
 TEST_F(MainDlgTest, SavedPositionIsUsedOnlyWhenOnScreen) {
