@@ -43,6 +43,9 @@ TextLanguage InterfaceLanguage();
 // The text of `id` in `language` (report texts), falling back to English;
 // empty for an unknown id.
 std::string LoadStrIn(int id, TextLanguage language);
+// True when `language` has a non-empty table installed (English always has
+// its own); installing an empty table unloads a language.
+bool HasLanguageTable(TextLanguage language);
 
 // True when `id` has an English text.
 bool HasString(int id);

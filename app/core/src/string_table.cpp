@@ -88,6 +88,14 @@ std::string LoadStrIn(int id, TextLanguage language) {
   return Lookup(t, id, language);
 }
 
+bool HasLanguageTable(TextLanguage language) {
+  if (language == TextLanguage::kEnglish) return true;
+  if (!ValidLanguage(language)) return false;
+  Tables& t = GetTables();
+  std::lock_guard lock(t.mutex);
+  return !t.languages[Index(language)].empty();
+}
+
 bool HasString(int id) {
   Tables& t = GetTables();
   std::lock_guard lock(t.mutex);
