@@ -30,6 +30,7 @@
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "password_dlg.h"
+#include "stabilise_wait_dlg.h"
 
 namespace kestrova {
 
@@ -107,6 +108,7 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
 
 CMainDlg::~CMainDlg() {
   CSplashWnd::HideSplashScreen();
+  delete wait_dlg_.data();
   run_control_->Shutdown();
   run_control_.reset();
   DetachUiWindow();
@@ -378,6 +380,8 @@ void CMainDlg::EnterAdvancedMode() {
 }
 
 QWidget* CMainDlg::gonogo_window() const { return gonogo_; }
+
+QWidget* CMainDlg::stabilise_wait_dialog() const { return wait_dlg_.data(); }
 
 // --- pages -----------------------------------------------------------------
 

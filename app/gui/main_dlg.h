@@ -33,7 +33,9 @@ class QTreeWidget;
 
 namespace kestrova {
 
+class CStabiliseWaitDlg;
 class GoNogoStandIn;
+struct UiStabiliseArgs;
 
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDC_IMEI = 1000;
@@ -94,6 +96,9 @@ class CMainDlg : public kui::Dialog,
   void UpdateCommandStates() override;
   bool ManualButtonEnabled() override;
   void DisableRunButtons() override;
+
+  // The stabilise note of request 75 while it is open (tests).
+  QWidget* stabilise_wait_dialog() const;
 
   // --- layout and state ---
   void ShowView(int index);
@@ -159,6 +164,8 @@ class CMainDlg : public kui::Dialog,
   void ShowStatusLines();
   void ShowBoxRequest(const UiRequest& request);
   QString ManualTabTitle() const;
+  void StabiliseWait(UiStabiliseArgs& args);
+  void CloseStabiliseWait();
 
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;
@@ -170,6 +177,7 @@ class CMainDlg : public kui::Dialog,
   QStackedWidget* pages_ = nullptr;
   QTreeWidget* repair_tree_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;
+  QPointer<CStabiliseWaitDlg> wait_dlg_;
   StatusLineModel status_;
   std::string imei_text_;
   bool manual_tab_present_ = false;

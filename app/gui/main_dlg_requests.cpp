@@ -11,6 +11,7 @@
 #include "core/ui_requests.h"
 #include "kui/win_ids.h"
 #include "main_dlg.h"
+#include "stabilise_wait_dlg.h"
 
 namespace kestrova {
 
@@ -28,6 +29,38 @@ void CMainDlg::ShowBoxRequest(const UiRequest& request) {
   m_msgBoxHelpContext = 0;
   update();
   if (QWidget* gonogo = gonogo_window()) gonogo->update();
+}
+
+void CMainDlg::CloseStabiliseWait() {
+  delete wait_dlg_.data();
+  setEnabled(true);
+  activateWindow();
+}
+
+void CMainDlg::StabiliseWait(UiStabiliseArgs& args) {
+  if (args.command == -1) {
+    CloseStabiliseWait();
+    args.cancelled = 0;
+    return;
+  }
+  if (args.command != 0) return;
+  if (wait_dlg_.isNull()) {
+    setEnabled(false);
+    // No parent: a child window would be disabled with the main window.
+    wait_dlg_ = new CStabiliseWaitDlg(nullptr);
+    wait_dlg_->CreateModeless();
+    if (QWidget* owner = OwnerWindow()) {
+      wait_dlg_->move(owner->frameGeometry().center() - wait_dlg_->rect().center());
+    }
+  }
+  // The operator's Cancel arrives through the window thread's own events.
+  QApplication::processEvents();
+  if (wait_dlg_->cancelled()) {
+    CloseStabiliseWait();
+    args.cancelled = 1;
+  } else {
+    args.cancelled = 0;
+  }
 }
 
 int CMainDlg::HandleUiRequest(const UiRequest& request) {
@@ -105,14 +138,9 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
     case UIREQ_HANDOFF_PROMPT:
       request.block<UiHandoffArgs>()->result = 0;  // values unchanged
       break;
-    case UIREQ_STABILISE_WAIT: {
-      // No wait dialog yet: the events are pumped so the window stays
-      // alive, and the wait is never reported as cancelled.
-      auto* a = request.block<UiStabiliseArgs>();
-      if (a->command == 0) QApplication::processEvents();
-      a->cancelled = 0;
+    case UIREQ_STABILISE_WAIT:
+      StabiliseWait(*request.block<UiStabiliseArgs>());
       break;
-    }
     case UIREQ_MANAGER_BACKLOG:
       request.block<UiResultArgs>()->result = 3;  // Ignore
       break;

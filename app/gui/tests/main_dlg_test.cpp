@@ -272,3 +272,36 @@ TEST_F(MainDlgTest, SplashClosesAtTheFirstKeyAndSwallowsIt) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(MainDlgTest, StabiliseWaitShowsPollsAndCancels) {
+  auto dlg = StartWindow();
+  int cancelled = -1;
+  OnWorker([&] { cancelled = UiStabiliseWait(0); });
+  EXPECT_EQ(cancelled, 0);
+  QPointer<QWidget> wait = dlg->stabilise_wait_dialog();
+  ASSERT_FALSE(wait.isNull());
+  EXPECT_TRUE(wait->isVisible());
+  EXPECT_TRUE(wait->isEnabled());
+  EXPECT_FALSE(dlg->isEnabled());
+  OnWorker([&] { cancelled = UiStabiliseWait(0); });  // a poll only
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(dlg->stabilise_wait_dialog(), wait.data());
+
+  static_cast<kui::Dialog*>(wait.data())->OnCommand(kui::IDCANCEL);
+  EXPECT_TRUE(wait->isVisible());  // Cancel leaves it open until the next poll
+  OnWorker([&] { cancelled = UiStabiliseWait(0); });
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_TRUE(wait.isNull());
+  EXPECT_TRUE(dlg->isEnabled());
+
+  dlg->setEnabled(false);
+  OnWorker([&] { cancelled = UiStabiliseWait(-1); });  // none open: re-enables only
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_TRUE(dlg->isEnabled());
+}
+
+}  // namespace
+}  // namespace kestrova
