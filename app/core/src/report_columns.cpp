@@ -31,7 +31,11 @@ int FitCount(const ResultColumns& layout, char c) {
   if (one <= 0 || layout.usable_width <= 0) return 0;
   int n = layout.usable_width / one;
   while (n > 0 && MeasureText(layout, std::string(n, c)) > layout.usable_width) --n;
-  while (MeasureText(layout, std::string(n + 1, c)) <= layout.usable_width) ++n;
+  // Bounded: a width that stops growing must not hang the layout.
+  while (n < layout.usable_width &&
+         MeasureText(layout, std::string(n + 1, c)) <= layout.usable_width) {
+    ++n;
+  }
   return n;
 }
 

@@ -588,6 +588,22 @@ TEST_F(ResultTextTest, PrinterAndWindowLayoutsInDeviceUnits) {
       << "(960 - 40) x 96 / (2 x 960)";
 }
 
+// A font whose widths do not add up (every text 5 units) still gives a
+// layout, bounded by the width.
+class FlatMetrics : public TextMetrics {
+ public:
+  int TextWidth(std::string_view) const override { return 5; }
+};
+
+TEST_F(ResultTextTest, OddMetricsDoNotHangTheLayout) {
+  const FlatMetrics metrics;
+  ResultColumns layout;
+  InitResultColumnsForWindow(metrics, 500, &layout, false);
+  EXPECT_EQ(layout.usable_width, 480);
+  EXPECT_EQ(layout.rule_count, 480);
+  EXPECT_EQ(layout.space_count, 480);
+}
+
 // --- report language ---
 
 // Report texts in German while the interface is French. Ids the tables do
