@@ -1,8 +1,8 @@
 // CMainDlg::HandleUiRequest: the window side of the request bridge. Requests
 // whose window is not built yet (trace, manual display, popups, the
 // dialogs of later modules) are answered with the result that backs out
-// (Cancel, "not chosen") so that no sender waits or goes on with a value
-// nobody entered.
+// (Abort, Cancel, Ignore, values unchanged) so that no sender waits or goes
+// on with a value nobody entered.
 #include <QApplication>
 
 #include "core/message_box.h"
@@ -128,9 +128,9 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
       ShowBoxRequest(request);
       break;
     case UIREQ_EXECUTION_WARNING:
-      // The Test Execution Warning dialog is not built yet: the step is
-      // not retried or continued.
-      request.block<UiExecutionWarningArgs>()->result = kui::IDCANCEL;
+      // The Test Execution Warning dialog is not built yet: the run is
+      // aborted (answer 0) rather than continued past a failure nobody saw.
+      request.block<UiExecutionWarningArgs>()->result = 0;
       break;
     case UIREQ_LINK_STATUS:
       SetLinkStatusText(static_cast<int>(request.arg));

@@ -305,3 +305,49 @@ TEST_F(MainDlgTest, StabiliseWaitShowsPollsAndCancels) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+struct SevenDialog final : UiModalDialog {
+  int DoModal() override { return 7; }
+};
+
+// The requests whose windows are not built yet back out: nobody saw them,
+// so nothing goes on as if an operator had answered.
+TEST_F(MainDlgTest, RequestsOfMissingWindowsBackOut) {
+  auto dlg = StartWindow();
+  int warning = -1, handoff = -1, backlog = -1, log = -1, import = -1, modal = -1, unknown = -1;
+  int channel = 62, timeslot = 3;
+  std::string imei = "35209900176148", key = "k", value = "v", table = "x";
+  SevenDialog seven;
+  OnWorker([&] {
+    warning = UiExecutionWarning(28100, "detail", nullptr, 1);
+    handoff = UiHandoffPrompt(&channel, &timeslot);
+    backlog = UiManagerBacklogPrompt();
+    log = UiManagerLogPrompt(&imei);
+    int kind = 1;
+    import = UiImportJobDetails(&kind, &key, &value);
+    modal = UiDoModal(&seven);
+    table = UiGetGoNogoCableTable();
+    unknown = SendUiRequest(static_cast<UiRequestCode>(999), 5);
+    UiUserAction(180);
+    UiUserAction(-1);
+  });
+  EXPECT_EQ(warning, 0);  // Abort
+  EXPECT_EQ(handoff, 0);
+  EXPECT_EQ(channel, 62);
+  EXPECT_EQ(timeslot, 3);
+  EXPECT_EQ(backlog, 3);  // Ignore
+  EXPECT_EQ(log, 4);      // Ignore
+  EXPECT_EQ(import, kui::IDCANCEL);
+  EXPECT_EQ(key, "k");
+  EXPECT_EQ(modal, 7);
+  EXPECT_EQ(table, "");
+  EXPECT_EQ(unknown, 1);
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(dlg->isEnabled());
+}
+
+}  // namespace
+}  // namespace kestrova
