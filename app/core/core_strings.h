@@ -26,6 +26,8 @@ inline constexpr int kStrOldKeyCopied = 27490;  // after the one-time copy from 
 inline constexpr int kStrDamagedValue = 27491;  // a stored value that cannot be taken
 inline constexpr int kStrRegistryUnreadable = 27492;  // the store itself cannot be read
 inline constexpr int kStrStepLineTooLong = 27493;     // a step that cannot be saved as one line
+inline constexpr int kStrCellBarError = 27494;        // the download's SetCellBarAccess refused
+inline constexpr int kStrLookupTooDeep = 27495;       // lookup references that never end
 
 std::span<const StringEntry> WindowStrings();
 std::span<const StringEntry> StepStrings();

@@ -147,6 +147,8 @@ class RunControl {
   // A new unit: its history is fetched on a thread of its own and the
   // repair alarm starts counting.
   void UnitStarted(const std::string& imei_digits);
+  // The unit is gone: the repair alarm stops and the cable table chosen for
+  // it is forgotten (ForgetCableTableChoice).
   void UnitCleared();
   // True while the repair alarm counts down for the current unit.
   bool RepairAlarmArmed() const { return alarm_armed_; }

@@ -20,10 +20,10 @@ struct CoreServices {
   // PrinterExists (repair and reports): the stored printer is still there.
   // Unset: a stored set-up is taken as it is.
   bool (*printer_exists)(const PrinterDevMode& mode) = nullptr;
-  // ListScriptIndexTypes of the lookup index files, without warnings: the
-  // script types of "Script.index" in the configuration directories.
-  // Unset: no types, so LookupScriptType defaults to "".
-  std::vector<std::string> (*list_script_index_types)() = nullptr;
+  // FindManufacturerByTac (repair): the handset's manufacturer from the
+  // Imei.Ref lists, "" when none (it may ask the operator to choose).
+  // Unset: no manufacturer is known.
+  std::string (*find_manufacturer_by_tac)(const std::string& imei) = nullptr;
   // The User Identification dialog: the name entered, "" when none was
   // (whichever button ended it). Unset: no name can be asked for.
   std::string (*ask_user_name)() = nullptr;

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/language.h"
+#include "core/lookup_files.h"
 #include "core/message_box.h"
 #include "core/services.h"
 #include "core/string_table.h"
@@ -213,8 +214,7 @@ std::string DefaultControlScripts(const std::string& dir) {
 }
 
 std::string DefaultLookupScriptType() {
-  if (Services().list_script_index_types == nullptr) return {};
-  std::vector<std::string> types = Services().list_script_index_types();
+  std::vector<std::string> types = ListScriptIndexTypes(0);
   return types.empty() ? std::string() : types.front();
 }
 

@@ -195,6 +195,10 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrStepLineTooLong,
      "This step cannot be saved: its line would be longer than 254 characters or would hold "
      "a line break"},
+    // Ours: the download's cell-barring setting had no message of its own.
+    {kStrCellBarError, "Error setting cell barred status"},
+    // Ours: a lookup entry whose references lead back to itself.
+    {kStrLookupTooDeep, "Lookup references nested too deeply (an entry refers back to itself)"},
 };
 }  // namespace
 

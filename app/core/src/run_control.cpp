@@ -5,6 +5,7 @@
 
 #include "core/core_strings.h"
 #include "core/current_script.h"
+#include "core/lookup_files.h"
 #include "core/message_box.h"
 #include "core/run_services.h"
 #include "core/script_engine.h"
@@ -270,7 +271,11 @@ void RunControl::UnitStarted(const std::string& imei_digits) {
   if (!StartThread([this, imei = imei_digits] { HistoryThread(imei); })) history_busy_ = 0;
 }
 
-void RunControl::UnitCleared() { unit_cleared_.Set(); }
+void RunControl::UnitCleared() {
+  // The cable table chosen for the unit is offered again for the next one.
+  ForgetCableTableChoice();
+  unit_cleared_.Set();
+}
 
 void RunControl::HistoryThread(const std::string& imei) {
   const RunServices& hooks = RunHooks();

@@ -675,12 +675,12 @@ TEST_F(ConfigTest, FreeConfigurationReleasesTheTexts) {
 }
 
 TEST_F(ConfigTest, LookupScriptTypeDefaultsToTheFirstIndexType) {
-  Services().list_script_index_types = [] {
-    return std::vector<std::string>{"GSM", "GPRS"};
-  };
+  const std::string dir = install_dir_.Join("Config/English/Standard");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/Script.index") << "[TYPES]\r\nGSM=\r\nGPRS=\r\n[SCRIPT]\r\nSCRIPT=x\r\n";
   LoadStartupConfig();
   EXPECT_EQ(cfg::LookupScriptType, "GSM");
-  Services().list_script_index_types = nullptr;
+  EXPECT_EQ(boxes_.count(), 0u);  // the Custom directory is missing: no warning here
 }
 
 }  // namespace

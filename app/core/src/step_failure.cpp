@@ -1,0 +1,98 @@
+// Step failure handling.
+#include "core/step_failure.h"
+
+#include "cdlib.h"
+#include "core/settings.h"
+#include "core/string_table.h"
+#include "core/ui_bridge.h"
+#include "core/ui_requests.h"
+
+namespace kestrova {
+namespace {
+
+inline constexpr int kErrSystemTimeout = 30;
+inline constexpr int kResultAbort = 0;
+inline constexpr int kResultGoOn = 1;
+inline constexpr int kResultPause = 2;
+inline constexpr int kResultFailedStopped = 6;
+
+class TestTimeoutDialog final : public UiModalDialog {
+ public:
+  explicit TestTimeoutDialog(std::string message) : message_(std::move(message)) {}
+  int DoModal() override {
+    const auto& hook = TestTimeoutDialogHook();
+    return hook ? hook(message_) : kTimeoutExecutionError;
+  }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace
+
+std::function<int(const std::string&)>& TestTimeoutDialogHook() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+
+WarningButtons ExecutionWarningButtons(int kind, bool gonogo) {
+  WarningButtons b;
+  if (gonogo) b.retry = b.manual = false;
+  if (kind == kFailSetting) b.retry = b.cont = b.manual = false;
+  if (kind == kFailProcedure) b.cont = false;
+  return b;
+}
+
+std::string ExecutionWarningMessage(int text_id, const char* detail, const char* second_line) {
+  std::string text = LoadStr(text_id);
+  if (detail != nullptr) {
+    text += " ";
+    text += detail;
+  }
+  text += "\r\n";
+  if (second_line != nullptr) text += second_line;
+  return text;
+}
+
+int ReportStepError(int text_id, const char* detail, int error, const char* text2, int kind,
+                    int* out) {
+  std::string second;
+  if (error != 0) {
+    char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
+    GetErrorString(error, text);
+    second = text;
+  } else if (text2 != nullptr) {
+    second = text2;
+  }
+  if (cfg::FailMode == 0 && kind == kFailMeasurement) {
+    *out = kResultGoOn;
+    return 0;
+  }
+  if (cfg::FailMode == 2 && (kind == kFailProcedure || kind == kFailMeasurement)) {
+    *out = kResultFailedStopped;
+    return 0;
+  }
+  if (UiIsGoNogoMode() != 0 && kind == kFailProcedure && error == kErrSystemTimeout) {
+    TestTimeoutDialog dialog(LoadStr(text_id) + " :- " + second);
+    const int answer = UiWindowAttached() ? UiDoModal(&dialog) : dialog.DoModal();
+    *out = answer == kTimeoutFaultyMobile ? kResultFailedStopped : kResultAbort;
+    return 0;
+  }
+  switch (UiExecutionWarning(text_id, detail, second.c_str(), kind)) {
+    case kWarnAbort:
+      *out = kind == kFailSetting ? kResultAbort : kResultFailedStopped;
+      return 0;
+    case kWarnContinue:
+      *out = kResultGoOn;
+      return 0;
+    case kWarnManualMode:
+      *out = kResultPause;
+      return 0;
+    case kWarnRetry:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace kestrova

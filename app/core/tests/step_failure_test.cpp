@@ -1,0 +1,167 @@
+// Step failure handling: the FailMode table, the buttons of the warning
+// dialog, its message, and the Test Timeout dialog of Go/NoGo mode. The
+// dialogs are answered by a test window thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "cdlib.h"
+#include "core/settings.h"
+#include "core/step_failure.h"
+#include "core/test_window.h"
+#include "core/ui_requests.h"
+#include "test_registry.h"
+
+namespace kestrova {
+namespace {
+
+inline constexpr int kNone = -1;  // no dialog was shown
+
+class StepFailureTest : public testing::CoreTest {
+ protected:
+  StepFailureTest()
+      : window_([this](const UiRequest& r) {
+          switch (r.code) {
+            case UIREQ_IS_GONOGO:
+              r.block<UiResultArgs>()->result = gonogo_;
+              break;
+            case UIREQ_EXECUTION_WARNING: {
+              auto* args = r.block<UiExecutionWarningArgs>();
+              warning_kind_ = args->kind;
+              second_line_ = args->second_line ? args->second_line : "(null)";
+              args->result = warning_answer_;
+              break;
+            }
+            case UIREQ_DO_MODAL: {
+              auto* args = r.block<UiDoModalArgs>();
+              args->result = args->dialog->DoModal();
+              break;
+            }
+            default:
+              break;
+          }
+        }) {
+    TestTimeoutDialogHook() = [this](const std::string& message) {
+      timeout_message_ = message;
+      return timeout_answer_;
+    };
+  }
+  ~StepFailureTest() override { TestTimeoutDialogHook() = nullptr; }
+
+  // Window-thread state; the run thread (the test) waits while it is used.
+  int gonogo_ = 0;
+  int warning_answer_ = kWarnAbort;
+  int warning_kind_ = kNone;
+  std::string second_line_;
+  int timeout_answer_ = kTimeoutExecutionError;
+  std::string timeout_message_;
+  TestWindowThread window_;
+};
+
+TEST_F(StepFailureTest, FailModeTable) {
+  struct Case {
+    int fail_mode, kind, gonogo, error, answer;
+    int want_retry, want_out;
+    bool asked;
+  };
+  // out preset to 99: unchanged on retry.
+  const Case kCases[] = {
+      // FailMode 0 (Continue): a failed measurement goes on without a prompt.
+      {0, kFailMeasurement, 0, 0, kWarnAbort, 0, 1, false},
+      {0, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
+      {0, kFailProcedure, 0, 4, kWarnAbort, 0, 6, true},
+      {0, kFailProcedure, 0, 4, kWarnRetry, 1, 99, true},
+      {0, kFailProcedure, 0, 4, kWarnManualMode, 0, 2, true},
+      // FailMode 1 (Pause): always asks.
+      {1, kFailMeasurement, 0, 0, kWarnContinue, 0, 1, true},
+      {1, kFailMeasurement, 0, 0, kWarnAbort, 0, 6, true},
+      {1, kFailMeasurement, 0, 0, kWarnManualMode, 0, 2, true},
+      {1, kFailMeasurement, 0, 0, kWarnRetry, 1, 99, true},
+      {1, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
+      // FailMode 2 (Abort): stops failed without a prompt, asks for settings.
+      {2, kFailMeasurement, 0, 0, kWarnContinue, 0, 6, false},
+      {2, kFailProcedure, 0, 30, kWarnContinue, 0, 6, false},
+      {2, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
+      // Go/NoGo: a timed-out procedure asks the Test Timeout question instead.
+      {1, kFailProcedure, 1, 30, kWarnRetry, 0, 0, false},
+      {1, kFailProcedure, 1, 4, kWarnAbort, 0, 6, true},
+      {0, kFailMeasurement, 1, 0, kWarnAbort, 0, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "FailMode " << c.fail_mode << " kind " << c.kind
+                                      << " gonogo " << c.gonogo << " error " << c.error
+                                      << " answer " << c.answer);
+    cfg::FailMode = c.fail_mode;
+    gonogo_ = c.gonogo;
+    warning_answer_ = c.answer;
+    warning_kind_ = kNone;
+    int out = 99;
+    EXPECT_EQ(ReportStepError(28514, "[01234]", c.error, nullptr, c.kind, &out), c.want_retry);
+    EXPECT_EQ(out, c.want_out);
+    EXPECT_EQ(warning_kind_ != kNone, c.asked);
+    if (c.asked) {
+      EXPECT_EQ(warning_kind_, c.kind);
+    }
+  }
+}
+
+TEST_F(StepFailureTest, GoNogoTimeoutAsksFaultyMobileOrExecutionError) {
+  cfg::FailMode = 1;
+  gonogo_ = 1;
+  struct Case {
+    int answer, want_out;
+  };
+  for (const Case& c : {Case{kTimeoutFaultyMobile, 6}, Case{kTimeoutExecutionError, 0}}) {
+    SCOPED_TRACE(c.answer);
+    timeout_answer_ = c.answer;
+    int out = 99;
+    EXPECT_EQ(ReportStepError(28514, nullptr, 30, nullptr, kFailProcedure, &out), 0);
+    EXPECT_EQ(out, c.want_out);
+    char library_text[CDLIB_ERROR_TEXT_BYTES] = {};
+    GetErrorString(30, library_text);
+    EXPECT_EQ(timeout_message_, "Error setting Location Area Code :- " + std::string(library_text));
+  }
+}
+
+TEST_F(StepFailureTest, SecondLineIsTheLibraryTextElseTheCallersText) {
+  cfg::FailMode = 1;
+  int out = 0;
+  ReportStepError(28514, nullptr, 0, "Operator said no", kFailMeasurement, &out);
+  EXPECT_EQ(second_line_, "Operator said no");
+  ReportStepError(28514, nullptr, 0, nullptr, kFailMeasurement, &out);
+  EXPECT_EQ(second_line_, "");
+  ReportStepError(28514, nullptr, 27, "ignored", kFailMeasurement, &out);
+  char library_text[CDLIB_ERROR_TEXT_BYTES] = {};
+  GetErrorString(27, library_text);
+  EXPECT_EQ(second_line_, library_text);
+}
+
+TEST(ExecutionWarning, ButtonsByKindAndMode) {
+  struct Case {
+    int kind;
+    bool gonogo;
+    bool retry, cont, manual;
+  };
+  const Case kCases[] = {
+      {kFailSetting, false, false, false, false},   {kFailSetting, true, false, false, false},
+      {kFailProcedure, false, true, false, true},   {kFailProcedure, true, false, false, false},
+      {kFailMeasurement, false, true, true, true},  {kFailMeasurement, true, false, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " gonogo " << c.gonogo);
+    WarningButtons b = ExecutionWarningButtons(c.kind, c.gonogo);
+    EXPECT_EQ(b.retry, c.retry);
+    EXPECT_EQ(b.cont, c.cont);
+    EXPECT_EQ(b.manual, c.manual);
+  }
+}
+
+TEST(ExecutionWarning, MessageLayout) {
+  EXPECT_EQ(ExecutionWarningMessage(28514, "[01234]", "Value Out Of Range"),
+            "Error setting Location Area Code [01234]\r\nValue Out Of Range");
+  EXPECT_EQ(ExecutionWarningMessage(28514, nullptr, ""), "Error setting Location Area Code\r\n");
+}
+
+}  // namespace
+}  // namespace kestrova
