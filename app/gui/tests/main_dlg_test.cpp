@@ -10,6 +10,7 @@
 
 #include "about_splash.h"
 #include "core/message_box.h"
+#include "product_version.h"
 #include "core/password.h"
 #include "core/results_store.h"
 #include "core/settings.h"
@@ -347,6 +348,58 @@ TEST_F(MainDlgTest, RequestsOfMissingWindowsBackOut) {
   EXPECT_EQ(unknown, 1);
   EXPECT_TRUE(ui_.boxes().empty());
   EXPECT_TRUE(dlg->isEnabled());
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(MainDlgTest, ProtocolStateAndManualActionThroughTheBridge) {
+  auto dlg = StartWindow();
+  OnWorker([] {
+    UiShowProtocolState(3, 1, 0, 0, 0, "");
+    UiShowProtocolState(3, 0, 0, 0, 1, "");
+  });
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "BCCH");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "Registered");
+  OnWorker([] { UiShowManualAction(3); });
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "BCCH - Clearing Down");
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "");
+}
+
+TEST_F(MainDlgTest, ClosingAsksAboutResultsAndSavesThePosition) {
+  auto dlg = StartWindow();
+  TestRuns().StartRun("x.seq", RunIdentity{});
+  ui_.AnswerBoxes({kIdNo});
+  dlg->OnCancel();
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text, "Exit without saving/printing test results and/or repair data ?");
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(cfg::MainWindowPos.valid, 0);  // No: nothing written
+
+  TestRuns().DeleteAllRuns(nullptr, false);
+  dlg->move(70, 80);
+  dlg->OnCancel();
+  EXPECT_EQ(ui_.boxes().size(), 1u);  // nothing to ask now
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(cfg::MainWindowPos.valid, 1);
+  EXPECT_EQ(cfg::MainWindowPos.x, dlg->frameGeometry().x());
+}
+
+TEST_F(MainDlgTest, AboutBoxAndSplashPlacement) {
+  CAboutDlg about;
+  EXPECT_EQ(about.GetDlgItemText(IDC_VERSION).toStdString(), GetProductVersion());
+
+  CSplashWnd::EnableSplashScreen(true);
+  cfg::MainWindowPos = {1, 100, 50, 0, 0};
+  QWidget owner;
+  CSplashWnd::ShowSplashScreen(&owner);
+  ASSERT_NE(CSplashWnd::Instance(), nullptr);
+  EXPECT_EQ(CSplashWnd::Instance()->pos(), QPoint(473, 115));
+  CSplashWnd::HideSplashScreen();
+  EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 }
 
 }  // namespace
