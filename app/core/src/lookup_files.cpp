@@ -317,23 +317,29 @@ int ExpandLookupText(const std::string& index_file, std::string_view text, std::
     }
     const char v = text[pos + 1];
     pos += 2;
+    // Values that come from outside (the handset, the operator, the
+    // script) must not steer a table name into another directory.
+    auto put = [&](std::string_view value) {
+      if (value.find_first_of("/\\") != std::string_view::npos) s.separator_from_variable = true;
+      *out += value;
+    };
     switch (v) {
-      case 'i': *out += s.tac; break;
-      case 'm': *out += s.manufacturer; break;
+      case 'i': put(s.tac); break;
+      case 'm': put(s.manufacturer); break;
       case 'f': *out += s.bands; break;
       case 'e': *out += s.band_letter; break;
       case 'b': *out += s.band; break;
       case 'p': *out += s.power_class; break;
       case 'r': *out += s.revision; break;
-      case 's': *out += cfg::LookupScriptType; break;
+      case 's': put(cfg::LookupScriptType); break;
       case 'x': *out += s.direction; break;
-      case 'c': *out += channel; break;
+      case 'c': put(channel); break;
       case '%': out->push_back('%'); break;
       default:
         if (v >= '0' && v <= '9') {
           const size_t n = static_cast<size_t>(v - '0');
           if (n < s.words.size()) {
-            *out += s.words[n];
+            put(s.words[n]);
             break;
           }
           std::string message = LoadStr(kStrArgumentMissing);
@@ -402,7 +408,9 @@ int LookupTableFile(const std::string& /*index_file*/, std::string_view table_te
     return kLookupError;
   }
   std::string table;
+  s.separator_from_variable = false;
   if (int r = ExpandVariables(table_template, &table, s.channel_text); r != kLookupFound) return r;
+  const bool steered = s.separator_from_variable;
   TableGathering gathering;
   gathering.channel_dependent.assign(values.size(), false);
   if (s.gathering_armed && !s.gathering_done) {
@@ -411,9 +419,9 @@ int LookupTableFile(const std::string& /*index_file*/, std::string_view table_te
 
   std::string path;
   std::vector<std::string> lines;
-  bool found = !s.lookup_dir.empty() &&
+  bool found = !steered && !s.lookup_dir.empty() &&
                kplatform::FindPathNoCase(kplatform::JoinPath(s.lookup_dir, table), &path);
-  if (!found) found = !table.empty() && kplatform::FindPathNoCase(table, &path);
+  if (!found) found = !steered && !table.empty() && kplatform::FindPathNoCase(table, &path);
   if (!found || kplatform::ReadTextLines(path, &lines) != 0) {
     std::string message = LoadStr(kStrFileNotFound);
     if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, table);

@@ -22,6 +22,9 @@ struct LookupState {
   std::string channel_text;  // %c of the lookup that is running
   std::string lookup_dir;
   int depth = 0;  // nesting of references in the running expansion
+  // Set when a variable's value held a path separator (a table name built
+  // from it is refused).
+  bool separator_from_variable = false;
 
   bool gathering_armed = false;
   bool gathering_done = false;

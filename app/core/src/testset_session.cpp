@@ -2,13 +2,13 @@
 // and the serial number of the run records.
 #include "core/testset_session.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "cdlib.h"
 #include "core/config.h"
 #include "core/core_strings.h"
-#include "core/gprs_mode.h"
 #include "core/helpers.h"
 #include "core/message_box.h"
 #include "core/run_services.h"
@@ -33,7 +33,6 @@ namespace {
 
 // Prompts of the connection (UiUserAction templates).
 inline constexpr int kPromptStarting = 238;     // "Starting Communications ..."
-inline constexpr int kPromptInitialising = 239;  // "Initialising Test Set ..."
 inline constexpr int kPromptSimulated = 248;     // "Using Simulated Test Set ..."
 inline constexpr int kPromptClose = -1;
 
@@ -47,7 +46,7 @@ inline constexpr const char* kEngineeringVersions = " ** ENGINEERING VERSIONS MU
 
 inline constexpr int kErrIncompatibleVersion = 43;
 inline constexpr int kErrNotWarmedUp = 56;
-inline constexpr int kErrLevelChanged = 61;
+inline constexpr uint32_t kWarmUpRetryMs = 200;
 
 TestSetSession g_session;
 std::string g_product_version;
@@ -120,6 +119,9 @@ bool OpenLink(int report) {
         UiStabiliseWait(-1);
         return false;
       }
+      // A short pause between tries, so that a test set that answers "not
+      // warmed up" at once is not asked in a tight loop for minutes.
+      kplatform::SleepMs(kWarmUpRetryMs);
       error = Call("OpenComms", ::OpenComms, name.c_str(), 0);
       continue;
     }

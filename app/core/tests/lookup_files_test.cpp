@@ -188,6 +188,20 @@ TEST_F(LookupTest, CustomFileWinsOverStandard) {
   EXPECT_EQ(LastBox(), "Error - file not found: only-standard.tab");
 }
 
+TEST_F(LookupTest, VariablesCannotLeadATableNameElsewhere) {
+  Write("Standard", "Script.index", "[SCRIPT]\nSCRIPT=<%m.tab,%i,?>\n");
+  Write("Standard", "Telvaro.tab", "490154 telvaro.seq\n");
+  std::ofstream(config_.Join("secret.tab")) << "* leaked.seq\n";
+  EXPECT_EQ(Script(), "telvaro.seq");
+  for (const char* maker : {"../../secret", "..\\..\\secret"}) {
+    SCOPED_TRACE(maker);
+    unit_.manufacturer = maker;
+    boxes_.Clear();
+    EXPECT_EQ(Script(), "<none>");
+    EXPECT_EQ(LastBox(), std::string("Error - file not found: ") + maker + ".tab");
+  }
+}
+
 TEST_F(LookupTest, MissingIndexFile) {
   std::filesystem::remove_all(config_.Join("English"));
   EXPECT_EQ(Script(), "<none>");
