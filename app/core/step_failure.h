@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
@@ -52,5 +53,13 @@ std::string ExecutionWarningMessage(int text_id, const char* detail, const char*
 // over the message and returns its button (kTimeoutFaultyMobile or
 // kTimeoutExecutionError). Unset: counted as an execution error.
 std::function<int(const std::string& message)>& TestTimeoutDialogHook();
+
+// The Handoff dialog (160) of manual mode: the channels its list suggests
+// for a system type (none for an unknown type), and its OK rule: both texts
+// must be accepted by the channel and timeslot parsers, which show their own
+// message otherwise (false: the dialog stays open).
+std::vector<std::string> HandoffChannelSuggestions(int system_type);
+bool AcceptHandoffTexts(const std::string& channel_text, const std::string& timeslot_text,
+                        int system_type, int* channel, int* timeslot);
 
 }  // namespace kestrova

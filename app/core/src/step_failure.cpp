@@ -1,6 +1,7 @@
 // Step failure handling.
 #include "core/step_failure.h"
 
+#include "authoring/value_parsers.h"
 #include "cdlib.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -52,6 +53,29 @@ std::string ExecutionWarningMessage(int text_id, const char* detail, const char*
   text += "\r\n";
   if (second_line != nullptr) text += second_line;
   return text;
+}
+
+std::vector<std::string> HandoffChannelSuggestions(int system_type) {
+  switch (system_type) {
+    case 0: return {"1", "63", "124"};
+    case 1: return {"512", "699", "885"};
+    case 2: return {"512", "661", "810"};
+    case 3: return {"1", "63", "124", "512", "699", "885"};
+    case 4: return {"1", "63", "124", "512", "661", "810"};
+    case 5: return {"128", "190", "251"};
+    case 6: return {"128", "190", "251", "512", "661", "810"};
+    default: return {};
+  }
+}
+
+bool AcceptHandoffTexts(const std::string& channel_text, const std::string& timeslot_text,
+                        int system_type, int* channel, int* timeslot) {
+  int c = 0, t = 0;
+  if (!ParseTchArfcnForSystem(channel_text.c_str(), nullptr, system_type, &c, true)) return false;
+  if (!ParseTimeslot(timeslot_text.c_str(), &t)) return false;
+  *channel = c;
+  *timeslot = t;
+  return true;
 }
 
 int ReportStepError(int text_id, const char* detail, int error, const char* text2, int kind,

@@ -163,5 +163,36 @@ TEST(ExecutionWarning, MessageLayout) {
   EXPECT_EQ(ExecutionWarningMessage(28514, nullptr, ""), "Error setting Location Area Code\r\n");
 }
 
+TEST(Handoff, ChannelSuggestionsBySystemType) {
+  EXPECT_EQ(HandoffChannelSuggestions(1), (std::vector<std::string>{"512", "699", "885"}));
+  EXPECT_EQ(HandoffChannelSuggestions(6),
+            (std::vector<std::string>{"128", "190", "251", "512", "661", "810"}));
+  EXPECT_TRUE(HandoffChannelSuggestions(7).empty());
+}
+
+TEST_F(StepFailureTest, HandoffTextsMustParse) {
+  struct Case {
+    const char* channel;
+    const char* timeslot;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {"600", "3", true}, {"60", "3", false}, {"600", "8", false}, {"x", "3", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.channel << " / " << c.timeslot);
+    boxes_.Clear();
+    int channel = -1, timeslot = -1;
+    EXPECT_EQ(AcceptHandoffTexts(c.channel, c.timeslot, 1, &channel, &timeslot), c.ok);
+    EXPECT_EQ(boxes_.count(), c.ok ? 0u : 1u);  // a refused text is explained once
+    if (c.ok) {
+      EXPECT_EQ(channel, 600);
+      EXPECT_EQ(timeslot, 3);
+    } else {
+      EXPECT_EQ(channel, -1);  // nothing taken over
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
