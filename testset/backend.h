@@ -283,6 +283,11 @@ class Backend {
   // the empty record.
   virtual TestSetError GetRegistrationInfo(RegistrationRecord* /*info*/) { return TS_OK; }
   virtual TestSetError GetDialledDigits(DialledRecord* /*dialled*/) { return TS_OK; }
+  // What PlaceCall hands back: the digits of the call just placed (the
+  // simulation dials another number than GetDialledDigits reports).
+  virtual TestSetError GetCallDialledDigits(DialledRecord* dialled) {
+    return GetDialledDigits(dialled);
+  }
   virtual TestSetError GetMoSmsData(MoSmsRecord* /*sms*/) { return TS_OK; }
   virtual TestSetError GetMoSmsData2(MoSmsBlock* /*block*/) { return TS_OK; }
 
@@ -296,23 +301,28 @@ class Backend {
                                    uint32_t* /*deadline_ms*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
-  // One reading each. `gprs`: the GPRS_ form.
-  virtual TestSetError MeasureTx(TxQuantity /*quantity*/, bool /*gprs*/, TxReading* /*reading*/) {
+  // One reading each. `gprs`: the GPRS_ form. `abort` (may be null) is the
+  // caller's, for a back end that paces its reads on it; the frame tests it
+  // after every read.
+  virtual TestSetError MeasureTx(TxQuantity /*quantity*/, bool /*gprs*/,
+                                 kplatform::Event* /*abort*/, TxReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
-  virtual TestSetError MeasureAllTx(bool /*gprs*/, AllTxReading* /*reading*/) {
+  virtual TestSetError MeasureAllTx(bool /*gprs*/, kplatform::Event* /*abort*/,
+                                    AllTxReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
   // The reading comes in with the caller's previous status.
-  virtual TestSetError MeasureErrorRate(ErrorRate /*rate*/, ErrorRateReading* /*reading*/) {
+  virtual TestSetError MeasureErrorRate(ErrorRate /*rate*/, kplatform::Event* /*abort*/,
+                                        ErrorRateReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
   // Several rates of one read ({Rxber1, Rxber2} or {Rxrber1b, Rxrber2,
   // Rxfer}); by default one read per rate.
-  virtual TestSetError MeasureErrorRates(std::span<const ErrorRate> rates,
+  virtual TestSetError MeasureErrorRates(std::span<const ErrorRate> rates, kplatform::Event* abort,
                                          std::span<ErrorRateReading> readings) {
     for (size_t i = 0; i < rates.size() && i < readings.size(); ++i) {
-      const TestSetError result = MeasureErrorRate(rates[i], &readings[i]);
+      const TestSetError result = MeasureErrorRate(rates[i], abort, &readings[i]);
       if (result != TS_OK) return result;
     }
     return TS_OK;

@@ -87,7 +87,7 @@ int CombinedTimeout(int registration_sec, int attach_sec) {
 void CopyDialled(char* dialled) {
   if (dialled == nullptr) return;
   DialledRecord record;
-  if (ActiveBackend().GetDialledDigits(&record) != TS_OK) return;
+  if (ActiveBackend().GetCallDialledDigits(&record) != TS_OK) return;
   CopyText(record.digits, dialled, CDLIB_DIALLED_BYTES);
 }
 

@@ -105,8 +105,8 @@ int MeasureOnce(KpHandle abort_event, Read read) {
 int TestTx(KpHandle abort_event, TxQuantity quantity, bool gprs, double* value,
            TxReading* reading) {
   return RunTest(abort_event, {MeasurementOf(quantity), gprs},
-                 [&](Backend& b, kplatform::Event*, bool* complete) {
-                   const TestSetError result = b.MeasureTx(quantity, gprs, reading);
+                 [&](Backend& b, kplatform::Event* abort, bool* complete) {
+                   const TestSetError result = b.MeasureTx(quantity, gprs, abort, reading);
                    if (result == TS_OK) Put(value, reading->value);
                    *complete = reading->status == kComplete;
                    return result;
@@ -114,9 +114,9 @@ int TestTx(KpHandle abort_event, TxQuantity quantity, bool gprs, double* value,
 }
 
 int MeasureTx(KpHandle abort_event, TxQuantity quantity, bool gprs, double* value, int* status) {
-  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event*) {
+  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event* abort) {
     TxReading reading;
-    const TestSetError result = b.MeasureTx(quantity, gprs, &reading);
+    const TestSetError result = b.MeasureTx(quantity, gprs, abort, &reading);
     if (result == TS_OK) {
       Put(value, reading.value);
       Put(status, reading.status);
@@ -173,8 +173,8 @@ int TestAllTxOf(KpHandle abort_event, bool gprs, double* freqHz, double* rmsPhas
                 int* rmsPass, int* peakPass, int* timingPass, int* powerPass) {
   AllTxReading reading;
   const int result = RunTest(abort_event, {Measurement::kAllTx, gprs},
-                             [&](Backend& b, kplatform::Event*, bool* complete) {
-                               const TestSetError read = b.MeasureAllTx(gprs, &reading);
+                             [&](Backend& b, kplatform::Event* abort, bool* complete) {
+                               const TestSetError read = b.MeasureAllTx(gprs, abort, &reading);
                                if (read == TS_OK) {
                                  Put(freqHz, reading.freq_hz);
                                  Put(rmsPhase, reading.rms_phase);
@@ -197,9 +197,9 @@ int MeasureAllTxOf(KpHandle abort_event, bool gprs, int* notReady, int* trafficB
                    double* freqHz, double* rmsPhase, double* peakPhase, double* timing,
                    double* dbm, int* profilePass, int* freqStatus, int* rmsStatus,
                    int* peakStatus, int* timingStatus, int* powerStatus, int* profileStatus) {
-  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event*) {
+  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event* abort) {
     AllTxReading r;
-    const TestSetError result = b.MeasureAllTx(gprs, &r);
+    const TestSetError result = b.MeasureAllTx(gprs, abort, &r);
     if (result != TS_OK) return result;
     Put(notReady, r.not_ready);
     Put(trafficBurst, r.traffic_burst);
@@ -223,8 +223,8 @@ int MeasureAllTxOf(KpHandle abort_event, bool gprs, int* notReady, int* trafficB
 int TestRate(KpHandle abort_event, ErrorRate rate, double* percent, int* pass, double* limit) {
   ErrorRateReading reading;
   const int result = RunTest(abort_event, {MeasurementOf(rate), IsGprsRate(rate)},
-                             [&](Backend& b, kplatform::Event*, bool* complete) {
-                               const TestSetError read = b.MeasureErrorRate(rate, &reading);
+                             [&](Backend& b, kplatform::Event* abort, bool* complete) {
+                               const TestSetError read = b.MeasureErrorRate(rate, abort, &reading);
                                if (read == TS_OK) Put(percent, reading.percent);
                                *complete = reading.status == kComplete;
                                return read;
@@ -236,10 +236,10 @@ int TestRate(KpHandle abort_event, ErrorRate rate, double* percent, int* pass, d
 // The status comes in from the caller's variable: a read may leave it.
 int MeasureRate(KpHandle abort_event, ErrorRate rate, double* percent, int* progress,
                 int* status) {
-  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event*) {
+  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event* abort) {
     ErrorRateReading reading;
     if (status != nullptr) reading.status = *status;
-    const TestSetError result = b.MeasureErrorRate(rate, &reading);
+    const TestSetError result = b.MeasureErrorRate(rate, abort, &reading);
     if (result != TS_OK) return result;
     Put(percent, reading.percent);
     Put(progress, reading.progress);
@@ -252,8 +252,9 @@ int MeasureRate(KpHandle abort_event, ErrorRate rate, double* percent, int* prog
 template <size_t N>
 int TestRates(KpHandle abort_event, Measurement what, const std::array<ErrorRate, N>& rates,
               std::array<ErrorRateReading, N>* readings, const std::array<double*, N>& values) {
-  return RunTest(abort_event, {what, false}, [&](Backend& b, kplatform::Event*, bool* complete) {
-    const TestSetError read = b.MeasureErrorRates(rates, *readings);
+  return RunTest(abort_event, {what, false}, [&](Backend& b, kplatform::Event* abort,
+                                                 bool* complete) {
+    const TestSetError read = b.MeasureErrorRates(rates, abort, *readings);
     if (read == TS_OK) {
       for (size_t i = 0; i < N; ++i) Put(values[i], (*readings)[i].percent);
     }
@@ -267,12 +268,12 @@ template <size_t N>
 int MeasureRates(KpHandle abort_event, const std::array<ErrorRate, N>& rates,
                  const std::array<double*, N>& values, const std::array<int*, N>& progress,
                  const std::array<int*, N>& status) {
-  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event*) {
+  return MeasureOnce(abort_event, [&](Backend& b, kplatform::Event* abort) {
     std::array<ErrorRateReading, N> readings{};
     for (size_t i = 0; i < N; ++i) {
       if (status[i] != nullptr) readings[i].status = *status[i];
     }
-    const TestSetError result = b.MeasureErrorRates(rates, readings);
+    const TestSetError result = b.MeasureErrorRates(rates, abort, readings);
     if (result != TS_OK) return result;
     for (size_t i = 0; i < N; ++i) {
       Put(values[i], readings[i].percent);
@@ -630,7 +631,9 @@ extern "C" CDLIB_API int GetAllRxReports(int* rxLev, int* rxQual, int* reportedP
 
 extern "C" CDLIB_API int TraceProfile(int /*unused1*/, int kind, int /*unused2*/, char* block) {
   return Guarded([&] {
+    // A kind the back end does not know leaves the caller's block as it was.
     TraceBlockBytes trace{};
+    if (block != nullptr) std::memcpy(trace.data(), block, trace.size());
     const TestSetError result = ActiveBackend().TraceProfile(kind, &trace);
     if (result == TS_OK && block != nullptr) std::memcpy(block, trace.data(), trace.size());
     return result;

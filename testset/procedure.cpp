@@ -73,8 +73,10 @@ TestSetError WaitFor(Backend& backend, std::unique_ptr<ProcedureSteps> steps,
 TestSetError RunProcedure(Backend& backend, const ProcedureRequest& request,
                           const ProcedureWait& wait) {
   if (RefusedWait(wait)) return TS_ERR_INVALID_REQUEST;
+  ProcedureRequest with_wait = request;
+  with_wait.cancel_on_timeout = wait.cancel_on_timeout;
   std::unique_ptr<ProcedureSteps> steps;
-  const TestSetError made = backend.MakeProcedure(request, &steps);
+  const TestSetError made = backend.MakeProcedure(with_wait, &steps);
   if (made != TS_OK) return made;
   if (!steps) return TS_ERR_INVALID_REQUEST;
   // A new procedure replaces the one left running.
@@ -88,11 +90,13 @@ TestSetError RunProcedure(Backend& backend, const ProcedureRequest& request,
 TestSetError ResumeProcedure(Backend& backend, const ProcedureRequest& partner,
                              const ProcedureWait& wait) {
   if (RefusedWait(wait)) return TS_ERR_INVALID_REQUEST;
+  ProcedureRequest with_wait = partner;
+  with_wait.cancel_on_timeout = wait.cancel_on_timeout;
   std::unique_ptr<ProcedureSteps> steps = Take(backend, partner.kind);
   if (steps) {
-    steps->TakePartnerArguments(partner);
+    steps->TakePartnerArguments(with_wait);
   } else {
-    const TestSetError made = backend.MakeProcedure(partner, &steps);
+    const TestSetError made = backend.MakeProcedure(with_wait, &steps);
     if (made != TS_OK) return made;
     if (!steps) return TS_ERR_INVALID_REQUEST;
   }

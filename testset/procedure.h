@@ -64,6 +64,9 @@ struct ProcedureRequest {
   // RegisterGprsAttach: the two time-outs the caller gave (-1: none).
   int registration_timeout_sec = -1;
   int attach_timeout_sec = -1;
+  // The caller's cancelOnTimeout (ProcedureWait), for a back end whose
+  // start depends on it; filled by RunProcedure and ResumeProcedure.
+  bool cancel_on_timeout = true;
 };
 
 struct ProcedureWait {

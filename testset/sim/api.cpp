@@ -1,15 +1,11 @@
 // The simulation back end: answers every operation without a test set, so
-// scripts and views can run without hardware.
+// scripts, the manual mode and the result views run without hardware.
 //
-// So far it carries the connection and identity operations and the
-// settings. A setting is accepted whether or not the simulated link is open;
-// the frame stores it. Not yet here: SimulationThread with its pending-change
-// slots, the simulated protocol state and procedures, canned registration
-// and attach data, random readings, the all-Tx latch and the synthesised
-// traces; the procedures and measurements answer as the base class does,
-// apart from what the simulation never offers. Until the procedures exist
-// the simulated mobile idles on the control channel (state 3), which
-// decides the band in use below.
+// The settings are stored by the frame as with a real test set; the few that
+// act here follow the simulated protocol state (sim/state.h). Procedures and
+// protocol modes are in procedures.cpp, readings and traces in readings.cpp
+// and traces.cpp. Every operation answers whether or not the simulated link
+// is open; opening only starts SimulationThread.
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -17,7 +13,11 @@
 #include "backend.h"
 #include "frame.h"
 #include "gsm.h"
+#include "kplatform/clock.h"
 #include "level_settle.h"
+#include "sim/mobile.h"
+#include "sim/readings.h"
+#include "sim/state.h"
 #include "store.h"
 #include "version.h"
 
@@ -28,10 +28,13 @@ constexpr const char* kSerialNumber = "SimulatedR7XX";
 constexpr const char* kSoftwareVersion = "1.0";
 constexpr FirmwareVersion kMinimumFirmware{2, 0};
 
-// ProtocolState of an idle mobile on the control channel.
-constexpr int kControlChannel = 3;
 // Generator settling: 10 ms per 0.1 dB of level change.
 constexpr uint32_t kSettleMsPerTenthDb = 10;
+// Channel and power changes in GPRS test mode, a change of the loop.
+constexpr uint32_t kGprsChangePauseMs = 1000;
+constexpr uint32_t kLoopChangePauseMs = 300;
+// MeasureAllBer and MeasureAllRber pace their reads on the abort event.
+constexpr uint32_t kAllRatesPaceMs = 200;
 
 class SimBackend final : public Backend {
  public:
@@ -40,8 +43,10 @@ class SimBackend final : public Backend {
   TestSetError SetUpComms(const LineSettings&) override { return TS_OK; }
 
   // A second open of the simulated link succeeds too; the frame keeps the
-  // one level-settling thread.
+  // one level-settling thread. SimulationThread lives on after the close
+  // (procedures still complete) and ends when the library is unloaded.
   TestSetError OpenComms(const OpenRequest&) override {
+    if (!StartSimulationThread()) return TS_ERR_LEVEL_THREAD;
     open_.store(true);
     return TS_OK;
   }
@@ -91,15 +96,11 @@ class SimBackend final : public Backend {
   // ---- Settings ---------------------------------------------------------
   // Settings without an effect here are accepted and stored by the frame.
   TestSetError SetSystemType(int) override { return TS_OK; }
-  TestSetError SetTchArfcn(int, int) override { return TS_OK; }
-  TestSetError SetMsPower(int) override { return TS_OK; }
   TestSetError SetMsRachPower(int) override { return TS_OK; }
-  TestSetError SetMsTiming(int) override { return TS_OK; }
   TestSetError WaitForMsPower(kplatform::Event*) override { return TS_OK; }
   TestSetError WaitForMsTiming(kplatform::Event*) override { return TS_OK; }
   TestSetError AddTchFreqOffset(int) override { return TS_OK; }
   TestSetError SetModulation(int) override { return TS_OK; }
-  TestSetError SetTchMode(int) override { return TS_OK; }
   TestSetError SetFftMode(int) override { return TS_OK; }
   TestSetError SetLac(int) override { return TS_OK; }
   TestSetError SetBcc(int) override { return TS_OK; }
@@ -126,10 +127,44 @@ class SimBackend final : public Backend {
 
   // On the control channel the offsets in use follow the new BCCH's band.
   TestSetError SetBcchArfcn(int arfcn) override {
-    if (State() == kControlChannel) {
-      UpdateStore([arfcn](Store& s) { s.offsets_in_use = s.offsets(BandOf(arfcn)); });
+    if (CurrentProtocolState() == kStateControlChannel) TakeOffsetsOf(arfcn);
+    return TS_OK;
+  }
+
+  // In TCH test mode the offsets follow the new TCH; in GPRS test mode the
+  // simulated mobile takes a second to follow.
+  TestSetError SetTchArfcn(int arfcn, int) override {
+    const int state = CurrentProtocolState();
+    if (state == kStateTchTest) TakeOffsetsOf(arfcn);
+    if (state == kStateGprsTest) kplatform::SleepMs(kGprsChangePauseMs);
+    return TS_OK;
+  }
+  TestSetError SetMsPower(int) override {
+    if (CurrentProtocolState() == kStateGprsTest) kplatform::SleepMs(kGprsChangePauseMs);
+    return TS_OK;
+  }
+  TestSetError SetMsTiming(int) override {
+    if (CurrentProtocolState() == kStateGprsTest) kplatform::SleepMs(kGprsChangePauseMs);
+    return TS_OK;
+  }
+
+  // A new traffic-channel mode restarts the GSM error counters; during a
+  // call the loop follows the mode after a short pause.
+  TestSetError SetTchMode(int mode) override {
+    ResetGsmProgress();
+    const int state = CurrentProtocolState();
+    if (state >= kStateTrafficSpeech && state <= kStateRberLoopback) {
+      kplatform::SleepMs(kLoopChangePauseMs);
+      SetProtocolStateNow(mode == 1   ? kStateBerLoopback
+                          : mode == 2 ? kStateRberLoopback
+                                      : kStateTrafficSpeech);
     }
     return TS_OK;
+  }
+  TestSetError SpeechQual() override {
+    const TestSetError result = SetTchMode(0);
+    UpdateStore([](Store& s) { s.tch_mode = 0; });
+    return result;
   }
 
   // The mobile reports at once what it was asked for.
@@ -153,7 +188,8 @@ class SimBackend final : public Backend {
 
   TestSetError SetRfOffset(int low_band, int high_band) override {
     UpdateStore([&](Store& s) {
-      const int offset = BandInUse(s) == RfBand::kHigh ? high_band : low_band;
+      const int offset = BandInUse(s, CurrentProtocolState()) == RfBand::kHigh ? high_band
+                                                                            : low_band;
       s.offsets_in_use = {offset, offset};
     });
     return TS_OK;
@@ -161,7 +197,7 @@ class SimBackend final : public Backend {
 
   TestSetError SetBandRfOffset(RfBand band, CableOffsets offsets) override {
     UpdateStore([&](Store& s) {
-      if (BandInUse(s) == band) s.offsets_in_use = offsets;
+      if (BandInUse(s, CurrentProtocolState()) == band) s.offsets_in_use = offsets;
     });
     return TS_OK;
   }
@@ -200,32 +236,116 @@ class SimBackend final : public Backend {
   }
   TestSetError SetClearFromLandCauseData(int) override { return TS_ERR_NOT_IMPLEMENTED; }
 
-  // ---- Calls and measurements the simulation does not offer ---------------
+  // ---- Calls ---------------------------------------------------------------
   TestSetError MakeProcedure(const ProcedureRequest& request,
                              std::unique_ptr<ProcedureSteps>* steps) override {
-    if (request.kind == ProcedureKind::kMtSmsStatus) return TS_ERR_NOT_SUPPORTED;
-    return Backend::MakeProcedure(request, steps);
+    return MakeSimulatedProcedure(request, steps);
   }
+  TestSetError StartMtSms(std::string_view text) override { return StartSimulatedMtSms(text); }
   TestSetError StartMtSmsStatus() override { return TS_ERR_NOT_SUPPORTED; }
   TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord&) override {
     return TS_ERR_NOT_SUPPORTED;
   }
-  TestSetError GetMoSmsData2(MoSmsBlock*) override { return TS_ERR_NOT_IMPLEMENTED; }
-  TestSetError TracePoint(int, int, int, int*, int*) override { return TS_ERR_NOT_IMPLEMENTED; }
+  TestSetError SetProtocolMode(int mode) override { return SimulatedProtocolMode(mode); }
+
+  TestSetError GetProtocolState(ProtocolStateRecord* report) override {
+    const StateView now = CurrentState();
+    report->state = now.state;
+    report->event = now.event;
+    report->detail = 0;
+    report->no_bursts = 0;
+    report->registered = now.registered;
+    report->attached = now.attached;
+    return TS_OK;
+  }
   // The simulated mobile always sends bursts.
   TestSetError GetCallStatus(int* no_bursts) override {
     *no_bursts = 0;
     return TS_OK;
   }
+  TestSetError GetRegistrationInfo(RegistrationRecord* info) override {
+    *info = LastRegistration();
+    return TS_OK;
+  }
+  TestSetError GetDialledDigits(DialledRecord* dialled) override {
+    *dialled = {kReportedDialled, 0};
+    return TS_OK;
+  }
+  TestSetError GetCallDialledDigits(DialledRecord* dialled) override {
+    *dialled = {kMobileDialled, 0};
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData(MoSmsRecord* sms) override {
+    *sms = CannedMoSms();
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData2(MoSmsBlock*) override { return TS_ERR_NOT_IMPLEMENTED; }
+
+  // ---- Measurements ------------------------------------------------------
+  // No simulated test looks at the protocol state; only the error-rate reads
+  // look at the traffic-channel mode.
+  TestSetError PrepareTest(const TestRequest& request, kplatform::Event*,
+                           uint32_t* deadline_ms) override {
+    *deadline_ms = TestDeadlineMs(request);
+    return TS_OK;
+  }
+  TestSetError MeasureTx(TxQuantity quantity, bool, kplatform::Event* abort,
+                         TxReading* reading) override {
+    return ReadTx(quantity, abort, reading);
+  }
+  TestSetError MeasureAllTx(bool, kplatform::Event* abort, AllTxReading* reading) override {
+    return ReadAllTx(abort, reading);
+  }
+  TestSetError MeasureErrorRate(ErrorRate rate, kplatform::Event* abort,
+                                ErrorRateReading* reading) override {
+    return ReadErrorRate(rate, abort, reading);
+  }
+  // The loop is checked once, then the rates are read in slot order.
+  TestSetError MeasureErrorRates(std::span<const ErrorRate> rates, kplatform::Event* abort,
+                                 std::span<ErrorRateReading> readings) override {
+    if (rates.empty()) return TS_OK;
+    const int tch_mode = ReadStoreWith([](const Store& s) { return s.tch_mode; });
+    const bool ber = rates[0] == ErrorRate::kRxber1 || rates[0] == ErrorRate::kRxber2;
+    if (ber && tch_mode != 1) return TS_ERR_NOT_BER_MODE;
+    if (!ber && tch_mode != 2) return TS_ERR_NOT_RBER_MODE;
+    if (abort != nullptr) (void)kplatform::WaitForSingle(*abort, kAllRatesPaceMs);
+    return Backend::MeasureErrorRates(rates, abort, readings);
+  }
+  TestSetError MeasureReport(ReportValue value, bool, kplatform::Event* abort,
+                             ReportReading* reading) override {
+    *reading = ReadReport(value, abort);
+    return TS_OK;
+  }
+  // The mobile reports the power level and timing advance it was asked for.
+  TestSetError GetAllRxReports(RxReportRecord* report) override {
+    report->rx_qual = ReadReport(ReportValue::kRxQual, nullptr).value;
+    report->rx_lev = ReadReport(ReportValue::kRxLev, nullptr).value;
+    const Store s = ReadStore();
+    report->reported_power_level = s.working.ms_power_level;
+    report->reported_timing_advance = s.timing_advance;
+    report->valid = 1;
+    return TS_OK;
+  }
+  TestSetError GprsGetAllRxReports(GprsRxReportRecord* report) override {
+    report->rx_qual = ReadReport(ReportValue::kRxQual, nullptr).value;
+    const ReportReading rx_lev = ReadReport(ReportValue::kRxLev, nullptr);
+    report->rx_lev = rx_lev.value;
+    report->received = rx_lev.valid;
+    return TS_OK;
+  }
+  TestSetError GprsGetAttachInfo(GprsAttachRecord* info) override {
+    *info = LastAttach();
+    return TS_OK;
+  }
+  TestSetError TraceProfile(int kind, TraceBlockBytes* block) override {
+    SynthesiseTrace(kind, block);
+    return TS_OK;
+  }
+  TestSetError TracePoint(int, int, int, int*, int*) override { return TS_ERR_NOT_IMPLEMENTED; }
+
+  void Unload() override { StopSimulationThread(); }
 
  private:
-  static RfBand BandOf(int arfcn) { return IsHighBandArfcn(arfcn) ? RfBand::kHigh : RfBand::kLow; }
-  // The channel in use: the BCCH on the control channel, else the TCH.
-  static RfBand BandInUse(const Store& s) {
-    return BandOf(State() == kControlChannel ? s.working.bcch_arfcn : s.working.tch_arfcn);
-  }
-  static int State() { return kControlChannel; }
-
   std::atomic<bool> open_{false};
 };
 

@@ -1,5 +1,7 @@
 #include "sim/identity.h"
 
+#include <utility>
+
 namespace cdlib::sim {
 namespace {
 
@@ -47,5 +49,7 @@ int SetSimulatedIdentity(std::string_view tac, bool tac_only, std::string_view s
   state.tac_only = tac_only;
   return static_cast<int>(state.text.size());
 }
+
+void ReplaceSimulatedIdentityText(std::string text) { State().text = std::move(text); }
 
 }  // namespace cdlib::sim

@@ -20,5 +20,7 @@ const std::string& SimulatedIdentity();
 bool SimulatedIdentityTacOnly();
 // Stores the identity built from the arguments; returns its length.
 int SetSimulatedIdentity(std::string_view tac, bool tac_only, std::string_view serial);
+// A registration with tac_only drew new digits: they become the identity.
+void ReplaceSimulatedIdentityText(std::string text);
 
 }  // namespace cdlib::sim

@@ -67,18 +67,20 @@ class ScriptedBackend : public FakeBackend {
     *deadline_ms = deadline_ms_;
     return prepare_result_;
   }
-  TestSetError MeasureTx(TxQuantity quantity, bool gprs, TxReading* reading) override {
+  TestSetError MeasureTx(TxQuantity quantity, bool gprs, kplatform::Event*,
+                         TxReading* reading) override {
     tx_quantities_.push_back(quantity);
     gprs_reads_ += gprs ? 1 : 0;
     *reading = Next(tx_script_);
     return AfterRead();
   }
-  TestSetError MeasureAllTx(bool, AllTxReading* reading) override {
+  TestSetError MeasureAllTx(bool, kplatform::Event*, AllTxReading* reading) override {
     *reading = Next(all_tx_script_);
     return AfterRead();
   }
   // A scripted status of -1 leaves the status as it came in.
-  TestSetError MeasureErrorRate(ErrorRate rate, ErrorRateReading* reading) override {
+  TestSetError MeasureErrorRate(ErrorRate rate, kplatform::Event*,
+                                ErrorRateReading* reading) override {
     rates_read_.push_back(rate);
     const ErrorRateReading next = NextOf(rate_script_[rate], reads_);
     reading->percent = next.percent;
@@ -86,7 +88,7 @@ class ScriptedBackend : public FakeBackend {
     if (next.status >= 0) reading->status = next.status;
     return AfterRead();
   }
-  TestSetError MeasureErrorRates(std::span<const ErrorRate> rates,
+  TestSetError MeasureErrorRates(std::span<const ErrorRate> rates, kplatform::Event*,
                                  std::span<ErrorRateReading> readings) override {
     ++combined_reads_;
     for (size_t i = 0; i < rates.size(); ++i) {

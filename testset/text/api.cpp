@@ -123,19 +123,21 @@ class TextBackend final : public Backend {
                       request.what == Measurement::kGprsRxbler;
     return gprs ? TS_ERR_NOT_IMPLEMENTED : TS_OK;
   }
-  TestSetError MeasureTx(TxQuantity quantity, bool gprs, TxReading* reading) override {
+  TestSetError MeasureTx(TxQuantity quantity, bool gprs, kplatform::Event* abort,
+                         TxReading* reading) override {
     if (gprs) return TS_ERR_NOT_IMPLEMENTED;
-    return Backend::MeasureTx(quantity, gprs, reading);
+    return Backend::MeasureTx(quantity, gprs, abort, reading);
   }
-  TestSetError MeasureAllTx(bool gprs, AllTxReading* reading) override {
+  TestSetError MeasureAllTx(bool gprs, kplatform::Event* abort, AllTxReading* reading) override {
     if (gprs) return TS_ERR_NOT_IMPLEMENTED;
-    return Backend::MeasureAllTx(gprs, reading);
+    return Backend::MeasureAllTx(gprs, abort, reading);
   }
-  TestSetError MeasureErrorRate(ErrorRate rate, ErrorRateReading* reading) override {
+  TestSetError MeasureErrorRate(ErrorRate rate, kplatform::Event* abort,
+                                ErrorRateReading* reading) override {
     if (rate == ErrorRate::kGprsRxber || rate == ErrorRate::kGprsRxbler) {
       return TS_ERR_NOT_IMPLEMENTED;
     }
-    return Backend::MeasureErrorRate(rate, reading);
+    return Backend::MeasureErrorRate(rate, abort, reading);
   }
   TestSetError MeasureReport(ReportValue value, bool gprs, kplatform::Event* abort,
                              ReportReading* reading) override {
