@@ -61,9 +61,17 @@ class Recorder final : public TestSetCallObserver {
   std::map<std::string, std::vector<int>> fail;  // results given instead of the call, in turn
 };
 
+// The simulated test set's thread outlives each test and may still be
+// waiting on the clock a test installed, so the fake clock lives as long as
+// the process.
+kplatform::FakeClock& ProcessFakeClock() {
+  static auto* clock = new kplatform::FakeClock;
+  return *clock;
+}
+
 class TestSetSessionTest : public testing::CoreTest {
  protected:
-  TestSetSessionTest() : clock_scope_(&clock_) {
+  TestSetSessionTest() : clock_scope_(&ProcessFakeClock()) {
     cfg::SoftMode = 1;
     SetSimulationMode(1);
     // As the start-up load seeds them from the single band offsets.
@@ -79,7 +87,6 @@ class TestSetSessionTest : public testing::CoreTest {
     SetSimulationMode(0);
   }
 
-  kplatform::FakeClock clock_;
   kplatform::ScopedClock clock_scope_;
   Recorder recorder_;
 };
