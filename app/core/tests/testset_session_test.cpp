@@ -16,7 +16,9 @@
 #include "core/test_window.h"
 #include "core/testset_session.h"
 #include "core/ui_requests.h"
+#include "core/config.h"
 #include "kplatform/clock.h"
+#include "kplatform/registry.h"
 #include "test_registry.h"
 
 namespace kestrova {
@@ -313,11 +315,34 @@ TEST_F(TestSetSessionTest, NoSerialNumberIsAWarningOnly) {
   EXPECT_EQ(boxes_.last().text, "Warning: No serial number returned by Test Set");
 }
 
-// The warm-up wait goes through the window thread.
+uint32_t StoredOpenState() {
+  kplatform::RegKey key;
+  uint32_t state = 99;
+  if (kplatform::RegKey::Open(kplatform::Hive::kCurrentUser, AppRegistryKey(), &key) != 0) {
+    return state;
+  }
+  if (key.QueryDword("OpenState", &state) != 0) return 98;
+  return state;
+}
+
+TEST_F(TestSetSessionTest, OpenStateFollowsTheLink) {
+  ASSERT_EQ(OpenTestSet(1, 1), 1);
+  EXPECT_EQ(StoredOpenState(), 1u);
+  CloseTestSet();
+  EXPECT_EQ(StoredOpenState(), 0u);
+  EXPECT_EQ(IsTestSetOpen(), 0);
+  EXPECT_EQ(TestSetSerialNumber(), "");
+  recorder_.fail = {{"SetBcc", {27}}};
+  EXPECT_EQ(OpenTestSet(1, 1), 0);
+  EXPECT_EQ(StoredOpenState(), 0u);
+}
+
+// The prompts and the warm-up wait go through the window thread.
 class StabiliseTest : public TestSetSessionTest {
  protected:
   StabiliseTest()
       : window_([this](const UiRequest& r) {
+          if (r.code == UIREQ_USER_ACTION) prompts_.push_back(static_cast<int>(r.arg));
           if (r.code != UIREQ_STABILISE_WAIT) return;
           auto* args = r.block<UiStabiliseArgs>();
           commands_.push_back(args->command);
@@ -327,6 +352,7 @@ class StabiliseTest : public TestSetSessionTest {
         }) {}
 
   std::vector<int> commands_;  // only touched on the window thread while the test waits
+  std::vector<int> prompts_;
   int cancel_after_ = -1;      // polls before the operator cancels; -1 never
   TestWindowThread window_;
 };
@@ -346,6 +372,15 @@ TEST_F(StabiliseTest, WarmingUpIsWaitedForOnlyWhenReporting) {
   EXPECT_EQ(recorder_.Count("OpenComms"), 1);
   EXPECT_TRUE(commands_.empty());
   EXPECT_EQ(boxes_.count(), 0u);
+}
+
+TEST_F(StabiliseTest, PromptsAreShownAndClosedInTurn) {
+  ASSERT_EQ(OpenTestSet(1, 1), 1);
+  // Simulated (shown for a second), Starting Communications, Initialising.
+  EXPECT_EQ(prompts_, (std::vector<int>{248, -1, 238, -1, 239, -1}));
+  prompts_.clear();
+  ASSERT_EQ(OpenTestSet(0, 1), 1);  // already open: the simulated note only
+  EXPECT_EQ(prompts_, (std::vector<int>{248, -1, -1}));
 }
 
 TEST_F(StabiliseTest, CancelledWaitEndsTheOpen) {
