@@ -188,6 +188,14 @@ TEST_F(LookupTest, CustomFileWinsOverStandard) {
   EXPECT_EQ(LastBox(), "Error - file not found: only-standard.tab");
 }
 
+TEST_F(LookupTest, NamesAreFoundWithoutRegardToCase) {
+  // Files written on a system that ignored case, naming each other with
+  // backslashes.
+  Write("Standard", "SCRIPT.INDEX", "[script]\nscript=<Tables\\TAC.TAB,%i,?>\n");
+  Write("Standard/tables", "Tac.Tab", "490154 found.seq\n");
+  EXPECT_EQ(Script(), "found.seq") << LastBox();
+}
+
 TEST_F(LookupTest, VariablesCannotLeadATableNameElsewhere) {
   Write("Standard", "Script.index", "[SCRIPT]\nSCRIPT=<%m.tab,%i,?>\n");
   Write("Standard", "Telvaro.tab", "490154 telvaro.seq\n");
