@@ -332,6 +332,12 @@ class Backend {
                                      kplatform::Event* /*abort*/, ReportReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
+  // How TestAllTx judges the power of its last read: as a normal burst
+  // (against the TCH level) or as the access burst it may have been. The
+  // simulation judges every all-Tx test as a normal burst.
+  virtual bool JudgeAllTxAsNormalBurst(const AllTxReading& last) const {
+    return last.traffic_burst != 0;
+  }
   virtual TestSetError GetAllRxReports(RxReportRecord* /*report*/) { return TS_OK; }
   virtual TestSetError TraceProfile(int /*kind*/, TraceBlockBytes* /*block*/) {
     return TS_ERR_PORT_NOT_SET_UP;

@@ -187,9 +187,10 @@ int TestAllTxOf(KpHandle abort_event, bool gprs, double* freqHz, double* rmsPhas
                              });
   if (result != TS_OK) return result;
   Put(profilePass, reading.profile_pass);
+  const int normal_burst = ActiveBackend().JudgeAllTxAsNormalBurst(reading) ? 1 : 0;
   return EvaluateAllTx(reading.freq_hz, freqPass, freqLimit, reading.rms_phase, rmsPass, rmsLimit,
                        reading.peak_phase, peakPass, peakLimit, reading.timing, timingPass,
-                       timingUpper, timingLower, reading.dbm, reading.traffic_burst, powerPass,
+                       timingUpper, timingLower, reading.dbm, normal_burst, powerPass,
                        powerUpper, powerLower);
 }
 

@@ -296,6 +296,7 @@ class SimBackend final : public Backend {
   TestSetError MeasureAllTx(bool, kplatform::Event* abort, AllTxReading* reading) override {
     return ReadAllTx(abort, reading);
   }
+  bool JudgeAllTxAsNormalBurst(const AllTxReading&) const override { return true; }
   TestSetError MeasureErrorRate(ErrorRate rate, kplatform::Event* abort,
                                 ErrorRateReading* reading) override {
     return ReadErrorRate(rate, abort, reading);

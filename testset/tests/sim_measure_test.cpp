@@ -283,6 +283,34 @@ TEST_F(SimMeasureTest, AllTxLatchOnTheControlChannel) {
   sim::SetEventNow(0);
   EXPECT_EQ(read().dbm, first.dbm);  // still latched
 
+  struct Judged {
+    int result = -1;
+    double dbm = 0, upper = 0, lower = 0;
+    int passes[6] = {-1, -1, -1, -1, -1, -1};
+  };
+  auto test_all = [] {
+    Judged j;
+    double freq = 0, rms = 0, peak = 0, timing = 0, freq_limit = 0, rms_limit = 0,
+           peak_limit = 0, t_upper = 0, t_lower = 0;
+    j.result = TestAllTx(nullptr, &freq, &rms, &peak, &timing, &j.dbm, &freq_limit, &rms_limit,
+                         &peak_limit, &t_upper, &t_lower, &j.upper, &j.lower, &j.passes[0],
+                         &j.passes[1], &j.passes[2], &j.passes[3], &j.passes[4], &j.passes[5]);
+    return j;
+  };
+  // The held access burst is judged as a normal burst, against the TCH level.
+  UpdateStore([](Store& s) {
+    s.working.ms_power_level = 5;
+    s.working.ms_rach_power_level = 15;
+  });
+  const Judged held = test_all();
+  ASSERT_EQ(held.result, TS_OK);
+  EXPECT_EQ(held.dbm, first.dbm);
+  int pass = -1;
+  double upper = 0, lower = 0;
+  ASSERT_EQ(EvaluateTxPower(held.dbm, 1, &pass, &upper, &lower), TS_OK);
+  EXPECT_EQ(held.upper, upper);
+  EXPECT_EQ(held.lower, lower);
+
   // Registration clears the latch: the next read measures afresh.
   ASSERT_EQ(SetProtocolMode(0), TS_OK);
   const AllTx fresh = read();
@@ -294,14 +322,9 @@ TEST_F(SimMeasureTest, AllTxLatchOnTheControlChannel) {
   const AllTx call = read();
   EXPECT_EQ(call.traffic, 1);
   EXPECT_EQ(call.status, (std::array<int, 6>{2, 2, 2, 2, 2, 2}));
-  double freq = 0, rms = 0, peak = 0, timing = 0, dbm = 0, freq_limit = 0, rms_limit = 0,
-         peak_limit = 0, t_upper = 0, t_lower = 0, p_upper = 0, p_lower = 0;
-  int passes[6] = {-1, -1, -1, -1, -1, -1};
-  ASSERT_EQ(TestAllTx(nullptr, &freq, &rms, &peak, &timing, &dbm, &freq_limit, &rms_limit,
-                      &peak_limit, &t_upper, &t_lower, &p_upper, &p_lower, &passes[0],
-                      &passes[1], &passes[2], &passes[3], &passes[4], &passes[5]),
-            TS_OK);
-  for (int pass : passes) EXPECT_EQ(pass, 1);
+  const Judged judged = test_all();
+  ASSERT_EQ(judged.result, TS_OK);
+  for (int p : judged.passes) EXPECT_EQ(p, 1);
 }
 
 TEST_F(SimMeasureTest, ReportsGiveTheRequestedPowerAndTiming) {
