@@ -4,6 +4,7 @@
 // the canned data, and the authentication answer.
 #include <cstring>
 #include <future>
+#include <utility>
 #include <string>
 
 #include "imei.h"
@@ -356,6 +357,44 @@ TEST_F(SimTest, TheCallStateFollowsTheTrafficChannelMode) {
   int mode = -1;
   GetTchMode(&mode);
   EXPECT_EQ(mode, 0);
+}
+
+// The offsets in use are those of the band of the channel in use: the BCCH
+// on the control channel, else the TCH.
+TEST_F(SimTest, OffsetsFollowTheChannelInUse) {
+  auto in_use = [] {
+    int input = 0, output = 0;
+    GetCurrentBandRfOffset(&input, &output);
+    return std::pair<int, int>(input, output);
+  };
+  const std::pair<int, int> kLow{-5, -7};
+  const std::pair<int, int> kHigh{-11, -13};
+  ASSERT_EQ(SetLoBandRfOffset(-5, -7), TS_OK);
+  ASSERT_EQ(SetHiBandRfOffset(-11, -13), TS_OK);
+  EXPECT_EQ(in_use(), kLow);  // BCCH 62
+  char dialled[CDLIB_DIALLED_BYTES];
+  // Without the cancel flag the call leaves them until the mobile is there.
+  ASSERT_EQ(PlaceCall(nullptr, 0, 0, 600, 2, dialled), TS_OK);
+  EXPECT_EQ(in_use(), kLow);
+  Drain();
+  EXPECT_EQ(in_use(), kHigh);
+  ASSERT_EQ(Cleardown(nullptr, 0, 1), TS_OK);
+  EXPECT_EQ(in_use(), kLow);
+  // With it they are taken at once.
+  ASSERT_EQ(PlaceCall(nullptr, 0, 1, 600, 2, dialled), TS_OK);
+  EXPECT_EQ(in_use(), kHigh);
+  Drain();
+  ASSERT_EQ(SetRfOffset(-20, -30), TS_OK);
+  EXPECT_EQ(in_use(), (std::pair<int, int>{-30, -30}));
+  // In TCH test mode a new TCH brings its band's offsets.
+  sim::SetProtocolStateNow(kStateTchTest);
+  ASSERT_EQ(SetTchArfcn(20, 1), TS_OK);
+  EXPECT_EQ(in_use(), (std::pair<int, int>{-20, -20}));
+  // In GPRS test mode the mobile takes a second to follow.
+  sim::SetProtocolStateNow(kStateGprsTest);
+  const kplatform::TimePoint before = clock_.Now();
+  ASSERT_EQ(SetMsPower(5), TS_OK);
+  EXPECT_EQ(clock_.Now() - before, seconds(1));
 }
 
 TEST_F(SimTest, ProtocolModes) {
