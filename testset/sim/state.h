@@ -5,10 +5,9 @@
 // it running at once, and fills a pending-change slot that the thread applies
 // after the slot's delay:
 //
-//   procedure ──fill slot 0, post message (0)──► SimulationThread
-//                                                            count down slot 0
-//                                                            (1 s steps),
-//                                                            apply slot 0
+//   procedure ──fill slot 0, post message (0)──► SimulationThread:
+//                                                  count down slot 0 (1 s
+//                                                  steps), apply slot 0
 //   protocol mode 11 also posts (1) and (2): after slot 0, count down and
 //   apply slot 1, then slot 2 (the later stages of a GPRS registration).
 //
