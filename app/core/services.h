@@ -24,6 +24,10 @@ struct CoreServices {
   // Imei.Ref lists, "" when none (it may ask the operator to choose).
   // Unset: no manufacturer is known.
   std::string (*find_manufacturer_by_tac)(const std::string& imei) = nullptr;
+  // The same lookup with the whole Imei.Ref entry: true with the
+  // manufacturer and the type, false when none. Preferred when set.
+  bool (*find_imei_ref)(const std::string& imei, std::string* manufacturer,
+                        std::string* type) = nullptr;
   // The User Identification dialog: the name entered, "" when none was
   // (whichever button ended it). Unset: no name can be asked for.
   std::string (*ask_user_name)() = nullptr;

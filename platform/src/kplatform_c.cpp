@@ -35,19 +35,27 @@ std::shared_ptr<Event> EventFromHandle(KpHandle handle) {
   return std::dynamic_pointer_cast<Event>(Lookup(handle));
 }
 
+KpHandle HandleForEvent(std::shared_ptr<Event> event) {
+  if (!event) return nullptr;
+  try {
+    auto& t = Table();
+    std::lock_guard<std::mutex> g(t.mu);
+    const uintptr_t h = t.next;
+    t.next += 4;
+    t.objects.emplace(h, std::move(event));
+    return reinterpret_cast<KpHandle>(h);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace kplatform
 
 using kplatform::Event;
 
 extern "C" KpHandle KpCreateEvent(int manual_reset, int initially_set) {
   try {
-    auto event = Event::Create(manual_reset != 0, initially_set != 0);
-    auto& t = kplatform::Table();
-    std::lock_guard<std::mutex> g(t.mu);
-    const uintptr_t h = t.next;
-    t.next += 4;
-    t.objects.emplace(h, std::move(event));
-    return reinterpret_cast<KpHandle>(h);
+    return kplatform::HandleForEvent(Event::Create(manual_reset != 0, initially_set != 0));
   } catch (...) {
     return nullptr;
   }

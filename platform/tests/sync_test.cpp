@@ -264,6 +264,19 @@ TEST(KpHandles, EventsThroughTheCInterface) {
   EXPECT_EQ(KpWaitForSingleObject(nullptr, 0), KP_WAIT_FAILED);
 }
 
+TEST(KpHandles, AnEventOfTheCallerGetsAHandle) {
+  auto event = Event::Create(true, false);
+  KpHandle h = HandleForEvent(event);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(EventFromHandle(h), event);
+  EXPECT_EQ(KpWaitForSingleObject(h, 0), KP_WAIT_TIMEOUT);
+  event->Set();
+  EXPECT_EQ(KpWaitForSingleObject(h, 0), KP_WAIT_OBJECT_0);
+  EXPECT_EQ(KpCloseHandle(h), 1);
+  EXPECT_TRUE(event->IsSet()) << "closing the handle leaves the caller's event alone";
+  EXPECT_EQ(HandleForEvent(nullptr), nullptr);
+}
+
 TEST(KpHandles, CloseDuringAWaitKeepsTheObjectAlive) {
   KpHandle e = KpCreateEvent(0, 0);
   auto event = EventFromHandle(e);

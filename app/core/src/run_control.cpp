@@ -7,6 +7,7 @@
 #include "core/current_script.h"
 #include "core/lookup_files.h"
 #include "core/message_box.h"
+#include "core/current_unit.h"
 #include "core/run_services.h"
 #include "core/script_engine.h"
 #include "core/settings.h"
@@ -281,8 +282,13 @@ void RunControl::HistoryThread(const std::string& imei) {
   const RunServices& hooks = RunHooks();
   if (hooks.fetch_history) {
     if (void* history = hooks.fetch_history(imei)) {
-      // Refused at shutdown: nobody took the list over.
-      if (!UiHistoryReceived(history) && hooks.free_history) hooks.free_history(history);
+      // The window keeps the list only while this unit is still current.
+      TagHistory(history, imei);
+      if (!UiHistoryReceived(history)) {
+        // Refused at shutdown: nobody took the list over.
+        TakeHistoryTag(history);
+        if (hooks.free_history) hooks.free_history(history);
+      }
     }
   }
   if (hooks.import_job_details) hooks.import_job_details(imei, imei_from_dialog_ != 0);

@@ -39,6 +39,10 @@ class Event;
 /* The event behind a C handle, for C++ modules that received one; null for an
  * unknown or closed handle. */
 KP_API std::shared_ptr<Event> EventFromHandle(KpHandle handle);
+/* A new C handle for an event the caller already holds, so a C++ event can be
+ * handed to a C library as its abort event; NULL for a null event. Close it
+ * with KpCloseHandle; the event lives as long as `event` says. */
+KP_API KpHandle HandleForEvent(std::shared_ptr<Event> event);
 }  // namespace kplatform
 #endif
 
