@@ -3,6 +3,7 @@
 // over, SMS both ways, GPRS, clear down and close. Time runs on a FakeClock
 // that the test moves on while a procedure pauses or SimulationThread counts
 // down, so the whole session takes milliseconds.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -120,6 +121,9 @@ void ExpectAtMost(const char* what, double value, int pass, double limit) {
   EXPECT_GE(value, 0.0);
   EXPECT_LE(value, 1.5 * limit + 1e-9);
 }
+
+std::atomic<int> g_answered{0};
+void Answered() { ++g_answered; }
 
 TEST_F(SimScenario, AWholeSessionWithoutHardware) {
   const auto started = std::chrono::steady_clock::now();
@@ -242,9 +246,20 @@ TEST_F(SimScenario, AWholeSessionWithoutHardware) {
   Get<decltype(&::GetTchArfcn)>("GetTchArfcn")(0, &tch);
   EXPECT_EQ(tch, 40);
 
-  // ---- Clear down, then SMS both ways on the control channel ----
+  // ---- Clear down; a call to the mobile, cleared from the land side ----
   ASSERT_EQ(Drive([&] { return Get<decltype(&::Cleardown)>("Cleardown")(abort_, 30, 1); }), TS_OK);
   EXPECT_EQ(Now().state, 3);
+  g_answered = 0;
+  auto page = Get<decltype(&::PageMobileEx)>("PageMobileEx");
+  ASSERT_EQ(Drive([&] { return page(abort_, 30, 1, 30, 2, Answered); }), TS_OK);
+  EXPECT_EQ(g_answered, 1);
+  ASSERT_TRUE(Until([](const State& s) { return s.state == 4 && s.event == 0; }));
+  ASSERT_EQ(Drive([&] { return Get<decltype(&::ClearFromLand)>("ClearFromLand")(abort_, 30, 1); }),
+            TS_OK);
+  EXPECT_EQ(Now().event, 5);
+  ASSERT_TRUE(Until([](const State& s) { return s.state == 3 && s.event == 0; }));
+
+  // ---- SMS both ways on the control channel ----
   auto mt_sms = Get<decltype(&::MtSms)>("MtSms");
   ASSERT_EQ(Drive([&] { return mt_sms(abort_, 30, 1, "Hello from the network"); }), TS_OK);
   EXPECT_EQ(Now().event, 22);
