@@ -128,4 +128,39 @@ bool GoNogoCommandEnabled(int id, const CommandInputs& in) {
   }
 }
 
+FunctionKeyAction FunctionKeyCommand(int key, bool shift, bool ctrl, bool alt, bool gonogo,
+                                     const CommandInputs& in) {
+  if (ctrl && shift && alt) {
+    switch (key) {
+      case 5: return {true, kCmdOpenDebugLog};
+      case 6: return {true, kCmdCloseDebugLog};
+      case 12: return {true, kCmdShowDebugWindow};
+      default: return {};
+    }
+  }
+  const bool plain = !ctrl && !shift && !alt;
+  const bool ctrl_only = ctrl && !shift && !alt;
+  if (key == 5 && (plain || ctrl_only)) {
+    if (gonogo) {
+      // Consumed in every state of the Go/NoGo window.
+      return {true, in.gonogo_state == 0 ? ID_RUN_CONTROL_SCRIPTS : 0};
+    }
+    return {true, plain ? ID_RUN_SCRIPT : ID_RUN_CONTROL_SCRIPTS};
+  }
+  if (!plain) return {};
+  if (key == kKeyEsc) return {true, ID_ABORT_SCRIPT};
+  if (gonogo) return {};
+  switch (key) {
+    case 4: return DoneButtonEnabled(in) ? FunctionKeyAction{true, ID_DONE} : FunctionKeyAction{};
+    case 6: return {true, ID_CONTINUE_SCRIPT};
+    case 7: return {true, ID_MANUAL_MODE};
+    case 8: return {true, ID_EXIT_MANUAL_MODE};
+    case 9: return {true, ID_SHOW_REPAIR};
+    case 10: return {true, ID_SHOW_DETAILS};
+    case 11: return {true, ID_SHOW_AUTO_RESULTS};
+    case 12: return {true, ID_SHOW_MANUAL_DISPLAY};
+    default: return {};
+  }
+}
+
 }  // namespace kestrova

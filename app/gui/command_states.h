@@ -98,4 +98,18 @@ bool DoneButtonEnabled(const CommandInputs& in);  // 1024
 // The Go/NoGo window's menu (menu 260).
 bool GoNogoCommandEnabled(int id, const CommandInputs& in);
 
+// The function keys of the main window and of every window that passes its
+// keys on first. `key` is 1 to 12 for F1 to F12, 0 for Esc.
+struct FunctionKeyAction {
+  bool handled = false;  // the key is consumed
+  int command = 0;       // the command it runs (0: none)
+};
+inline constexpr int kKeyEsc = 0;
+// Commands without a menu item that only keys reach.
+inline constexpr int kCmdOpenDebugLog = -1;
+inline constexpr int kCmdCloseDebugLog = -2;
+inline constexpr int kCmdShowDebugWindow = -3;
+FunctionKeyAction FunctionKeyCommand(int key, bool shift, bool ctrl, bool alt, bool gonogo,
+                                     const CommandInputs& in);
+
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "core/results_store.h"
 #include "core/string_table.h"
+#include "core/testset_session.h"
 #include "kplatform/module.h"
 #include "kplatform/paths.h"
 #include "kplatform/registry.h"
@@ -20,6 +21,7 @@
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "main_dlg.h"
+#include "product_version.h"
 
 namespace kestrova {
 
@@ -92,6 +94,10 @@ void CKestrovaApp::SetHelpFile() {
 void CKestrovaApp::SetCommandLineValues(int no_version_check, int fft_traces_allowed) {
   g_noVersionCheck = no_version_check;
   g_fftTracesAllowed = fft_traces_allowed;
+  // The connection's version rule and port name need both; the run threads
+  // open the test set and name their run records through it.
+  SetTestSetProgramInfo(GetProductVersion(), g_noVersionCheck);
+  InstallTestSetSession();
 }
 
 void CKestrovaApp::LoadStartupConfig() {

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "kui/strings.h"
 #include "password_dlg.h"
 #include "stabilise_wait_dlg.h"
+#include "step_dialogs.h"
 
 namespace kestrova {
 
@@ -91,7 +93,7 @@ class GoNogoStandIn : public QWidget {
 
 CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, parent) {
   if (link == nullptr) {
-    own_link_ = std::make_unique<DirectTestSetLink>();
+    own_link_ = std::make_unique<SessionTestSetLink>();
     link = own_link_.get();
   }
   link_ = link;
@@ -99,20 +101,24 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   setWindowIcon(QIcon::fromTheme(QStringLiteral("utilities-system-monitor")));
   BuildControls();
   BuildMenu();
+  WireCommands();
   gonogo_ = new GoNogoStandIn(this);
   // g_pMainDlg: requests are served from here on.
   AttachUiWindow(this);
   run_control_ = std::make_unique<RunControl>(this);
-  Services().ask_user_name = [] { return AskUserName(OwnerWindow()); };
+  InstallCoreHooks();
 }
 
 CMainDlg::~CMainDlg() {
   CSplashWnd::HideSplashScreen();
   delete wait_dlg_.data();
+  delete user_action_.data();
+  // No thread may send once the window is gone: the run control refuses
+  // new requests and joins its threads before the hooks go.
   run_control_->Shutdown();
   run_control_.reset();
+  RemoveCoreHooks();
   DetachUiWindow();
-  Services().ask_user_name = nullptr;
   if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
 }
 
@@ -207,6 +213,8 @@ void CMainDlg::BuildControls() {
   layout->addWidget(link);
 
   SetCommandHandler(IDC_DONE, [] {});
+  SetCommandHandler(IDC_RUN_SCRIPT, [this] { OnRunScriptButton(); });
+  SetCommandHandler(IDC_MANUAL_MODE, [this] { OnManualModeButton(); });
 }
 
 void CMainDlg::BuildMenu() {
@@ -342,6 +350,14 @@ bool CMainDlg::AskStartupPassword() {
 
 void CMainDlg::LoadRepairConfig() {
   if (AppHooks().load_repair_config) AppHooks().load_repair_config();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+  if (HandleFunctionKey(event)) {
+    event->accept();
+    return;
+  }
+  kui::Dialog::keyPressEvent(event);
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {

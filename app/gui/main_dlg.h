@@ -18,12 +18,14 @@
 #include "command_states.h"
 #include "core/run_control.h"
 #include "core/ui_bridge.h"
+#include "core/ui_requests.h"
 #include "kui/dialog.h"
 #include "startup_sequence.h"
 #include "status_lines.h"
 #include "testset_link.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenuBar;
 class QPushButton;
@@ -34,8 +36,8 @@ class QTreeWidget;
 namespace kestrova {
 
 class CStabiliseWaitDlg;
+class CUserActionDlg;
 class GoNogoStandIn;
-struct UiStabiliseArgs;
 
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDC_IMEI = 1000;
@@ -68,7 +70,7 @@ class CMainDlg : public kui::Dialog,
   Q_OBJECT
 
  public:
-  // `link`: the test-set connection (nullptr: a DirectTestSetLink of its own).
+  // `link`: the test-set connection (nullptr: the core's session).
   explicit CMainDlg(TestSetLink* link = nullptr, QWidget* parent = nullptr);
   ~CMainDlg() override;
 
@@ -96,9 +98,30 @@ class CMainDlg : public kui::Dialog,
   void UpdateCommandStates() override;
   bool ManualButtonEnabled() override;
   void DisableRunButtons() override;
+  void LoadScriptCommand() override { OnLoadScript(); }
 
   // The stabilise note of request 75 while it is open (tests).
   QWidget* stabilise_wait_dialog() const;
+  // The operator prompt of request 70 while it is shown (tests).
+  QWidget* user_action_dialog() const;
+
+  // The function keys (F4 to F12, Esc, with their modifiers): true when the
+  // key was handled and is to be consumed.
+  bool HandleFunctionKey(QKeyEvent* event);
+
+  // --- commands (each checks its own guard) ---
+  void OnRunScript();
+  void OnContinueScript();
+  void OnAbortScript();
+  void OnRunControlScripts();
+  void OnManualMode();
+  void OnExitManualMode();
+  void OnRunScriptButton();
+  void OnManualModeButton();
+  void OnLoadScript();
+  void OnSaveScript(bool save_as);
+  void OnInitialiseTestSet();
+  void OnHaltCommunications();
 
   // --- layout and state ---
   void ShowView(int index);
@@ -140,6 +163,7 @@ class CMainDlg : public kui::Dialog,
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // --- StartupTaskActions ---
@@ -166,6 +190,12 @@ class CMainDlg : public kui::Dialog,
   QString ManualTabTitle() const;
   void StabiliseWait(UiStabiliseArgs& args);
   void CloseStabiliseWait();
+  void UserAction(int template_id);
+  void ExecutionWarning(UiExecutionWarningArgs& args);
+  void HandoffPrompt(UiHandoffArgs& args);
+  void InstallCoreHooks();
+  void RemoveCoreHooks();
+  void WireCommands();
 
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;
@@ -178,6 +208,8 @@ class CMainDlg : public kui::Dialog,
   QTreeWidget* repair_tree_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;
   QPointer<CStabiliseWaitDlg> wait_dlg_;
+  QPointer<CUserActionDlg> user_action_;
+  BridgeResultsObserver results_observer_;
   StatusLineModel status_;
   std::string imei_text_;
   bool manual_tab_present_ = false;

@@ -1,8 +1,8 @@
 // CMainDlg::HandleUiRequest: the window side of the request bridge. Requests
 // whose window is not built yet (trace, manual display, popups, the
 // dialogs of later modules) are answered with the result that backs out
-// (Abort, Cancel, Ignore, values unchanged) so that no sender waits or goes
-// on with a value nobody entered.
+// (Cancel, Ignore, values unchanged) so that no sender waits or goes on
+// with a value nobody entered.
 #include <QApplication>
 
 #include "core/message_box.h"
@@ -12,6 +12,8 @@
 #include "kui/win_ids.h"
 #include "main_dlg.h"
 #include "stabilise_wait_dlg.h"
+#include "step_dialogs.h"
+#include "cdlib.h"
 
 namespace kestrova {
 
@@ -60,6 +62,49 @@ void CMainDlg::StabiliseWait(UiStabiliseArgs& args) {
     args.cancelled = 1;
   } else {
     args.cancelled = 0;
+  }
+}
+
+QWidget* CMainDlg::user_action_dialog() const { return user_action_.data(); }
+
+void CMainDlg::UserAction(int template_id) {
+  delete user_action_.data();
+  if (template_id < 0) return;
+  QWidget* owner = OwnerWindow();
+  // Owned by the owner window (it stays above it), yet not disabled with it
+  // while the stabilise note holds the window.
+  user_action_ = new CUserActionDlg(template_id & 0xFFFF, owner);
+  user_action_->CreateModeless();
+  user_action_->adjustSize();
+  if (owner != nullptr) {
+    user_action_->move(owner->frameGeometry().center() - user_action_->rect().center());
+  }
+  update();
+  if (QWidget* gonogo = gonogo_window()) gonogo->update();
+  if (template_id >= 179 && template_id <= 182) QApplication::beep();
+}
+
+void CMainDlg::ExecutionWarning(UiExecutionWarningArgs& args) {
+  const std::string message =
+      ExecutionWarningMessage(args.text_id, args.detail, args.second_line);
+  CTestExecutionWarningDlg dialog(message, ExecutionWarningButtons(args.kind, m_bGoNogoMode != 0),
+                                  OwnerWindow());
+  (void)dialog.DoModal();
+  // A dialog that ended without an answer aborts: the run never goes on
+  // past a failure nobody answered.
+  args.result = dialog.answer().value_or(kWarnAbort);
+}
+
+void CMainDlg::HandoffPrompt(UiHandoffArgs& args) {
+  int system_type = 0;
+  GetSystemType(&system_type);
+  CHandoffDlg dialog(args.channel, args.timeslot, system_type, OwnerWindow());
+  if (dialog.DoModal() == kui::IDOK) {
+    args.channel = dialog.channel();
+    args.timeslot = dialog.timeslot();
+    args.result = 1;
+  } else {
+    args.result = 0;
   }
 }
 
@@ -127,16 +172,17 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
     case UIREQ_MESSAGE_BOX:
       ShowBoxRequest(request);
       break;
+    case UIREQ_USER_ACTION:
+      UserAction(static_cast<int>(request.arg));
+      break;
     case UIREQ_EXECUTION_WARNING:
-      // The Test Execution Warning dialog is not built yet: the run is
-      // aborted (answer 0) rather than continued past a failure nobody saw.
-      request.block<UiExecutionWarningArgs>()->result = 0;
+      ExecutionWarning(*request.block<UiExecutionWarningArgs>());
       break;
     case UIREQ_LINK_STATUS:
       SetLinkStatusText(static_cast<int>(request.arg));
       break;
     case UIREQ_HANDOFF_PROMPT:
-      request.block<UiHandoffArgs>()->result = 0;  // values unchanged
+      HandoffPrompt(*request.block<UiHandoffArgs>());
       break;
     case UIREQ_STABILISE_WAIT:
       StabiliseWait(*request.block<UiStabiliseArgs>());

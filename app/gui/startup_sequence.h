@@ -75,7 +75,13 @@ struct AppServices {
   std::function<void()> free_repair_config;
   std::function<void()> close_exchange;
   std::function<void()> open_debug_log;
+  std::function<void()> close_debug_log;
+  std::function<void()> show_debug_window;
   std::function<void()> check_gonogo_printers;
+  // The windows that menu commands open, each modal over the owner window.
+  std::function<void()> current_settings_sheet;
+  std::function<void()> test_set_information;
+  std::function<void()> system_configuration_sheet;
 };
 AppServices& AppHooks();
 

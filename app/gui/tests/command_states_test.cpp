@@ -167,3 +167,62 @@ TEST(CommandStates, GoNogoMenuNeedsTheReadyState) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(CommandStates, FunctionKeysByModeAndModifiers) {
+  struct Case {
+    const char* why;
+    int key;
+    bool shift, ctrl, alt, gonogo;
+    CommandInputs in;
+    bool handled;
+    int command;
+  };
+  CommandInputs gonogo_busy = Running();
+  gonogo_busy.gonogo_state = 1;
+  const Case kCases[] = {
+      {"F5 runs the script", 5, false, false, false, false, Idle(), true, ID_RUN_SCRIPT},
+      {"Ctrl-F5 runs the control scripts", 5, false, true, false, false, Idle(), true,
+       ID_RUN_CONTROL_SCRIPTS},
+      {"F5 in Go/NoGo mode runs the control scripts", 5, false, false, false, true, Idle(), true,
+       ID_RUN_CONTROL_SCRIPTS},
+      {"F5 in Go/NoGo mode is swallowed when not ready", 5, false, false, false, true,
+       gonogo_busy, true, 0},
+      {"Shift-F5 is passed on", 5, true, false, false, false, Idle(), false, 0},
+      {"Alt-F5 is passed on", 5, false, false, true, false, Idle(), false, 0},
+      {"F6 continues", 6, false, false, false, false, PausedRun(), true, ID_CONTINUE_SCRIPT},
+      {"F6 in Go/NoGo mode is passed on", 6, false, false, false, true, PausedRun(), false, 0},
+      {"F7 manual mode", 7, false, false, false, false, Idle(), true, ID_MANUAL_MODE},
+      {"F7 in Go/NoGo mode is passed on", 7, false, false, false, true, Idle(), false, 0},
+      {"F8 leaves manual mode", 8, false, false, false, false, Manual(), true,
+       ID_EXIT_MANUAL_MODE},
+      {"F9 repair", 9, false, false, false, false, Idle(), true, ID_SHOW_REPAIR},
+      {"F10 details", 10, false, false, false, false, Idle(), true, ID_SHOW_DETAILS},
+      {"F11 auto results", 11, false, false, false, false, Idle(), true, ID_SHOW_AUTO_RESULTS},
+      {"F12 manual display", 12, false, false, false, false, Idle(), true,
+       ID_SHOW_MANUAL_DISPLAY},
+      {"Esc aborts", kKeyEsc, false, false, false, false, Running(), true, ID_ABORT_SCRIPT},
+      {"Esc aborts in Go/NoGo mode", kKeyEsc, false, false, false, true, Running(), true,
+       ID_ABORT_SCRIPT},
+      {"F4 with the Done button enabled", 4, false, false, false, false, WithUnit(), true, ID_DONE},
+      {"F4 with the Done button disabled", 4, false, false, false, false, Running(), false, 0},
+      {"Ctrl-Shift-Alt-F5 opens the trace file", 5, true, true, true, false, Idle(), true,
+       kCmdOpenDebugLog},
+      {"Ctrl-Shift-Alt-F6 closes it", 6, true, true, true, true, Idle(), true, kCmdCloseDebugLog},
+      {"Ctrl-Shift-Alt-F12 shows the trace window", 12, true, true, true, false, Idle(), true,
+       kCmdShowDebugWindow},
+      {"Ctrl-Alt-F12 does nothing", 12, false, true, true, false, Idle(), false, 0},
+      {"F1 is passed on", 1, false, false, false, false, Idle(), false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const FunctionKeyAction action = FunctionKeyCommand(c.key, c.shift, c.ctrl, c.alt, c.gonogo, c.in);
+    EXPECT_EQ(action.handled, c.handled);
+    EXPECT_EQ(action.command, c.command);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,8 +1,11 @@
 #include "gui_fixture.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include "about_splash.h"
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/language.h"
@@ -73,6 +76,35 @@ GuiTest::~GuiTest() {
   else unsetenv("KESTROVA_REGISTRY");
   std::error_code ec;
   std::filesystem::remove_all(registry_dir_, ec);
+}
+
+MainWindowTest::MainWindowTest() { CSplashWnd::EnableSplashScreen(false); }
+
+MainWindowTest::~MainWindowTest() { CSplashWnd::EnableSplashScreen(true); }
+
+std::unique_ptr<CMainDlg> MainWindowTest::StartWindow(int connect, int gonogo) {
+  return StartWindowOn(&link_, connect, gonogo);
+}
+
+std::unique_ptr<CMainDlg> MainWindowTest::StartWindowOn(TestSetLink* link, int connect,
+                                                        int gonogo) {
+  auto dlg = std::make_unique<CMainDlg>(link);
+  dlg->m_bConnectAtStart = connect;
+  dlg->m_bGoNogoMode = gonogo;
+  dlg->OnInitDialog();
+  dlg->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->StartupTasksDone(); }, 5000));
+  return dlg;
+}
+
+void MainWindowTest::OnWorker(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+  worker.join();
 }
 
 }  // namespace kestrova::testing

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "kestrova_app.h"
+#include "main_dlg.h"
 #include "kui/test_mode.h"
 #include "testset_link.h"
 
@@ -39,13 +41,39 @@ class FakeLink final : public TestSetLink {
     open = true;
     return true;
   }
-  void Close() override { open = false; }
+  void Close() override {
+    ++closes;
+    open = false;
+  }
   bool IsOpen() const override { return open; }
+  bool Reconfigure() override {
+    ++reconfigures;
+    return true;
+  }
 
   int opens = 0;
+  int closes = 0;
+  int reconfigures = 0;
   bool last_forced = false;
   bool last_report = true;
   bool open = false;
+};
+
+// The main window as the application object brings it up, over a
+// recording link (or the core's session with `link` nullptr).
+class MainWindowTest : public GuiTest {
+ protected:
+  MainWindowTest();
+  ~MainWindowTest() override;
+
+  // Initialised, shown, start-up tasks done.
+  std::unique_ptr<CMainDlg> StartWindow(int connect = 1, int gonogo = 0);
+  std::unique_ptr<CMainDlg> StartWindowOn(TestSetLink* link, int connect = 1, int gonogo = 0);
+  // Runs `work` on a thread of its own while the window thread serves
+  // requests; returns when it has finished.
+  void OnWorker(const std::function<void()>& work);
+
+  FakeLink link_;
 };
 
 }  // namespace kestrova::testing

@@ -21,37 +21,7 @@
 namespace kestrova {
 namespace {
 
-class MainDlgTest : public testing::GuiTest {
- protected:
-  MainDlgTest() { CSplashWnd::EnableSplashScreen(false); }
-  ~MainDlgTest() override { CSplashWnd::EnableSplashScreen(true); }
-
-  // The window as the application object brings it up: initialised, shown,
-  // start-up tasks done.
-  std::unique_ptr<CMainDlg> StartWindow(int connect = 1, int gonogo = 0) {
-    auto dlg = std::make_unique<CMainDlg>(&link_);
-    dlg->m_bConnectAtStart = connect;
-    dlg->m_bGoNogoMode = gonogo;
-    dlg->OnInitDialog();
-    dlg->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->StartupTasksDone(); }, 5000));
-    return dlg;
-  }
-
-  // Runs `work` on a thread of its own while the window thread serves
-  // requests; returns when it has finished.
-  void OnWorker(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      work();
-      done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
-    worker.join();
-  }
-
-  testing::FakeLink link_;
-};
+using MainDlgTest = testing::MainWindowTest;
 
 TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
   auto dlg = StartWindow();
@@ -318,13 +288,10 @@ struct SevenDialog final : UiModalDialog {
 // so nothing goes on as if an operator had answered.
 TEST_F(MainDlgTest, RequestsOfMissingWindowsBackOut) {
   auto dlg = StartWindow();
-  int warning = -1, handoff = -1, backlog = -1, log = -1, import = -1, modal = -1, unknown = -1;
-  int channel = 62, timeslot = 3;
+  int backlog = -1, log = -1, import = -1, modal = -1, unknown = -1;
   std::string imei = "35209900176148", key = "k", value = "v", table = "x";
   SevenDialog seven;
   OnWorker([&] {
-    warning = UiExecutionWarning(28100, "detail", nullptr, 1);
-    handoff = UiHandoffPrompt(&channel, &timeslot);
     backlog = UiManagerBacklogPrompt();
     log = UiManagerLogPrompt(&imei);
     int kind = 1;
@@ -332,13 +299,7 @@ TEST_F(MainDlgTest, RequestsOfMissingWindowsBackOut) {
     modal = UiDoModal(&seven);
     table = UiGetGoNogoCableTable();
     unknown = SendUiRequest(static_cast<UiRequestCode>(999), 5);
-    UiUserAction(180);
-    UiUserAction(-1);
   });
-  EXPECT_EQ(warning, 0);  // Abort
-  EXPECT_EQ(handoff, 0);
-  EXPECT_EQ(channel, 62);
-  EXPECT_EQ(timeslot, 3);
   EXPECT_EQ(backlog, 3);  // Ignore
   EXPECT_EQ(log, 4);      // Ignore
   EXPECT_EQ(import, kui::IDCANCEL);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "product_version.h"
-#include "core/settings.h"
-#include "testset_link.h"
 
 namespace kestrova {
 namespace {
@@ -79,30 +77,6 @@ TEST(ProductVersion, CutAndUnknown) {
   EXPECT_EQ(ProductVersionFrom(std::string(200, '7')), std::string(128, '7'));
   EXPECT_EQ(ProductVersionFrom(""), "Unknown");
   EXPECT_FALSE(GetProductVersion().empty());
-}
-
-TEST(TestSetLink, PortName) {
-  EXPECT_EQ(TestSetPortName(1, false), "COM1");
-  EXPECT_EQ(TestSetPortName(12, true), "-+COM12");
-}
-
-}  // namespace
-}  // namespace kestrova
-
-namespace kestrova {
-namespace {
-
-TEST(DirectTestSetLink, OpensTheSimulatedTestSet) {
-  cfg::SoftMode = 1;
-  cfg::TesterType = 0;
-  cfg::ComPort = 1;
-  DirectTestSetLink link;
-  ASSERT_TRUE(link.Open(true, false)) << "library error " << link.last_error();
-  EXPECT_TRUE(link.IsOpen());
-  EXPECT_TRUE(link.Open(false, false));  // already open: kept
-  link.Close();
-  EXPECT_FALSE(link.IsOpen());
-  cfg::SoftMode = 0;
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// The main window's commands: the menu items and buttons whose work the run
+// control, the test-set connection and the script files carry out, the
+// function keys, and the hooks through which the core reaches the window's
+// dialogs (file dialogs, the timeout and cable gain dialogs).
+#include <QFileDialog>
+#include <QKeyEvent>
+
+#include "cable_gain_dlg.h"
+#include "core/current_script.h"
+#include "core/results_store.h"
+#include "core/script_engine.h"
+#include "core/services.h"
+#include "core/step_failure.h"
+#include "main_dlg.h"
+#include "password_dlg.h"
+#include "step_dialogs.h"
+
+namespace kestrova {
+
+namespace {
+
+// The core's file dialog request as a Qt file dialog over the owner window.
+bool RunFileDialog(const FileDialogRequest& request, std::string* path) {
+  QFileDialog dialog(OwnerWindow(), QString::fromStdString(request.title),
+                     QString::fromStdString(request.initial_dir));
+  QStringList filters;
+  for (const auto& [name, pattern] : request.filters) {
+    // Patterns are listed with ';', Qt separates them with blanks.
+    filters << QString::fromStdString(name) + " (" +
+                   QString::fromStdString(pattern).replace(';', ' ') + ")";
+  }
+  dialog.setNameFilters(filters);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save || !request.must_exist ? QFileDialog::AnyFile
+                                                         : QFileDialog::ExistingFile);
+  if (!request.default_ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.default_ext));
+  if (!request.file.empty()) dialog.selectFile(QString::fromStdString(request.file));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwrite_prompt);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *path = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+
+}  // namespace
+
+void CMainDlg::InstallCoreHooks() {
+  Services().ask_user_name = [] { return AskUserName(OwnerWindow()); };
+  TestRuns().SetObserver(&results_observer_);
+  InstallScriptEngine();
+  ScriptServices().file_dialog = RunFileDialog;
+  TestTimeoutDialogHook() = [](const std::string& message) {
+    CTestTimeoutDlg dialog(message, OwnerWindow());
+    return dialog.Ask();
+  };
+  InstallCableGainDialogs();
+  FunctionKeyHook() = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
+}
+
+void CMainDlg::RemoveCoreHooks() {
+  Services().ask_user_name = nullptr;
+  TestRuns().SetObserver(nullptr);
+  ScriptServices().file_dialog = nullptr;
+  TestTimeoutDialogHook() = nullptr;
+  LookupDialogHooks() = LookupDialogs{};
+  FunctionKeyHook() = nullptr;
+}
+
+void CMainDlg::WireCommands() {
+  menu_handlers_[ID_RUN_SCRIPT] = [this] { OnRunScript(); };
+  menu_handlers_[ID_CONTINUE_SCRIPT] = [this] { OnContinueScript(); };
+  menu_handlers_[ID_ABORT_SCRIPT] = [this] { OnAbortScript(); };
+  menu_handlers_[ID_RUN_CONTROL_SCRIPTS] = [this] { OnRunControlScripts(); };
+  menu_handlers_[ID_MANUAL_MODE] = [this] { OnManualMode(); };
+  menu_handlers_[ID_EXIT_MANUAL_MODE] = [this] { OnExitManualMode(); };
+  menu_handlers_[ID_LOAD_SCRIPT] = [this] { OnLoadScript(); };
+  menu_handlers_[ID_SAVE_SCRIPT] = [this] { OnSaveScript(false); };
+  menu_handlers_[ID_SAVE_SCRIPT_AS] = [this] { OnSaveScript(true); };
+  menu_handlers_[ID_LOAD_SETTINGS_FILE] = [] { ChooseAndLoadSettingsFile(); };
+  menu_handlers_[ID_SAVE_SETTINGS_FILE] = [] { SaveSettingsFile(); };
+  menu_handlers_[ID_INITIALISE_TEST_SET] = [this] { OnInitialiseTestSet(); };
+  menu_handlers_[ID_HALT_COMMUNICATIONS] = [this] { OnHaltCommunications(); };
+  // The sheet and dialog open only on an open test set; opening reports
+  // its own failure.
+  menu_handlers_[ID_CURRENT_SETTINGS] = [this] {
+    if (link_->Open(false, true) && AppHooks().current_settings_sheet) {
+      AppHooks().current_settings_sheet();
+    }
+  };
+  menu_handlers_[ID_TEST_SET_INFORMATION] = [this] {
+    if (link_->Open(false, true) && AppHooks().test_set_information) {
+      AppHooks().test_set_information();
+    }
+  };
+  menu_handlers_[ID_SYSTEM_CONFIGURATION] = [this] {
+    if (!AppHooks().system_configuration_sheet) return;
+    AppHooks().system_configuration_sheet();
+    // A new tester type or port takes effect now.
+    (void)link_->Reconfigure();
+  };
+}
+
+// --- run commands ----------------------------------------------------------
+
+void CMainDlg::OnRunScript() {
+  RunControl& run = *run_control_;
+  if (run.RunActive()) return;
+  run.EndManualRun();
+  if (run.ManualRunning()) run.SignalStop();
+  run.StartAutoTest(1);
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnContinueScript() {
+  (void)run_control_->ContinueScript();
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnAbortScript() {
+  RunControl& run = *run_control_;
+  if (!run.RunActive()) return;
+  run.EndManualRun();
+  run.SignalStop();
+}
+
+void CMainDlg::OnRunControlScripts() {
+  RunControl& run = *run_control_;
+  if (run.RunActive()) return;
+  run.EndManualRun();
+  if (run.ManualRunning()) run.SignalStop();
+  run.StartControlScripts(1);
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnManualMode() {
+  RunControl& run = *run_control_;
+  if (run.ManualRunning()) return;
+  run.EndManualRun();
+  (void)run.StartManualMode();
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnExitManualMode() {
+  RunControl& run = *run_control_;
+  if (!run.ManualRunning()) return;
+  run.EndManualRun();
+  run.SignalStop();
+}
+
+void CMainDlg::OnRunScriptButton() {
+  RunControl& run = *run_control_;
+  run.EndManualRun();
+  if (run.RunActive()) {
+    run.SignalStop();
+    return;
+  }
+  if (run.ManualRunning()) run.SignalStop();
+  run.StartAutoTest(1);
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnManualModeButton() {
+  RunControl& run = *run_control_;
+  run.EndManualRun();
+  if (run.ManualRunning()) {
+    run.SignalStop();
+  } else {
+    (void)run.StartManualMode();
+  }
+  UpdateCommandStates();
+}
+
+// --- script files ----------------------------------------------------------
+
+void CMainDlg::OnLoadScript() {
+  if (LoadScriptFile(std::nullopt) == 1) {
+    run_control_->EndManualRun();
+    SetScriptName(g_scriptPath.c_str());
+  } else if (g_currentScript.empty()) {
+    run_control_->EndManualRun();
+    SetScriptName(nullptr);
+  }
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnSaveScript(bool save_as) {
+  if ((save_as ? SaveScriptAs() : SaveScript()) == 1) SetScriptName(g_scriptPath.c_str());
+}
+
+// --- test set --------------------------------------------------------------
+
+void CMainDlg::OnInitialiseTestSet() {
+  (void)link_->Open(true, true);
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnHaltCommunications() {
+  link_->Close();
+  UpdateCommandStates();
+}
+
+// --- function keys ---------------------------------------------------------
+
+bool CMainDlg::HandleFunctionKey(QKeyEvent* event) {
+  int key = -1;
+  if (event->key() == Qt::Key_Escape) {
+    key = kKeyEsc;
+  } else if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12) {
+    key = event->key() - Qt::Key_F1 + 1;
+  }
+  if (key < 0) return false;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const FunctionKeyAction action =
+      FunctionKeyCommand(key, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
+                         mods & Qt::AltModifier, m_bGoNogoMode != 0, CurrentInputs());
+  if (!action.handled) return false;
+  std::function<void()> handler;
+  switch (action.command) {
+    case 0:
+      break;
+    case kCmdOpenDebugLog:
+      handler = AppHooks().open_debug_log;
+      break;
+    case kCmdCloseDebugLog:
+      handler = AppHooks().close_debug_log;
+      break;
+    case kCmdShowDebugWindow:
+      handler = AppHooks().show_debug_window;
+      break;
+    default:
+      // No second look at the menu rule: each handler has its own guard.
+      if (auto it = menu_handlers_.find(action.command); it != menu_handlers_.end()) {
+        handler = it->second;
+      }
+      break;
+  }
+  if (handler) handler();
+  UpdateCommandStates();
+  return true;
+}
+
+}  // namespace kestrova
