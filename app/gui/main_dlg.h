@@ -118,10 +118,12 @@ class CMainDlg : public kui::Dialog,
   void OnExitManualMode();
   void OnRunScriptButton();
   void OnManualModeButton();
+  void OnNewScript();
   void OnLoadScript();
   void OnSaveScript(bool save_as);
   void OnInitialiseTestSet();
   void OnHaltCommunications();
+  void OnUseSimulatedTestSet();
 
   // --- layout and state ---
   void ShowView(int index);

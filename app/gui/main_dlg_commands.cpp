@@ -4,12 +4,18 @@
 // dialogs (file dialogs, the timeout and cable gain dialogs).
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QTreeWidget>
 
 #include "cable_gain_dlg.h"
+#include "cdlib.h"
+#include "core/config.h"
+#include "core/core_strings.h"
 #include "core/current_script.h"
+#include "core/message_box.h"
 #include "core/results_store.h"
 #include "core/script_engine.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/step_failure.h"
 #include "main_dlg.h"
 #include "password_dlg.h"
@@ -72,6 +78,7 @@ void CMainDlg::WireCommands() {
   menu_handlers_[ID_RUN_CONTROL_SCRIPTS] = [this] { OnRunControlScripts(); };
   menu_handlers_[ID_MANUAL_MODE] = [this] { OnManualMode(); };
   menu_handlers_[ID_EXIT_MANUAL_MODE] = [this] { OnExitManualMode(); };
+  menu_handlers_[ID_NEW_SCRIPT] = [this] { OnNewScript(); };
   menu_handlers_[ID_LOAD_SCRIPT] = [this] { OnLoadScript(); };
   menu_handlers_[ID_SAVE_SCRIPT] = [this] { OnSaveScript(false); };
   menu_handlers_[ID_SAVE_SCRIPT_AS] = [this] { OnSaveScript(true); };
@@ -79,6 +86,7 @@ void CMainDlg::WireCommands() {
   menu_handlers_[ID_SAVE_SETTINGS_FILE] = [] { SaveSettingsFile(); };
   menu_handlers_[ID_INITIALISE_TEST_SET] = [this] { OnInitialiseTestSet(); };
   menu_handlers_[ID_HALT_COMMUNICATIONS] = [this] { OnHaltCommunications(); };
+  menu_handlers_[ID_USE_SIMULATED_TESTSET] = [this] { OnUseSimulatedTestSet(); };
   // The sheet and dialog open only on an open test set; opening reports
   // its own failure.
   menu_handlers_[ID_CURRENT_SETTINGS] = [this] {
@@ -171,6 +179,17 @@ void CMainDlg::OnManualModeButton() {
 
 // --- script files ----------------------------------------------------------
 
+void CMainDlg::OnNewScript() {
+  if (NewScriptWizard() == 1) {
+    run_control_->EndManualRun();
+    SetScriptName(nullptr);  // "(Script Wizard)"
+  } else if (g_currentScript.empty()) {
+    run_control_->EndManualRun();
+    SetScriptName(nullptr);
+  }
+  UpdateCommandStates();
+}
+
 void CMainDlg::OnLoadScript() {
   if (LoadScriptFile(std::nullopt) == 1) {
     run_control_->EndManualRun();
@@ -195,6 +214,19 @@ void CMainDlg::OnInitialiseTestSet() {
 
 void CMainDlg::OnHaltCommunications() {
   link_->Close();
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnUseSimulatedTestSet() {
+  // Results of one test set must not be mixed with those of the other.
+  if (repair_tree_->topLevelItemCount() > 0 || TestRuns().first_run() != nullptr) {
+    ShowMessage(27854, kStrKestrova, kMbOk | kMbIconExclamation, 0);
+    return;
+  }
+  if (link_->IsOpen()) link_->Close();
+  cfg::SoftMode = cfg::SoftMode != 0 ? 0 : 1;
+  SetSimulationMode(cfg::SoftMode);
+  SaveSoftMode();
   UpdateCommandStates();
 }
 

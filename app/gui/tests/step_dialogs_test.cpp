@@ -353,3 +353,33 @@ TEST_F(StepDialogs, StartupOpensTheSimulatedTestSetThroughTheSession) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(StepDialogs, SimulatedTestSetSwitchClosesTheLinkOrIsRefusedWithResults) {
+  auto dlg = StartWindow();
+  ASSERT_TRUE(link_.open);
+  const int before = cfg::SoftMode;
+  dlg->OnMenuCommand(ID_USE_SIMULATED_TESTSET);
+  EXPECT_EQ(cfg::SoftMode, before != 0 ? 0 : 1);
+  EXPECT_EQ(link_.closes, 1);
+  EXPECT_EQ(dlg->MenuAction(ID_USE_SIMULATED_TESTSET)->isChecked(), cfg::SoftMode != 0);
+
+  // A run on the page: refused, nothing changes.
+  TestRuns().StartRun("x.seq", RunIdentity{});
+  TestRuns().EndRun(1, 0);
+  const int now = cfg::SoftMode;
+  dlg->OnMenuCommand(ID_USE_SIMULATED_TESTSET);
+  EXPECT_EQ(cfg::SoftMode, now);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text.toStdString(), LoadStr(27854));
+  EXPECT_EQ(dlg->MenuAction(ID_USE_SIMULATED_TESTSET)->isChecked(), now != 0);
+  TestRuns().DeleteAllRuns(nullptr, false);
+  dlg.reset();
+  SetSimulationMode(0);
+  cfg::SoftMode = 0;
+}
+
+}  // namespace
+}  // namespace kestrova
