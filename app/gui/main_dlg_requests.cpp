@@ -71,8 +71,8 @@ void CMainDlg::UserAction(int template_id) {
   delete user_action_.data();
   if (template_id < 0) return;
   QWidget* owner = OwnerWindow();
-  // Owned by the owner window (it stays above it), yet not disabled with it
-  // while the stabilise note holds the window.
+  // Owned by the owner window, so it stays above it. It takes no input, so
+  // it may be disabled with the window while the stabilise note holds it.
   user_action_ = new CUserActionDlg(template_id & 0xFFFF, owner);
   user_action_->CreateModeless();
   user_action_->adjustSize();
