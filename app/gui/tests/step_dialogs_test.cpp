@@ -16,11 +16,14 @@
 #include "core/string_table.h"
 #include "core/helpers.h"
 #include "core/run_services.h"
+#include "core/script_engine.h"
+#include "core/script_step.h"
 #include "core/settings.h"
 #include "core/testset_session.h"
 #include "core/ui_requests.h"
 #include "gui_fixture.h"
 #include "kplatform/clock.h"
+#include "kplatform/sync.h"
 #include "main_dlg.h"
 
 namespace kestrova {
@@ -379,6 +382,50 @@ TEST_F(StepDialogs, SimulatedTestSetSwitchClosesTheLinkOrIsRefusedWithResults) {
   dlg.reset();
   SetSimulationMode(0);
   cfg::SoftMode = 0;
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Every step waits for the run's stop event, so the run stays active until
+// it is aborted.
+int WaitForStop(ScriptStep&) {
+  if (g_runStopEvent != nullptr) (void)kplatform::WaitForSingle(*g_runStopEvent, 5000);
+  return kStepGoOn;
+}
+
+TEST_F(StepDialogs, EscAbortsARunningScript) {
+  auto dlg = StartWindow();
+  const std::string path = std::string(KESTROVA_DIST_DIR) + "/Scripts/GSM 900 Quick Test.seq";
+  ASSERT_EQ(LoadScriptFile(path), 1);
+  std::vector<StepExecutorEntry> overrides;
+  for (const ScriptStepDef& def : ScriptStepTable()) overrides.push_back({def.step_id, WaitForStop});
+  SetStepExecutorOverrides(overrides);
+  const RunServices saved = RunHooks();
+  RunHooks().open_test_set = [] { return true; };
+
+  dlg->OnCommand(IDC_RUN_SCRIPT);  // the Run Script button
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->run_control().RunActive(); }, 5000));
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_RUN_SCRIPT), QString::fromStdString(LoadStr(27104)));
+  EXPECT_TRUE(dlg->MenuAction(ID_ABORT_SCRIPT)->isEnabled());
+  EXPECT_FALSE(dlg->MenuAction(ID_RUN_SCRIPT)->isEnabled());
+  dlg->OnRunScript();  // F5 again while the run is active: ignored
+
+  QTest::keyClick(dlg.get(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->run_control().RunActive() &&
+                                           dlg->run_control().idle_event().IsSet(); },
+                              5000));
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_RUN_SCRIPT), QString::fromStdString(LoadStr(27103)));
+  EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "Idle");
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+  dlg.reset();
+  SetStepExecutorOverrides({});
+  RunHooks() = saved;
+  TestRuns().DeleteAllRuns(nullptr, false);
+  FreeCurrentScript();
 }
 
 }  // namespace
