@@ -118,6 +118,8 @@ int MakeUnitCurrent() {
   unsigned response = 0;
   KS_CALL(GetRegistrationInfo, imsi, imei, &power, &low, &high, &revision, &a5, &bands, &auth_ok,
           &response, &sms);
+  // No identity reported: an empty text would clear the unit and its runs.
+  if (imei[0] == '\0') return 1;
   const int kept = UiWindowAttached() ? UiSetCurrentMobile(imei, revision, 1)
                                       : TheCurrentUnit().SetCurrentMobile(imei, revision, 1);
   return kept == 0 ? 3 : 1;

@@ -1,0 +1,433 @@
+// The step executors against the simulated test set: step text in, result
+// records out. The simulation draws its readings around the limits, so a
+// measurement's pass flag is asserted only where a limit makes it certain;
+// failures of the test set are made with the call recorder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cdlib.h"
+#include "core/current_unit.h"
+#include "core/helpers.h"
+#include "core/results_store.h"
+#include "core/script_engine.h"
+#include "core/settings.h"
+#include "core/step_failure.h"
+#include "step_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+// The kinds recorded, without the cable-gain results that precede them.
+std::vector<int> Kinds(const std::vector<ResultRecord>& results) {
+  std::vector<int> kinds;
+  for (const ResultRecord& r : results) {
+    if (r.kind != kResultCableGain) kinds.push_back(r.kind);
+  }
+  return kinds;
+}
+
+std::string ErrorText(int code) {
+  char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
+  GetErrorString(code, text);
+  return text;
+}
+
+using StepExecutors = StepTest;
+
+// Every executor family on the simulation, in an order the test set
+// accepts (registered, on a traffic channel, then GPRS).
+TEST_F(StepExecutors, EachStepRecordsItsResultsOnTheSimulation) {
+  SetSimulationTAC("490154", 0, "20323751");
+  struct Case {
+    const char* step;
+    int result;
+    std::vector<int> kinds;
+  };
+  const Case kCases[] = {
+      {"Print_Header", 1, {31}},
+      {"Registration", 1, {3}},
+      {"Page_Mobile 62 2", 1, {15}},
+      {"Measure_Power", 1, {23}},
+      {"Measure_Power_Profile", 1, {6}},
+      {"Measure_Timing", 1, {7}},
+      {"Measure_RMS_Phase", 1, {8}},
+      {"Measure_Peak_Phase", 1, {24}},
+      {"Measure_Tx_Freq", 1, {9}},
+      {"Measure_All_Tx", 1, {9, 8, 24, 7, 23, 6}},
+      {"Set_TCH_Mode BER", 1, {}},
+      {"Measure_Rx_BER1", 1, {10}},
+      {"Measure_Rx_BER2", 1, {11}},
+      {"Measure_All_BER", 1, {10, 11}},
+      {"Set_TCH_Mode RBER", 1, {}},
+      {"Measure_Rx_RBER1b", 1, {12}},
+      {"Measure_Rx_RBER2", 1, {13}},
+      {"Measure_Rx_FER", 1, {14}},
+      {"Measure_All_RBER", 1, {12, 13, 14}},
+      {"Set_TCH_Mode TalkBack", 1, {}},
+      {"Measure_RxLEV", 1, {17}},
+      {"Measure_RxQUAL", 1, {18}},
+      {"Test_Speech_Quality", 1, {25}},
+      {"HandOff 124 4", 1, {4}},
+      {"Clear_From_BS", 1, {19}},
+      {"Place_Call 62 2", 1, {16}},
+      {"Clear_From_MS", 1, {5}},
+      {"Mobile_Terminated_SMS NoConfirm", 1, {27}},
+      {"Mobile_Originated_SMS", 1, {28}},
+      {"System_Type GSM900", 1, {1}},
+      {"Set_RF_Cable_Gain -1.0 -1.5", 1, {}},
+      {"GPRS_Registration", 1, {94}},
+      {"GPRS_Attach", 1, {}},
+      {"GPRS_Start_Test_Mode 62 2", 1, {116}},
+      {"GPRS_Measure_Power", 1, {98}},
+      {"GPRS_Measure_Power_Profile", 1, {99}},
+      {"GPRS_Measure_Timing", 1, {100}},
+      {"GPRS_Measure_RMS_Phase", 1, {101}},
+      {"GPRS_Measure_Peak_Phase", 1, {102}},
+      {"GPRS_Measure_Tx_Freq", 1, {103}},
+      {"GPRS_Measure_RxLev", 1, {104}},
+      {"GPRS_Measure_RxQual", 1, {105}},
+      {"GPRS_Measure_RxBER", 1, {106}},
+      {"GPRS_Measure_RxBLER", 1, {107}},
+      {"GPRS_Measure_All_Tx", 1, {103, 101, 102, 100, 98, 99}},
+      {"GPRS_Handoff 124 4", 1, {96}},
+      {"GPRS_Stop_Test_Mode", 1, {117}},
+      {"Print_Summary", 1, {32}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.step);
+    const size_t before = Results().size();
+    EXPECT_EQ(Run(c.step), c.result);
+    const std::vector<ResultRecord> all = Results();
+    const std::vector<ResultRecord> added(all.begin() + static_cast<long>(before), all.end());
+    EXPECT_EQ(Kinds(added), c.kinds);
+    for (const ResultRecord& r : added) EXPECT_EQ(r.error, 0) << "kind " << r.kind;
+  }
+  EXPECT_EQ(boxes_.count(), 1u) << "the speech question is the only box";
+  EXPECT_TRUE(warnings_.empty());
+
+  // What the results carry beside the value.
+  const ResultRecord reg = ResultsOf(kResultRegistration).at(0);
+  EXPECT_FALSE(reg.registration.imei.empty());
+  EXPECT_TRUE(TheCurrentUnit().CurrentImeiDigits().starts_with("490154"))
+      << TheCurrentUnit().CurrentImeiDigits();
+  EXPECT_EQ(TheCurrentUnit().CurrentImeiDigits(), DigitsOnly(reg.registration.imei).substr(0, 15));
+  const ResultRecord handoff = ResultsOf(4).at(0);
+  EXPECT_EQ(handoff.arfcn, 124);
+  EXPECT_EQ(handoff.timeslot, 4);
+  EXPECT_GT(ResultsOf(10).at(0).count, 0) << "the sample count is read back";
+  EXPECT_EQ(ResultsOf(kResultSystemType).at(0).int_value, 0);
+  EXPECT_GE(ResultsOf(kResultCableGain).size(), 2u) << "before the first result and after a change";
+  EXPECT_EQ(ResultsOf(kResultCableGain).back().int_upper, -10);
+  EXPECT_EQ(TestRuns().last_run()->passed + TestRuns().last_run()->failed,
+            TestRuns().passed_count() + TestRuns().failed_count());
+}
+
+TEST_F(StepExecutors, SettingsReachTheTestSet) {
+  ASSERT_EQ(Run("Set_LAC 12\nSet_MCC 234\nSet_MNC 15\nSet_BCC 3\nSet_NCC 2\nSet_TchTsc 6\n"
+                "Set_Default_Imsi 001019876543210\nSet_RxQUAL_Limit 5\nSet_RxLEV_Limits 3 7\n"
+                "Set_TxPower_Limits LOW -4.5 4.0\nSet_BER1_Limit 0.5\nSet_RxBER1_Samples 1000\n"
+                "Set_TxFreq_Bursts 10\nSet_MS_Timing 9\nSet_RF_Gen_Level -85.5\n"
+                "Set_Registration_TimeOut 17\nSet_Protocol_TimeOut 9\nGPRS_Set_Attach_Timeout 21\n"
+                "GPRS_Set_RaCode 7\nGPRS_Set_BER_Limit 1.5\nGPRS_Channel_Coding CS4\n"),
+            1);
+  int v = 0, w = 0;
+  GetLac(&v);
+  EXPECT_EQ(v, 12);
+  GetMcc(&v);
+  EXPECT_EQ(v, 234);
+  GetMnc(&v);
+  EXPECT_EQ(v, 15);
+  GetTchTsc(&v);
+  EXPECT_EQ(v, 6);
+  GetRxQualLimits(&v);
+  EXPECT_EQ(v, 5);
+  GetRxLevLimits(&v, &w);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(w, 7);
+  double upper = 0, lower = 0;
+  GetTxPowerLimits(3, &upper, &lower);
+  EXPECT_EQ(upper, 4.0);
+  EXPECT_EQ(lower, -4.5);
+  GetRxber1Samples(&v);
+  EXPECT_EQ(v, 1000);
+  GetMsTiming(&v);
+  EXPECT_EQ(v, 9);
+  GetRfgenLevel(&v);
+  EXPECT_EQ(v, -855);
+  GetRegistrationTimeOut(&v);
+  EXPECT_EQ(v, 17);
+  GetProtocolTimeOut(&v);
+  EXPECT_EQ(v, 9);
+  GPRS_GetAttachTimeOut(&v);
+  EXPECT_EQ(v, 21);
+  GPRS_GetRacode(&v);
+  EXPECT_EQ(v, 7);
+  char imsi[CDLIB_IMSI_BYTES] = {};
+  GetImsi(imsi);
+  EXPECT_STREQ(imsi, "001019876543210");
+  EXPECT_EQ(Results().size(), 0u) << "settings record nothing";
+}
+
+// A library result of 3 (the run was stopped) ends the step with 0, no
+// message and no record, whatever the family.
+TEST_F(StepExecutors, StoppedLibraryCallEndsTheStepQuietly) {
+  struct Case {
+    const char* step;
+    const char* call;
+  };
+  const Case kCases[] = {
+      {"Measure_Power", "TestTxPower"},
+      {"Measure_All_BER", "TestAllBer"},
+      {"Measure_RxLEV", "TestRxLev"},
+      {"Registration", "Register"},
+      {"HandOff 1 3", "Handoff"},
+      {"Set_LAC 4", "SetLac"},
+      {"Set_TCH_Mode BER", "SetTchMode"},
+      {"Mobile_Originated_SMS", "MoSms"},
+      {"Set_CallingPartyNumber 123", "SetCliData"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.step);
+    recorder_.fail[c.call] = {3};
+    const size_t before = Results().size();
+    EXPECT_EQ(Run(c.step), kStepAbort);
+    EXPECT_EQ(Results().size(), before);
+  }
+  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_TRUE(warnings_.empty());
+}
+
+// A failure recorded and judged by FailMode: Continue goes on without a
+// prompt, Pause asks (here Continue), Abort stops as failed.
+TEST_F(StepExecutors, MeasurementErrorFollowsFailMode) {
+  struct Case {
+    int fail_mode;
+    std::vector<int> answers;
+    int result;
+    size_t warnings;
+  };
+  const Case kCases[] = {
+      {0, {}, kStepGoOn, 0},
+      {1, {kWarnContinue}, kStepGoOn, 1},
+      {1, {kWarnManualMode}, kStepPause, 1},
+      {1, {kWarnAbort}, kStepFailedStopped, 1},
+      {2, {}, kStepFailedStopped, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "FailMode " << c.fail_mode);
+    cfg::FailMode = c.fail_mode;
+    warnings_.clear();
+    warning_answers_ = c.answers;
+    recorder_.fail["TestTxTiming"] = {30};
+    const size_t before = ResultsOf(7).size();
+    EXPECT_EQ(Run("Measure_Timing"), c.result);
+    EXPECT_EQ(warnings_.size(), c.warnings);
+    const std::vector<ResultRecord> timing = ResultsOf(7);
+    ASSERT_EQ(timing.size(), before + 1);
+    EXPECT_EQ(timing.back().failed, 1);
+    EXPECT_EQ(timing.back().error, 30);
+    EXPECT_EQ(timing.back().value, 0.0) << "no value words with an error";
+    EXPECT_EQ(timing.back().upper, 0.0);
+    if (c.warnings > 0) {
+      EXPECT_EQ(warnings_.back(), "|" + ErrorText(30)) << "the library's text, no value detail";
+    }
+  }
+}
+
+// The simulation draws its readings around the limits, so the failing
+// limit is the library's verdict given through the call recorder: no error,
+// pass flag clear.
+TEST_F(StepExecutors, FailingLimitGivesAFailedResult) {
+  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), 1);
+  for (int fail_mode : {0, 1, 2}) {
+    SCOPED_TRACE(fail_mode);
+    cfg::FailMode = fail_mode;
+    warnings_.clear();
+    warning_answers_ = {kWarnContinue};
+    recorder_.fail["TestTxFreq"] = {0};
+    const int result = Run("Measure_Tx_Freq");
+    EXPECT_EQ(result, fail_mode == 2 ? kStepFailedStopped : kStepGoOn);
+    EXPECT_EQ(warnings_.size(), fail_mode == 1 ? 1u : 0u);
+    const ResultRecord freq = ResultsOf(9).back();
+    EXPECT_EQ(freq.failed, 1);
+    EXPECT_EQ(freq.error, 0);
+    EXPECT_GT(freq.count, 0) << "the burst count is read back";
+    if (fail_mode == 1) {
+      EXPECT_EQ(warnings_.back(), "|[0.0]") << "the value in brackets, no library text";
+    }
+  }
+  EXPECT_EQ(TestRuns().failed_count(), 3);
+}
+
+TEST_F(StepExecutors, RetryThatPassesLeavesBothResults) {
+  cfg::FailMode = 1;
+  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), 1);
+  recorder_.fail["TestTxProfile"] = {30};
+  warning_answers_ = {kWarnRetry};
+  EXPECT_EQ(Run("Measure_Power_Profile"), kStepGoOn);
+  const std::vector<ResultRecord> profile = ResultsOf(6);
+  ASSERT_EQ(profile.size(), 2u);
+  EXPECT_EQ(profile[0].failed, 1);
+  EXPECT_EQ(profile[0].error, 30);
+  EXPECT_EQ(profile[1].error, 0);
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(StepExecutors, RefusedSettingOffersOnlyAbort) {
+  cfg::FailMode = 0;
+  recorder_.fail["SetLac"] = {27};
+  warning_answers_ = {kWarnAbort};
+  EXPECT_EQ(Run("Set_LAC 1\nSet_MCC 2"), kStepAbort);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0], "[00001]|" + ErrorText(27));
+  EXPECT_EQ(recorder_.Count("SetMcc"), 0) << "the run ended";
+
+  struct Case {
+    const char* step;
+    const char* call;
+    const char* detail;
+  };
+  const Case kCases[] = {
+      {"Set_MS_Power Highest", "SetMsPower", "[Highest]"},
+      {"Set_MS_Power Lowest", "SetMsPower", "[Lowest]"},
+      {"Set_MS_Power 7", "SetMsPower", "[  7]"},
+      {"Set_BCCH_Arfcn 20", "SetBcchArfcn", "[0020]"},
+      {"Set_RF_Cable_Gain -1.0 2.5", "SetRfOffset", "[-1.0, 2.5]"},
+      {"Set_BER1_Limit 0.5", "SetRxber1Limits", "[0.500000]"},
+      {"Set_Authentication_Response 1A2B", "SetAuthentResponse", "[1a2b]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.step);
+    warnings_.clear();
+    recorder_.fail[c.call] = {27};
+    EXPECT_EQ(Run(c.step), kStepAbort);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0], std::string(c.detail) + "|" + ErrorText(27));
+  }
+}
+
+TEST_F(StepExecutors, RegistrationRules) {
+  // An authentication mismatch is recorded as failed and the unit still
+  // becomes current (the handset registered before its response was
+  // judged, so the library holds its identity).
+  ASSERT_EQ(Run("Registration"), kStepGoOn);
+  const std::string imei = TheCurrentUnit().imei_text();
+  ASSERT_FALSE(imei.empty());
+  TheCurrentUnit().SetCurrentMobile(nullptr, 0, 1);
+  recorder_.fail["Register"] = {40};
+  EXPECT_EQ(Run("Registration"), kStepGoOn);
+  ASSERT_EQ(ResultsOf(3).size(), 2u);
+  EXPECT_EQ(ResultsOf(3)[1].failed, 1);
+  EXPECT_EQ(ResultsOf(3)[1].error, 40);
+  EXPECT_EQ(TheCurrentUnit().imei_text(), imei);
+
+  // Disabled: nothing is asked of the test set or recorded.
+  const int registers = recorder_.Count("Register");
+  EXPECT_EQ(Run("Disable_Register\nRegistration"), kStepGoOn);
+  EXPECT_EQ(recorder_.Count("Register"), registers);
+  EXPECT_EQ(ResultsOf(3).size(), 2u);
+  g_disableRegister = 0;
+
+  // In a control script a failed registration tries the next script.
+  g_controlScriptMode = 1;
+  recorder_.fail["Register"] = {30};
+  EXPECT_EQ(Run("Registration"), kStepNextControlScript);
+  g_controlScriptMode = 0;
+  EXPECT_TRUE(warnings_.empty());
+
+  // The operator kept the previous unit: the step stops the run.
+  set_mobile_answer_ = 0;
+  EXPECT_EQ(Run("Registration"), kStepStopKeepOpen);
+}
+
+TEST_F(StepExecutors, StepsThatNeverPrompt) {
+  // Seven digits among blanks, brackets and a plus sign: nine bytes.
+  EXPECT_EQ(Run("Set_CallingPartyNumber +(123) 45-67"), kStepGoOn);
+  EXPECT_EQ(recorder_.ArgsOf("SetCliData"), std::string("\"\x08\x80") + "1234567\"");
+
+  recorder_.fail["SetRegistrationTimeOut"] = {27};
+  EXPECT_EQ(Run("Set_Registration_TimeOut 5"), kStepGoOn);
+
+  cfg::CurrentImsiMNC3 = 0;
+  EXPECT_EQ(Run("Set_Imsi_MNC3 ON"), kStepGoOn);
+  EXPECT_EQ(cfg::CurrentImsiMNC3, 1);
+  EXPECT_EQ(cfg::DisplayImsiMNC3, 0) << "the stored setting stays";
+
+  // GPRS receive tests that do not apply to the mode record nothing.
+  GPRS_SetTestMode(0);
+  EXPECT_EQ(Run("GPRS_Measure_RxBER_IF_B"), kStepGoOn);
+  GPRS_SetTestMode(1);
+  EXPECT_EQ(Run("GPRS_Measure_RxBLER_IF_A"), kStepGoOn);
+  EXPECT_EQ(Results().size(), 0u);
+
+  const size_t sleepers = recorder_.calls.size();
+  EXPECT_EQ(Run("Wait 0"), kStepGoOn);
+  EXPECT_EQ(recorder_.calls.size(), sleepers);
+  stop_.Set();
+  EXPECT_EQ(Run("Wait 3"), kStepAbort) << "the stop is seen after the first second";
+  stop_.Reset();
+
+  EXPECT_EQ(Run("Prompt Switch the handset on."), kStepGoOn);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, "Switch the handset on.");
+  EXPECT_EQ(boxes_.last().caption, "Kestrova");
+}
+
+TEST_F(StepExecutors, MtSmsConfirmAsksAboutTheText) {
+  boxes_.Answer({kIdNo});
+  cfg::FailMode = 0;
+  ASSERT_EQ(Run("Registration\nSet_MT_SMS_Message Hello there\nMobile_Terminated_SMS Confirm"),
+            kStepGoOn);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text,
+            "Please check SMS message on Mobile display:\n\nHello there\n\n Is it correct ?");
+  EXPECT_EQ(recorder_.ArgsOf("MtSms").substr(recorder_.ArgsOf("MtSms").rfind(',') + 1),
+            "\"Hello there\"");
+  ASSERT_EQ(ResultsOf(27).size(), 1u);
+  EXPECT_EQ(ResultsOf(27)[0].failed, 1) << "No fails the step";
+
+  // A full message memory is a pass with Yes.
+  recorder_.fail["MtSms"] = {66};
+  boxes_.Answer({kIdYes});
+  EXPECT_EQ(Run("Mobile_Terminated_SMS Confirm"), kStepGoOn);
+  EXPECT_EQ(ResultsOf(27).back().failed, 0);
+  EXPECT_EQ(ResultsOf(27).back().error, 0);
+}
+
+TEST_F(StepExecutors, CalledScripts) {
+  TempDir dir;
+  cfg::ScriptDir = dir.path();
+  std::ofstream(dir.Join("empty.seq")).close();
+  std::ofstream(dir.Join("inner.seq")) << "Print_Header\r\n";
+  EXPECT_EQ(Run("Call_Script empty.seq\nPrint_Summary"), kStepGoOn);
+  EXPECT_EQ(Kinds(Results()), std::vector<int>{32}) << "an empty script goes on";
+  EXPECT_EQ(Run("Call_Script inner.seq"), kStepGoOn);
+  EXPECT_EQ(Kinds(Results()), (std::vector<int>{32, 31}));
+  EXPECT_EQ(Run("Call_Script missing.seq\nPrint_Summary"), kStepAbort);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, "No such file: :- missing.seq");
+  cfg::ScriptDir.clear();
+}
+
+TEST_F(StepExecutors, ApplicationStartsWithoutAShell) {
+  TempDir dir;
+  const std::string marker = dir.Join("ran; echo $HOME");
+  // The quoted word is one argument, taken as it stands: no shell splits it
+  // at ';' or expands the variable.
+  EXPECT_EQ(Run("Application touch \"" + marker + "\""), kStepGoOn);
+  EXPECT_TRUE(std::ifstream(marker).good());
+
+  cfg::FailMode = 0;
+  EXPECT_EQ(Run("Application /nonexistent/program"), kStepGoOn);
+  cfg::FailMode = 1;
+  warning_answers_ = {kWarnManualMode};
+  EXPECT_EQ(Run("Application /nonexistent/program"), kStepPause);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0], "|/nonexistent/program");
+}
+
+}  // namespace
+}  // namespace kestrova::testing

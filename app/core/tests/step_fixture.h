@@ -1,0 +1,87 @@
+// The fixture of the step executor tests: the simulated test set opened
+// through the connection (settings downloaded), a run in progress in the
+// results store, the run's stop event, a recording observer of the library
+// calls that can make a call answer an error, and a window thread that
+// answers the bridge requests the steps send.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/results_store.h"
+#include "core/test_window.h"
+#include "core/testset_session.h"
+#include "kplatform/clock.h"
+#include "kplatform/sync.h"
+#include "test_registry.h"
+
+namespace kestrova::testing {
+
+class CallRecorder final : public TestSetCallObserver {
+ public:
+  std::optional<int> BeforeCall(std::string_view name, std::string_view args) override;
+  int Count(const std::string& name) const;
+  std::string ArgsOf(const std::string& name, int nth = 0) const;
+
+  std::vector<std::pair<std::string, std::string>> calls;
+  // Results given instead of the call, in turn.
+  std::map<std::string, std::vector<int>> fail;
+};
+
+// The simulated test set's thread outlives each test and may still wait on
+// the clock a test installed: one fake clock for the whole process.
+kplatform::FakeClock& ProcessFakeClock();
+
+// Moves the fake clock on while a thread waits on it, so a step blocked in
+// a timed wait of the library sees its time pass in real milliseconds.
+class ClockTicker {
+ public:
+  ClockTicker(kplatform::FakeClock* clock, kplatform::Millis step);
+  ~ClockTicker();
+  ClockTicker(const ClockTicker&) = delete;
+  ClockTicker& operator=(const ClockTicker&) = delete;
+
+ private:
+  kplatform::FakeClock* clock_;
+  kplatform::Millis step_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class StepTest : public CoreTest {
+ protected:
+  StepTest();
+  ~StepTest() override;
+
+  // Parses the script text (one step a line) and walks it as a run does.
+  int Run(const std::string& text);
+  // Copies of the results of the run in progress.
+  std::vector<ResultRecord> Results() const;
+  // The results of one kind.
+  std::vector<ResultRecord> ResultsOf(int kind) const;
+  // The bridge requests of a code carried out so far.
+  std::vector<intptr_t> Requests(UiRequestCode code) const;
+
+  // Answers of the execution warning dialog (request 72), in turn; default
+  // Abort.
+  std::vector<int> warning_answers_;
+  std::vector<std::string> warnings_;  // detail + second line of each
+  // Answer of request 43 (SetCurrentMobile); -1 runs the current unit.
+  int set_mobile_answer_ = -1;
+
+  kplatform::ScopedClock clock_scope_;
+  ClockTicker ticker_{&ProcessFakeClock(), kplatform::Millis(50)};
+  CallRecorder recorder_;
+  kplatform::Event stop_{true, false};
+  std::unique_ptr<TestWindowThread> window_;
+  mutable std::mutex mu_;
+  std::vector<std::pair<UiRequestCode, intptr_t>> requests_;
+};
+
+}  // namespace kestrova::testing
