@@ -504,10 +504,12 @@ void CMainDlg::SetScriptName(const char* path) {
 }
 
 int CMainDlg::SetCurrentMobile(const char* text, int imei_kind, int keep_last_run) {
-  (void)keep_last_run;
   if (text == nullptr) {
     imei_text_.clear();
     SetDlgItemText(IDC_IMEI, QString());
+    // The unit's runs go with it (the last one stays when asked: a run
+    // thread may still be recording into it).
+    TestRuns().DeleteAllRuns(nullptr, keep_last_run != 0);
     SetDlgItemText(IDC_MOBILE_TYPE, QString());
     run_control_->UnitCleared();
     UpdateTitle(imei_text_);

@@ -124,6 +124,8 @@ class CMainDlg : public kui::Dialog,
   void OnInitialiseTestSet();
   void OnHaltCommunications();
   void OnUseSimulatedTestSet();
+  // The unit, its runs and its repair data are dropped.
+  void ClearUnit();
 
   // --- layout and state ---
   void ShowView(int index);
@@ -144,8 +146,8 @@ class CMainDlg : public kui::Dialog,
   void UpdateTitle(const std::string& imei);
   void SetLinkStatusText(int string_id);
   void SetScriptName(const char* path);
-  // The current unit: the IMEI line and title (the unit's pages and repair
-  // data are not built yet).
+  // The current unit: the IMEI line, title and runs (the unit's pages and
+  // repair data are not built yet).
   int SetCurrentMobile(const char* text, int imei_kind, int keep_last_run);
   int GetCurrentImei(char* buffer, size_t size) const;
 

@@ -87,6 +87,13 @@ void CMainDlg::WireCommands() {
   menu_handlers_[ID_INITIALISE_TEST_SET] = [this] { OnInitialiseTestSet(); };
   menu_handlers_[ID_HALT_COMMUNICATIONS] = [this] { OnHaltCommunications(); };
   menu_handlers_[ID_USE_SIMULATED_TESTSET] = [this] { OnUseSimulatedTestSet(); };
+  menu_handlers_[ID_CLEAR_ALL_RESULTS] = [this] {
+    // "Are you sure you wish to clear all data for this mobile ?"
+    if (ShowMessage(27462, kStrKestrova, kMbYesNo | kMbIconExclamation | kMbDefButton2, 0) ==
+        kIdYes) {
+      ClearUnit();
+    }
+  };
   // The sheet and dialog open only on an open test set; opening reports
   // its own failure.
   menu_handlers_[ID_CURRENT_SETTINGS] = [this] {
@@ -215,6 +222,12 @@ void CMainDlg::OnInitialiseTestSet() {
 void CMainDlg::OnHaltCommunications() {
   link_->Close();
   UpdateCommandStates();
+}
+
+void CMainDlg::ClearUnit() {
+  SetCurrentMobile(nullptr, 0, 0);
+  UpdateCommandStates();
+  run_control_->EndManualRun();
 }
 
 void CMainDlg::OnUseSimulatedTestSet() {

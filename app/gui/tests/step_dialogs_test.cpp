@@ -15,6 +15,8 @@
 #include "core/current_script.h"
 #include "core/string_table.h"
 #include "core/helpers.h"
+#include "core/message_box.h"
+#include "core/results_store.h"
 #include "core/run_services.h"
 #include "core/script_engine.h"
 #include "core/script_step.h"
@@ -426,6 +428,32 @@ TEST_F(StepDialogs, EscAbortsARunningScript) {
   RunHooks() = saved;
   TestRuns().DeleteAllRuns(nullptr, false);
   FreeCurrentScript();
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(StepDialogs, ClearAllResultsAsksThenDropsTheUnitAndItsRuns) {
+  auto dlg = StartWindow();
+  ASSERT_EQ(dlg->SetCurrentMobile("35209900176148", -1, 0), 1);
+  TestRuns().StartRun("x.seq", RunIdentity{});
+  TestRuns().EndRun(1, 0);
+  ASSERT_NE(TestRuns().first_run(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->MenuAction(ID_CLEAR_ALL_RESULTS)->isEnabled(); }, 5000));
+
+  ui_.AnswerBoxes({kIdNo, kIdYes});
+  dlg->OnMenuCommand(ID_CLEAR_ALL_RESULTS);
+  EXPECT_NE(TestRuns().first_run(), nullptr);
+  EXPECT_FALSE(dlg->GetDlgItemText(IDC_IMEI).isEmpty());
+  dlg->OnMenuCommand(ID_CLEAR_ALL_RESULTS);
+  EXPECT_EQ(TestRuns().first_run(), nullptr);
+  EXPECT_TRUE(dlg->GetDlgItemText(IDC_IMEI).isEmpty());
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  EXPECT_EQ(ui_.last_box().text.toStdString(), LoadStr(27462));
+  EXPECT_EQ(ui_.last_box().flags, unsigned(kMbYesNo | kMbIconExclamation | kMbDefButton2));
 }
 
 }  // namespace
