@@ -1,0 +1,101 @@
+// The scripts shipped in the installation tree run from their first step to
+// their last on the simulated test set, as Run Script runs them: every
+// measurement is recorded once and judged against the limits it carries.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/current_script.h"
+#include "core/current_unit.h"
+#include "core/results_store.h"
+#include "core/script_engine.h"
+#include "core/script_file.h"
+#include "core/settings.h"
+#include "kplatform/paths.h"
+#include "step_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+// The kinds each step records when it passes at once.
+std::vector<int> KindsOfStep(int step_id) {
+  static const std::map<int, std::vector<int>> kCombined = {
+      {20, {9, 8, 24, 7, 23, 6}}, {21, {10, 11}}, {22, {12, 13, 14}},
+      {97, {103, 101, 102, 100, 98, 99}}};
+  static const std::vector<int> kRecording = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                              14, 15, 16, 17, 18, 19, 23, 24, 25, 27, 28, 31,
+                                              32, 94, 96, 98, 99, 100, 101, 102, 103, 104,
+                                              105, 106, 107, 116, 117};
+  if (auto it = kCombined.find(step_id); it != kCombined.end()) return it->second;
+  for (int id : kRecording) {
+    if (id == step_id) return {step_id};
+  }
+  return {};
+}
+
+// Whether a measured value lies within its recorded limits (bounds count
+// as inside, as the library judges).
+bool WithinLimits(const ResultRecord& r) {
+  if (IsIntegerResultKind(r.kind)) return r.int_lower <= r.int_value && r.int_value <= r.int_upper;
+  return r.lower <= r.value && r.value <= r.upper;
+}
+
+bool HasLimits(int kind) {
+  static const std::vector<int> kJudged = {7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 23, 24};
+  for (int k : kJudged) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+using SampleScriptRun = StepTest;
+
+TEST_F(SampleScriptRun, ShippedScriptsRunToTheirLastStep) {
+  const std::string dir = kplatform::JoinPath(KESTROVA_DIST_DIR, "Scripts");
+  for (const char* name : {"GSM 900 Quick Test.seq", "GSM 900-1800 Full Test.seq"}) {
+    SCOPED_TRACE(name);
+    cfg::FailMode = 0;
+    ASSERT_EQ(LoadScriptFile(kplatform::JoinPath(dir, name)), 1) << boxes_.last().text;
+    std::vector<int> want;
+    for (const ScriptStep* s = g_currentScript.head(); s != nullptr; s = s->next) {
+      for (int kind : KindsOfStep(s->def->step_id)) want.push_back(kind);
+    }
+
+    boxes_.Clear();
+    EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
+    const RunRecord* run = TestRuns().last_run();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->complete, 1);
+    EXPECT_EQ(run->aborted, 0);
+    EXPECT_EQ(run->script_name.value_or(""), name);
+
+    std::vector<int> got;
+    int passed = 0, failed = 0;
+    for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
+      if (r->kind == kResultCableGain) continue;
+      got.push_back(r->kind);
+      SCOPED_TRACE(::testing::Message() << "kind " << r->kind);
+      EXPECT_EQ(r->error, 0);
+      if (HasLimits(r->kind)) {
+        EXPECT_EQ(r->failed, WithinLimits(*r) ? 0 : 1)
+            << r->value << " in " << r->lower << ".." << r->upper << " / " << r->int_value
+            << " in " << r->int_lower << ".." << r->int_upper;
+      }
+      if (r->kind != kResultHeader && r->kind != kResultSummary && r->kind != kResultSystemType) {
+        (r->failed ? failed : passed) += 1;
+      }
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(run->passed, passed);
+    EXPECT_EQ(run->failed, failed);
+    EXPECT_NE(run->results->kind, kResultHeader) << "the cable gain in force comes first";
+    EXPECT_FALSE(TheCurrentUnit().imei_text().empty()) << "the registered handset is current";
+    EXPECT_TRUE(warnings_.empty());
+  }
+  FreeCurrentScript();
+}
+
+}  // namespace
+}  // namespace kestrova::testing
