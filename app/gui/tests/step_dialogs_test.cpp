@@ -458,3 +458,35 @@ TEST_F(StepDialogs, ClearAllResultsAsksThenDropsTheUnitAndItsRuns) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+std::atomic<int> g_settingsSteps{0};
+int CountStep(ScriptStep&) {
+  ++g_settingsSteps;
+  return kStepGoOn;
+}
+
+TEST_F(StepDialogs, LoadSettingsFileRunsItsStepsAtOnce) {
+  auto dlg = StartWindow();
+  std::vector<StepExecutorEntry> overrides;
+  for (const ScriptStepDef& def : ScriptStepTable()) overrides.push_back({def.step_id, CountStep});
+  SetStepExecutorOverrides(overrides);
+  std::string title;
+  ScriptServices().file_dialog = [&](const FileDialogRequest& request, std::string* chosen) {
+    title = request.title;
+    *chosen = std::string(KESTROVA_DIST_DIR) + "/Scripts/Standard Settings.stg";
+    return true;
+  };
+  g_settingsSteps = 0;
+  dlg->OnMenuCommand(ID_LOAD_SETTINGS_FILE);
+  SetStepExecutorOverrides({});
+  EXPECT_GT(g_settingsSteps.load(), 0);
+  EXPECT_FALSE(title.empty());
+  EXPECT_TRUE(g_currentScript.empty());  // a settings file is not the script
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrova
