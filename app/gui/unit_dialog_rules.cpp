@@ -11,10 +11,10 @@ constexpr int kStrCheckDigitWarning17 = 27409;
 constexpr int kStrCheckDigitWarning = 27474;
 
 std::string WithExpected(int id, char expected) {
-  std::string text = LoadStr(id);
+  const std::string text = LoadStr(id);
   const size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, std::string(1, expected));
-  return text;
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + expected + text.substr(at + 2);
 }
 
 }  // namespace

@@ -249,8 +249,12 @@ TEST_F(PasswordChange, ChecksTheCurrentPasswordAndTheConfirmation) {
       EXPECT_EQ(boxes_.last().text, c.last_box);
       EXPECT_EQ(boxes_.last().caption, "Kestrova");
     }
-    if (c.focus != 0 && focus != nullptr) EXPECT_EQ(focus, dlg.GetDlgItem(c.focus));
-    if (c.closes) EXPECT_EQ(dlg.new_password, c.fresh);
+    if (c.focus != 0 && focus != nullptr) {
+      EXPECT_EQ(focus, dlg.GetDlgItem(c.focus));
+    }
+    if (c.closes) {
+      EXPECT_EQ(dlg.new_password, c.fresh);
+    }
   }
 }
 
