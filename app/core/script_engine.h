@@ -68,6 +68,10 @@ extern int g_disableRegister;
 extern int g_disableHeader;
 extern int g_autoCableGain;
 extern std::string g_autoCableGainText;
+// The text of the last Set_MT_SMS_Message step ("" until one ran).
+extern std::string g_mtSmsText;
+// The page prompt was shown in this Page_Mobile attempt.
+extern int g_pageAlerted;
 extern std::vector<std::string> g_controlScriptList;
 extern std::vector<int> g_controlScriptOrder;
 extern int g_controlScriptIndex;

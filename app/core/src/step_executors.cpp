@@ -24,9 +24,6 @@
 #include "step_exec.h"
 
 namespace kestrova {
-
-extern std::string g_mtSmsText;
-
 namespace exec {
 namespace {
 

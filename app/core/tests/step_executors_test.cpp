@@ -4,11 +4,14 @@
 // failures of the test set are made with the call recorder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "cdlib.h"
+#include "core/current_script.h"
 #include "core/current_unit.h"
 #include "core/helpers.h"
 #include "core/results_store.h"
@@ -262,18 +265,28 @@ TEST_F(StepExecutors, FailingLimitGivesAFailedResult) {
   EXPECT_EQ(TestRuns().failed_count(), 3);
 }
 
+// The simulated RMS phase error always lies within its limit, so the retry
+// passes.
 TEST_F(StepExecutors, RetryThatPassesLeavesBothResults) {
   cfg::FailMode = 1;
   ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), 1);
-  recorder_.fail["TestTxProfile"] = {30};
+  recorder_.fail["TestRmsPhase"] = {30};
   warning_answers_ = {kWarnRetry};
-  EXPECT_EQ(Run("Measure_Power_Profile"), kStepGoOn);
-  const std::vector<ResultRecord> profile = ResultsOf(6);
-  ASSERT_EQ(profile.size(), 2u);
-  EXPECT_EQ(profile[0].failed, 1);
-  EXPECT_EQ(profile[0].error, 30);
-  EXPECT_EQ(profile[1].error, 0);
+  EXPECT_EQ(Run("Measure_RMS_Phase"), kStepGoOn);
+  const std::vector<ResultRecord> phase = ResultsOf(8);
+  ASSERT_EQ(phase.size(), 2u);
+  EXPECT_EQ(phase[0].failed, 1);
+  EXPECT_EQ(phase[0].error, 30);
+  EXPECT_EQ(phase[1].failed, 0);
+  EXPECT_EQ(phase[1].error, 0);
   EXPECT_EQ(warnings_.size(), 1u);
+
+  // A retry that fails again is not recorded and asks again.
+  recorder_.fail["TestRmsPhase"] = {30, 30};
+  warning_answers_ = {kWarnRetry, kWarnContinue};
+  EXPECT_EQ(Run("Measure_RMS_Phase"), kStepGoOn);
+  EXPECT_EQ(ResultsOf(8).size(), 3u);
+  EXPECT_EQ(warnings_.size(), 3u);
 }
 
 TEST_F(StepExecutors, RefusedSettingOffersOnlyAbort) {
@@ -427,6 +440,90 @@ TEST_F(StepExecutors, ApplicationStartsWithoutAShell) {
   EXPECT_EQ(Run("Application /nonexistent/program"), kStepPause);
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0], "|/nonexistent/program");
+}
+
+}  // namespace
+}  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+TEST_F(StepExecutors, ProceduresShowAndCloseTheirPrompts) {
+  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2\nClear_From_MS\nPlace_Call 62 2\nClear_From_BS"),
+            kStepGoOn);
+  // Power up, answer (shown by the library's alert), clear, place; each
+  // closed again. Clear_From_BS asks nothing of the operator.
+  const std::vector<intptr_t> prompts = Requests(UIREQ_USER_ACTION);
+  EXPECT_EQ(prompts, (std::vector<intptr_t>{180, -1, 182, -1, 181, -1, 179, -1}));
+  EXPECT_FALSE(ResultsOf(16).at(0).dialled_digits.empty()) << "the digits the mobile dialled";
+}
+
+TEST_F(StepExecutors, ResetTurnsTheGprsNetworkOffUnlessTheScriptSetsIt) {
+  GPRS_SetEnableGprsNetwork(1);
+  EXPECT_EQ(Run("Reset\nGPRS_Network ON"), kStepGoOn);
+  int on = 0;
+  GPRS_GetEnableGprsNetwork(&on);
+  EXPECT_EQ(on, 1) << "the script decides";
+  EXPECT_EQ(Run("Reset"), kStepGoOn);
+  GPRS_GetEnableGprsNetwork(&on);
+  EXPECT_EQ(on, 0);
+  EXPECT_EQ(recorder_.Count("SetTchMode"), 2) << "each Reset re-initialises the test set";
+}
+
+TEST_F(StepExecutors, GeneratorLevelByPowerClass) {
+  ASSERT_EQ(Run("System_Type GSM900\nRegistration"), kStepGoOn);
+  const RegistrationFields reg = ResultsOf(kResultRegistration).at(0).registration;
+  ASSERT_EQ(Run("Set_RF_Gen_Level_By_Class -90.0 -95.0"), kStepGoOn);
+  int level = 0;
+  GetRfgenLevel(&level);
+  EXPECT_EQ(level, reg.power_class > 3 ? -950 : -900) << "class " << reg.power_class;
+}
+
+TEST_F(StepExecutors, LookupsNeedARegistration) {
+  for (const char* step : {"Lookup_Cable_Gain x", "Lookup_Script x", "Enable_Auto_Cable_Gain x"}) {
+    SCOPED_TRACE(step);
+    boxes_.Clear();
+    EXPECT_EQ(Run(step), kStepAbort);
+    ASSERT_EQ(boxes_.count(), 1u);
+    EXPECT_EQ(boxes_.last().text, "Cannot lookup data without prior Registration test");
+  }
+  EXPECT_EQ(g_autoCableGain, 1);
+  EXPECT_EQ(g_autoCableGainText, "x");
+  EXPECT_EQ(Run("Disable_Auto_Cable_Gain"), kStepGoOn);
+  EXPECT_EQ(g_autoCableGain, 0);
+}
+
+TEST_F(StepExecutors, GprsTestModeAutoAsksTheModeFile) {
+  // The simulation reports the handset registered a little after it
+  // registered (its own thread), so the test waits for that first.
+  ASSERT_EQ(Run("Registration"), kStepGoOn);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int registered = 0; registered == 0;) {
+    int state = 0, event = 0, detail = 0, no_bursts = 0;
+    GetProtocolState(&state, &event, &detail, &no_bursts, &registered);
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never reported registered";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(Run("GPRS_Set_Test_Mode A"), kStepGoOn);
+  EXPECT_EQ(recorder_.ArgsOf("GPRS_SetTestMode"), "0");
+  EXPECT_EQ(cfg::CurrentGprsTestMode, 0);
+  // No reference file: an unknown handset is tested in mode B.
+  EXPECT_EQ(Run("GPRS_Set_Test_Mode Auto"), kStepGoOn);
+  EXPECT_EQ(recorder_.ArgsOf("GPRS_SetTestMode", 1), "1");
+  EXPECT_EQ(cfg::CurrentGprsTestMode, 2) << "the mode in effect stays Auto";
+}
+
+TEST_F(StepExecutors, ExecScriptReplacesTheScriptAndRestarts) {
+  TempDir dir;
+  cfg::ScriptDir = dir.path();
+  std::ofstream(dir.Join("next.seq")) << "Print_Summary\r\n";
+  EXPECT_EQ(Run("Exec_Script next.seq\nPrint_Header"), kStepRestart);
+  EXPECT_TRUE(Results().empty()) << "the steps after it never ran";
+  EXPECT_EQ(Requests(UIREQ_SCRIPT_NAME).size(), 1u);
+  EXPECT_EQ(Run("Exec_Script missing.seq"), kStepAbort);
+  EXPECT_EQ(boxes_.last().text, "No such file: :- missing.seq");
+  cfg::ScriptDir.clear();
+  FreeCurrentScript();
 }
 
 }  // namespace
