@@ -1,0 +1,86 @@
+// The main window's "Details" tab page (dialog 1040): the unit tree and the
+// text of its selected item, Edit Details for the current unit's job and
+// Print for a history run. What it shows comes from DetailsModel.
+//
+// Hosting (CMainDlg): construct it over the tab widget with the services
+// and a key hook, add it as tab 0, call OnInitDialog() once; then
+// SetCurrentMobile calls SetUnit / SetUnitLabel, UIREQ_HISTORY_RECEIVED
+// (after its takeover question) calls SetHistory, and the history thread
+// runs FetchJobDetails (details_model.h) and hands its answer to
+// StoreFetchedJob on this thread (BeginJobImport first, on this thread too).
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "details_model.h"
+#include "kui/control_host.h"
+
+class QKeyEvent;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kestrova {
+
+inline constexpr int IDD_DETAILS = 1040;
+inline constexpr int IDC_UNIT_TREE = 1002;
+inline constexpr int IDC_EDIT_DETAILS = 1058;
+inline constexpr int IDC_DETAILS_PRINT = 1084;
+inline constexpr int IDC_DETAILS_TEXT = 1008;
+
+class QtTextMetrics;
+
+class CDetailsDlg : public QWidget, public kui::ControlHost {
+  Q_OBJECT
+
+ public:
+  // `services` outlives the page.
+  explicit CDetailsDlg(const UnitServices& services, QWidget* parent = nullptr);
+  ~CDetailsDlg() override;
+
+  QWidget* HostWidget() override { return this; }
+  std::function<bool(QKeyEvent*)> function_key_handler;
+
+  bool OnInitDialog() override;
+
+  void SetUnit(const std::optional<std::string>& imei_text);
+  void SetUnitLabel(const std::string& imei_text);
+  void SetHistory(DatalogList history);
+  // AutoImportJobDetails on one thread (tests, no history thread): the
+  // three steps below in a row.
+  void AutoImportJobDetails(const std::string& imei_digits, bool typed_in);
+  // The user-interface halves of the import.
+  void BeginJobImport();
+  void StoreFetchedJob(JobFetch fetch);
+
+  // Shows the selected item's text again.
+  void RefreshDetail();
+  void OnEditDetails();
+  void OnPrint();
+
+  const DetailsModel& model() const { return model_; }
+  QTreeWidget* tree() const { return tree_; }
+  QTextEdit* text_edit() const { return text_; }
+  // The tree item with the data path (root first); nullptr when none.
+  QTreeWidgetItem* FindItem(const std::vector<int>& data_path) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void RebuildTree();
+  std::vector<int> DataPath(const QTreeWidgetItem* item) const;
+  void ShowItem(const QTreeWidgetItem* item);
+
+  const UnitServices& services_;
+  DetailsModel model_;
+  std::unique_ptr<QtTextMetrics> metrics_;
+  QTreeWidget* tree_ = nullptr;
+  QTextEdit* text_ = nullptr;
+};
+
+}  // namespace kestrova
