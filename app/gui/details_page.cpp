@@ -180,6 +180,11 @@ void CDetailsDlg::SetHistory(DatalogList history) {
   RefreshDetail();
 }
 
+void CDetailsDlg::SetJobRecord(std::optional<JobRecord> job) {
+  model_.SetJob(std::move(job));
+  RefreshDetail();
+}
+
 void CDetailsDlg::BeginJobImport() {
   if (cfg::DbJob == 0) return;
   model_.EnableEdit(false);

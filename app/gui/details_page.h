@@ -53,6 +53,9 @@ class CDetailsDlg : public QWidget, public kui::ControlHost {
   // AutoImportJobDetails on one thread (tests, no history thread): the
   // three steps below in a row.
   void AutoImportJobDetails(const std::string& imei_digits, bool typed_in);
+  // CJobDetailsDlg::SetJobRecord: the job of an incomplete earlier visit
+  // that the operator took over (the history hand-over).
+  void SetJobRecord(std::optional<JobRecord> job);
   // The user-interface halves of the import.
   void BeginJobImport();
   void StoreFetchedJob(JobFetch fetch);

@@ -293,5 +293,14 @@ TEST_F(DetailsPageTest, EditDetailsRefreshesTheText) {
   EXPECT_TRUE(Text().startsWith("Customer Name:\tBob Jones\n"));
 }
 
+TEST_F(DetailsPageTest, ATakenOverVisitBringsItsJob) {
+  Select({DETAILS_ROOT, DETAILS_JOB});
+  EXPECT_EQ(Text(), "No details available");
+  page_.SetJobRecord(Job("490154203237518"));
+  EXPECT_TRUE(Text().startsWith("Customer Name:\tAnn Smith\n"));
+  page_.SetUnit(std::string("356938-03-564380-9"));
+  EXPECT_FALSE(page_.model().job().has_value()) << "a new unit starts without a job";
+}
+
 }  // namespace
 }  // namespace kestrova

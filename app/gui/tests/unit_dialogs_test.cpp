@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "enter_imei_dlg.h"
 #include "entry_dlgs.h"
+#include "manager_log_dlg.h"
 #include "manufacturer_dlg.h"
 #include "unit_dialog_rules.h"
 #include "unit_pages_fixture.h"
@@ -271,6 +272,34 @@ TEST_F(PasswordChange, NoStoredPasswordTakesAnEmptyCurrentOne) {
   EXPECT_EQ(dlg.new_password, "First");
   EXPECT_EQ(dlg.startup_password, 1);
   EXPECT_EQ(boxes_.count(), 0u);
+}
+
+using ManagerLog = UnitPagesTest;
+
+TEST_F(ManagerLog, OnlyItsFiveButtonsEndIt) {
+  const std::pair<int, int> kButtons[] = {{IDC_LOG_THIS, 0}, {IDC_LOG_ALL, 1}, {IDC_SKIP_THIS, 2},
+                                          {IDC_SKIP_ALL, 3}, {IDC_LOG_IGNORE, 4}};
+  for (const auto& [id, want] : kButtons) {
+    SCOPED_TRACE(id);
+    QString shown;
+    bool open_after_keys = false;
+    ui_.DriveDialog([&, id = id](kui::Dialog& d) {
+      shown = d.GetDlgItemText(IDC_LOG_IMEI);
+      QTest::keyClick(&d, Qt::Key_Escape);
+      QTest::keyClick(&d, Qt::Key_Return);
+      d.OnCommand(kui::IDCANCEL);
+      open_after_keys = d.IsRunning();
+      d.OnCommand(id);
+    });
+    EXPECT_EQ(AskManagerLogChoice(nullptr, "490154203237518"), want);
+    EXPECT_TRUE(open_after_keys);
+    EXPECT_EQ(shown, "490154-20-323751-8");
+  }
+}
+
+TEST_F(ManagerLog, ADialogEndedWithoutAButtonKeepsTheData) {
+  ui_.DriveDialog([](kui::Dialog& d) { d.EndDialog(kui::IDCANCEL); });
+  EXPECT_EQ(AskManagerLogChoice(nullptr, "490154203237518"), kKeepForLater);
 }
 
 }  // namespace
