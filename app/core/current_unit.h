@@ -16,6 +16,7 @@
 // the wrong handset.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,11 @@ class CurrentUnit {
   int ConfirmUnitChange();
   // The digits of the current IMEI, "" when none.
   std::string CurrentImeiDigits() const;
-  const std::string& imei_text() const { return imei_text_; }
-  const std::string& manufacturer() const { return manufacturer_; }
-  const std::string& type() const { return type_; }
+  // Copies: the run thread reads them while the window thread may change
+  // the unit.
+  std::string imei_text() const;
+  std::string manufacturer() const;
+  std::string type() const;
   void SetManufacturerType(std::string manufacturer, std::string type);
 
   // Request 80: the list is kept when it was fetched for the current unit,
@@ -85,6 +88,7 @@ class CurrentUnit {
 
  private:
   CurrentUnitView* view_ = nullptr;
+  mutable std::mutex mu_;  // the three texts
   std::string imei_text_;  // control 1000: laid out by FormatImei
   std::string manufacturer_;
   std::string type_;

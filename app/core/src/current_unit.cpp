@@ -82,20 +82,37 @@ CurrentUnit& TheCurrentUnit() {
 }
 
 void CurrentUnit::Reset() {
+  std::lock_guard lock(mu_);
   imei_text_.clear();
   manufacturer_.clear();
   type_.clear();
 }
 
-std::string CurrentUnit::CurrentImeiDigits() const { return DigitsOnly(imei_text_); }
+std::string CurrentUnit::imei_text() const {
+  std::lock_guard lock(mu_);
+  return imei_text_;
+}
+
+std::string CurrentUnit::manufacturer() const {
+  std::lock_guard lock(mu_);
+  return manufacturer_;
+}
+
+std::string CurrentUnit::type() const {
+  std::lock_guard lock(mu_);
+  return type_;
+}
+
+std::string CurrentUnit::CurrentImeiDigits() const { return DigitsOnly(imei_text()); }
 
 void CurrentUnit::SetManufacturerType(std::string manufacturer, std::string type) {
+  std::lock_guard lock(mu_);
   manufacturer_ = std::move(manufacturer);
   type_ = std::move(type);
 }
 
 int CurrentUnit::ConfirmUnitChange() {
-  if (imei_text_.empty()) return 1;
+  if (imei_text().empty()) return 1;
   const bool repairs = view_ != nullptr && view_->RepairDataPresent();
   if (TestRuns().first_run() == nullptr && !repairs) return 1;
   return ShowMessage(kStrChangingImei, kStrKestrova, kMbYesNo | kMbIconExclamation | kMbDefButton2,
@@ -114,7 +131,7 @@ int CurrentUnit::SetCurrentMobile(const char* text, int imei_kind, int keep_last
   }
   const std::string formatted = FormatImei(text, imei_kind).substr(0, 63);
   const std::string digits = DigitsOnly(formatted);
-  const std::string previous = imei_text_;
+  const std::string previous = imei_text();
   if (formatted.substr(0, kUnitIdentityChars) != previous.substr(0, kUnitIdentityChars)) {
     if (!ConfirmUnitChange()) {
       if (keep_last_run) {
@@ -128,8 +145,8 @@ int CurrentUnit::SetCurrentMobile(const char* text, int imei_kind, int keep_last
     }
     std::optional<std::optional<ImeiRefMatch>> pending = TakePendingIdentity();
     std::optional<ImeiRefMatch> match = pending ? *pending : FindImeiRef(digits);
-    manufacturer_ = match ? match->manufacturer : std::string();
-    type_ = match ? match->type : std::string();
+    SetManufacturerType(match ? match->manufacturer : std::string(),
+                        match ? match->type : std::string());
     if (!previous.empty()) TestRuns().DeleteAllRuns(nullptr, keep_last_run != 0);
     if (view_ != nullptr) {
       view_->UnitStarted(formatted, digits, !previous.empty(), keep_last_run != 0);
@@ -138,7 +155,10 @@ int CurrentUnit::SetCurrentMobile(const char* text, int imei_kind, int keep_last
   } else if (formatted != previous && view_ != nullptr) {
     view_->UnitRewritten(formatted);
   }
-  imei_text_ = formatted;
+  {
+    std::lock_guard lock(mu_);
+    imei_text_ = formatted;
+  }
   if (view_ != nullptr) view_->ShowUnit(formatted);
   return 1;
 }
@@ -159,7 +179,7 @@ bool CurrentUnit::OnHistoryReceived(void* history) {
 int CurrentUnit::RunNotesCommand() {
   if (cfg::NotesCommand.empty()) return 1;
   const std::vector<std::string> argv =
-      BuildNotesArgv(cfg::NotesCommand, CurrentImeiDigits(), manufacturer_);
+      BuildNotesArgv(cfg::NotesCommand, CurrentImeiDigits(), manufacturer());
   // Not waited for: the handle is dropped at once and the program reaped
   // when it ends.
   if (!argv.empty() && kplatform::Process::Start(argv) != nullptr) return 1;

@@ -159,7 +159,7 @@ void RecordMoSmsResult(const ScriptStep& step, int pass, const std::string& text
   BuildResultRecord(record, step, pass, 0, error);
 }
 
-void RecordRegistrationResult(const ScriptStep& step, int pass, int error) {
+void RecordRegistrationResult(const ScriptStep& /*step*/, int pass, int error) {
   if (!TestRuns().recording()) return;
   RecordCableGainNow(true);
   ResultRecord record;
@@ -168,8 +168,7 @@ void RecordRegistrationResult(const ScriptStep& step, int pass, int error) {
   TestRuns().AddResult(record);
 }
 
-void RecordGprsRegistrationResult(const ScriptStep& step, int pass, int error) {
-  (void)step;
+void RecordGprsRegistrationResult(const ScriptStep& /*step*/, int pass, int error) {
   if (!TestRuns().recording()) return;
   RecordCableGainNow(true);
   ResultRecord record;

@@ -528,3 +528,23 @@ TEST_F(StepExecutors, ExecScriptReplacesTheScriptAndRestarts) {
 
 }  // namespace
 }  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+// Loading the next script frees the running one, the Exec_Script step and
+// its text among them; the path is kept in a copy (the sanitizer build
+// would see a read of the freed step).
+TEST_F(StepExecutors, ExecScriptOfTheRunningScriptWithAnAbsolutePath) {
+  TempDir dir;
+  std::ofstream(dir.Join("b.seq")) << "Print_Summary\r\n";
+  std::ofstream(dir.Join("a.seq")) << "Exec_Script " << dir.Join("b.seq") << "\r\nPrint_Header\r\n";
+  ASSERT_EQ(LoadScriptFile(dir.Join("a.seq")), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
+  EXPECT_EQ(g_scriptPath, dir.Join("b.seq"));
+  EXPECT_EQ(Kinds(Results()), std::vector<int>{32}) << "b ran from its first step; a's rest never";
+  FreeCurrentScript();
+}
+
+}  // namespace
+}  // namespace kestrova::testing
