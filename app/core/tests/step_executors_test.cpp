@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <string>
@@ -544,6 +545,43 @@ TEST_F(StepExecutors, ExecScriptOfTheRunningScriptWithAnAbsolutePath) {
   EXPECT_EQ(g_scriptPath, dir.Join("b.seq"));
   EXPECT_EQ(Kinds(Results()), std::vector<int>{32}) << "b ran from its first step; a's rest never";
   FreeCurrentScript();
+}
+
+}  // namespace
+}  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+TEST_F(StepExecutors, CableGainLookedUpForTheRegisteredHandset) {
+  TempDir config;
+  cfg::Configdir = config.path();
+  const std::string standard = config.Join("English/Standard");
+  std::filesystem::create_directories(standard);
+  std::filesystem::create_directories(config.Join("English/Custom"));
+  std::ofstream(standard + "/CableOffset.index") << "[TABLES]\r\n*=<flat.tab,%x,?>\r\n";
+  std::ofstream(standard + "/flat.tab") << "TX 0.5\r\nRX -1.5\r\n";
+  cfg::CableLookupMethod2 = 1;
+  cfg::CableTable2 = "Bench";
+
+  ASSERT_EQ(Run("System_Type GSM900\nRegistration"), kStepGoOn);
+  EXPECT_EQ(Run("Lookup_Cable_Gain"), kStepGoOn) << boxes_.last().text;
+  EXPECT_EQ(recorder_.ArgsOf("SetLoBandRfOffset"), "5,-15") << "input takes the handset's TX";
+  const ResultRecord gain = ResultsOf(kResultCableGain).back();
+  EXPECT_EQ(gain.int_upper, 5);
+  EXPECT_EQ(gain.int_lower, -15);
+
+  // Automatic: looked up again after each channel change.
+  const int before = recorder_.Count("SetLoBandRfOffset");
+  EXPECT_EQ(Run("Enable_Auto_Cable_Gain\nPage_Mobile 62 2\nHandOff 1 3"), kStepGoOn);
+  EXPECT_EQ(recorder_.Count("SetLoBandRfOffset"), before + 3);
+
+  // A refused offset is a refused setting: Abort only, with both values.
+  recorder_.fail["SetLoBandRfOffset"] = {27};
+  EXPECT_EQ(Run("Lookup_Cable_Gain"), kStepAbort);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_TRUE(warnings_[0].starts_with("[0.5, -1.5]|")) << warnings_[0];
+  g_autoCableGain = 0;
 }
 
 }  // namespace
