@@ -69,6 +69,8 @@ void CSelectMobileTypeDlg::UpdateAddOption() {
 
 void CSelectMobileTypeDlg::OnOK() {
   if (!UpdateData(true)) return;
+  manufacturer = ImeiRefField(manufacturer);
+  type = ImeiRefField(type);
   add_to_reference = (add_enabled != 0 && add_box_->isChecked()) ? 1 : 0;
   EndDialog(kui::IDOK);
 }

@@ -181,10 +181,30 @@ TEST_F(SelectMobileType, OffersTheAddOptionOnlyWithBothTextsAndAWritableFile) {
   }
 }
 
+TEST_F(SelectMobileType, APastedTabDoesNotReachTheReferenceFile) {
+  UnitServices services;
+  CSelectMobileTypeDlg dlg(services);
+  dlg.local_reference_writable = 1;
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.GetDlgItemAs<QComboBox>(IDC_MANUFACTURER)->setEditText("Nor\tvik");
+    d.GetDlgItemAs<QLineEdit>(IDC_MOBILE_TYPE)->setText("NX\t200");
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(dlg.manufacturer, "Nor vik");
+  EXPECT_EQ(dlg.type, "NX 200");
+  EXPECT_EQ(dlg.add_to_reference, 1);
+}
+
 TEST(ImeiRefAppend, NeedsTheTickAndASixCharacterCode) {
   EXPECT_TRUE(ShouldAppendImeiRef(true, "490154"));
   EXPECT_FALSE(ShouldAppendImeiRef(false, "490154"));
   EXPECT_FALSE(ShouldAppendImeiRef(true, "4901"));
+}
+
+TEST(ImeiRefAppend, FieldsCannotSplitTheFilesLines) {
+  EXPECT_EQ(ImeiRefField("Nor\tvik\r\nX"), "Nor vik  X");
+  EXPECT_EQ(ImeiRefField("NX-200"), "NX-200");
 }
 
 using TchGroupName = UnitPagesTest;
