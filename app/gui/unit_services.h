@@ -79,6 +79,8 @@ struct DatalogRecord {
   int64_t end_time = 0;
   int32_t repair_seconds = 0;
   std::string operator_name;
+  std::string manufacturer;  // of the unit, as the visit knew it
+  std::string type;
   RunChain runs;  // complete runs of the visit
   std::string notes;
   std::string replacement_imei;
