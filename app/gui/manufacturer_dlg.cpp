@@ -23,7 +23,7 @@ CSelectMobileTypeDlg::CSelectMobileTypeDlg(const UnitServices& services, QWidget
   add_box_ = new QCheckBox(QStringLiteral("Add to Local IMEI Reference File"), this);
   RegisterControl(IDC_MANUFACTURER, manufacturer_box_);
   RegisterControl(IDC_TYPE_APPROVAL_CODE, code);
-  RegisterControl(IDC_MOBILE_TYPE, type_edit_);
+  RegisterControl(IDC_TYPE_TEXT, type_edit_);
   RegisterControl(IDC_ADD_TO_IMEI_REF, add_box_);
   connect(manufacturer_box_, &QComboBox::editTextChanged, this, [this] { UpdateAddOption(); });
   connect(type_edit_, &QLineEdit::textChanged, this, [this] { UpdateAddOption(); });
@@ -42,7 +42,7 @@ CSelectMobileTypeDlg::CSelectMobileTypeDlg(const UnitServices& services, QWidget
 void CSelectMobileTypeDlg::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_Text(dx, IDC_MANUFACTURER, manufacturer);
   kui::DDX_Text(dx, IDC_TYPE_APPROVAL_CODE, type_approval_code);
-  kui::DDX_Text(dx, IDC_MOBILE_TYPE, type);
+  kui::DDX_Text(dx, IDC_TYPE_TEXT, type);
 }
 
 bool CSelectMobileTypeDlg::OnInitDialog() {

@@ -22,7 +22,7 @@ namespace kestrova {
 
 inline constexpr int IDD_SELECT_MOBILE_TYPE = 230;
 inline constexpr int IDC_TYPE_APPROVAL_CODE = 1449;
-inline constexpr int IDC_MOBILE_TYPE = 1460;
+inline constexpr int IDC_TYPE_TEXT = 1460;
 inline constexpr int IDC_MANUFACTURER = 1465;
 inline constexpr int IDC_ADD_TO_IMEI_REF = 1502;
 

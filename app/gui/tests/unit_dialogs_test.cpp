@@ -164,8 +164,8 @@ TEST_F(SelectMobileType, OffersTheAddOptionOnlyWithBothTextsAndAWritableFile) {
       for (const Step& s : kSteps) {
         SCOPED_TRACE(s.why);
         combo->setEditText(s.manufacturer);
-        Type(d, IDC_MOBILE_TYPE, s.type);
-        if (s.type.isEmpty()) d.GetDlgItemAs<QLineEdit>(IDC_MOBILE_TYPE)->clear();
+        Type(d, IDC_TYPE_TEXT, s.type);
+        if (s.type.isEmpty()) d.GetDlgItemAs<QLineEdit>(IDC_TYPE_TEXT)->clear();
         EXPECT_EQ(d.IsControlEnabled(IDC_ADD_TO_IMEI_REF), s.enabled && writable);
       }
       combo->setEditText("Norvik");
@@ -187,7 +187,7 @@ TEST_F(SelectMobileType, APastedTabDoesNotReachTheReferenceFile) {
   dlg.local_reference_writable = 1;
   ui_.DriveDialog([](kui::Dialog& d) {
     d.GetDlgItemAs<QComboBox>(IDC_MANUFACTURER)->setEditText("Nor\tvik");
-    d.GetDlgItemAs<QLineEdit>(IDC_MOBILE_TYPE)->setText("NX\t200");
+    d.GetDlgItemAs<QLineEdit>(IDC_TYPE_TEXT)->setText("NX\t200");
     d.OnCommand(kui::IDOK);
   });
   EXPECT_EQ(dlg.DoModal(), kui::IDOK);
