@@ -9,6 +9,8 @@
 #include "entry_dlgs.h"
 #include "manager_log_dlg.h"
 #include "manufacturer_dlg.h"
+#include "core/config.h"
+#include "unit_commands.h"
 #include "unit_dialog_rules.h"
 #include "unit_pages_fixture.h"
 
@@ -320,6 +322,80 @@ TEST_F(ManagerLog, OnlyItsFiveButtonsEndIt) {
 TEST_F(ManagerLog, ADialogEndedWithoutAButtonKeepsTheData) {
   ui_.DriveDialog([](kui::Dialog& d) { d.EndDialog(kui::IDCANCEL); });
   EXPECT_EQ(AskManagerLogChoice(nullptr, "490154203237518"), kKeepForLater);
+}
+
+using UnitCommands = UnitPagesTest;
+
+TEST_F(UnitCommands, MakerAndTypeArePresetAndTheAppendIsDecided) {
+  UnitServices services;
+  struct Case {
+    const char* why;
+    std::string imei_line;
+    bool writable;
+    bool append;
+  };
+  const Case kCases[] = {
+      {"code of six", "490154-20-323751-8", true, true},
+      {"read-only file", "490154-20-323751-8", false, false},
+      {"short IMEI line", "4901", true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QString code, maker;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      code = d.GetDlgItemText(IDC_TYPE_APPROVAL_CODE);
+      maker = d.GetDlgItemText(IDC_MANUFACTURER);
+      Type(d, IDC_TYPE_TEXT, "NX-300");
+      d.OnCommand(kui::IDOK);
+    });
+    const std::optional<MobileTypeChoice> choice =
+        AskMobileType(nullptr, services, c.imei_line, "Norvik", "NX-200", c.writable);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(code, QString::fromStdString(c.imei_line.substr(0, 6)));
+    EXPECT_EQ(maker, "Norvik");
+    EXPECT_EQ(choice->manufacturer, "Norvik");
+    EXPECT_EQ(choice->type, "NX-300");
+    EXPECT_EQ(choice->append_reference, c.append);
+  }
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); });
+  EXPECT_FALSE(AskMobileType(nullptr, services, "490154", "", "", true).has_value());
+}
+
+TEST_F(UnitCommands, APasswordChangeIsStored) {
+  ui_.DriveDialog([](kui::Dialog& d) {
+    Type(d, IDC_NEW_PASSWORD, "Bench-9");
+    Type(d, IDC_CONFIRM_PASSWORD, "Bench-9");
+    d.CheckDlgButton(IDC_STARTUP_PASSWORD, 1);
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_TRUE(ChangeAdvancedPassword(nullptr));
+  EXPECT_EQ(CheckUiPassword("Bench-9"), 1);
+  EXPECT_EQ(CheckUiPassword(""), 0);
+  EXPECT_EQ(ReadStartupPasswd(), 1);
+  int preset = -1;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    preset = d.IsDlgButtonChecked(IDC_STARTUP_PASSWORD);
+    d.OnCommand(kui::IDCANCEL);
+  });
+  EXPECT_FALSE(ChangeAdvancedPassword(nullptr));
+  EXPECT_EQ(preset, 1);
+  EXPECT_EQ(CheckUiPassword("Bench-9"), 1) << "Cancel stores nothing";
+}
+
+TEST_F(UnitCommands, EnterImeiAndGroupNameGiveTheirEntries) {
+  UnitServices services;
+  ui_.DriveDialog([](kui::Dialog& d) {
+    Type(d, IDC_IMEI_EDIT, "490154 203237518");
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(AskImei(nullptr, services), std::optional<std::string>("490154203237518"));
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); });
+  EXPECT_FALSE(AskImei(nullptr, services).has_value());
+  ui_.DriveDialog([](kui::Dialog& d) {
+    Type(d, IDC_TCH_GROUP_NAME, "Edges");
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(AskTchGroupName(nullptr), std::optional<std::string>("Edges"));
 }
 
 }  // namespace
