@@ -160,7 +160,7 @@ void AutoResultsModel::OnRunsInserted(int count) {
       NoButtons();
       return;
     }
-    SetRow(i, StatusRow(i, *run));
+    SetStatusRow(i, *run);
     if (run == last) ShowRun(i);
   }
   // The rows already listed move down by count, keeping their state.
