@@ -16,10 +16,12 @@
 #include <QVBoxLayout>
 
 #include "about_splash.h"
+#include "auto_results_page.h"
 #include "cdlib.h"
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/current_script.h"
+#include "core/current_unit.h"
 #include "core/helpers.h"
 #include "core/message_box.h"
 #include "core/password.h"
@@ -27,9 +29,11 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/string_table.h"
+#include "details_page.h"
 #include "kui/help.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
+#include "history_takeover.h"
 #include "password_dlg.h"
 #include "stabilise_wait_dlg.h"
 #include "step_dialogs.h"
@@ -103,6 +107,12 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   BuildMenu();
   WireCommands();
   gonogo_ = new GoNogoStandIn(this);
+  // A new window starts without a unit; the pages are ready before the
+  // first request can reach them.
+  TheCurrentUnit().Reset();
+  TheCurrentUnit().SetView(this);
+  details_->OnInitDialog();
+  auto_results_->OnInitDialog();
   // g_pMainDlg: requests are served from here on.
   AttachUiWindow(this);
   run_control_ = std::make_unique<RunControl>(this);
@@ -119,6 +129,8 @@ CMainDlg::~CMainDlg() {
   run_control_.reset();
   RemoveCoreHooks();
   DetachUiWindow();
+  TheCurrentUnit().SetView(nullptr);
+  TheCurrentUnit().Reset();
   if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
 }
 
@@ -162,12 +174,22 @@ void CMainDlg::BuildControls() {
   auto* frame = new QGroupBox(this);
   RegisterControl(IDC_PAGE_FRAME, frame);
   pages_ = new QStackedWidget(frame);
-  // Pages by tab index; each is an empty page until its own window lands.
-  for (const char* name : {"page_details", "page_auto_results", "page_manual"}) {
-    auto* page = new QWidget(pages_);
-    page->setObjectName(QString::fromLatin1(name));
-    pages_->addWidget(page);
-  }
+  // Pages by tab index; the manual display is an empty page until its own
+  // window lands.
+  details_ = new CDetailsDlg(unit_services_, pages_);
+  details_->setObjectName(QStringLiteral("page_details"));
+  auto_results_ = new CTestResultsDlg(TestRuns(), unit_services_, pages_);
+  auto_results_->setObjectName(QStringLiteral("page_auto_results"));
+  // The pages pass their keys to the main window's function keys first.
+  details_->function_key_handler = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
+  auto_results_->function_key_handler = [this](QKeyEvent* event) {
+    return HandleFunctionKey(event);
+  };
+  pages_->addWidget(details_);
+  pages_->addWidget(auto_results_);
+  auto* manual_page = new QWidget(pages_);
+  manual_page->setObjectName(QStringLiteral("page_manual"));
+  pages_->addWidget(manual_page);
   frame->setMinimumSize(600, 340);
   repair_tree_->setMinimumWidth(220);
   auto* frame_layout = new QVBoxLayout(frame);
@@ -213,6 +235,7 @@ void CMainDlg::BuildControls() {
   layout->addWidget(link);
 
   SetCommandHandler(IDC_DONE, [] {});
+  SetCommandHandler(IDC_ENTER_IMEI, [this] { OnEnterImei(); });
   SetCommandHandler(IDC_RUN_SCRIPT, [this] { OnRunScriptButton(); });
   SetCommandHandler(IDC_MANUAL_MODE, [this] { OnManualModeButton(); });
 }
@@ -504,27 +527,9 @@ void CMainDlg::SetScriptName(const char* path) {
 }
 
 int CMainDlg::SetCurrentMobile(const char* text, int imei_kind, int keep_last_run) {
-  if (text == nullptr) {
-    imei_text_.clear();
-    SetDlgItemText(IDC_IMEI, QString());
-    // The unit's runs go with it (the last one stays when asked: a run
-    // thread may still be recording into it).
-    TestRuns().DeleteAllRuns(nullptr, keep_last_run != 0);
-    SetDlgItemText(IDC_MOBILE_TYPE, QString());
-    run_control_->UnitCleared();
-    UpdateTitle(imei_text_);
-    return 1;
-  }
-  const std::string formatted = FormatImei(text, imei_kind);
-  if (formatted.substr(0, 16) != imei_text_.substr(0, std::min<size_t>(imei_text_.size(), 16))) {
-    run_control_->UnitStarted(DigitsOnly(formatted));
-  }
-  imei_text_ = formatted;
-  SetDlgItemText(IDC_IMEI, QString::fromStdString(formatted));
-  SetDlgItemText(IDC_MOBILE_TYPE, Str(27424));
-  UpdateTitle(imei_text_);
+  const int result = TheCurrentUnit().SetCurrentMobile(text, imei_kind, keep_last_run);
   UpdateCommandStates();
-  return 1;
+  return result;
 }
 
 int CMainDlg::GetCurrentImei(char* buffer, size_t size) const {
@@ -535,6 +540,76 @@ int CMainDlg::GetCurrentImei(char* buffer, size_t size) const {
   buffer[n] = '\0';
   return digits.empty() ? 0 : 1;
 }
+
+void CMainDlg::ShowMobileType() {
+  const CurrentUnit& unit = TheCurrentUnit();
+  std::string text = unit.manufacturer();
+  const std::string type = unit.type();
+  if (!type.empty()) text += " (" + type + ")";
+  SetDlgItemText(IDC_MOBILE_TYPE, text.empty() ? Str(27424) : QString::fromStdString(text));
+}
+
+// --- the current unit's view -----------------------------------------------
+
+bool CMainDlg::RepairDataPresent() { return repair_tree_->topLevelItemCount() > 0; }
+
+void CMainDlg::DiscardLastRun() {
+  if (auto_results_->GetRowCount() > 0) {
+    auto_results_->OnRunDiscarded();
+  } else {
+    TestRuns().DeleteLastRun();
+  }
+}
+
+void CMainDlg::UnitStarted(const std::string& formatted, const std::string& digits, bool had_unit,
+                           bool keep_last_run) {
+  details_->SetUnit(formatted);
+  // Without an earlier unit there are no runs of another handset to drop:
+  // the page only learns whose runs it lists.
+  auto_results_->SetUnit(digits, keep_last_run, had_unit);
+  repair_tree_->clear();
+}
+
+void CMainDlg::UnitRewritten(const std::string& formatted) {
+  auto_results_->SetUnitText(formatted);
+  details_->SetUnitLabel(formatted);
+}
+
+void CMainDlg::ShowUnit(const std::string& formatted) {
+  imei_text_ = formatted;
+  SetDlgItemText(IDC_IMEI, QString::fromStdString(formatted));
+  ShowMobileType();
+  UpdateTitle(imei_text_);
+  UpdateCommandStates();
+}
+
+void CMainDlg::UnitCleared(bool keep_last_run) {
+  imei_text_.clear();
+  SetDlgItemText(IDC_IMEI, QString());
+  details_->SetUnit(std::nullopt);
+  repair_tree_->clear();
+  auto_results_->SetUnit(std::string(), keep_last_run, true);
+  SetDlgItemText(IDC_MOBILE_TYPE, QString());
+  run_control_->UnitCleared();
+  UpdateTitle(imei_text_);
+  UpdateCommandStates();
+}
+
+bool CMainDlg::TakeHistory(void* history) {
+  // Request 80's list is a DatalogList made with new; it is ours now.
+  std::unique_ptr<DatalogList> list(static_cast<DatalogList*>(history));
+  if (list == nullptr) return false;
+  if (std::optional<TakenOverSession> taken = TakeOverIncompleteSession(*list, TestRuns())) {
+    TheCurrentUnit().SetManufacturerType(taken->manufacturer, taken->type);
+    ShowMobileType();
+    details_->SetJobRecord(std::move(taken->job));
+  }
+  details_->SetHistory(std::move(*list));
+  UpdateCommandStates();
+  return true;
+}
+
+void CMainDlg::StartHistory(const std::string& digits) { run_control_->UnitStarted(digits); }
 
 // --- run state and enabling ------------------------------------------------
 
@@ -563,6 +638,7 @@ void CMainDlg::UpdateCommandStates() {
   EnableControl(IDC_REPAIR_TREE, RepairTreeEnabled(in));
   EnableControl(IDC_DONE, DoneButtonEnabled(in));
   EnableControl(IDC_ENTER_IMEI, imei_button_enabled_);
+  auto_results_->UpdateButtons();
   for (auto& [id, action] : actions_) {
     action->setEnabled(MainCommandEnabled(id, in));
     if (action->isCheckable() && id == ID_USE_SIMULATED_TESTSET) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "command_states.h"
+#include "core/current_unit.h"
 #include "core/run_control.h"
 #include "core/ui_bridge.h"
 #include "core/ui_requests.h"
@@ -23,6 +24,7 @@
 #include "startup_sequence.h"
 #include "status_lines.h"
 #include "testset_link.h"
+#include "unit_services.h"
 
 class QAction;
 class QKeyEvent;
@@ -35,7 +37,9 @@ class QTreeWidget;
 
 namespace kestrova {
 
+class CDetailsDlg;
 class CStabiliseWaitDlg;
+class CTestResultsDlg;
 class CUserActionDlg;
 class GoNogoStandIn;
 
@@ -66,6 +70,7 @@ QWidget* OwnerWindow();
 class CMainDlg : public kui::Dialog,
                  public UiWindow,
                  public RunControlWindow,
+                 public CurrentUnitView,
                  private StartupTaskActions {
   Q_OBJECT
 
@@ -146,10 +151,33 @@ class CMainDlg : public kui::Dialog,
   void UpdateTitle(const std::string& imei);
   void SetLinkStatusText(int string_id);
   void SetScriptName(const char* path);
-  // The current unit: the IMEI line, title and runs (the unit's pages and
-  // repair data are not built yet).
+  // The current unit (TheCurrentUnit() decides, this window shows it).
   int SetCurrentMobile(const char* text, int imei_kind, int keep_last_run);
   int GetCurrentImei(char* buffer, size_t size) const;
+  // The type line: manufacturer, " (type)" when known, else "(Unknown)".
+  void ShowMobileType();
+
+  // --- unit commands (each checks its own rule) ---
+  void OnEnterImei();
+  void OnSelectMobileType();
+  void OnSetAdvancedPassword();
+
+  // --- CurrentUnitView ---
+  bool RepairDataPresent() override;
+  void DiscardLastRun() override;
+  void UnitStarted(const std::string& formatted, const std::string& digits, bool had_unit,
+                   bool keep_last_run) override;
+  void UnitRewritten(const std::string& formatted) override;
+  void ShowUnit(const std::string& formatted) override;
+  void UnitCleared(bool keep_last_run) override;
+  bool TakeHistory(void* history) override;
+  void StartHistory(const std::string& digits) override;
+
+  CTestResultsDlg& auto_results_page() const { return *auto_results_; }
+  CDetailsDlg& details_page() const { return *details_; }
+  // What the unit dialogs and pages reach the later subsystems through;
+  // set it before the window shows them.
+  UnitServices& unit_services() { return unit_services_; }
 
   // The state the enabling rules read.
   CommandInputs CurrentInputs() const;
@@ -201,6 +229,8 @@ class CMainDlg : public kui::Dialog,
   void RemoveCoreHooks();
   void WireCommands();
 
+  // Before the pages, which keep a reference.
+  UnitServices unit_services_;
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;
   std::unique_ptr<RunControl> run_control_;
@@ -210,6 +240,8 @@ class CMainDlg : public kui::Dialog,
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QTreeWidget* repair_tree_ = nullptr;
+  CDetailsDlg* details_ = nullptr;
+  CTestResultsDlg* auto_results_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;
   QPointer<CStabiliseWaitDlg> wait_dlg_;
   QPointer<CUserActionDlg> user_action_;

@@ -6,20 +6,25 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include "auto_results_page.h"
 #include "cable_gain_dlg.h"
 #include "cdlib.h"
 #include "core/config.h"
 #include "core/core_strings.h"
 #include "core/current_script.h"
+#include "core/current_unit.h"
 #include "core/message_box.h"
 #include "core/results_store.h"
+#include "core/run_services.h"
 #include "core/script_engine.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/step_failure.h"
+#include "details_page.h"
 #include "main_dlg.h"
 #include "password_dlg.h"
 #include "step_dialogs.h"
+#include "unit_commands.h"
 
 namespace kestrova {
 
@@ -60,6 +65,22 @@ void CMainDlg::InstallCoreHooks() {
   };
   InstallCableGainDialogs();
   FunctionKeyHook() = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
+  // Request 80's lists are DatalogLists made with new.
+  RunHooks().free_history = [](void* history) { delete static_cast<DatalogList*>(history); };
+  // The job import of a new unit: the history thread fetches, the page's
+  // state changes on this thread, and only while that unit is current.
+  RunHooks().import_job_details = [this](const std::string& imei, bool typed_in) {
+    if (cfg::DbJob == 0) return;
+    QMetaObject::invokeMethod(this, [this] { details_->BeginJobImport(); }, Qt::QueuedConnection);
+    const JobFetch fetch = FetchJobDetails(unit_services_, imei, typed_in);
+    QMetaObject::invokeMethod(
+        this,
+        [this, imei, fetch] {
+          if (TheCurrentUnit().CurrentImeiDigits() == imei) details_->StoreFetchedJob(fetch);
+        },
+        Qt::QueuedConnection);
+  };
+  unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -69,6 +90,8 @@ void CMainDlg::RemoveCoreHooks() {
   TestTimeoutDialogHook() = nullptr;
   LookupDialogHooks() = LookupDialogs{};
   FunctionKeyHook() = nullptr;
+  RunHooks().free_history = nullptr;
+  RunHooks().import_job_details = nullptr;
 }
 
 void CMainDlg::WireCommands() {
@@ -82,6 +105,9 @@ void CMainDlg::WireCommands() {
   menu_handlers_[ID_LOAD_SCRIPT] = [this] { OnLoadScript(); };
   menu_handlers_[ID_SAVE_SCRIPT] = [this] { OnSaveScript(false); };
   menu_handlers_[ID_SAVE_SCRIPT_AS] = [this] { OnSaveScript(true); };
+  menu_handlers_[ID_ENTER_IMEI] = [this] { OnEnterImei(); };
+  menu_handlers_[ID_SELECT_MOBILE_TYPE] = [this] { OnSelectMobileType(); };
+  menu_handlers_[ID_SET_ADVANCED_PASSWORD] = [this] { OnSetAdvancedPassword(); };
   menu_handlers_[ID_LOAD_SETTINGS_FILE] = [] { ChooseAndLoadSettingsFile(); };
   menu_handlers_[ID_SAVE_SETTINGS_FILE] = [] { SaveSettingsFile(); };
   menu_handlers_[ID_INITIALISE_TEST_SET] = [this] { OnInitialiseTestSet(); };
@@ -211,6 +237,35 @@ void CMainDlg::OnLoadScript() {
 void CMainDlg::OnSaveScript(bool save_as) {
   if ((save_as ? SaveScriptAs() : SaveScript()) == 1) SetScriptName(g_scriptPath.c_str());
 }
+
+// --- the unit ------------------------------------------------------------
+
+void CMainDlg::OnEnterImei() {
+  // The button and the menu item share the rule; either may arrive after
+  // a run has started.
+  if (!MainCommandEnabled(ID_ENTER_IMEI, CurrentInputs())) return;
+  const std::optional<std::string> digits = AskImei(OwnerWindow(), unit_services_);
+  if (!digits) return;
+  run_control_->SetImeiFromDialog(1);
+  if (SetCurrentMobile(digits->c_str(), -1, 0) == 0) run_control_->SetImeiFromDialog(0);
+}
+
+void CMainDlg::OnSelectMobileType() {
+  if (!MainCommandEnabled(ID_SELECT_MOBILE_TYPE, CurrentInputs())) return;
+  CurrentUnit& unit = TheCurrentUnit();
+  const bool writable = unit_services_.is_imei_ref_writable && unit_services_.is_imei_ref_writable();
+  const std::optional<MobileTypeChoice> choice = AskMobileType(
+      OwnerWindow(), unit_services_, unit.imei_text(), unit.manufacturer(), unit.type(), writable);
+  if (!choice) return;
+  unit.SetManufacturerType(choice->manufacturer, choice->type);
+  if (!unit.imei_text().empty()) ShowMobileType();
+  if (choice->append_reference && unit_services_.append_imei_ref) {
+    unit_services_.append_imei_ref(choice->type_approval_code, choice->manufacturer, choice->type);
+  }
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnSetAdvancedPassword() { (void)ChangeAdvancedPassword(OwnerWindow()); }
 
 // --- test set --------------------------------------------------------------
 

@@ -5,12 +5,15 @@
 // with a value nobody entered.
 #include <QApplication>
 
+#include "auto_results_page.h"
+#include "core/current_unit.h"
 #include "core/message_box.h"
 #include "core/results_store.h"
 #include "core/run_services.h"
 #include "core/ui_requests.h"
 #include "kui/win_ids.h"
 #include "main_dlg.h"
+#include "manager_log_dlg.h"
 #include "stabilise_wait_dlg.h"
 #include "step_dialogs.h"
 #include "cdlib.h"
@@ -154,6 +157,7 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
       break;
     case UIREQ_SET_HISTORY_BUSY:
       run_control().SetHistoryBusy(static_cast<int>(request.arg));
+      auto_results_->SetHistoryBusy(request.arg != 0);
       UpdateCommandStates();
       break;
     case UIREQ_REFRESH_VIEW:
@@ -190,8 +194,29 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
     case UIREQ_MANAGER_BACKLOG:
       request.block<UiResultArgs>()->result = 3;  // Ignore
       break;
-    case UIREQ_MANAGER_LOG_PROMPT:
-      request.block<UiManagerLogArgs>()->result = 4;  // Ignore
+    case UIREQ_MANAGER_LOG_PROMPT: {
+      auto* a = request.block<UiManagerLogArgs>();
+      a->result = AskManagerLogChoice(OwnerWindow(), a->imei != nullptr ? *a->imei : std::string());
+      break;
+    }
+    case UIREQ_RUN_NOTES_COMMAND:
+      return TheCurrentUnit().RunNotesCommand();
+    case UIREQ_RUNS_INSERTED:
+      auto_results_->OnRunsInserted(static_cast<int>(request.arg));
+      break;
+    case UIREQ_RUN_STARTED:
+      auto_results_->OnRunStarted(static_cast<int>(request.arg));
+      break;
+    case UIREQ_RUN_ENDED:
+      auto_results_->OnRunEnded(static_cast<int>(request.arg));
+      break;
+    case UIREQ_RESULT_ADDED: {
+      const auto* a = request.block<UiResultAddedArgs>();
+      auto_results_->OnResultAdded(a->run, a->result);
+      break;
+    }
+    case UIREQ_RUN_RENAMED:
+      auto_results_->OnRunRenamed(static_cast<int>(request.arg));
       break;
     case UIREQ_DO_MODAL: {
       auto* a = request.block<UiDoModalArgs>();
@@ -208,22 +233,20 @@ int CMainDlg::HandleUiRequest(const UiRequest& request) {
       request.block<UiResultArgs>()->result = m_bGoNogoMode;
       break;
     case UIREQ_RUN_DISCARDED:
-      // The page's row goes with the page; the run itself is dropped now.
-      TestRuns().DeleteLastRun();
+      DiscardLastRun();
       break;
     case UIREQ_HISTORY_RECEIVED:
-      // Ownership came with the request; without the Details page the
-      // history is not shown, only released.
-      if (RunHooks().free_history) RunHooks().free_history(reinterpret_cast<void*>(request.arg));
+      // Ownership came with the request; a list fetched for a unit that is
+      // no longer current is freed there, never shown.
+      (void)TheCurrentUnit().OnHistoryReceived(reinterpret_cast<void*>(request.arg));
       break;
     case UIREQ_GONOGO_CABLE_TABLE:
       request.block<UiCableTableArgs>()->table->clear();
       break;
     default:
-      // Trace window, manual display and settings, popups, Auto Results
-      // and Details pages, user-action dialog, history and Go/NoGo window
-      // requests: their windows are not built yet, and none of them has a
-      // result to give.
+      // Trace window, manual display and settings, popups and Go/NoGo
+      // window requests: their windows are not built yet, and none of them
+      // has a result to give.
       break;
   }
   return 1;

@@ -123,6 +123,17 @@ struct UnitServices {
   std::function<std::vector<std::string>()> list_manufacturer_names;
   // The Notes command (request 66 of the current unit). Unset: nothing runs.
   std::function<void()> run_notes_command;
+  // IsImeiRefWritable: the local IMEI reference file can take a new entry.
+  // Unset: it cannot (Add is never offered).
+  std::function<bool()> is_imei_ref_writable;
+  // AppendImeiRef(type approval code, manufacturer, type). Unset: nothing
+  // is written.
+  std::function<void(const std::string& tac, const std::string& manufacturer,
+                     const std::string& type)>
+      append_imei_ref;
 };
+
+// The unit history that request 80 hands to the window is a DatalogList
+// made with new; the window owns it from then on.
 
 }  // namespace kestrova

@@ -97,6 +97,11 @@ std::unique_ptr<CMainDlg> MainWindowTest::StartWindowOn(TestSetLink* link, int c
   return dlg;
 }
 
+kplatform::FakeClock& ProcessFakeClock() {
+  static auto* clock = new kplatform::FakeClock;
+  return *clock;
+}
+
 void MainWindowTest::OnWorker(const std::function<void()>& work) {
   std::atomic<bool> done{false};
   std::thread worker([&] {

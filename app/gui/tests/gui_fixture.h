@@ -12,6 +12,7 @@
 
 #include "kestrova_app.h"
 #include "main_dlg.h"
+#include "kplatform/clock.h"
 #include "kui/test_mode.h"
 #include "testset_link.h"
 
@@ -75,5 +76,10 @@ class MainWindowTest : public GuiTest {
 
   FakeLink link_;
 };
+
+// The simulated test set's thread outlives each test and may still wait on
+// the clock a test installed, so the tests' fake clock lives as long as the
+// process.
+kplatform::FakeClock& ProcessFakeClock();
 
 }  // namespace kestrova::testing

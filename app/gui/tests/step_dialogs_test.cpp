@@ -321,15 +321,8 @@ TEST_F(StepDialogs, LoadScriptThenRunItThroughTheRunControl) {
   FreeCurrentScript();
 }
 
-// The simulated test set's thread outlives each test and may still wait on
-// the clock a test installed, so the fake clock lives as long as the process.
-kplatform::FakeClock& ProcessFakeClock() {
-  static auto* clock = new kplatform::FakeClock;
-  return *clock;
-}
-
 TEST_F(StepDialogs, StartupOpensTheSimulatedTestSetThroughTheSession) {
-  kplatform::ScopedClock clock(&ProcessFakeClock());
+  kplatform::ScopedClock clock(&testing::ProcessFakeClock());
   cfg::SoftMode = 1;
   cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
   cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
