@@ -23,7 +23,9 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "core/testset_session.h"
+#include "core/password.h"
 #include "details_page.h"
+#include "entry_dlgs.h"
 #include "gui_fixture.h"
 #include "kplatform/sync.h"
 #include "main_dlg.h"
@@ -338,6 +340,19 @@ TEST_F(UnitCommands, SelectMobileTypeNeedsAUnitAndSetsTheTypeLine) {
   EXPECT_EQ(dlg->GetDlgItemText(IDC_MOBILE_TYPE), "Orbis (T20)");
   // Offered (writable file, both texts) and ticked: the entry is added.
   EXPECT_EQ(appended, std::vector<std::string>{"352099|Orbis|T20"});
+}
+
+TEST_F(UnitCommands, SetAdvancedPasswordStoresTheNewPassword) {
+  auto dlg = StartWindow();
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.GetDlgItemAs<QLineEdit>(IDC_NEW_PASSWORD)->setText("Kest-9");
+    d.GetDlgItemAs<QLineEdit>(IDC_CONFIRM_PASSWORD)->setText("Kest-9");
+    d.OnCommand(kui::IDOK);
+  });
+  dlg->OnMenuCommand(ID_SET_ADVANCED_PASSWORD);
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_ADVANCED_PASSWORD);
+  EXPECT_EQ(CheckUiPassword("Kest-9"), 1);
 }
 
 }  // namespace
