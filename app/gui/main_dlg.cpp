@@ -190,7 +190,9 @@ void CMainDlg::BuildControls() {
   auto* manual_page = new QWidget(pages_);
   manual_page->setObjectName(QStringLiteral("page_manual"));
   pages_->addWidget(manual_page);
-  frame->setMinimumSize(600, 340);
+  // Wide enough for the Auto Results page's result columns without a
+  // horizontal scroll.
+  frame->setMinimumSize(900, 380);
   repair_tree_->setMinimumWidth(220);
   auto* frame_layout = new QVBoxLayout(frame);
   frame_layout->setContentsMargins(2, 2, 2, 2);
