@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/current_script.h"
 #include "core/current_unit.h"
+#include "core/ui_requests.h"
 #include "core/message_box.h"
 #include "core/result_text.h"
 #include "core/results_store.h"
@@ -29,6 +30,7 @@
 #include "gui_fixture.h"
 #include "kplatform/sync.h"
 #include "main_dlg.h"
+#include "manager_log_dlg.h"
 #include "manufacturer_dlg.h"
 
 namespace kestrova {
@@ -353,6 +355,45 @@ TEST_F(UnitCommands, SetAdvancedPasswordStoresTheNewPassword) {
   ASSERT_EQ(ui_.dialogs().size(), 1u);
   EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_ADVANCED_PASSWORD);
   EXPECT_EQ(CheckUiPassword("Kest-9"), 1);
+}
+
+TEST_F(UnitCommands, TheManagerLogQuestionComesThroughTheBridge) {
+  auto dlg = StartWindow();
+  QString shown;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    shown = d.GetDlgItemText(IDC_LOG_IMEI);
+    d.OnCommand(IDC_LOG_ALL);
+  });
+  int choice = -1;
+  OnWorker([&] {
+    std::string imei = kImeiB;
+    choice = UiManagerLogPrompt(&imei);
+  });
+  EXPECT_EQ(choice, kLogAllUnits);
+  EXPECT_EQ(shown, "490154-20-323751-8");
+}
+
+TEST_F(UnitHistory, TheJobImportedForANewUnitReachesTheDetailsPage) {
+  cfg::DbJob = 1;
+  cfg::UseImei = 1;
+  dlg_ = StartWindow();
+  std::vector<std::string> asked;
+  dlg_->unit_services().import_job = [&](int kind, const std::string&, const std::string& value,
+                                         JobRecord* job) {
+    asked.push_back(std::to_string(kind) + ":" + value);
+    job->name = "R. Amsel";
+    job->imei = value;
+    return true;
+  };
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImeiA, -1, 0), 1);
+  const DetailsModel& details = dlg_->details_page().model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return details.job().has_value() && details.edit_enabled(); },
+                              5000));
+  EXPECT_EQ(details.job()->name, "R. Amsel");
+  EXPECT_EQ(asked, std::vector<std::string>{"1:" + std::string(kImeiA)});
+  EXPECT_TRUE(dlg_->details_page().IsControlEnabled(IDC_EDIT_DETAILS));
+  cfg::DbJob = 0;
+  cfg::UseImei = 0;
 }
 
 }  // namespace
