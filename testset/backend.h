@@ -308,6 +308,12 @@ class Backend {
                                  kplatform::Event* /*abort*/, TxReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;
   }
+  // The reading of a transmitter Test operation, which judges it as taken on
+  // the traffic channel.
+  virtual TestSetError TestTxRead(TxQuantity quantity, bool gprs, kplatform::Event* abort,
+                                  TxReading* reading) {
+    return MeasureTx(quantity, gprs, abort, reading);
+  }
   virtual TestSetError MeasureAllTx(bool /*gprs*/, kplatform::Event* /*abort*/,
                                     AllTxReading* /*reading*/) {
     return TS_ERR_PORT_NOT_SET_UP;

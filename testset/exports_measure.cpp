@@ -106,7 +106,7 @@ int TestTx(KpHandle abort_event, TxQuantity quantity, bool gprs, double* value,
            TxReading* reading) {
   return RunTest(abort_event, {MeasurementOf(quantity), gprs},
                  [&](Backend& b, kplatform::Event* abort, bool* complete) {
-                   const TestSetError result = b.MeasureTx(quantity, gprs, abort, reading);
+                   const TestSetError result = b.TestTxRead(quantity, gprs, abort, reading);
                    if (result == TS_OK) Put(value, reading->value);
                    *complete = reading->status == kComplete;
                    return result;

@@ -293,6 +293,13 @@ class SimBackend final : public Backend {
                          TxReading* reading) override {
     return ReadTx(quantity, abort, reading);
   }
+  // A Test operation judges the power at the TCH level, so it is drawn
+  // there too: straight after a page the call is still being set up here
+  // for a few seconds, where a real set has the mobile on the TCH already.
+  TestSetError TestTxRead(TxQuantity quantity, bool, kplatform::Event* abort,
+                          TxReading* reading) override {
+    return ReadTx(quantity, abort, reading, /*on_traffic=*/true);
+  }
   TestSetError MeasureAllTx(bool, kplatform::Event* abort, AllTxReading* reading) override {
     return ReadAllTx(abort, reading);
   }

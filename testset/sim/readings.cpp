@@ -86,13 +86,14 @@ double PowerValue(const Store& s, bool on_control_channel) {
   return Around(w.lower, w.upper);
 }
 
-TxReading DrawTx(TxQuantity quantity, const Store& s, int state) {
+// `on_traffic`: drawn as on the traffic channel whatever the state.
+TxReading DrawTx(TxQuantity quantity, const Store& s, int state, bool on_traffic) {
   TxReading r;
   const bool valid = ValidDraw();
   switch (quantity) {
     case TxQuantity::kPower:
       r.status = valid ? kComplete : kNoResult;
-      r.value = PowerValue(s, state == kStateControlChannel);
+      r.value = PowerValue(s, !on_traffic && state == kStateControlChannel);
       break;
     case TxQuantity::kTiming: {
       r.status = valid ? kComplete : kNotComplete;
@@ -167,9 +168,10 @@ uint32_t Seconds(uint32_t s) { return s * 1000; }
 
 }  // namespace
 
-TestSetError ReadTx(TxQuantity quantity, kplatform::Event* abort, TxReading* reading) {
+TestSetError ReadTx(TxQuantity quantity, kplatform::Event* abort, TxReading* reading,
+                    bool on_traffic) {
   Pace(abort, kReadPaceMs);
-  *reading = DrawTx(quantity, ReadStore(), CurrentProtocolState());
+  *reading = DrawTx(quantity, ReadStore(), CurrentProtocolState(), on_traffic);
   return TS_OK;
 }
 

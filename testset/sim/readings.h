@@ -9,7 +9,10 @@ namespace cdlib::sim {
 
 // Reads. Each first waits 50 ms on `abort` when one is given (pacing only;
 // the outcome is not looked at).
-TestSetError ReadTx(TxQuantity quantity, kplatform::Event* abort, TxReading* reading);
+// `on_traffic`: the power is drawn at the TCH level even on the control
+// channel (the read of a Test operation, which judges at that level).
+TestSetError ReadTx(TxQuantity quantity, kplatform::Event* abort, TxReading* reading,
+                    bool on_traffic = false);
 TestSetError ReadAllTx(kplatform::Event* abort, AllTxReading* reading);
 // 32 or 33 when the stored TchMode is not that of the rate's loop (the GPRS
 // rates look at nothing).

@@ -58,6 +58,37 @@ TEST_F(SimMeasureTest, TxPowerIsDrawnAroundItsOwnWindow) {
   }
 }
 
+// A Test operation judges the power at the TCH level, so it draws it there
+// even on the control channel (the seconds a page or call still shows as
+// set-up); a plain read there gives the access bursts of the RACH level.
+TEST_F(SimMeasureTest, TestTxPowerDrawsAtTheTchLevelOnTheControlChannel) {
+  UpdateStore([](Store& s) {
+    s.working.tch_arfcn = 30;
+    s.working.ms_power_level = 10;
+    s.working.ms_rach_power_level = 5;
+  });
+  sim::SetProtocolStateNow(kStateControlChannel);
+  double tch = 0;
+  ASSERT_TRUE(PowerLevelToDbm(0, 10, 30, &tch));
+  UseRandom({0});  // valid, at the midpoint
+  double dbm = 0, upper = 0, lower = 0;
+  int pass = -1;
+  ASSERT_EQ(TestTxPower(nullptr, &dbm, &pass, &upper, &lower), TS_OK);
+  EXPECT_DOUBLE_EQ(upper, tch + 3);
+  EXPECT_DOUBLE_EQ(lower, tch - 3);
+  EXPECT_DOUBLE_EQ(dbm, tch);
+  EXPECT_EQ(pass, 1);
+
+  double access_upper = 0, access_lower = 0;
+  ASSERT_EQ(EvaluateTxPower(0, 0, &pass, &access_upper, &access_lower), TS_OK);
+  ASSERT_NE((access_upper + access_lower) / 2, tch);
+  UseRandom({0});
+  int status = -1;
+  ASSERT_EQ(MeasureTxPower(nullptr, &dbm, &status), TS_OK);
+  EXPECT_EQ(status, kComplete);
+  EXPECT_DOUBLE_EQ(dbm, (access_upper + access_lower) / 2);
+}
+
 TEST_F(SimMeasureTest, EveryTestOperationJudgesItsReading) {
   InCall();
   UseRandom({0});  // every reading valid, at its midpoint or its start

@@ -97,5 +97,40 @@ TEST_F(SampleScriptRun, ShippedScriptsRunToTheirLastStep) {
   FreeCurrentScript();
 }
 
+// Issue 15: after the start-up download, the quick test's power step came
+// right after the page, while the simulated call was still being set up; its
+// reading was drawn at the RACH level and judged at the TCH level, so it
+// mostly failed. Several runs (other random draws) must all read around the
+// TCH level the limits stand for.
+TEST_F(SampleScriptRun, Issue15_SampleScriptPowerReadsAtTheTchLevelAfterStartupDownload) {
+  const std::string path =
+      kplatform::JoinPath(kplatform::JoinPath(KESTROVA_DIST_DIR, "Scripts"), "GSM 900 Quick Test.seq");
+  cfg::FailMode = 0;
+  ASSERT_EQ(LoadScriptFile(path), 1) << boxes_.last().text;
+  constexpr int kRuns = 5;
+  double sum = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE(::testing::Message() << "run " << i);
+    ProcessFakeClock().Advance(kplatform::Millis(137));
+    ASSERT_EQ(RunScript(&stop_, 1), kStepGoOn);
+    const RunRecord* run = TestRuns().last_run();
+    ASSERT_NE(run, nullptr);
+    const ResultRecord* power = nullptr;
+    for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
+      if (r->kind == 23) power = r;
+    }
+    ASSERT_NE(power, nullptr);
+    // Highest for the class 2 mobile: level 2, 39 dBm +-2 dB.
+    EXPECT_DOUBLE_EQ(power->lower, 37.0);
+    EXPECT_DOUBLE_EQ(power->upper, 41.0);
+    // The simulation strays at most 1.25 widths from the middle.
+    EXPECT_GE(power->value, 34.0);
+    EXPECT_LE(power->value, 44.0);
+    sum += power->value;
+  }
+  EXPECT_GT(sum / kRuns, 37.0) << "readings centre on the TCH level";
+  FreeCurrentScript();
+}
+
 }  // namespace
 }  // namespace kestrova::testing
