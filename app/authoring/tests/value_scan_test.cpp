@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "authoring/authoring_strings.h"
 #include "test_support.h"
@@ -16,14 +17,43 @@ namespace {
 constexpr int kMsg = kMsgInvalidTimeslot;  // any message; the box must carry it
 constexpr const char* kPrefix = "Invalid Time Slot range is 0 to 7 :- ";
 
-struct IntCase {
+template <typename T>
+struct ScanCase {
   const char* text;
-  int value;           // when accepted
+  T value;             // when accepted
   int rest_at;         // offset of *rest when accepted
   const char* detail;  // nullptr: accepted
 };
+using IntCase = ScanCase<int>;
 
-using ScanTest = ParserTest;
+class ScanTest : public ParserTest {
+ protected:
+  // Runs every case through one token reader: the value and where the rest
+  // begins when accepted, else the one refusal box with the offending text.
+  template <typename T, size_t N>
+  void Check(bool (*read)(const char*, const char**, T*, int), const ScanCase<T> (&cases)[N]) {
+    for (const ScanCase<T>& c : cases) {
+      SCOPED_TRACE(std::string("text '") + c.text + "'");
+      ClearBoxes();
+      T value = static_cast<T>(-1234);  // never an expected value
+      const char* rest = nullptr;
+      const bool ok = read(c.text, &rest, &value, kMsg);
+      if (c.detail == nullptr) {
+        ASSERT_TRUE(ok);
+        if constexpr (std::is_floating_point_v<T>) {
+          EXPECT_DOUBLE_EQ(value, c.value);
+        } else {
+          EXPECT_EQ(value, c.value);
+        }
+        EXPECT_EQ(rest - c.text, c.rest_at);
+        EXPECT_EQ(BoxCount(), 0u);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(OnlyBoxText(), std::string(kPrefix) + c.detail);
+      }
+    }
+  }
+};
 
 TEST_F(ScanTest, ParseInteger) {
   const IntCase kCases[] = {
@@ -46,22 +76,7 @@ TEST_F(ScanTest, ParseInteger) {
       {"   ", 0, 0, ""},
       {"0x10", 0, 0, "0x10"},
   };
-  for (const IntCase& c : kCases) {
-    SCOPED_TRACE(std::string("text '") + c.text + "'");
-    ClearBoxes();
-    int value = -1234;
-    const char* rest = nullptr;
-    const bool ok = ParseInteger(c.text, &rest, &value, kMsg);
-    if (c.detail == nullptr) {
-      ASSERT_TRUE(ok);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(rest - c.text, c.rest_at);
-      EXPECT_EQ(BoxCount(), 0u);
-    } else {
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(OnlyBoxText(), std::string(kPrefix) + c.detail);
-    }
-  }
+  Check(ParseInteger, kCases);
 }
 
 TEST_F(ScanTest, ParseTenthsToken) {
@@ -85,31 +100,11 @@ TEST_F(ScanTest, ParseTenthsToken) {
       {"6,5", 0, 0, "6,5"},
       {"1e2", 0, 0, "1e2"},
   };
-  for (const IntCase& c : kCases) {
-    SCOPED_TRACE(std::string("text '") + c.text + "'");
-    ClearBoxes();
-    int value = -1234;
-    const char* rest = nullptr;
-    const bool ok = ParseTenthsToken(c.text, &rest, &value, kMsg);
-    if (c.detail == nullptr) {
-      ASSERT_TRUE(ok);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(rest - c.text, c.rest_at);
-      EXPECT_EQ(BoxCount(), 0u);
-    } else {
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(OnlyBoxText(), std::string(kPrefix) + c.detail);
-    }
-  }
+  Check(ParseTenthsToken, kCases);
 }
 
 TEST_F(ScanTest, ParseReal) {
-  struct Case {
-    const char* text;
-    double value;
-    int rest_at;
-    const char* detail;
-  };
+  using Case = ScanCase<double>;
   const Case kCases[] = {
       {"-0.5", -0.5, 4, nullptr},
       {"1e2", 100.0, 3, nullptr},
@@ -136,31 +131,11 @@ TEST_F(ScanTest, ParseReal) {
       {"-1e999", 0, 0, "-1e999"},
       {"", 0, 0, ""},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string("text '") + c.text + "'");
-    ClearBoxes();
-    double value = -1234.0;
-    const char* rest = nullptr;
-    const bool ok = ParseReal(c.text, &rest, &value, kMsg);
-    if (c.detail == nullptr) {
-      ASSERT_TRUE(ok);
-      EXPECT_DOUBLE_EQ(value, c.value);
-      EXPECT_EQ(rest - c.text, c.rest_at);
-      EXPECT_EQ(BoxCount(), 0u);
-    } else {
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(OnlyBoxText(), std::string(kPrefix) + c.detail);
-    }
-  }
+  Check(ParseReal, kCases);
 }
 
 TEST_F(ScanTest, ParseHexToken) {
-  struct Case {
-    const char* text;
-    uint32_t value;
-    int rest_at;
-    const char* detail;
-  };
+  using Case = ScanCase<uint32_t>;
   const Case kCases[] = {
       {"ffffffff", 0xffffffffu, 8, nullptr},
       {"DEADBEEF x", 0xdeadbeefu, 8, nullptr},
@@ -179,22 +154,7 @@ TEST_F(ScanTest, ParseHexToken) {
       {"-1", 0, 0, "-1"},
       {"", 0, 0, ""},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string("text '") + c.text + "'");
-    ClearBoxes();
-    uint32_t value = 77;
-    const char* rest = nullptr;
-    const bool ok = ParseHexToken(c.text, &rest, &value, kMsg);
-    if (c.detail == nullptr) {
-      ASSERT_TRUE(ok);
-      EXPECT_EQ(value, c.value);
-      EXPECT_EQ(rest - c.text, c.rest_at);
-      EXPECT_EQ(BoxCount(), 0u);
-    } else {
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(OnlyBoxText(), std::string(kPrefix) + c.detail);
-    }
-  }
+  Check(ParseHexToken, kCases);
 }
 
 TEST_F(ScanTest, NullRestIsAllowed) {
