@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -62,6 +63,37 @@ class ParserTest : public ::testing::Test {
   }
   size_t BoxCount() const { return sink_.boxes.size(); }
   void ClearBoxes() { sink_.boxes.clear(); }
+
+  // One integer reader's table: each text with the value when accepted,
+  // else the whole text of its one refusal box.
+  struct IntCase {
+    const char* text;
+    int value;        // when accepted
+    const char* box;  // nullptr: accepted
+  };
+  struct IntReader {
+    const char* name;
+    std::function<bool(char*, int*)> parse;
+    std::vector<IntCase> cases;
+  };
+
+  void Run(const IntReader& r) {
+    for (const IntCase& c : r.cases) {
+      SCOPED_TRACE(std::string(r.name) + " of '" + c.text + "'");
+      ClearBoxes();
+      std::string buffer = c.text;  // readers may write into the text
+      int value = -12345;
+      const bool ok = r.parse(buffer.data(), &value);
+      if (c.box == nullptr) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(BoxCount(), 0u);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(OnlyBoxText(), c.box);
+      }
+    }
+  }
 
   RecordingSink sink_;
 

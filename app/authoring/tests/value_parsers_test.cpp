@@ -15,18 +15,6 @@
 namespace kestrova::testing {
 namespace {
 
-struct IntCase {
-  const char* text;
-  int value;        // when accepted
-  const char* box;  // nullptr: accepted; else the whole box text
-};
-
-struct IntQuantity {
-  const char* name;
-  std::function<bool(char*, int*)> parse;
-  std::vector<IntCase> cases;
-};
-
 template <bool (*Parse)(const char*, int*)>
 std::function<bool(char*, int*)> Int() {
   return [](char* text, int* value) { return Parse(text, value); };
@@ -34,23 +22,7 @@ std::function<bool(char*, int*)> Int() {
 
 class QuantityTest : public ParserTest {
  protected:
-  void Run(const IntQuantity& q) {
-    for (const IntCase& c : q.cases) {
-      SCOPED_TRACE(std::string(q.name) + " of '" + c.text + "'");
-      ClearBoxes();
-      std::string buffer = c.text;
-      int value = -12345;
-      const bool ok = q.parse(buffer.data(), &value);
-      if (c.box == nullptr) {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(BoxCount(), 0u);
-      } else {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(OnlyBoxText(), c.box);
-      }
-    }
-  }
+  using IntQuantity = IntReader;
 };
 
 TEST_F(QuantityTest, IntegerQuantities) {

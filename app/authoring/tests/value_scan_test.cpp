@@ -24,7 +24,6 @@ struct ScanCase {
   int rest_at;         // offset of *rest when accepted
   const char* detail;  // nullptr: accepted
 };
-using IntCase = ScanCase<int>;
 
 class ScanTest : public ParserTest {
  protected:
@@ -56,7 +55,7 @@ class ScanTest : public ParserTest {
 };
 
 TEST_F(ScanTest, ParseInteger) {
-  const IntCase kCases[] = {
+  const ScanCase<int> kCases[] = {
       {"7", 7, 1, nullptr},
       {"  42  more", 42, 4, nullptr},
       {"+5", 5, 2, nullptr},
@@ -80,7 +79,7 @@ TEST_F(ScanTest, ParseInteger) {
 }
 
 TEST_F(ScanTest, ParseTenthsToken) {
-  const IntCase kCases[] = {
+  const ScanCase<int> kCases[] = {
       {"-62.5", -625, 5, nullptr},
       {"62", 620, 2, nullptr},
       {".5", 5, 2, nullptr},

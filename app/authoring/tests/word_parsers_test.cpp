@@ -10,18 +10,6 @@
 namespace kestrova::testing {
 namespace {
 
-struct WordCase {
-  const char* text;
-  int value;
-  const char* box;  // nullptr: accepted
-};
-
-struct WordReader {
-  const char* name;
-  bool (*parse)(char*, int*);
-  std::vector<WordCase> cases;
-};
-
 bool SystemTypeRequired(char* text, int* value) {
   return ParseSystemType(text, nullptr, value, false);
 }
@@ -30,7 +18,7 @@ bool TxPowerRange(char* text, int* value) { return ParseTxPowerRange(text, nullp
 using WordTest = ParserTest;
 
 TEST_F(WordTest, WordLists) {
-  const WordReader kReaders[] = {
+  const IntReader kReaders[] = {
       {"SystemType",
        SystemTypeRequired,
        {{"GSM900", 0, nullptr},
@@ -111,23 +99,7 @@ TEST_F(WordTest, WordLists) {
         {"CS2", 0, "Invalid GPRS Channel Coding Scheme:- CS2"},
         {"", 0, "Invalid GPRS Channel Coding Scheme"}}},
   };
-  for (const WordReader& r : kReaders) {
-    for (const WordCase& c : r.cases) {
-      SCOPED_TRACE(std::string(r.name) + " of '" + c.text + "'");
-      ClearBoxes();
-      std::string buffer = c.text;
-      int value = -7;
-      const bool ok = r.parse(buffer.data(), &value);
-      if (c.box == nullptr) {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(BoxCount(), 0u);
-      } else {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(OnlyBoxText(), c.box);
-      }
-    }
-  }
+  for (const IntReader& r : kReaders) Run(r);
 }
 
 TEST_F(WordTest, SystemTypeRestoresTheTextAndHandsBackTheRest) {
