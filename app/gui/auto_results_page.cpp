@@ -231,16 +231,7 @@ void CTestResultsDlg::OnHints() {
 }
 
 bool CTestResultsDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (event->type() == QEvent::KeyPress && function_key_handler && function_key_handler(key)) {
-      return true;
-    }
-    if (IsRefusedCopyKey(key)) {
-      event->accept();
-      return true;
-    }
-  }
+  if (FilterPageKeys(event, function_key_handler)) return true;
   return QWidget::eventFilter(watched, event);
 }
 

@@ -74,4 +74,17 @@ bool IsRefusedCopyKey(const QKeyEvent* event) {
   return event->key() == Qt::Key_C || event->key() == Qt::Key_X;
 }
 
+bool FilterPageKeys(QEvent* event, const std::function<bool(QKeyEvent*)>& function_key_handler) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (event->type() == QEvent::KeyPress && function_key_handler && function_key_handler(key)) {
+    return true;
+  }
+  if (IsRefusedCopyKey(key)) {
+    event->accept();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace kestrova

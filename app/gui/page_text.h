@@ -2,11 +2,14 @@
 // with tab stops in pixels, their small icons, and the keys they refuse.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QIcon>
 #include <string>
 #include <vector>
 
+class QEvent;
 class QKeyEvent;
 class QTextEdit;
 
@@ -23,5 +26,8 @@ void AppendPageText(QTextEdit* edit, const std::string& text);
 QIcon PageIcon(const QColor& colour, char mark);
 // Ctrl+C and Ctrl+X: the pages' text must not be copied or cut.
 bool IsRefusedCopyKey(const QKeyEvent* event);
+// The pages' key filter: function keys go to `function_key_handler` first,
+// and copy or cut is swallowed. True when the event was consumed.
+bool FilterPageKeys(QEvent* event, const std::function<bool(QKeyEvent*)>& function_key_handler);
 
 }  // namespace kestrova
