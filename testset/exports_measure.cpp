@@ -61,15 +61,21 @@ double RateLimit(const Store& s, ErrorRate rate) {
   }
 }
 
-int EvaluateRate(ErrorRate rate, double percent, int* pass, double* limit) {
+// Judges `value` against the upper limit that `limit_of` reads from the
+// store, and copies the outcome into the caller's storage.
+template <typename LimitOf>
+int EvaluateAtMost(double value, LimitOf limit_of, int* pass, double* limit) {
   return Guarded([&] {
-    const UpperLimit judged = JudgeAtMost(percent, ReadStoreWith([rate](const Store& s) {
-                                            return RateLimit(s, rate);
-                                          }));
+    const UpperLimit judged = JudgeAtMost(value, ReadStoreWith(limit_of));
     Put(pass, judged.pass);
     Put(limit, judged.limit);
     return TS_OK;
   });
+}
+
+int EvaluateRate(ErrorRate rate, double percent, int* pass, double* limit) {
+  return EvaluateAtMost(
+      percent, [rate](const Store& s) { return RateLimit(s, rate); }, pass, limit);
 }
 
 // A Test operation: the common steps, then polls of read(backend, abort,
@@ -363,23 +369,13 @@ extern "C" CDLIB_API int EvaluateTxFreq(double hz, int* pass, double* limitHz) {
 }
 
 extern "C" CDLIB_API int EvaluateRmsPhase(double degrees, int* pass, double* limit) {
-  return Guarded([&] {
-    const UpperLimit l =
-        JudgeAtMost(degrees, ReadStoreWith([](const Store& s) { return s.limits.rms_phase; }));
-    Put(pass, l.pass);
-    Put(limit, l.limit);
-    return TS_OK;
-  });
+  return EvaluateAtMost(
+      degrees, [](const Store& s) { return s.limits.rms_phase; }, pass, limit);
 }
 
 extern "C" CDLIB_API int EvaluatePeakPhase(double degrees, int* pass, double* limit) {
-  return Guarded([&] {
-    const UpperLimit l =
-        JudgeAtMost(degrees, ReadStoreWith([](const Store& s) { return s.limits.peak_phase; }));
-    Put(pass, l.pass);
-    Put(limit, l.limit);
-    return TS_OK;
-  });
+  return EvaluateAtMost(
+      degrees, [](const Store& s) { return s.limits.peak_phase; }, pass, limit);
 }
 
 extern "C" CDLIB_API int EvaluateRxber1(double percent, int* pass, double* limit) {
