@@ -28,6 +28,7 @@ inline constexpr int kStrRegistryUnreadable = 27492;  // the store itself cannot
 inline constexpr int kStrStepLineTooLong = 27493;     // a step that cannot be saved as one line
 inline constexpr int kStrCellBarError = 27494;        // the download's SetCellBarAccess refused
 inline constexpr int kStrLookupTooDeep = 27495;       // lookup references that never end
+inline constexpr int kStrCallsTooDeep = 27496;        // Call_Script steps that never end
 
 std::span<const StringEntry> WindowStrings();
 std::span<const StringEntry> StepStrings();

@@ -102,8 +102,14 @@ int RunSettingsSteps(ScriptStepList& steps);
 // Plugs RunSettingsSteps into the script-file services (start-up).
 void InstallScriptEngine();
 
+// Called scripts that may be active inside one another; the next call
+// ends the run.
+inline constexpr int kMaxCallDepth = 32;
+
 // The walk of a script that `call_step` runs (Call_Script): the outer walk's
-// position stays on the calling step whatever the called walk returns.
+// position stays on the calling step whatever the called walk returns. A
+// call past kMaxCallDepth levels is refused with a message naming the
+// script, and returns 0.
 int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record);
 
 // The non-empty pieces of the ControlScripts setting, split at "|".

@@ -199,6 +199,8 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrCellBarError, "Error setting cell barred status"},
     // Ours: a lookup entry whose references lead back to itself.
     {kStrLookupTooDeep, "Lookup references nested too deeply (an entry refers back to itself)"},
+    // Ours: a script that calls itself, directly or through others.
+    {kStrCallsTooDeep, "Called scripts nested too deeply (a script calls itself) "},
 };
 }  // namespace
 

@@ -38,6 +38,11 @@ inline constexpr int kStrNoControlScripts = 30006;
 inline constexpr int kStrFailsAllControlScripts = 30007;
 inline constexpr int kStrMultipleExecScript = 30029;
 
+// Called scripts active at once on this thread. Each level costs stack, and
+// a script that calls itself would nest until the thread overflows; no real
+// script nests more than a few levels.
+thread_local int g_callDepth = 0;
+
 // Step ids run from 0 to a little over 120.
 inline constexpr size_t kMaxStepId = 256;
 std::vector<StepExecutor> g_overrides;  // by step id; empty: none
@@ -119,7 +124,14 @@ int RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int re
 }
 
 int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
+  if (g_callDepth >= kMaxCallDepth) {
+    ShowMessageDetail(kStrKestrova, kStrCallsTooDeep, call_step.params.text.value_or("").c_str());
+    g_runCursor = &call_step;
+    return kStepAbort;
+  }
+  ++g_callDepth;
   const int result = RunStepList(g_runStopEvent, called.head(), 1, record);
+  --g_callDepth;
   // The called steps are freed when the calling step ends: the position of
   // the outer walk (and of a later Continue) is the calling step.
   g_runCursor = result == kStepRestart ? nullptr : &call_step;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +210,23 @@ TEST_F(ScriptEngineTest, CalledScriptKeepsTheCallersPosition) {
   EXPECT_EQ(RunScript(&stop_, 1), 1);
   EXPECT_EQ(Trace(), (Names{"a", "call", "x", "y", "c"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
+}
+
+// A script that calls itself ends the run as an endless Exec_Script does.
+TEST_F(ScriptEngineTest, Issue53_SelfCallingScriptEndsTheRunAsAborted) {
+  const std::string self = scripts_.Join("self.seq");
+  LoadCurrent("self.seq", "Prompt a 1 pass\r\nCall_Script " + self + "\r\nPrompt after 1\r\n");
+  EXPECT_EQ(RunScript(&stop_, 1), kStepAbort);
+  const Names trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "call"), kMaxCallDepth + 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "after"), 0);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text,
+            "Called scripts nested too deeply (a script calls itself) :- " + self);
+  EXPECT_EQ(RunCount(), 1);
+  EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
+  ASSERT_NE(g_runCursor, nullptr);
+  EXPECT_EQ(g_runCursor->def->step_id, 70) << "the walk stopped on the outermost call";
 }
 
 // The called steps are freed when Call_Script ends: Continue resumes after

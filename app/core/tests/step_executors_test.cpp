@@ -426,6 +426,57 @@ TEST_F(StepExecutors, CalledScripts) {
   cfg::ScriptDir.clear();
 }
 
+// A script that calls itself, directly or through another, once nested
+// until the run thread's stack overflowed.
+TEST_F(StepExecutors, Issue53_CalledScriptsNestOnlyToTheBound) {
+  TempDir dir;
+  cfg::ScriptDir = dir.path();
+  std::ofstream(dir.Join("self.seq")) << "Call_Script self.seq\r\nPrint_Header\r\n";
+  std::ofstream(dir.Join("a.seq")) << "Call_Script b.seq\r\nPrint_Header\r\n";
+  std::ofstream(dir.Join("b.seq")) << "Call_Script a.seq\r\n";
+  // chain<i>.seq calls chain<i+1>.seq, then reports; the last one reports.
+  const int last = kMaxCallDepth + 1;
+  auto chain = [](int i) { return "chain" + std::to_string(i) + ".seq"; };
+  for (int i = 1; i <= last; ++i) {
+    std::ofstream out(dir.Join(chain(i)));
+    if (i < last) out << "Call_Script " << chain(i + 1) << "\r\n";
+    out << "Print_Header\r\n";
+  }
+
+  struct Case {
+    const char* why;
+    std::string script;
+    int result;
+    std::string refused;  // the script the message names; "" for no message
+    size_t headers;       // Print_Header steps that ran
+  };
+  const Case kCases[] = {
+      {"calls itself", "Call_Script self.seq\nPrint_Header", kStepAbort, "self.seq", 0},
+      {"two scripts call each other", "Call_Script a.seq", kStepAbort, "a.seq", 0},
+      {"one call past the bound", "Call_Script " + chain(1), kStepAbort, chain(last), 0},
+      // After the refusals: a later walk starts at depth 0 again.
+      {"calls nested to the bound", "Call_Script " + chain(2), kStepGoOn, "",
+       static_cast<size_t>(kMaxCallDepth)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    boxes_.Clear();
+    const size_t before = Kinds(Results()).size();
+    EXPECT_EQ(Run(c.script), c.result);
+    if (c.refused.empty()) {
+      EXPECT_EQ(boxes_.count(), 0u);
+    } else {
+      ASSERT_EQ(boxes_.count(), 1u) << "one message, not one per level";
+      EXPECT_EQ(boxes_.last().text,
+                "Called scripts nested too deeply (a script calls itself) :- " + c.refused);
+      EXPECT_EQ(boxes_.last().caption, "Kestrova");
+    }
+    EXPECT_EQ(Kinds(Results()).size() - before, c.headers)
+        << "no step after a refused call runs";
+  }
+  cfg::ScriptDir.clear();
+}
+
 TEST_F(StepExecutors, ApplicationStartsWithoutAShell) {
   TempDir dir;
   const std::string marker = dir.Join("ran; echo $HOME");
