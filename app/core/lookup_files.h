@@ -14,7 +14,9 @@
 //   <table,field,...,?>     the "?" field of the one line of a table file
 //                           whose other fields match ("*" in a line: any)
 // References nest; a chain that leads back to itself ends with an error
-// after kMaxLookupDepth levels instead of running out of stack.
+// after kMaxLookupDepth levels instead of running out of stack, and an
+// expansion ends with the same error after kMaxLookupReferences references
+// (entries that each refer to the next several times multiply).
 //
 // Lookups run on the run thread; their boxes and dialogs go through the
 // request bridge. The state between calls (the lookup directory, the
@@ -35,6 +37,14 @@ inline constexpr int kLookupNoMatch = 1;
 inline constexpr int kLookupError = 2;
 
 inline constexpr int kMaxLookupDepth = 16;
+inline constexpr int kMaxLookupReferences = 1024;
+
+// The work the lookups have done since the program started.
+struct LookupWork {
+  long index_reads = 0;  // index files read
+  long references = 0;   // [..] and <..> references expanded
+};
+LookupWork LookupWorkDone();
 
 // The handset identity a lookup step hands in.
 struct PhoneBandInfo {

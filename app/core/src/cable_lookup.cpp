@@ -57,6 +57,7 @@ int Distance(int channel) { return channel >= 955 ? channel - 1024 : channel; }
 int CablePass(const std::string& index, const PhoneBandInfo& unit, std::string_view argument,
               const std::string& table, int receive, int* value) {
   LookupState& s = Lookup();
+  LookupScope scope;  // the gathered channels look up the same index file again
   SetLookupVariables(unit, receive, argument);
   s.gathering_armed = cfg::ChannelMatch != 2;
   s.gathering_done = false;

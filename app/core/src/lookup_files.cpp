@@ -2,6 +2,8 @@
 // table lookup and the channel gathering that the cable lookup builds on.
 #include "core/lookup_files.h"
 
+#include <optional>
+
 #include "authoring/value_parsers.h"
 #include "core/config_dirs.h"
 #include "core/core_strings.h"
@@ -19,6 +21,18 @@ LookupState& Lookup() {
   static LookupState state;
   return state;
 }
+
+const kplatform::IniFile& LookupIndexFile(const std::string& path) {
+  LookupState& s = Lookup();
+  auto [it, added] = s.index_files.try_emplace(path);
+  if (added) {
+    it->second.Load(path);
+    ++s.work.index_reads;
+  }
+  return it->second;
+}
+
+LookupWork LookupWorkDone() { return Lookup().work; }
 
 namespace {
 
@@ -296,14 +310,19 @@ void SetLookupVariables(const PhoneBandInfo& unit, int receive, std::string_view
 int ExpandLookupText(const std::string& index_file, std::string_view text, std::string* out,
                      bool references, std::string_view channel) {
   LookupState& s = Lookup();
+  std::optional<LookupScope> scope;
+  if (references) scope.emplace();
+  if (references && s.depth == 0) s.references = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     const char ch = text[pos];
     if (references && (ch == '[' || ch == '<')) {
-      if (s.depth >= kMaxLookupDepth) {
+      if (s.depth >= kMaxLookupDepth || s.references >= kMaxLookupReferences) {
         ShowMessage(kStrLookupTooDeep, kStrKestrova, kMbIconExclamation, 0);
         return kLookupError;
       }
+      ++s.references;
+      ++s.work.references;
       ++s.depth;
       int r = ExpandReference(index_file, text, &pos, out);
       --s.depth;
@@ -344,7 +363,7 @@ int ExpandLookupText(const std::string& index_file, std::string_view text, std::
           }
           std::string message = LoadStr(kStrArgumentMissing);
           if (size_t at = message.find("%d"); at != std::string::npos) {
-            message.replace(at, 2, std::string(1, v));
+            message.replace(at, 2, 1, v);
           }
           ShowMessageText(message.c_str(), kStrKestrova, kMbIconExclamation, 0);
           return kLookupError;
@@ -364,8 +383,8 @@ int LookupIndexEntry(const std::string& index_file, std::string_view section_tem
   if (int r = ExpandVariables(section_template, &section, s.channel_text); r != kLookupFound) {
     return r;
   }
-  kplatform::IniFile ini;
-  ini.Load(index_file);
+  LookupScope scope;
+  const kplatform::IniFile& ini = LookupIndexFile(index_file);
   std::vector<std::string> keys;
   ReadSectionKeys(ini, section, &keys);
   if (s.gathering_armed && !s.gathering_done) {

@@ -4,8 +4,12 @@
 // looks up, so there is no lock.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "core/lookup_files.h"
+#include "kplatform/ini.h"
 
 namespace kestrova {
 
@@ -22,6 +26,15 @@ struct LookupState {
   std::string channel_text;  // %c of the lookup that is running
   std::string lookup_dir;
   int depth = 0;  // nesting of references in the running expansion
+  // References expanded since the outermost expansion began: a few
+  // entries that each refer to the next several times would otherwise
+  // take time exponential in their number.
+  int references = 0;
+  // The index files read by the running lookup, each once (LookupScope);
+  // map nodes stay put while a nested lookup adds another file.
+  int scopes = 0;
+  std::map<std::string, kplatform::IniFile> index_files;
+  LookupWork work;
   // Set when a variable's value held a path separator (a table name built
   // from it is refused).
   bool separator_from_variable = false;
@@ -35,6 +48,22 @@ struct LookupState {
 };
 
 LookupState& Lookup();
+
+// One lookup: the index files it reads are read once for all its
+// references and for the channels it gathers. The outermost scope forgets
+// them, so the next lookup sees each file as it is then.
+class LookupScope {
+ public:
+  LookupScope() { ++Lookup().scopes; }
+  ~LookupScope() {
+    if (--Lookup().scopes == 0) Lookup().index_files.clear();
+  }
+  LookupScope(const LookupScope&) = delete;
+  LookupScope& operator=(const LookupScope&) = delete;
+};
+
+// The index file as the running lookup read it (read now when it has not).
+const kplatform::IniFile& LookupIndexFile(const std::string& path);
 
 // Candidate channels 0-124, 128-251, 512-885, 955-1023 in increasing order,
 // without the channel in use.

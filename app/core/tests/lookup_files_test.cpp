@@ -210,6 +210,49 @@ TEST_F(LookupTest, VariablesCannotLeadATableNameElsewhere) {
   }
 }
 
+// Entries that each refer several times to the next one: the expansion
+// work grows as width^depth unless it is bounded.
+std::string WideIndex(int width, int depth) {
+  std::string text = "[K]\n";
+  for (int k = 1; k < depth; ++k) {
+    text += "k" + std::to_string(k) + "=";
+    for (int i = 0; i < width; ++i) text += "[K,k" + std::to_string(k + 1) + "]";
+    text += "\n";
+  }
+  text += "k" + std::to_string(depth) + "=a\n[SCRIPT]\nSCRIPT=[K,k1].seq\n";
+  return text;
+}
+
+TEST_F(LookupTest, Issue53_WideReferencesAreBoundedAndTheIndexIsReadOnce) {
+  struct Case {
+    const char* why;
+    int width, depth;
+    std::string want;  // "<none>": refused
+  };
+  const Case kCases[] = {
+      {"12 entries of 8 references each", 8, 12, "<none>"},
+      {"10 entries of 4 references each", 4, 10, "<none>"},
+      {"one reference per entry", 1, 12, "a.seq"},
+      {"3 wide, 5 deep: 121 references", 3, 5, std::string(81, 'a') + ".seq"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Write("Standard", "Script.index", WideIndex(c.width, c.depth));
+    boxes_.Clear();
+    const LookupWork before = LookupWorkDone();
+    EXPECT_EQ(Script(), c.want);
+    const LookupWork after = LookupWorkDone();
+    EXPECT_EQ(after.index_reads - before.index_reads, 1) << "once per lookup";
+    EXPECT_LE(after.references - before.references, kMaxLookupReferences);
+    if (c.want == "<none>") {
+      ASSERT_EQ(boxes_.count(), 1u);
+      EXPECT_EQ(LastBox(), "Lookup references nested too deeply (an entry refers back to itself)");
+    } else {
+      EXPECT_EQ(boxes_.count(), 0u) << LastBox();
+    }
+  }
+}
+
 TEST_F(LookupTest, MissingIndexFile) {
   std::filesystem::remove_all(config_.Join("English"));
   EXPECT_EQ(Script(), "<none>");
@@ -385,6 +428,19 @@ TEST_F(CableTest, Issue11_SelfReferenceDoesNotRecurse) {
   }
   // Nesting that ends is fine.
   EXPECT_EQ(Gains("Deep"), "15/15");
+}
+
+// A gathered cable lookup looks the entry up again for each channel it
+// gathered; the index file is read once for each pass all the same.
+TEST_F(CableTest, Issue53_GatheringReadsTheIndexOncePerPass) {
+  cfg::ChannelMatch = 1;
+  unit_.arfcn = 16;
+  const LookupWork before = LookupWorkDone();
+  EXPECT_EQ(Gains("ByKey"), "16/-16");
+  const LookupWork after = LookupWorkDone();
+  EXPECT_EQ(after.index_reads - before.index_reads, 2) << "one transmit and one receive pass";
+  // Each pass: the channel in use, then channels 10 and 20 (or 10 and 30).
+  EXPECT_EQ(after.references - before.references, 6);
 }
 
 }  // namespace
