@@ -16,7 +16,9 @@
 // References nest; a chain that leads back to itself ends with an error
 // after kMaxLookupDepth levels instead of running out of stack, and an
 // expansion ends with the same error after kMaxLookupReferences references
-// (entries that each refer to the next several times multiply).
+// (entries that each refer to the next several times multiply). A table
+// name stays inside the lookup directory: an absolute name, a ".."
+// component or a variable holding a path separator is not found.
 //
 // Lookups run on the run thread; their boxes and dialogs go through the
 // request bridge. The state between calls (the lookup directory, the

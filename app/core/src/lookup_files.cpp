@@ -2,6 +2,7 @@
 // table lookup and the channel gathering that the cable lookup builds on.
 #include "core/lookup_files.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "authoring/value_parsers.h"
@@ -49,6 +50,24 @@ inline constexpr int kStrMultipleMatches = 30056;
 inline constexpr int kStrMultipleDefaults = 30057;
 inline constexpr size_t kMaxValueChars = 32766;
 inline constexpr const char* kProbeChannel = "400";
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A name that, joined to a directory, stays below it: not absolute (a
+// leading separator or a drive such as "c:") and no ".." component, with
+// either separator.
+bool StaysInDirectory(std::string_view name) {
+  if (name.empty() || IsSeparator(name[0])) return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -339,7 +358,7 @@ int ExpandLookupText(const std::string& index_file, std::string_view text, std::
     // Values that come from outside (the handset, the operator, the
     // script) must not steer a table name into another directory.
     auto put = [&](std::string_view value) {
-      if (value.find_first_of("/\\") != std::string_view::npos) s.separator_from_variable = true;
+      if (std::any_of(value.begin(), value.end(), IsSeparator)) s.separator_from_variable = true;
       *out += value;
     };
     switch (v) {
@@ -429,7 +448,11 @@ int LookupTableFile(const std::string& /*index_file*/, std::string_view table_te
   std::string table;
   s.separator_from_variable = false;
   if (int r = ExpandVariables(table_template, &table, s.channel_text); r != kLookupFound) return r;
-  const bool steered = s.separator_from_variable;
+  // Names from the index file and from variables alike stay inside the
+  // lookup directory; a name outside it is not found. Nor is a name taken
+  // as a path of its own: without absolute names that would only reach
+  // whatever directory the program was started in.
+  const bool inside = !s.separator_from_variable && StaysInDirectory(table);
   TableGathering gathering;
   gathering.channel_dependent.assign(values.size(), false);
   if (s.gathering_armed && !s.gathering_done) {
@@ -438,9 +461,8 @@ int LookupTableFile(const std::string& /*index_file*/, std::string_view table_te
 
   std::string path;
   std::vector<std::string> lines;
-  bool found = !steered && !s.lookup_dir.empty() &&
-               kplatform::FindPathNoCase(kplatform::JoinPath(s.lookup_dir, table), &path);
-  if (!found) found = !steered && !table.empty() && kplatform::FindPathNoCase(table, &path);
+  const bool found = inside && !s.lookup_dir.empty() &&
+                     kplatform::FindPathNoCase(kplatform::JoinPath(s.lookup_dir, table), &path);
   if (!found || kplatform::ReadTextLines(path, &lines) != 0) {
     std::string message = LoadStr(kStrFileNotFound);
     if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, table);

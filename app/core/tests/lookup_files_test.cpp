@@ -176,11 +176,13 @@ TEST_F(LookupTest, CustomFileWinsOverStandard) {
   EXPECT_EQ(LookupDirectory(), GetCustomConfigDir(0));
 
   // A table the Custom directory lacks is not taken from Standard; a name
-  // that is a path is read as it stands.
+  // that is a path outside the lookup directory is not read (issue 53).
   const std::string elsewhere = config_.Join("elsewhere.tab");
   std::ofstream(elsewhere) << "490154 by-path.seq\n";
   Write("Custom", "Script.index", "[SCRIPT]\nSCRIPT=<" + elsewhere + ",%i,?>\n");
-  EXPECT_EQ(Script(), "by-path.seq");
+  boxes_.Clear();
+  EXPECT_EQ(Script(), "<none>");
+  EXPECT_EQ(LastBox(), "Error - file not found: " + elsewhere);
   Write("Custom", "Script.index", "[SCRIPT]\nSCRIPT=<only-standard.tab,%i,?>\n");
   Write("Standard", "only-standard.tab", "* x.seq\n");
   boxes_.Clear();
@@ -207,6 +209,49 @@ TEST_F(LookupTest, VariablesCannotLeadATableNameElsewhere) {
     boxes_.Clear();
     EXPECT_EQ(Script(), "<none>");
     EXPECT_EQ(LastBox(), std::string("Error - file not found: ") + maker + ".tab");
+  }
+}
+
+// Table names written in an index file stay inside the lookup directory,
+// as names built from variables do.
+TEST_F(LookupTest, Issue53_IndexTableNamesStayInsideTheLookupDirectory) {
+  Write("Standard/sub", "inner.tab", "* inner.seq\n");
+  Write("Standard", "top.tab", "* top.seq\n");
+  std::ofstream(config_.Join("secret.tab")) << "* leaked.seq\n";
+  std::ofstream(config_.Join("English/secret.tab")) << "* leaked.seq\n";
+  const std::string absolute = config_.Join("secret.tab");
+  struct Case {
+    std::string table;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"top.tab", "top.seq"},
+      {"sub/inner.tab", "inner.seq"},
+      {"sub\\inner.tab", "inner.seq"},
+      {"./top.tab", "top.seq"},
+      {absolute, "<none>"},
+      {"\\" + absolute.substr(1), "<none>"},
+      {"c:\\secret.tab", "<none>"},
+      {"../secret.tab", "<none>"},
+      {"../../secret.tab", "<none>"},
+      {"..\\secret.tab", "<none>"},
+      {"..", "<none>"},
+      {"sub/../../secret.tab", "<none>"},
+      {"sub\\..\\..\\secret.tab", "<none>"},
+      {"sub/../top.tab", "<none>"},
+      {"sub/..", "<none>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.table);
+    Write("Standard", "Script.index", "[SCRIPT]\nSCRIPT=<" + c.table + ",%i,?>\n");
+    boxes_.Clear();
+    EXPECT_EQ(Script(), c.want);
+    if (std::string(c.want) == "<none>") {
+      EXPECT_EQ(LastBox(), "Error - file not found: " + c.table);
+      EXPECT_EQ(boxes_.count(), 1u);
+    } else {
+      EXPECT_EQ(boxes_.count(), 0u) << LastBox();
+    }
   }
 }
 
