@@ -59,6 +59,8 @@ constexpr StringEntry kAuthoringStrings[] = {
     {28172, "Invalid IMSI 3-digit MNC Setting"},
     {28173, "Invalid Mobile Terminated SMS Setting"},
     {28174, "Invalid Enable EFR Codec Setting"},
+    // Ours: a text with a line end inside could not be written back.
+    {kMsgTextHoldsLineEnd, "Text holds a line break "},
     {61219, "Invalid GPRS Channel Coding Scheme"},
     {61220, "Iinvalid GPRS Attach Timeout Value"},
     {61221, "Invalid GPRS Test Mode"},

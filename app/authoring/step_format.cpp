@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "authoring/real_text.h"
+
 namespace kestrova {
 namespace {
 
@@ -34,15 +36,12 @@ void AppendTenths(std::string& out, int32_t tenths) {
   out += static_cast<char>('0' + magnitude % 10);
 }
 
-// "%*.*f": fixed notation with `precision` decimals, padded on the left with
-// blanks to `width` characters.
-void AppendFixed(std::string& out, double value, int precision, size_t width = 0) {
-  char buffer[400];  // the widest double in fixed notation with 6 decimals fits
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  const size_t length = static_cast<size_t>(result.ptr - buffer);
-  if (length < width) out.append(width - length, ' ');
-  out.append(buffer, length);
+// "%*.*f" where that reads back as the same value (real_text.h), padded on
+// the left with blanks to `width` characters.
+void AppendReal(std::string& out, double value, int decimals, size_t width = 0) {
+  const std::string text = RealText(value, decimals);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
 }
 
 // "%s %s" with the word of code `code`; a code outside the table is written
@@ -126,7 +125,7 @@ std::string FormatTenthsPair(std::string_view keyword, const ScriptStepParams& p
 std::string FormatRealArg(std::string_view keyword, const ScriptStepParams& params) {
   std::string out = Line(keyword);
   out += ' ';
-  AppendFixed(out, params.Double(0), 6);
+  AppendReal(out, params.Double(0), 6);
   return out;
 }
 
@@ -163,13 +162,13 @@ std::string FormatCodingSchemeArg(std::string_view k, const ScriptStepParams& p)
 }
 
 std::string FormatTxPowerLimitsArgs(std::string_view keyword, const ScriptStepParams& params) {
-  // One decimal, as settings files have always been written; a limit typed
-  // with more decimals is rounded when it is saved.
+  // One decimal, as settings files have always been written, unless the
+  // limit needs more to read back the same.
   std::string out = WordLine(keyword, kTxPowerRangeWords, params.slots[0]);
   out += ' ';
-  AppendFixed(out, params.Double(2), 1, 3);
+  AppendReal(out, params.Double(2), 1, 3);
   out += ' ';
-  AppendFixed(out, params.Double(4), 1, 3);
+  AppendReal(out, params.Double(4), 1, 3);
   return out;
 }
 

@@ -4,7 +4,9 @@
 // formatter of a row reads the slots its argument parser filled, so that
 // parsing a written line gives the same step again.
 //
-// Numbers are written without the locale ("2.500000" on every desk). A word
+// Numbers are written without the locale ("2.500000" on every desk), and a
+// real with more decimals than its format names where it needs them to read
+// back the same (real_text.h). A word
 // code outside its table (a setting that was never chosen) is written as its
 // number; the loader then refuses the line with the quantity's message
 // instead of reading a word that was never in the table.
@@ -33,7 +35,7 @@ std::string FormatIntPair(std::string_view keyword, const ScriptStepParams& para
 std::string FormatTenthsArg(std::string_view keyword, const ScriptStepParams& params);
 // "%s %.1f %.1f": slots 0 and 1 in tenths.
 std::string FormatTenthsPair(std::string_view keyword, const ScriptStepParams& params);
-// "%s %lf": the double in slots 0-1, six decimals.
+// "%s %lf": the double in slots 0-1, six decimals or as many as it needs.
 std::string FormatRealArg(std::string_view keyword, const ScriptStepParams& params);
 // "%s %s": the step's text (empty when it holds none).
 std::string FormatTextArg(std::string_view keyword, const ScriptStepParams& params);
@@ -46,7 +48,8 @@ std::string FormatTxMeasModeArg(std::string_view keyword, const ScriptStepParams
 std::string FormatOnOffArg(std::string_view keyword, const ScriptStepParams& params);
 std::string FormatGprsTestModeArg(std::string_view keyword, const ScriptStepParams& params);
 std::string FormatCodingSchemeArg(std::string_view keyword, const ScriptStepParams& params);
-// "%s %s %3.1lf %3.1lf": the range word, then the low and high limits.
+// "%s %s %3.1lf %3.1lf": the range word, then the low and high limits (one
+// decimal or as many as each needs).
 std::string FormatTxPowerLimitsArgs(std::string_view keyword, const ScriptStepParams& params);
 // The power level: a class word ("Highest", "Middle", "Lowest") with the
 // offset from it, or an empty word and the plain level.

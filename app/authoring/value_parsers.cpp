@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "authoring/authoring_strings.h"
+#include "authoring/real_text.h"
 
 namespace kestrova {
 namespace {
@@ -24,9 +25,19 @@ bool TenthsIn(const char* text, const char** rest, int* value, int message_id,
   return ParseTenthsToken(text, rest, value, message_id) && validate(*value, text);
 }
 
+// A value is taken only if a script can hold it: its written text must
+// leave the line within what the loader reads (real_text.h). Six decimals
+// are the most a format names; fewer never give a longer text.
+bool FitsOnALine(double value, int message_id, const char* text) {
+  if (RealText(value, 6).size() <= kMaxRealTextChars) return true;
+  ReportSyntaxError(message_id, text);
+  return false;
+}
+
 bool RealIn(const char* text, const char** rest, double* value, int message_id,
             RealValidator validate) {
-  return ParseReal(text, rest, value, message_id) && validate(*value, text);
+  return ParseReal(text, rest, value, message_id) && validate(*value, text) &&
+         FitsOnALine(*value, message_id, text);
 }
 
 // Shared by the MS and RACH power parsers, which are separate operations

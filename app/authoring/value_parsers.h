@@ -82,7 +82,8 @@ bool ParseRfLevelAndRest(const char* text, const char** rest, int* value);
 bool ParseRfLevelIncrement(const char* text, int* value);
 bool ParseMinAccessLevel(const char* text, int* value);
 
-// Real-valued limits.
+// Real-valued limits. A value whose written text would be longer than
+// kMaxRealTextChars (real_text.h) is refused too: no script line holds it.
 bool ParseTxPowerLimitLow(const char* text, const char** rest, double* value);
 bool ParseTxPowerLimitHigh(const char* text, double* value);
 bool ParseTxTimingLimit(const char* text, double* value);
@@ -117,7 +118,9 @@ bool ParseEfrCodec(char* text, int* value);
 bool ParseGprsTestMode(char* text, int* value);
 bool ParseGprsCodingScheme(char* text, int* value);
 
-// Texts, copied into *out; only an exhausted heap refuses.
+// Texts, copied into *out. A text that holds a line end (CR or LF) is
+// refused, as it could not be written back as one line; otherwise only an
+// exhausted heap refuses.
 // The whole text, trailing blanks included.
 bool ParseText(const char* text, std::string* out);
 // Without leading and trailing white space; a NUL is written into the

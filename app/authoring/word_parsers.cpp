@@ -63,7 +63,15 @@ bool ReadRequiredWord(char* text, int* value, std::span<const WordCode> words, i
   return ReadWord(text, nullptr, value, words, message_id, false);
 }
 
+// A script line ends at a CR or LF, so a text holding one could not be
+// written back as the one line it came from.
 bool CopyText(const char* begin, const char* end, std::string* out) {
+  for (const char* p = begin; p != end; ++p) {
+    if (*p == '\r' || *p == '\n') {
+      const std::string before(begin, p);
+      return Refuse(kMsgTextHoldsLineEnd, before.c_str());
+    }
+  }
   try {
     out->assign(begin, end);
     return true;

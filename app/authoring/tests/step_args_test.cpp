@@ -224,6 +224,30 @@ TEST_F(StepArgsTest, Limits) {
   });
 }
 
+// What loads must save: a value no script line can hold, and a text with a
+// line end inside, are refused on loading with the parser's message.
+TEST_F(StepArgsTest, Issue53_WhatCouldNotBeSavedIsRefusedAtLoad) {
+  Run({
+      {"Set_TxFreq_Limit 1e250", std::nullopt, "Invalid Tx Frequency Limit :- 1e250"},
+      {"Set_TxFreq_Limit 1e93", std::nullopt, "Invalid Tx Frequency Limit :- 1e93"},
+      {"Set_TxFreq_Limit 1e92", Real(1e92)},
+      {"Set_TxTiming_Limit 1e-300", std::nullopt, "Tx Time is not within range :- 1e-300"},
+      {"Set_TxTiming_Limit 4e-324", std::nullopt, "Tx Time is not within range :- 4e-324"},
+      {"Set_RMSPhase_Limit 1.5e200", std::nullopt, "RMS Phase limit outside range :- 1.5e200"},
+      {"Set_TxPower_Limits High -1e200 2", std::nullopt,
+       "Invalid Tx Power Limit:-  -1e200 2"},
+      {"Set_TxPower_Limits High -2 1e200", std::nullopt, "Invalid Tx Power Limit:-  1e200"},
+      {"Prompt a\rb", std::nullopt, "Text holds a line break :- a"},
+      {"Prompt a\nb", std::nullopt, "Text holds a line break :- a"},
+      {"Prompt abc\r", std::nullopt, "Text holds a line break :- abc"},
+      {"` note\r\nPrompt", std::nullopt, "Text holds a line break :- note"},
+      {"Set_MT_SMS_Message Hello\rthere", std::nullopt, "Text holds a line break :- Hello"},
+      {"Call_Script sub\rscript.seq", std::nullopt, "Text holds a line break :- sub"},
+      // A line end at the end of a name is white space, trimmed as before.
+      {"Exec_Script next.seq\r", Text("next.seq")},
+  });
+}
+
 TEST_F(StepArgsTest, PartlyFilledSlotsStayAfterARefusal) {
   ScriptStepParams params;
   bool accepted = true;

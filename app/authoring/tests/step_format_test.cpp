@@ -1,9 +1,15 @@
 // Writing steps back: every keyword's canonical line survives parse and
 // format unchanged, and the formats that do more than print a number.
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "authoring/real_text.h"
 #include "authoring/step_syntax.h"
 #include "authoring/value_scan.h"
 #include "test_support.h"
@@ -272,14 +278,14 @@ TEST_F(FormatTest, NumberForms) {
 
   ScriptStepParams limits;
   limits.slots[0] = 1;
-  limits.SetDouble(2, -2.26);  // one decimal: rounded when written
+  limits.SetDouble(2, -2.26);  // more decimals than one where it needs them (issue 53)
   limits.SetDouble(4, 0.04);
   EXPECT_EQ(FormatStep(*FindStepSyntax("Set_TxPower_Limits"), limits),
-            "Set_TxPower_Limits NORMAL -2.3 0.0");
+            "Set_TxPower_Limits NORMAL -2.26 0.04");
 
   ScriptStepParams real;
-  real.SetDouble(0, 1e-7);
-  EXPECT_EQ(FormatStep(*FindStepSyntax("Set_FER_Limit"), real), "Set_FER_Limit 0.000000");
+  real.SetDouble(0, 1e-7);  // six decimals would read back as 0 (issue 53)
+  EXPECT_EQ(FormatStep(*FindStepSyntax("Set_FER_Limit"), real), "Set_FER_Limit 0.0000001");
   real.SetDouble(0, 1234567.125);
   EXPECT_EQ(FormatStep(*FindStepSyntax("Set_TxFreq_Limit"), real),
             "Set_TxFreq_Limit 1234567.125000");
@@ -288,6 +294,96 @@ TEST_F(FormatTest, NumberForms) {
   words.slots = {0, 0x7fffffff, -2, 16, -1, -1};
   EXPECT_EQ(FormatStep(*FindStepSyntax("Set_Authentication_Challenge"), words),
             "Set_Authentication_Challenge 0 7fffffff fffffffe 10");
+}
+
+// A saved limit must read back as the limit that was loaded: six decimals
+// (one for Tx power) where they do, else as many as the value needs, never
+// an exponent, whatever the locale.
+TEST_F(FormatTest, Issue53_SavedRealsReadBackTheSame) {
+  struct Case {
+    const char* line;     // as typed
+    const char* written;  // as saved
+  };
+  const Case kCases[] = {
+      {"Set_BER1_Limit 0.0000004", "Set_BER1_Limit 0.0000004"},
+      {"Set_TxTiming_Limit 0.1234567", "Set_TxTiming_Limit 0.1234567"},
+      {"Set_TxFreq_Limit 0.123456", "Set_TxFreq_Limit 0.123456"},
+      {"Set_TxFreq_Limit 0.1", "Set_TxFreq_Limit 0.100000"},
+      {"Set_TxTiming_Limit 2.5", "Set_TxTiming_Limit 2.500000"},
+      {"Set_RMSPhase_Limit 1.0000001", "Set_RMSPhase_Limit 1.0000001"},
+      {"Set_PeakPhase_Limit 0.30000000000000004", "Set_PeakPhase_Limit 0.30000000000000004"},
+      {"GPRS_Set_BLER_Limit 99.9999999", "GPRS_Set_BLER_Limit 99.9999999"},
+      {"Set_FER_Limit 1e-7", "Set_FER_Limit 0.0000001"},
+      {"Set_TxFreq_Limit 1e20", "Set_TxFreq_Limit 100000000000000000000.000000"},
+      {"Set_TxFreq_Limit 1234567.1234567", "Set_TxFreq_Limit 1234567.1234567"},
+      {"Set_TxPower_Limits LOW -1.5 1.5", "Set_TxPower_Limits LOW -1.5 1.5"},
+      {"Set_TxPower_Limits HIGH -2.26 0.04", "Set_TxPower_Limits HIGH -2.26 0.04"},
+      {"Set_TxPower_Limits MID -0.0000004 1", "Set_TxPower_Limits MID -0.0000004 1.0"},
+      {"Set_TxPower_Limits NORMAL -0.05 2", "Set_TxPower_Limits NORMAL -0.05 2.0"},
+      // The longest texts a value may take, at the bound of 100 characters.
+      {"Set_TxFreq_Limit 1e92", nullptr},
+      {"Set_TxPower_Limits NORMAL -1.2345678901234567e-81 1.2345678901234567e-82", nullptr},
+  };
+  for (const bool comma : {false, true}) {
+    std::optional<CommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      if (!locale->active()) GTEST_SKIP() << "no locale with a decimal comma could be set";
+    }
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.line) + (comma ? " (decimal comma)" : ""));
+      const StepSyntax* row = nullptr;
+      const std::string written = RoundTrip(c.line, &row);
+      if (c.written != nullptr) {
+        EXPECT_EQ(written, c.written);
+      }
+      ASSERT_NE(row, nullptr);
+      const std::string numbers = written.substr(std::strlen(row->keyword));
+      EXPECT_EQ(numbers.find_first_of("eE,"), std::string::npos) << written;
+      EXPECT_LE(written.size(), 254u);
+      // Both lines give the same step, to the bit.
+      ScriptStepParams typed, saved;
+      std::string first = c.line, second = written;
+      ASSERT_TRUE(ParseStepArgs(*row, first.data() + std::strlen(row->keyword), typed));
+      ASSERT_TRUE(ParseStepArgs(*row, second.data() + std::strlen(row->keyword), saved));
+      EXPECT_EQ(saved, typed);
+    }
+  }
+  EXPECT_EQ(BoxCount(), 0u);
+}
+
+TEST_F(FormatTest, Issue53_RealTextIsPlainAndReadsBack) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {0.0, 6, "0.000000"},
+      {-0.5, 1, "-0.5"},
+      {-0.25, 1, "-0.25"},
+      {4e-7, 6, "0.0000004"},
+      {-4e-7, 6, "-0.0000004"},
+      {1e22, 6, "10000000000000000000000.000000"},
+      {0.1 + 0.2, 6, "0.30000000000000004"},
+      {1e-300, 6, nullptr},  // reads back, but far longer than a line
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    const std::string text = RealText(c.value, c.decimals);
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+    double back = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size());
+    EXPECT_EQ(back, c.value);
+  }
+  EXPECT_EQ(RealText(1e92, 6).size(), kMaxRealTextChars);
+  EXPECT_EQ(RealText(1e93, 6).size(), kMaxRealTextChars + 1);
+  EXPECT_EQ(RealText(std::numeric_limits<double>::infinity(), 6), "");
+  EXPECT_EQ(RealText(std::nan(""), 6), "");
 }
 
 TEST_F(FormatTest, TextStepsWithoutText) {

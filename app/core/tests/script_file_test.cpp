@@ -411,6 +411,30 @@ TEST_F(ScriptFileTest, WriterRefusesStepsThatWouldNotLoadBack) {
   }
 }
 
+// Limits that six decimals would change are saved with the decimals they
+// need, and a limit no line could hold is refused when the file loads.
+TEST_F(ScriptFileTest, Issue53_SavedLimitsLoadBackTheSame) {
+  ScriptStepList first;
+  ASSERT_EQ(Parse("Set_BER1_Limit 0.0000004\r\nSet_TxTiming_Limit 0.1234567\r\n"
+                  "Set_TxPower_Limits HIGH -2.25 0.05\r\nSet_TxFreq_Limit 2.5\r\n",
+                  &first),
+            1);
+  const std::string path = dir_.Join("limits.stg");
+  ASSERT_EQ(WriteScriptFile(first, path), 1);
+  EXPECT_EQ(ReadFile(path),
+            "Set_BER1_Limit 0.0000004\r\nSet_TxTiming_Limit 0.1234567\r\n"
+            "Set_TxPower_Limits HIGH -2.25 0.05\r\nSet_TxFreq_Limit 2.500000\r\n");
+  ScriptStepList second;
+  ASSERT_EQ(Parse(ReadFile(path), &second), 1);
+  EXPECT_TRUE(SameSteps(first, second));
+
+  ScriptStepList refused;
+  int line = 0;
+  EXPECT_EQ(Parse("Reset\r\nSet_TxFreq_Limit 1e250\r\n", &refused, &line), 0);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(boxes_.last().text, "Invalid Tx Frequency Limit :- 1e250");
+}
+
 TEST_F(ScriptFileTest, FileThatCannotBeWrittenIsReported) {
   ScriptStepList steps;
   steps.Append(*FindScriptStepDef("Reset"), {});
