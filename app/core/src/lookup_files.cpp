@@ -3,7 +3,6 @@
 #include "core/lookup_files.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "authoring/value_parsers.h"
 #include "core/config_dirs.h"
@@ -329,8 +328,7 @@ void SetLookupVariables(const PhoneBandInfo& unit, int receive, std::string_view
 int ExpandLookupText(const std::string& index_file, std::string_view text, std::string* out,
                      bool references, std::string_view channel) {
   LookupState& s = Lookup();
-  std::optional<LookupScope> scope;
-  if (references) scope.emplace();
+  LookupScope scope;
   if (references && s.depth == 0) s.references = 0;
   size_t pos = 0;
   while (pos < text.size()) {
