@@ -4,6 +4,8 @@
 // setters only check and store. The GPRS setters follow the rule of the
 // other settings (checks, back end, store on 0) except where a comment says.
 #include <array>
+#include <cmath>
+#include <initializer_list>
 
 #include "backend.h"
 #include "cdlib.h"
@@ -21,13 +23,23 @@ constexpr int kMaxRoutingAreaColour = 7;
 
 bool Within(int value, int low, int high) { return value >= low && value <= high; }
 
-// A limit without a range check.
 template <typename Field>
 int StoreLimit(Field field) {
   return Guarded([&] {
     UpdateStore([&](Store& s) { field(s.limits); });
     return TS_OK;
   });
+}
+
+// The transmitter limits have no range of their own: any finite value is a
+// limit. A NaN or an infinity is none (against it a reading passes or fails
+// whatever it is), so it is refused as out of range and nothing is stored.
+template <typename Field>
+int StoreFiniteLimit(std::initializer_list<double> values, Field field) {
+  for (double v : values) {
+    if (!std::isfinite(v)) return TS_ERR_OUT_OF_RANGE;
+  }
+  return StoreLimit(field);
 }
 
 int SetRxErrorLimit(RxQuantity quantity, double percent) {
@@ -60,7 +72,7 @@ using namespace cdlib;
 
 extern "C" CDLIB_API int SetTxPowerLimits(int group, double upper, double lower) {
   if (!Within(group, 0, kToleranceGroupCount - 1)) return TS_OK;
-  return StoreLimit([&](Limits& l) { l.tx_power[group] = {upper, lower}; });
+  return StoreFiniteLimit({upper, lower}, [&](Limits& l) { l.tx_power[group] = {upper, lower}; });
 }
 
 extern "C" CDLIB_API void GetTxPowerLimits(int group, double* upper, double* lower) {
@@ -72,28 +84,28 @@ extern "C" CDLIB_API void GetTxPowerLimits(int group, double* upper, double* low
 }
 
 extern "C" CDLIB_API int SetRmsPhaseLimits(double degrees) {
-  return StoreLimit([&](Limits& l) { l.rms_phase = degrees; });
+  return StoreFiniteLimit({degrees}, [&](Limits& l) { l.rms_phase = degrees; });
 }
 extern "C" CDLIB_API void GetRmsPhaseLimits(double* degrees) {
   CopyFromStore([&](const Store& s) { Put(degrees, s.limits.rms_phase); });
 }
 
 extern "C" CDLIB_API int SetPeakPhaseLimits(double degrees) {
-  return StoreLimit([&](Limits& l) { l.peak_phase = degrees; });
+  return StoreFiniteLimit({degrees}, [&](Limits& l) { l.peak_phase = degrees; });
 }
 extern "C" CDLIB_API void GetPeakPhaseLimits(double* degrees) {
   CopyFromStore([&](const Store& s) { Put(degrees, s.limits.peak_phase); });
 }
 
 extern "C" CDLIB_API int SetTxTimingLimit(double bits) {
-  return StoreLimit([&](Limits& l) { l.timing = bits; });
+  return StoreFiniteLimit({bits}, [&](Limits& l) { l.timing = bits; });
 }
 extern "C" CDLIB_API void GetTxTimingLimit(double* bits) {
   CopyFromStore([&](const Store& s) { Put(bits, s.limits.timing); });
 }
 
 extern "C" CDLIB_API int SetTxFreqLimits(double ppm) {
-  return StoreLimit([&](Limits& l) { l.freq_ppm = ppm; });
+  return StoreFiniteLimit({ppm}, [&](Limits& l) { l.freq_ppm = ppm; });
 }
 extern "C" CDLIB_API void GetTxFreqLimits(double* ppm) {
   CopyFromStore([&](const Store& s) { Put(ppm, s.limits.freq_ppm); });

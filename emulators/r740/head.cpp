@@ -9,6 +9,7 @@
 #include <map>
 
 #include "kplatform/serial.h"
+#include "noise.h"
 
 namespace r740 {
 
@@ -61,7 +62,10 @@ Frame ErrorReply(uint8_t sequence, uint8_t code) {
 }  // namespace
 
 R740Head::R740Head(Scenario scenario)
-    : scenario_(std::move(scenario)), head_rate_(scenario_.rate), process_(scenario_.process) {}
+    : scenario_(std::move(scenario)),
+      head_rate_(scenario_.rate),
+      process_(scenario_.process),
+      noise_rng_(scenario_.noise_seed) {}
 
 R740Head::~R740Head() { Stop(); }
 
@@ -182,6 +186,11 @@ void R740Head::Handle(const Frame& frame) {
   if (scenario_.corrupt.count(entry.index) != 0) {
     bytes.back() ^= 0x5A;
     entry.action = "answered with a wrong total sum";
+  }
+  if (scenario_.noise_bytes != 0) {
+    const std::vector<uint8_t> noise = NoiseBefore(bytes, scenario_.noise_bytes, noise_rng_);
+    bytes.insert(bytes.begin(), noise.begin(), noise.end());
+    entry.action += " behind " + std::to_string(noise.size()) + " noise bytes";
   }
   uint32_t late_ms = 0;
   if (auto late = scenario_.late_ms.find(entry.index); late != scenario_.late_ms.end()) {

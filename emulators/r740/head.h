@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -87,6 +88,7 @@ class R740Head {
   uint8_t process_ = 1;
   int zi_queries_ = 0;
   size_t log_cursor_ = 0;
+  std::mt19937 noise_rng_;  // the serving thread's alone
 };
 
 }  // namespace r740

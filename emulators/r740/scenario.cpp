@@ -102,6 +102,11 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->late_ms[n] = ms;
     return true;
   }
+  if (key == "noise") {
+    if (!Number(Word(&rest), &s->noise_bytes) || s->noise_bytes > kMaxNoiseBytes) return false;
+    if (!rest.empty() && !Number(Word(&rest), &s->noise_seed)) return false;
+    return rest.empty();
+  }
   return false;
 }
 

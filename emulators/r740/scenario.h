@@ -19,8 +19,12 @@
 //   drop 3                 never answers received frame 3 (counted from 1)
 //   corrupt 4              answers frame 4 with a wrong total sum
 //   late 5 200             answers frame 5 after 200 ms
+//   noise 8 42             sends 8 bytes (at most 1024) of line noise before
+//                          every reply, drawn from a generator seeded with 42
+//                          (default 1); noise.h says what the noise holds
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -34,6 +38,8 @@ struct LogLine {
   uint8_t id = 0;
   std::string text;
 };
+
+inline constexpr size_t kMaxNoiseBytes = 1024;
 
 struct Scenario {
   uint32_t rate = 0;  // 0: any rate until the first "DZ"
@@ -51,6 +57,8 @@ struct Scenario {
   std::set<int> drop;
   std::set<int> corrupt;
   std::map<int, uint32_t> late_ms;
+  size_t noise_bytes = 0;
+  uint32_t noise_seed = 1;
 };
 
 // Parses a scenario text. False with `error` ("line 3: ...") on a line it

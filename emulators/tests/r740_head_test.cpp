@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <random>
 
 #include "codec.h"
 #include "head.h"
 #include "kplatform/serial.h"
+#include "noise.h"
 #include "scenario.h"
 
 namespace r740 {
@@ -72,7 +74,8 @@ TEST(R740Scenario, ReadsEverySetting) {
                     "error AA 3\n"
                     "drop 3\n"
                     "corrupt 4\n"
-                    "late 5 200\n",
+                    "late 5 200\n"
+                    "noise 8 42\n",
                     &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
@@ -90,12 +93,19 @@ TEST(R740Scenario, ReadsEverySetting) {
   EXPECT_EQ(s.drop.count(3), 1u);
   EXPECT_EQ(s.corrupt.count(4), 1u);
   EXPECT_EQ(s.late_ms[5], 200u);
+  EXPECT_EQ(s.noise_bytes, 8u);
+  EXPECT_EQ(s.noise_seed, 42u);
+  Scenario plain;
+  ASSERT_TRUE(ParseScenario("noise 32\n", &plain, &error)) << error;
+  EXPECT_EQ(plain.noise_bytes, 32u);
+  EXPECT_EQ(plain.noise_seed, 1u) << "the default seed";
 }
 
 TEST(R740Scenario, RefusesWhatItCannotRead) {
   const char* kBad[] = {
       "rate fast", "rate 9600 9600", "firmware 2", "reply DVX 00", "reply DV 1G",
       "error AA",  "drop 0",         "late 5",     "volume 11",    "process 300",
+      "noise",     "noise many",     "noise 8 x",  "noise 8 1 2",  "noise 1025",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -114,6 +124,55 @@ TEST(R740Scenario, ExampleFileLoads) {
   EXPECT_EQ(s.startup_log.size(), 2u);
   EXPECT_FALSE(LoadScenario(R740_SCENARIO_DIR "/missing.scenario", &s, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// Whether a frame with both sums right and all its bytes starts at `at`.
+bool WholeFrameAt(const Bytes& b, size_t at) {
+  if (b.size() - at < 5) return false;
+  const size_t length = b[at];
+  if (length < 5 || static_cast<uint8_t>(b[at] + b[at + 1] + b[at + 2] + b[at + 3]) != b[at + 4] ||
+      b.size() - at <= length) {
+    return false;
+  }
+  unsigned sum = 0;
+  for (size_t k = 0; k < length; ++k) sum += b[at + k];
+  return static_cast<uint8_t>(sum) == b[at + length];
+}
+
+// A header a receiver takes (header sum right, 5 <= L <= 199) whose frame
+// would end past the end of `line`.
+bool HoldsAFalseStart(const Bytes& line, size_t noise) {
+  for (size_t at = 0; at + 5 <= noise; ++at) {
+    const size_t length = line[at];
+    const bool header =
+        static_cast<uint8_t>(line[at] + line[at + 1] + line[at + 2] + line[at + 3]) == line[at + 4];
+    if (header && length >= 5 && length <= 199 && at + length + 1 > line.size()) return true;
+  }
+  return false;
+}
+
+TEST(R740Noise, HoldsAFalseStartButNeverAFrame) {
+  const Bytes kReplies[] = {EncodeFrame(Make(1, "ZI", {1})),
+                            EncodeFrame(Make(31, "VW", Bytes(16, 0))),
+                            EncodeFrame(Make(0, "CS", {4}))};
+  for (size_t count : {0u, 1u, 4u, 5u, 8u, 32u, 200u}) {
+    SCOPED_TRACE(count);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 500; ++round) {
+      const Bytes& reply = kReplies[round % 3];
+      const Bytes noise = NoiseBefore(reply, count, rng);
+      ASSERT_EQ(noise.size(), count);
+      Bytes line = noise;
+      line.insert(line.end(), reply.begin(), reply.end());
+      for (size_t at = 0; at < count; ++at) ASSERT_FALSE(WholeFrameAt(line, at)) << at;
+      // Room for a header whose length can reach past the reply.
+      const bool room = count >= 5;
+      EXPECT_EQ(HoldsAFalseStart(line, count), room) << round;
+    }
+  }
+  // The same seed gives the same noise.
+  std::mt19937 a(3), b(3);
+  EXPECT_EQ(NoiseBefore(kReplies[0], 32, a), NoiseBefore(kReplies[0], 32, b));
 }
 
 // The library's side of the cable, raw.
@@ -225,6 +284,27 @@ TEST_F(EmulatedHeadTest, FaultKnobs) {
   EXPECT_EQ(log[1].action, "dropped");
   EXPECT_EQ(log[2].action, "answered with a wrong total sum");
   EXPECT_EQ(log[3].action, "answered after 30 ms");
+}
+
+TEST_F(EmulatedHeadTest, NoiseGoesBeforeEachReply) {
+  StartHead("noise 8 42\n");
+  std::mt19937 rng(42);
+  for (uint8_t sequence = 1; sequence <= 3; ++sequence) {
+    SCOPED_TRACE(sequence);
+    Send(Make(sequence, "ZI"));
+    const Bytes reply = EncodeFrame(Make(sequence, "ZI", {1}));
+    Bytes want = NoiseBefore(reply, 8, rng);
+    want.insert(want.end(), reply.begin(), reply.end());
+    Bytes got;
+    while (got.size() < want.size()) {
+      uint8_t buffer[64];
+      size_t n = 0;
+      ASSERT_EQ(port_->Read(buffer, sizeof buffer, &n, 2000), kplatform::SerialError::kOk);
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(head_->Received()[0].action, "answered behind 8 noise bytes");
 }
 
 TEST_F(EmulatedHeadTest, AnswersOnlyAtItsRateAndFollowsDz) {

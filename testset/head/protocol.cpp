@@ -15,6 +15,22 @@ uint8_t Sum(std::span<const uint8_t> bytes) {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool HeaderPlausible(std::span<const uint8_t> b, size_t at) {
+  const uint8_t length = b[at];
+  return Sum(b.subspan(at, 4)) == b[at + 4] && length >= kMinFrameLength &&
+         length <= kMaxReceivedFrameLength;
+}
+
+// The size of a whole frame that passes every test at `at` (at least a
+// header's worth of bytes there), or 0.
+size_t WholeFrameAt(std::span<const uint8_t> b, size_t at) {
+  if (!HeaderPlausible(b, at)) return 0;
+  const uint8_t length = b[at];
+  if (b.size() - at < size_t{length} + 1) return 0;
+  if (b[at + 1] >= kSequenceSlots || Sum(b.subspan(at, length)) != b[at + length]) return 0;
+  return size_t{length} + 1;
+}
+
 }  // namespace
 
 bool LettersEqual(char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }
@@ -98,15 +114,21 @@ bool EncodeHeadFrame(const HeadMessage& message, uint8_t sequence, HeadFrame* ou
 HeadScan ScanHeadFrames(std::span<const uint8_t> b) {
   size_t i = 0;
   while (b.size() - i >= kFrameHeaderBytes) {
-    const uint8_t length = b[i];
-    const bool header_ok = Sum(b.subspan(i, 4)) == b[i + 4] && length >= kMinFrameLength &&
-                           length <= kMaxReceivedFrameLength;
-    if (header_ok) {
-      // The rest of a plausible frame may still be on its way: keep it.
-      if (b.size() - i < size_t{length} + 1) return {i, i, false};
-      if (b[i + 1] < kSequenceSlots && Sum(b.subspan(i, length)) == b[i + length]) {
-        return {i + length + 1, i, true};
+    if (HeaderPlausible(b, i)) {
+      if (b.size() - i < size_t{b[i]} + 1) {
+        // The rest of a plausible frame may still be on its way: keep it.
+        // But noise passes the header tests about once in 340 positions,
+        // and its length then holds back whatever follows; a whole valid frame
+        // behind it shows that the head has moved on (it sends one frame
+        // after another), so the false start goes and that frame is taken.
+        // The price: a partial frame whose own bytes hold a whole valid frame
+        // (about one chance in 700,000 per position) loses its front.
+        for (size_t j = i + 1; b.size() - j >= kFrameHeaderBytes; ++j) {
+          if (const size_t size = WholeFrameAt(b, j)) return {j + size, j, true};
+        }
+        return {i, i, false};
       }
+      if (const size_t size = WholeFrameAt(b, i)) return {i + size, i, true};
     }
     ++i;
   }

@@ -131,7 +131,9 @@ struct HeadScan {
 // The junk-skipping scan. A position is a frame when, tested in this order,
 // its header sum checks, 5 <= L <= 199, (all L + 1 bytes are there, else the
 // scan stops and keeps them), the sequence is below 32 and the total sum
-// checks. A position failing a test costs one discarded byte. Every length
+// checks. A position failing a test costs one discarded byte. A kept partial
+// frame gives way to a whole frame that starts later in the buffer: the
+// bytes before that frame are discarded and the frame is taken. Every length
 // comes from bytes already bounded here, so callers may copy a frame into a
 // 200-byte buffer without checking again.
 HeadScan ScanHeadFrames(std::span<const uint8_t> buffer);

@@ -217,6 +217,85 @@ TEST_F(EvaluateTest, UpperLimitsAreInclusive) {
   }
 }
 
+// Issue 53: a NaN or infinite transmitter limit was stored, and with it
+// every later reading passed. Each bad value, in each argument position, is
+// refused and the old limit goes on judging; the finite partner of a bad
+// power tolerance is not stored either.
+TEST_F(EvaluateTest, Issue53_NonFiniteTxLimitsAreRefusedAndTheOldOnesJudge) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  using Judge = std::function<void(double value, int* pass, double* upper, double* lower)>;
+  auto at_level = [](int level) {
+    return [level](double v, int* pass, double* upper, double* lower) {
+      UpdateStore([&](Store& s) { s.working.ms_power_level = level; });
+      EvaluateTxPower(v, 1, pass, upper, lower);
+    };
+  };
+  auto upper_only = [](int (*evaluate)(double, int*, double*)) {
+    return [evaluate](double v, int* pass, double* upper, double* lower) {
+      evaluate(v, pass, upper);
+      *lower = -kInf;  // no lower bound
+    };
+  };
+  struct Case {
+    const char* why;
+    std::function<int(double)> set;  // the bad value goes in one position
+    Judge judge;
+    double upper;  // the old window
+    double lower;
+  };
+  const Case kCases[] = {
+      {"frequency", [](double v) { return SetTxFreqLimits(v); },
+       [](double v, int* pass, double* upper, double* lower) {
+         EvaluateTxFreq(v, pass, upper);
+         *lower = -*upper;
+       },
+       89.02, -89.02},
+      {"timing", [](double v) { return SetTxTimingLimit(v); },
+       [](double v, int* pass, double* upper, double* lower) {
+         EvaluateTxTiming(v, 0, pass, upper, lower);
+       },
+       1.0, -1.0},
+      {"rms phase", [](double v) { return SetRmsPhaseLimits(v); }, upper_only(EvaluateRmsPhase),
+       5.0, -kInf},
+      {"peak phase", [](double v) { return SetPeakPhaseLimits(v); }, upper_only(EvaluatePeakPhase),
+       20.0, -kInf},
+      // Level 5 of a class 4 mobile: 33 dBm, group 0 (+2/-2).
+      {"power group 0 upper", [](double v) { return SetTxPowerLimits(0, v, -1.5); }, at_level(5),
+       35.0, 31.0},
+      {"power group 0 lower", [](double v) { return SetTxPowerLimits(0, 1.5, v); }, at_level(5),
+       35.0, 31.0},
+      // Level 17: 9 dBm, group 3 (+5/-5).
+      {"power group 3 upper", [](double v) { return SetTxPowerLimits(3, v, -4.5); }, at_level(17),
+       14.0, 4.0},
+      {"power group 3 lower", [](double v) { return SetTxPowerLimits(3, 4.5, v); }, at_level(17),
+       14.0, 4.0},
+  };
+  for (const Case& c : kCases) {
+    for (double bad : {kNaN, kInf, -kInf}) {
+      SCOPED_TRACE(std::string(c.why) + " " + std::to_string(bad));
+      EXPECT_EQ(c.set(bad), TS_ERR_OUT_OF_RANGE);
+      int pass = -1;
+      double upper = 0;
+      double lower = 0;
+      c.judge(0.0, &pass, &upper, &lower);
+      EXPECT_NEAR(upper, c.upper, 1e-9);
+      if (std::isfinite(c.lower)) {
+        EXPECT_NEAR(lower, c.lower, 1e-9);
+      }
+      std::vector<std::pair<double, int>> values = {{c.upper, 1}, {c.upper + 0.01, 0}};
+      if (std::isfinite(c.lower)) values.insert(values.end(), {{c.lower, 1}, {c.lower - 0.01, 0}});
+      for (const auto& [value, expected] : values) {
+        SCOPED_TRACE(value);
+        pass = -1;
+        c.judge(value, &pass, &upper, &lower);
+        EXPECT_EQ(pass, expected);
+      }
+    }
+  }
+  // The group rule comes first: another group is still ignored with 0.
+  EXPECT_EQ(SetTxPowerLimits(4, kNaN, kNaN), TS_OK);
+}
+
 TEST_F(EvaluateTest, RxQualUpToTheLimit) {
   for (int limit : {0, 3, 7}) {
     SCOPED_TRACE(limit);

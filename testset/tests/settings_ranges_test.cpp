@@ -3,6 +3,7 @@
 // type and test-set type where the ranges differ, against back ends that
 // accept everything; after each call the getter must show the new value, or
 // the old one when the check refused it (and then no back end was called).
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -143,6 +144,28 @@ const Setter kRxLevOther{"SetRxLevLimits other", [](double v) { return SetRxLevL
                            int other = 0;
                            GetRxLevLimits(nullptr, &other);
                            return static_cast<double>(other);
+                         }};
+const Setter kFreqLimit{"SetTxFreqLimits", [](double v) { return SetTxFreqLimits(v); },
+                        DoubleOf<GetTxFreqLimits>};
+const Setter kTimingLimit{"SetTxTimingLimit", [](double v) { return SetTxTimingLimit(v); },
+                          DoubleOf<GetTxTimingLimit>};
+const Setter kRmsLimit{"SetRmsPhaseLimits", [](double v) { return SetRmsPhaseLimits(v); },
+                       DoubleOf<GetRmsPhaseLimits>};
+const Setter kPeakLimit{"SetPeakPhaseLimits", [](double v) { return SetPeakPhaseLimits(v); },
+                        DoubleOf<GetPeakPhaseLimits>};
+const Setter kPowerUpper{"SetTxPowerLimits upper",
+                         [](double v) { return SetTxPowerLimits(2, v, -4); },
+                         [] {
+                           double upper = 0;
+                           GetTxPowerLimits(2, &upper, nullptr);
+                           return upper;
+                         }};
+const Setter kPowerLower{"SetTxPowerLimits lower",
+                         [](double v) { return SetTxPowerLimits(2, 4, v); },
+                         [] {
+                           double lower = 0;
+                           GetTxPowerLimits(2, nullptr, &lower);
+                           return lower;
                          }};
 const Setter kRacode{"GPRS_SetRacode", [](double v) { return GPRS_SetRacode(I(v)); },
                      IntOf<GPRS_GetRacode>};
@@ -391,6 +414,25 @@ const Row kRows[] = {
     {&kRxLevOther, 0, 0, -1, kRange},
     {&kRxLevOther, 0, 0, 63, kOk},
     {&kRxLevOther, 0, 0, 64, kRange},
+    {&kBer1Limit, 0, 0, INFINITY, kRange},
+    {&kFerLimit, 0, 0, -INFINITY, kRange},
+    // Transmitter limits: any finite value, however large or odd; NaN and
+    // the infinities are no limit at all.
+    {&kFreqLimit, 0, 0, 1e250, kOk},
+    {&kFreqLimit, 0, 0, -0.5, kOk},
+    {&kFreqLimit, 0, 0, NAN, kRange},
+    {&kFreqLimit, 0, 0, INFINITY, kRange},
+    {&kTimingLimit, 0, 0, DBL_MAX, kOk},
+    {&kTimingLimit, 0, 0, -INFINITY, kRange},
+    {&kRmsLimit, 0, 0, -DBL_MAX, kOk},
+    {&kRmsLimit, 0, 0, NAN, kRange},
+    {&kPeakLimit, 0, 0, DBL_MIN, kOk},
+    {&kPeakLimit, 0, 0, INFINITY, kRange},
+    {&kPowerUpper, 0, 0, 1e300, kOk},
+    {&kPowerUpper, 0, 0, -7.25, kOk},
+    {&kPowerUpper, 0, 0, NAN, kRange},
+    {&kPowerLower, 0, 0, -1e300, kOk},
+    {&kPowerLower, 0, 0, -INFINITY, kRange},
     // GPRS.
     {&kRacode, 0, 0, -1, kRange},
     {&kRacode, 0, 0, 0, kOk},
@@ -412,6 +454,8 @@ const Row kRows[] = {
     {&kGprsBlerLimit, 0, 0, -1, kRange},
     {&kGprsBlerLimit, 0, 0, 100, kOk},
     {&kGprsBlerLimit, 0, 0, 101, kRange},
+    {&kGprsBerLimit, 0, 0, NAN, kRange},
+    {&kGprsBlerLimit, 0, 0, INFINITY, kRange},
 };
 
 bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }

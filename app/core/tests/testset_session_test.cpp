@@ -5,6 +5,10 @@
 // and can make one of them fail.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -313,6 +317,99 @@ TEST_F(TestSetSessionTest, NoSerialNumberIsAWarningOnly) {
   EXPECT_EQ(OpenTestSet(1, 0), 1);
   ASSERT_EQ(boxes_.count(), 1u);
   EXPECT_EQ(boxes_.last().text, "Warning: No serial number returned by Test Set");
+}
+
+// Issue 53: a registry holding a NaN or infinite limit started without a
+// word and handed it to the library, after which every reading of that
+// quantity passed. The library refuses it, and the download reports it as
+// any refused setting: its message with the library's text, the link
+// closed, no setting after it sent, the library's limit as it was.
+TEST_F(TestSetSessionTest, Issue53_NonFiniteLimitInTheRegistryIsARefusedSetting) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* value;  // in the registry
+    double stored;
+    const char* message;
+    double (*library)();  // the limit the library holds
+  };
+  const Case kCases[] = {
+      {"FreqLimit", kNaN, "Error setting limits for Frequency Error Test",
+       [] {
+         double v = 0;
+         GetTxFreqLimits(&v);
+         return v;
+       }},
+      {"TimingLimit", kInf, "Error setting limits for Timing Test",
+       [] {
+         double v = 0;
+         GetTxTimingLimit(&v);
+         return v;
+       }},
+      {"PeakLimit", -kInf, "Error setting limits for Peak Phase Error Test",
+       [] {
+         double v = 0;
+         GetPeakPhaseLimits(&v);
+         return v;
+       }},
+      {"RMSLimit", kNaN, "Error setting limits for Rms Phase Error Test",
+       [] {
+         double v = 0;
+         GetRmsPhaseLimits(&v);
+         return v;
+       }},
+      {"TopPowerHi", kInf, "Error setting limits for Mobile Power Test",
+       [] {
+         double v = 0;
+         GetTxPowerLimits(0, &v, nullptr);
+         return v;
+       }},
+      {"LowPowerLo", kNaN, "Error setting limits for Mobile Power Test",
+       [] {
+         double v = 0;
+         GetTxPowerLimits(3, nullptr, &v);
+         return v;
+       }},
+  };
+  char refused[CDLIB_ERROR_TEXT_BYTES] = {};
+  GetErrorString(TS_ERR_OUT_OF_RANGE, refused);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    const ConfigValue* row = FindConfigValue(TestSettingsTable(), c.value);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->real, nullptr);
+    const double saved = *row->real;
+    {
+      kplatform::RegKey key;
+      ASSERT_EQ(kplatform::RegKey::Create(kplatform::Hive::kCurrentUser, AppRegistryKey(), &key),
+                0);
+      const uint64_t bits = std::bit_cast<uint64_t>(c.stored);
+      uint8_t data[8];
+      for (int i = 0; i < 8; ++i) data[i] = static_cast<uint8_t>(bits >> (8 * i));
+      ASSERT_EQ(key.SetValue(c.value, kplatform::kRegBinary, data, sizeof data), 0);
+    }
+    ReadConfigTable(TestSettingsTable(), 0);
+    ASSERT_FALSE(std::isfinite(*row->real)) << "the test needs the value loaded";
+    const double library_before = c.library();
+    recorder_.calls.clear();
+    boxes_.Clear();
+
+    EXPECT_EQ(OpenTestSet(1, 1), 0);
+    EXPECT_EQ(IsTestSetOpen(), 0);
+    ASSERT_EQ(boxes_.count(), 1u);
+    EXPECT_EQ(boxes_.last().text, std::string(c.message) + " - " + refused);
+    EXPECT_EQ(recorder_.Count("SetRxLevLimits"), 0) << "the download goes no further";
+    EXPECT_EQ(c.library(), library_before);
+
+    *row->real = saved;
+    kplatform::RegKey key;
+    ASSERT_EQ(kplatform::RegKey::Open(kplatform::Hive::kCurrentUser, AppRegistryKey(), &key), 0);
+    ASSERT_EQ(key.DeleteValue(c.value), 0);
+  }
+  // With the values back, the download runs to its end.
+  boxes_.Clear();
+  EXPECT_EQ(OpenTestSet(1, 1), 1);
+  EXPECT_EQ(boxes_.count(), 0u);
 }
 
 uint32_t StoredOpenState() {

@@ -268,6 +268,70 @@ TEST_F(HeadLinkTest, PauseWorksOnALineThatNeverFallsSilent) {
   EXPECT_EQ(exchange_.HeadCommand(HeadMessage("ZI")), kOk);
 }
 
+// Issue 53: 8 noise bytes before each reply lost 4 replies in 40, each
+// after the full 5-s wait, since a plausible false header in the noise held
+// the reply back. With 0, 1, 8 and 32 noise bytes before every reply (seeded;
+// a false header whose length reaches past the reply wherever 5 bytes give
+// room), 40 exchanges lose none and no reply wait ever runs out: the fake
+// clock is never moved past a time-out.
+TEST_F(HeadLinkTest, Issue53_NoiseBeforeEveryReplyLosesNoReply) {
+  constexpr int kExchanges = 40;
+  for (int noise : {0, 1, 8, 32}) {
+    SCOPED_TRACE(noise);
+    const std::string scenario =
+        "noise " + std::to_string(noise) + " 53\nfirmware 2 5\nserial 00012345/0678\n";
+    StartHead(scenario.c_str());
+    const auto start = clock_.Now();
+    std::atomic<int> done{0};
+    std::atomic<bool> give_up{false};
+    auto run = std::async(std::launch::async, [&] {
+      std::vector<std::string> wrong;
+      if (link_->OpenPort(pty_.device) != kOk) return std::vector<std::string>{"open"};
+      if (int e = link_->HuntHeadBaudRate(); e != kOk) wrong.push_back("hunt " + std::to_string(e));
+      ++done;
+      for (int k = 1; k < kExchanges && !give_up; ++k, ++done) {
+        HeadMessage reply;
+        uint8_t major = 0, minor = 0;
+        if (k % 3 == 0) {
+          const int e = QueryHeadProcess(exchange_, &reply);
+          if (e != kOk || reply.ParamByte(0) != 1) wrong.push_back("ZI " + std::to_string(e));
+        } else if (k % 3 == 1) {
+          const int e = ReadHeadVersion(exchange_, &major, &minor);
+          if (e != kOk || major != 2 || minor != 5) wrong.push_back("VW " + std::to_string(e));
+        } else {
+          const int e = exchange_.HeadCommand(HeadMessage("VQ"), &reply);
+          const std::string text(reply.params().begin(), reply.params().end());
+          if (e != kOk || text != "00012345/0678") wrong.push_back("VQ " + std::to_string(e));
+        }
+      }
+      return wrong;
+    });
+    // A lost reply would wait on the fake clock for ever (an exchange takes
+    // milliseconds): once nothing has moved for 1 s of real time, end the
+    // run and let the waits run out, so the test fails instead of hanging.
+    int timed_out = 0;
+    for (int seen = done; run.wait_for(1s) != std::future_status::ready; seen = done) {
+      if (done != seen) continue;
+      give_up = true;
+      clock_.Advance(5s);
+      ++timed_out;
+    }
+    EXPECT_EQ(run.get(), std::vector<std::string>{});
+    EXPECT_EQ(timed_out, 0);
+    EXPECT_EQ(done, kExchanges);
+    EXPECT_LT(clock_.Now() - start, 5s);
+    const auto received = emulator_->Received();
+    EXPECT_EQ(received.size(), static_cast<size_t>(kExchanges));
+    if (noise > 0 && !received.empty()) {
+      EXPECT_EQ(received.back().action,
+                "answered behind " + std::to_string(noise) + " noise bytes");
+    }
+    ASSERT_EQ(link_->CloseHeadComms(), kOk);
+    link_.reset();
+    emulator_.reset();
+  }
+}
+
 TEST_F(HeadLinkTest, LineThatTakesNothingEndsTheHuntWith42) {
   StartHead("");
   emulator_->Stop();  // nobody reads: the line fills up

@@ -224,6 +224,70 @@ TEST(ScanHeadFrames, BadCandidatesAreDiscardedByteByByte) {
   }
 }
 
+// Issue 53: a few noise bytes before a reply could hold a plausible false
+// header whose length reached far past the reply, so the reply waited for
+// bytes that never came and timed out. A whole, valid frame behind a held
+// start now ends the wait: the false start goes, the frame is taken. Without
+// a whole valid frame behind it, a start is still held.
+TEST(ScanHeadFrames, Issue53_WholeFrameBehindAFalseStartIsTaken) {
+  // Five bytes that pass the header tests, with nothing behind them yet.
+  auto false_start = [](uint8_t length, uint8_t sequence) {
+    return RawHeader(length, sequence, kFrameHeaderBytes);
+  };
+  const Bytes reply = Encode(HeadMessage("VQ").Byte(0x33), 7);
+  const Bytes report = Encode(HeadMessage("CS").Byte(3), 0);
+  Bytes bad_total = reply;
+  bad_total.back() ^= 0x01;
+  Bytes sequence_40 = RawHeader(6, 40, 6);
+  sequence_40.push_back(0x5A);
+  unsigned sum = 0;
+  for (uint8_t b : sequence_40) sum += b;
+  sequence_40.push_back(static_cast<uint8_t>(sum));
+  HeadMessage twenty("DV");  // L = 20, its parameters start like a header
+  twenty.Bytes(false_start(100, 1));
+  for (int k = 0; k < 10; ++k) twenty.Byte(static_cast<uint8_t>(0x40 + k));
+  const Bytes long_reply = Encode(twenty, 2);
+  ASSERT_EQ(long_reply[0], 20);
+  const Bytes front_of_long_reply(long_reply.begin(), long_reply.begin() + 15);
+
+  struct Case {
+    const char* why;
+    Bytes buffer;
+    bool has_frame;
+    size_t discarded;
+    size_t consumed;
+    uint8_t sequence;  // of the frame taken
+  };
+  const Case kCases[] = {
+      {"a false header, then a whole reply", Concat({false_start(150, 3), reply}), true, 5,
+       5 + reply.size(), 7},
+      {"noise, a false header of the largest length, noise, then a whole reply",
+       Concat({{0x00, 0xFF}, false_start(199, 1), {0x13, 0x37, 0x00}, reply}), true, 10,
+       10 + reply.size(), 7},
+      {"two false headers, then an unsolicited report",
+       Concat({false_start(180, 2), false_start(100, 9), report}), true, 10, 10 + report.size(), 0},
+      {"a false header, then only the front of a reply",
+       Concat({{0xFF}, false_start(150, 3), front_of_long_reply}), false, 1, 1, 0},
+      {"a false header, then a reply with a bad total sum",
+       Concat({false_start(150, 3), bad_total}), false, 0, 0, 0},
+      {"a false header, then a frame with sequence 40", Concat({false_start(150, 3), sequence_40}),
+       false, 0, 0, 0},
+      {"a real partial reply whose parameters look like a header", front_of_long_reply, false, 0, 0,
+       0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const HeadScan scan = ScanHeadFrames(c.buffer);
+    EXPECT_EQ(scan.has_frame, c.has_frame);
+    EXPECT_EQ(scan.discarded, c.discarded);
+    EXPECT_EQ(scan.consumed, c.consumed);
+    if (c.has_frame && scan.has_frame) {
+      EXPECT_EQ(scan.Frame(c.buffer).sequence(), c.sequence);
+      EXPECT_EQ(scan.consumed - scan.discarded, size_t{scan.Frame(c.buffer).length()} + 1);
+    }
+  }
+}
+
 TEST(ScanHeadFrames, UnsolicitedAndLargestFramesAreFrames) {
   HeadMessage big("DY");
   for (int k = 0; k < 194; ++k) big.Byte(0xAA);  // L = 199, the largest accepted
