@@ -28,6 +28,8 @@ inline constexpr int kStrRegistryUnreadable = 27492;  // the store itself cannot
 inline constexpr int kStrStepLineTooLong = 27493;     // a step that cannot be saved as one line
 inline constexpr int kStrCellBarError = 27494;        // the download's SetCellBarAccess refused
 inline constexpr int kStrLookupTooDeep = 27495;       // lookup references that never end
+inline constexpr int kStrLineHoldsNul = 27496;        // a text-file line with a NUL character
+inline constexpr int kStrFileTooLarge = 27497;        // a text file past the reader's limit
 
 std::span<const StringEntry> WindowStrings();
 std::span<const StringEntry> StepStrings();

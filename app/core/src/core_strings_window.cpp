@@ -199,6 +199,11 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrCellBarError, "Error setting cell barred status"},
     // Ours: a lookup entry whose references lead back to itself.
     {kStrLookupTooDeep, "Lookup references nested too deeply (an entry refers back to itself)"},
+    // Ours: a line that cannot be read whole (a NUL character would cut it).
+    {kStrLineHoldsNul, "Line holds a NUL character and cannot be read"},
+    // Ours: scripts, settings and reference files are far smaller; a larger
+    // file is refused before it is read.
+    {kStrFileTooLarge, "File too large to be read (more than 8 MB)"},
 };
 }  // namespace
 
