@@ -140,7 +140,7 @@ void IniFile::Parse(std::string_view text) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       size_t close = line.rfind(']');
-      if (close == 0) continue;  // "[name" without ']' is not a header
+      if (close == std::string_view::npos) continue;  // "[name" without ']' is not a header
       sections_.push_back(Section{std::string(Trim(line.substr(1, close - 1))), {}});
       current = &sections_.back();
       continue;

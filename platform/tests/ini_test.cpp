@@ -204,6 +204,8 @@ TEST(IniHostile, Issue53_DamagedLinesLoseNothingSilently) {
     size_t nul_line;
   };
   const Case kCases[] = {
+      {"bracket not closed is no header", "[A]\r\nk=1\r\n[GSM\r\nj=2\r\n", {"A"}, {"k", "j"}, 0},
+      {"bracket not closed, with '='", "[A]\nk=1\n[GSM=1\n", {"A"}, {"k"}, 0},
       {"CR-only line ends", "[A]\rk=1\rj=2\r[B]\rm=3\r", {"A", "B"}, {"k", "j"}, 0},
       {"NUL in a key line", "[A]\nk=1\nbad\0=x\nj=2\n"s, {"A"}, {"k", "j"}, 3},
       {"NUL in a header", "[A]\nk=1\n[B\0]\nj=2\n"s, {"A"}, {"k", "j"}, 3},
