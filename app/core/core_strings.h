@@ -29,6 +29,8 @@ inline constexpr int kStrStepLineTooLong = 27493;     // a step that cannot be s
 inline constexpr int kStrCellBarError = 27494;        // the download's SetCellBarAccess refused
 inline constexpr int kStrLookupTooDeep = 27495;       // lookup references that never end
 inline constexpr int kStrCallsTooDeep = 27496;        // Call_Script steps that never end
+inline constexpr int kStrLineHoldsNul = 27497;        // a text-file line with a NUL character
+inline constexpr int kStrFileTooLarge = 27498;        // a text file past the reader's limit
 
 std::span<const StringEntry> WindowStrings();
 std::span<const StringEntry> StepStrings();

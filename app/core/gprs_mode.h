@@ -36,8 +36,10 @@ struct GprsModeResult {
 void LoadGprsModeRef();
 void FreeGprsModeRef();
 bool GprsModeRefLoaded();
-// Reads one file into `entries` (emptied first); false on a syntax error
-// (shown, `entries` left empty). A missing file is an empty list.
+// Reads one file into `entries` (emptied first); false on a syntax error or
+// a line holding a NUL character (shown with file and line), or a file that
+// exists but cannot be read (too large, not a regular file: shown), with
+// `entries` left empty. A missing file is an empty list.
 bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entries);
 
 // A TAC entry of the IMEI's first six characters, else the manufacturer

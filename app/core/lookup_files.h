@@ -86,10 +86,13 @@ int ResolveScriptFromIndex(const PhoneBandInfo& unit, std::string_view argument,
 // The cable lookup: 1 with transmit and receive gain in tenths of dB.
 int ResolveCableOffsetTable(const PhoneBandInfo& unit, std::string_view argument, int* tx,
                             int* rx);
-// The keys of [TYPES] of "Script.index" (no file: none).
+// The keys of [TYPES] of "Script.index" (no file: none). Nothing is shown:
+// a damaged index is reported by the lookup itself.
 std::vector<std::string> ListScriptIndexTypes(int warn);
-// The keys of [TABLES] of "CableOffset.index".
-std::vector<std::string> ListCableOffsetTables();
+// The keys of [TABLES] of "CableOffset.index". A file that exists but cannot
+// be read whole (too large, not a regular file, a line holding a NUL) is
+// shown and gives no tables, with `unreadable` (optional) set.
+std::vector<std::string> ListCableOffsetTables(bool* unreadable = nullptr);
 // The unit is gone: the next cable lookup offers the choice again.
 void ForgetCableTableChoice();
 // The remembered table ("" when none).

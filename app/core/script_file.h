@@ -1,7 +1,11 @@
 // Reading and writing test scripts ("*.seq") and test settings files
 // ("*.stg"): text, one statement a line, no header and no section.
 //
-// Reading: lines end in CR LF or LF (a trailing 0x1A is dropped). A line is
+// Reading: the file is read and split by the platform's text-file reader
+// (CR LF, LF or a lone CR end a line; a trailing 0x1A and a leading UTF-8
+// byte-order mark are dropped; a file past kMaxTextFileBytes, or anything
+// but a regular file, is refused). A line holding a NUL character is
+// refused like any other unreadable line. A line is
 // taken in pieces of at most kMaxScriptLineChars characters, and each piece
 // after the first is a statement of its own: files from earlier releases
 // were read that way. Leading white space is skipped; an empty line gives no
@@ -28,12 +32,21 @@ inline constexpr size_t kMaxScriptLineChars = 254;
 // Reads statements from the text of a whole file into `steps` (cleared
 // first). 1: read to the end. 0: a statement was refused, its message has
 // been shown (caption "Syntax Error ..."), `steps` is empty and
-// `error_line` (optional) holds the 1-based line of the refused statement.
+// `error_line` (optional) holds the 1-based line of the refused statement
+// (a line with a NUL character: "Line holds a NUL character ...:- line n").
 int ParseScript(std::string_view file_text, ScriptStepList* steps, int* error_line = nullptr);
 
 // Reads the whole file at `path` (found without regard to case). False when
-// it cannot be read; nothing is shown.
-bool ReadScriptText(const std::string& path, std::string* text);
+// it cannot be read, with the errno value of kplatform::ReadTextFile in
+// `error` (optional); nothing is shown.
+bool ReadScriptText(const std::string& path, std::string* text, int* error = nullptr);
+
+// ReadScriptText for a loader that shows why a file cannot be read (caption
+// "Syntax Error ..."): "File too large ..." for a file past the limit, else
+// "No such file: " (missing, a directory, a FIFO or a device), with
+// `shown_name` (default: the path).
+bool LoadScriptText(const std::string& path, std::string* text,
+                    const std::string& shown_name = std::string());
 
 // The line of one step, without line end.
 std::string FormatScriptStep(const ScriptStep& step);

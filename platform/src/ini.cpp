@@ -3,6 +3,7 @@
 #include "kplatform/ini.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "kplatform/paths.h"
@@ -115,26 +116,31 @@ uint32_t LeadingProfileNumber(std::string_view text) {
 
 bool IniFile::Load(std::string_view path) {
   sections_.clear();
+  nul_line_ = 0;
   std::string text;
-  if (path.empty() || ReadWholeFile(ResolvePathNoCase(path), &text) != 0) return false;
+  read_error_ = path.empty() ? ENOENT : ReadTextFile(ResolvePathNoCase(path), &text);
+  if (read_error_ != 0) return false;
   Parse(text);
   return true;
 }
 
 void IniFile::Parse(std::string_view text) {
   sections_.clear();
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  nul_line_ = 0;
   Section* current = nullptr;  // lines before the first section belong to none
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t lf = text.find('\n', start);
-    size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = Trim(text.substr(start, end - start));
-    start = end + 1;
+  TextLineSplitter lines(text);
+  for (TextLine raw; lines.Next(&raw);) {
+    if (raw.has_nul) {
+      // Cut at the NUL the line would name another key or section; it holds
+      // nothing and the caller may name it.
+      if (nul_line_ == 0) nul_line_ = raw.number;
+      continue;
+    }
+    std::string_view line = Trim(raw.text);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       size_t close = line.rfind(']');
-      if (close == 0) continue;  // "[name" without ']' is not a header
+      if (close == std::string_view::npos) continue;  // "[name" without ']' is not a header
       sections_.push_back(Section{std::string(Trim(line.substr(1, close - 1))), {}});
       current = &sections_.back();
       continue;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 namespace kplatform {
 namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::atomic<int> g_fault_countdown{0};
 
@@ -100,69 +103,83 @@ int FillTemp(int fd, const std::string& path, std::string_view data) {
   return rc;
 }
 
+// The size of the open file; refuses anything but a regular file.
+int RegularFileSize(int fd, size_t* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return ENODEV;
+  *size = static_cast<size_t>(st.st_size);
+  return 0;
+}
+
+// Reads to the end of the file into `out`, expecting `size` bytes; EFBIG when
+// the file grows past `max_bytes` while it is read.
+int ReadToEnd(int fd, size_t size, size_t max_bytes, std::string* out) {
+  // One byte more than expected sees the end of the file without growing.
+  out->resize(size + 1);
+  size_t used = 0;
+  for (;;) {
+    if (used == out->size()) {
+      if (used > max_bytes) return EFBIG;
+      out->resize(std::min(used * 2, max_bytes + 1));
+    }
+    ssize_t n = ::read(fd, out->data() + used, out->size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  if (used > max_bytes) return EFBIG;
+  out->resize(used);
+  return 0;
+}
+
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
   out->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
+  // for ever. For a regular file the flag changes nothing.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int rc = errno;
-    CloseFd(fd);
-    return rc;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    CloseFd(fd);
-    return EISDIR;
-  }
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_bytes) {
-    CloseFd(fd);
-    return EFBIG;
-  }
-  int rc = 0;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      rc = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (out->size() + static_cast<size_t>(n) > max_bytes) {
-      rc = EFBIG;
-      break;
-    }
-    out->append(buffer, static_cast<size_t>(n));
-  }
+  size_t size = 0;
+  int rc = RegularFileSize(fd, &size);
+  if (rc == 0 && size > max_bytes) rc = EFBIG;
+  if (rc == 0) rc = ReadToEnd(fd, size, max_bytes, out);
   CloseFd(fd);
   if (rc != 0) out->clear();
   return rc;
 }
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t lf = text.find('\n', start);
-    size_t end = lf == std::string_view::npos ? text.size() : lf;
-    size_t line_end = end;
-    if (line_end > start && text[line_end - 1] == '\r') --line_end;
-    lines.emplace_back(text.substr(start, line_end - start));
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
-  return lines;
+int ReadTextFile(const std::string& path, std::string* text, size_t max_bytes) {
+  int rc = ReadWholeFile(path, text, max_bytes);
+  // Windows editors start UTF-8 files with a byte-order mark; no reader of
+  // the suite's files expects one in its first line.
+  if (rc == 0 && text->starts_with(kUtf8ByteOrderMark)) text->erase(0, kUtf8ByteOrderMark.size());
+  return rc;
 }
 
-int ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
-  std::string text;
-  int rc = ReadWholeFile(path, &text);
-  lines->clear();
-  if (rc == 0) *lines = SplitTextLines(text);
-  return rc;
+TextLineSplitter::TextLineSplitter(std::string_view text) : rest_(text) {
+  if (!rest_.empty() && rest_.back() == '\x1a') rest_.remove_suffix(1);
+}
+
+bool TextLineSplitter::Next(TextLine* line) {
+  if (rest_.empty()) return false;
+  const char* p = rest_.data();
+  const size_t n = rest_.size();
+  size_t end = 0;
+  bool nul = false;
+  for (; end < n && p[end] != '\n' && p[end] != '\r'; ++end) nul = nul || p[end] == '\0';
+  line->text = rest_.substr(0, end);
+  line->number = ++number_;
+  line->has_nul = nul;
+  size_t next = end;
+  if (end < n) next = (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n') ? end + 2 : end + 1;
+  rest_.remove_prefix(next);
+  return true;
 }
 
 std::string JoinTextLines(const std::vector<std::string>& lines, std::string_view eol) {

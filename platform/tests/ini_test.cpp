@@ -1,9 +1,13 @@
 #include "kplatform/ini.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "kplatform/textfile.h"
 #include "scratch_dir.h"
 
 namespace kplatform {
@@ -187,6 +191,64 @@ TEST_F(Ini, MissingFileGivesTheDefault) {
   IniFile ini;
   EXPECT_FALSE(ini.Load(missing));
   EXPECT_FALSE(ini.Value("S", "K").has_value());
+}
+
+TEST(IniHostile, Issue53_DamagedLinesLoseNothingSilently) {
+  using std::string_literals::operator""s;
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    std::string content;
+    Names sections;
+    Names keys_of_a;  // the keys of [A]
+    size_t nul_line;
+  };
+  const Case kCases[] = {
+      {"bracket not closed is no header", "[A]\r\nk=1\r\n[GSM\r\nj=2\r\n", {"A"}, {"k", "j"}, 0},
+      {"bracket not closed, with '='", "[A]\nk=1\n[GSM=1\n", {"A"}, {"k"}, 0},
+      {"CR-only line ends", "[A]\rk=1\rj=2\r[B]\rm=3\r", {"A", "B"}, {"k", "j"}, 0},
+      {"NUL in a key line", "[A]\nk=1\nbad\0=x\nj=2\n"s, {"A"}, {"k", "j"}, 3},
+      {"NUL in a header", "[A]\nk=1\n[B\0]\nj=2\n"s, {"A"}, {"k", "j"}, 3},
+      {"first NUL line named", "[A]\n\0\nk=1\n\0\n"s, {"A"}, {"k"}, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    IniFile ini;
+    ini.Parse(c.content);
+    EXPECT_EQ(ini.Sections(), c.sections);
+    EXPECT_EQ(ini.Keys("A"), c.keys_of_a);
+    EXPECT_EQ(ini.nul_line(), c.nul_line);
+  }
+}
+
+TEST(IniHostile, Issue53_FilesThatCannotBeReadAreNamed) {
+  ScratchDir dir;
+  testing::FifoTrap fifo(dir / "Script.index");
+  const std::string huge = dir.Write("Huge.index", "[A]\r\nk=1\r\n");
+  ASSERT_EQ(::truncate(huge.c_str(), kMaxTextFileBytes + 1), 0);
+  const std::string marked = dir.Write("Marked.index", "\xEF\xBB\xBF[A]\r\nk=1\r\n");
+  struct Case {
+    const char* why;
+    std::string path;
+    int error;
+  };
+  const Case kCases[] = {
+      {"FIFO", fifo.path(), ENODEV},
+      {"too large", huge, EFBIG},
+      {"missing", dir / "none.index", ENOENT},
+      {"byte-order mark", marked, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    IniFile ini;
+    EXPECT_EQ(ini.Load(c.path), c.error == 0);
+    EXPECT_EQ(ini.read_error(), c.error);
+    EXPECT_EQ(ini.Keys("A").size(), c.error == 0 ? 1u : 0u);
+  }
+  char buffer[8];
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "d", buffer, sizeof buffer, fifo.path().c_str()), 1u)
+      << "the default, at once";
+  EXPECT_FALSE(fifo.Release()) << "a reader blocked on the FIFO";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kplatform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -524,6 +525,23 @@ TEST_F(DamagedHive, NoByteChangeOrCutCrashesTheReader) {
     RegKey key;
     ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, "Software", &key), kErrorRegistryCorrupt) << n;
   }
+}
+
+TEST_F(Registry, Issue53_FifoInPlaceOfTheHiveFailsAtOnce) {
+  MakeKey("Software");  // creates the directory
+  const std::string path = HiveFilePath(Hive::kCurrentUser);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  testing::FifoTrap fifo(path);
+  RegKey key;
+  EXPECT_EQ(RegKey::Open(Hive::kCurrentUser, "Software", &key), kErrorRegistryIoFailed);
+  EXPECT_NE(RegLastErrorDetail().find(path), std::string::npos) << RegLastErrorDetail();
+  EXPECT_EQ(RegKey::Root(Hive::kCurrentUser).SetDword("x", 1), kErrorRegistryIoFailed);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a refused write leaves it in place";
+  EXPECT_EQ(RegKey::Create(Hive::kLocalMachine, "Software", &key), kErrorSuccess)
+      << "the other hive is not affected";
+  EXPECT_FALSE(fifo.Release()) << "a reader blocked on the FIFO";
 }
 
 TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {

@@ -94,7 +94,8 @@ int CablePass(const std::string& index, const PhoneBandInfo& unit, std::string_v
 }
 
 std::vector<std::string> TablesToTry(bool gonogo, int method, const std::string& configured,
-                                     const PhoneBandInfo& unit) {
+                                     const PhoneBandInfo& unit, bool* unreadable) {
+  *unreadable = false;
   if (method != 0) return {configured};
   if (gonogo) return {UiGetGoNogoCableTable()};
   const LookupState& s = Lookup();
@@ -103,7 +104,7 @@ std::vector<std::string> TablesToTry(bool gonogo, int method, const std::string&
   if (!s.remembered_table.empty() && s.remembered_tac == unit.imei.substr(0, 6)) {
     return {s.remembered_table};
   }
-  return ListCableOffsetTables();
+  return ListCableOffsetTables(unreadable);
 }
 
 void Remember(const PhoneBandInfo& unit, const std::string& table) {
@@ -195,8 +196,11 @@ int ResolveCableOffsetTable(const PhoneBandInfo& unit, std::string_view argument
   const std::string& configured = gonogo ? cfg::CableTable1 : cfg::CableTable2;
   const int no_match_action = gonogo ? cfg::CableNoMatch1 : 1;
 
+  bool unreadable = false;
+  const std::vector<std::string> tables = TablesToTry(gonogo, method, configured, unit, &unreadable);
+  if (unreadable) return 0;  // shown; no table is better than a silently shorter list
   std::vector<CableGainEntry> entries;
-  for (const std::string& table : TablesToTry(gonogo, method, configured, unit)) {
+  for (const std::string& table : tables) {
     CableGainEntry entry;
     entry.table = table;
     int r = CablePass(index, unit, argument, table, 0, &entry.tx);

@@ -201,6 +201,11 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrLookupTooDeep, "Lookup references nested too deeply (an entry refers back to itself)"},
     // Ours: a script that calls itself, directly or through others.
     {kStrCallsTooDeep, "Called scripts nested too deeply (a script calls itself) "},
+    // Ours: a line that cannot be read whole (a NUL character would cut it).
+    {kStrLineHoldsNul, "Line holds a NUL character and cannot be read"},
+    // Ours: scripts, settings and reference files are far smaller; a larger
+    // file is refused before it is read.
+    {kStrFileTooLarge, "File too large to be read (more than 8 MB)"},
 };
 }  // namespace
 

@@ -18,7 +18,6 @@ int g_scriptChosenByDialog = 0;
 
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrErrorWhileSaving = 27414;
 inline constexpr int kStrNoScriptLoaded = 27416;
 inline constexpr int kStrScriptNotSaved = 27419;
@@ -86,10 +85,7 @@ int LoadScriptFile(std::optional<std::string> path) {
     g_scriptChosenByDialog = 1;
   }
   std::string text;
-  if (!ReadScriptText(chosen, &text)) {
-    ShowMessageDetail(kStrSyntaxError, kStrNoSuchFile, chosen.c_str());
-    return 0;
-  }
+  if (!LoadScriptText(chosen, &text)) return 0;
   g_scriptPath = std::move(chosen);
   if (!ParseScript(text, &g_currentScript)) {
     FreeCurrentScript();
@@ -179,10 +175,7 @@ void ChooseAndLoadSettingsFile() {
 
 int LoadSettingsFile(const std::string& path) {
   std::string text;
-  if (!ReadScriptText(path, &text)) {
-    ShowMessageDetail(kStrSyntaxError, kStrNoSuchFile, path.c_str());
-    return 0;
-  }
+  if (!LoadScriptText(path, &text)) return 0;
   ScriptStepList steps;
   if (!ParseScript(text, &steps)) return 0;
   if (const auto& run = ScriptServices().run_step_list) run(steps);

@@ -1,6 +1,7 @@
 // "GprsMode.Ref": reading the two files and the lookup.
 #include "core/gprs_mode.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/config_dirs.h"
@@ -14,6 +15,7 @@
 namespace kestrova {
 namespace {
 
+inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrExpectingParameter = 28101;
 inline constexpr int kStrFile = 28159;
 inline constexpr int kStrLine = 28160;
@@ -46,16 +48,24 @@ void ShowFileSyntaxError(int caption_id, int text_id, const std::string& line,
 
 bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entries) {
   entries->clear();
-  std::vector<std::string> lines;
-  std::string found;
-  if (!kplatform::FindPathNoCase(path, &found) || kplatform::ReadTextLines(found, &lines) != 0) {
-    return true;
+  std::string found, text;
+  if (!kplatform::FindPathNoCase(path, &found)) return true;
+  if (int rc = kplatform::ReadTextFile(found, &text); rc != 0) {
+    if (rc == ENOENT) return true;
+    ShowMessageDetail(kStrKestrova, rc == EFBIG ? kStrFileTooLarge : kStrNoSuchFile, found.c_str());
+    return false;
   }
   Section section = Section::kNone;
-  int line_number = 0;
-  for (std::string& line : lines) {
-    ++line_number;
-    if (line.size() > kMaxLineChars) line.resize(kMaxLineChars);
+  kplatform::TextLineSplitter lines(text);
+  for (kplatform::TextLine raw; lines.Next(&raw);) {
+    const int line_number = static_cast<int>(raw.number);
+    if (raw.has_nul) {
+      const std::string readable(raw.text.substr(0, raw.text.find('\0')));
+      ShowFileSyntaxError(kStrSyntaxError, kStrLineHoldsNul, readable, found, line_number);
+      entries->clear();
+      return false;
+    }
+    const std::string_view line = raw.text.substr(0, kMaxLineChars);
     if (line.empty() || line[0] == '#' || IsBlank(line[0])) continue;
     size_t pos = 0;
     if (line[0] == '[') {
@@ -77,7 +87,8 @@ bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entri
     std::string key(Word(line, &pos));
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos >= line.size()) {
-      ShowFileSyntaxError(kStrSyntaxError, kStrExpectingParameter, line, found, line_number);
+      ShowFileSyntaxError(kStrSyntaxError, kStrExpectingParameter, std::string(line), found,
+                          line_number);
       entries->clear();
       return false;
     }

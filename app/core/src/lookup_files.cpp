@@ -3,6 +3,7 @@
 #include "core/lookup_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "authoring/value_parsers.h"
 #include "core/config_dirs.h"
@@ -150,6 +151,39 @@ int ExpandReference(const std::string& index_file, std::string_view text, size_t
 // Expansion without references (section, key, table and field templates).
 int ExpandVariables(std::string_view text, std::string* out, std::string_view channel) {
   return ExpandLookupText(std::string(), text, out, false, channel);
+}
+
+// A lookup file that exists but cannot be used whole: shown, kLookupError.
+// (A missing file keeps its own message.)
+int Unreadable(const std::string& name, int error) {
+  if (error == EFBIG) {
+    ShowMessageDetail(kStrKestrova, kStrFileTooLarge, name.c_str());
+  } else {
+    std::string message = LoadStr(kStrFileNotFound);
+    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, name);
+    ShowMessageText(message.c_str(), kStrKestrova, kMbIconExclamation, 0);
+  }
+  return kLookupError;
+}
+
+int LineHoldsNul(const std::string& name, size_t line) {
+  const std::string where = name + ", line " + std::to_string(line);
+  ShowMessageDetail(kStrKestrova, kStrLineHoldsNul, where.c_str());
+  return kLookupError;
+}
+
+// An index file for a lookup. A missing one has no entries (its caller has
+// looked for it); one that cannot be read whole is an error, since a lost
+// entry would silently choose another script or cable table.
+int CheckIndexFile(const std::string& path, const kplatform::IniFile& ini) {
+  if (ini.read_error() != 0 && ini.read_error() != ENOENT) return Unreadable(path, ini.read_error());
+  if (ini.nul_line() != 0) return LineHoldsNul(path, ini.nul_line());
+  return kLookupFound;
+}
+
+int LoadIndexFile(const std::string& path, kplatform::IniFile* ini) {
+  ini->Load(path);
+  return CheckIndexFile(path, *ini);
 }
 
 bool ReadSectionKeys(const kplatform::IniFile& ini, const std::string& section,
@@ -402,6 +436,7 @@ int LookupIndexEntry(const std::string& index_file, std::string_view section_tem
   }
   LookupScope scope;
   const kplatform::IniFile& ini = LookupIndexFile(index_file);
+  if (int r = CheckIndexFile(index_file, ini); r != kLookupFound) return r;
   std::vector<std::string> keys;
   ReadSectionKeys(ini, section, &keys);
   if (s.gathering_armed && !s.gathering_done) {
@@ -457,21 +492,19 @@ int LookupTableFile(const std::string& /*index_file*/, std::string_view table_te
     gathering = PrepareTableGathering(table_template, table, field_templates, values);
   }
 
-  std::string path;
-  std::vector<std::string> lines;
+  std::string path, text;
   const bool found = inside && !s.lookup_dir.empty() &&
                      kplatform::FindPathNoCase(kplatform::JoinPath(s.lookup_dir, table), &path);
-  if (!found || kplatform::ReadTextLines(path, &lines) != 0) {
-    std::string message = LoadStr(kStrFileNotFound);
-    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, table);
-    ShowMessageText(message.c_str(), kStrKestrova, kMbIconExclamation, 0);
-    return kLookupError;
+  if (int error = found ? kplatform::ReadTextFile(path, &text) : ENOENT; error != 0) {
+    return Unreadable(table, error);
   }
 
   int exact = 0, defaults = 0;
   std::string exact_value, default_value;
-  for (std::string& line : lines) {
-    if (line.size() > kMaxValueChars) line.resize(kMaxValueChars);
+  kplatform::TextLineSplitter lines(text);
+  for (kplatform::TextLine raw; lines.Next(&raw);) {
+    if (raw.has_nul) return LineHoldsNul(table, raw.number);
+    const std::string_view line = raw.text.substr(0, kMaxValueChars);
     std::vector<std::string> fields = SplitFields(line);
     if (fields.empty() || fields[0][0] == ';') continue;
     if (fields.size() < values.size()) {
@@ -538,11 +571,15 @@ std::vector<std::string> ListScriptIndexTypes(int warn) {
   return ini.Keys("TYPES");
 }
 
-std::vector<std::string> ListCableOffsetTables() {
+std::vector<std::string> ListCableOffsetTables(bool* unreadable) {
+  if (unreadable != nullptr) *unreadable = false;
   std::string index = FindLookupFile("CableOffset.index", 1);
   if (index.empty()) return {};
   kplatform::IniFile ini;
-  ini.Load(index);
+  if (LoadIndexFile(index, &ini) != kLookupFound) {
+    if (unreadable != nullptr) *unreadable = true;
+    return {};
+  }
   return ini.Keys("TABLES");
 }
 

@@ -33,7 +33,6 @@ std::string g_lastGoodControlScript;
 
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrNoControlScripts = 30006;
 inline constexpr int kStrFailsAllControlScripts = 30007;
 inline constexpr int kStrMultipleExecScript = 30029;
@@ -232,10 +231,7 @@ int RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
       }
     }
     std::string text;
-    if (!ReadScriptText(path, &text)) {
-      ShowMessageDetail(kStrSyntaxError, kStrNoSuchFile, path.c_str());
-      return kStepAbort;
-    }
+    if (!LoadScriptText(path, &text)) return kStepAbort;
     OpenRun(path);
     UiScriptName(path.c_str());
     // A script that does not parse has not passed: it counts as a failed

@@ -1,10 +1,11 @@
 // The reader and the writer of scripts and settings files.
 //
-// The reader keeps no fixed buffer: a physical line of any length is cut into
-// pieces in a string, and the parsers get a NUL-terminated copy of one piece.
+// The reader keeps no fixed buffer: the lines are views into the file's text,
+// and the parsers get a NUL-terminated copy of one piece of a line at a time.
 #include "core/script_file.h"
 
 #include <cassert>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace kestrova {
 namespace {
 
+inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrStatementNotRecognised = 27413;
 inline constexpr int kStrErrorWhileSaving = 27414;
 inline constexpr int kStrCannotCreateFile = 27415;
@@ -51,25 +53,43 @@ PieceResult ParsePiece(char* piece, ScriptStepList* steps) {
 int ParseScript(std::string_view file_text, ScriptStepList* steps, int* error_line) {
   steps->Clear();
   if (error_line != nullptr) *error_line = 0;
-  const std::vector<std::string> lines = kplatform::SplitTextLines(file_text);
+  auto refuse = [&](size_t number) {
+    steps->Clear();
+    if (error_line != nullptr) *error_line = static_cast<int>(number);
+    return 0;
+  };
+  kplatform::TextLineSplitter lines(file_text);
   std::string piece;
-  for (size_t index = 0; index < lines.size(); ++index) {
-    const std::string& line = lines[index];
-    for (size_t at = 0; at == 0 || at < line.size(); at += kMaxScriptLineChars) {
-      piece.assign(line, at, kMaxScriptLineChars);
-      if (ParsePiece(piece.data(), steps) == PieceResult::kRefused) {
-        steps->Clear();
-        if (error_line != nullptr) *error_line = static_cast<int>(index + 1);
-        return 0;
-      }
+  for (kplatform::TextLine line; lines.Next(&line);) {
+    if (line.has_nul) {
+      // The parsers stop at a NUL; the rest of the line would be lost on the
+      // next save.
+      const std::string where = "line " + std::to_string(line.number);
+      ShowMessageDetail(kStrSyntaxError, kStrLineHoldsNul, where.c_str());
+      return refuse(line.number);
+    }
+    for (size_t at = 0; at == 0 || at < line.text.size(); at += kMaxScriptLineChars) {
+      piece.assign(line.text.substr(at, kMaxScriptLineChars));
+      if (ParsePiece(piece.data(), steps) == PieceResult::kRefused) return refuse(line.number);
     }
   }
   return 1;
 }
 
-bool ReadScriptText(const std::string& path, std::string* text) {
-  if (path.empty()) return false;
-  return kplatform::ReadWholeFile(kplatform::ResolvePathNoCase(path), text) == 0;
+bool ReadScriptText(const std::string& path, std::string* text, int* error) {
+  const int rc =
+      path.empty() ? ENOENT : kplatform::ReadTextFile(kplatform::ResolvePathNoCase(path), text);
+  if (error != nullptr) *error = rc;
+  return rc == 0;
+}
+
+bool LoadScriptText(const std::string& path, std::string* text, const std::string& shown_name) {
+  int error = 0;
+  if (ReadScriptText(path, text, &error)) return true;
+  const std::string& name = shown_name.empty() ? path : shown_name;
+  ShowMessageDetail(kStrSyntaxError, error == EFBIG ? kStrFileTooLarge : kStrNoSuchFile,
+                    name.c_str());
+  return false;
 }
 
 std::string FormatScriptStep(const ScriptStep& step) {

@@ -108,10 +108,7 @@ int CallScript(ScriptStep& step) {
     return kStepAbort;
   }
   std::string text;
-  if (!ReadScriptText(path, &text)) {
-    ShowMessageDetail(kStrSyntaxError, kStrNoSuchFile, name.c_str());
-    return kStepAbort;
-  }
+  if (!LoadScriptText(path, &text, name)) return kStepAbort;
   ScriptStepList called;
   if (!ParseScript(text, &called)) return kStepAbort;
   return RunCalledScript(step, called, g_recordResults);

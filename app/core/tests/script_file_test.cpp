@@ -265,9 +265,10 @@ TEST_F(ScriptFileTest, ListIsLinkedBothWays) {
 TEST_F(ScriptFileTest, LineEndsReadAlike) {
   const std::vector<std::string> lines = {"Reset", "Set_RF_Cable_Gain -3.5", "Prompt ready?",
                                           "", "  \t ", "Set_TCH_Arfcn 62 1", "` done"};
-  std::string lf, crlf, mixed;
+  std::string lf, crlf, mixed, cr;
   for (size_t i = 0; i < lines.size(); ++i) {
     lf += lines[i] + "\n";
+    cr += lines[i] + "\r";
     crlf += lines[i] + "\r\n";
     mixed += lines[i] + (i % 2 ? "\n" : "\r\n");
   }
@@ -281,6 +282,7 @@ TEST_F(ScriptFileTest, LineEndsReadAlike) {
       {"mixed", mixed},
       {"no line end after the last line", crlf.substr(0, crlf.size() - 2)},
       {"end-of-file mark", crlf + "\x1a"},
+      {"Issue53 lone CR", cr},
   };
   ScriptStepList reference;
   ASSERT_EQ(Parse(crlf, &reference), 1);
@@ -320,6 +322,10 @@ TEST_F(ScriptFileTest, RefusedStatementsGiveTheirTextAndLine) {
       // The second piece of an over-long line is a statement of its own.
       {"over-long line", "Reset\r\n" + prompt300 + "\r\n",
        "Statement not recognised: :- Reset" + std::string(41, 'b'), 2},
+      {"Issue53 NUL inside a line", std::string("Reset\r\nPrompt abc\0def\r\nReset\r\n", 28),
+       "Line holds a NUL character and cannot be read:- line 2", 2},
+      {"Issue53 NUL in a blank line", std::string("Reset\n\n \0\n", 10),
+       "Line holds a NUL character and cannot be read:- line 3", 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

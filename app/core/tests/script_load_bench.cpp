@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/script_file.h"
+#include "kplatform/textfile.h"
 
 namespace {
 
@@ -76,6 +77,26 @@ void BM_SaveScript(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SaveScript)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
+
+// A file of empty lines just under the reader's limit, the worst a file that
+// is read at all can cost: the lines are views into one buffer, so memory
+// stays at the file's size. (One past the limit is refused unread.)
+void BM_LoadBlankLinesAtTheLimit(benchmark::State& state) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "kcore-bench-blank.seq").string();
+  std::ofstream(path, std::ios::binary) << std::string(kplatform::kMaxTextFileBytes, '\n');
+  kestrova::ScriptStepList steps;
+  for (auto _ : state) {
+    std::string text;
+    if (!kestrova::ReadScriptText(path, &text) || !kestrova::ParseScript(text, &steps)) {
+      state.SkipWithError("the file did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(steps.head());
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadBlankLinesAtTheLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

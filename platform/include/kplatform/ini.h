@@ -9,8 +9,11 @@
 //   ; comment          lines without '=' and lines starting with ';' hold no key
 //
 // The first section of a name is the one searched, and its first key of a
-// name wins. Lines end with LF or CR LF; an end-of-file 0x1A is blank. Files
-// are read afresh on every call (they are small; Win32 cached them).
+// name wins. Files are read with ReadTextFile and split by its line splitter
+// (LF, CR LF or a lone CR; a byte-order mark is dropped); an end-of-file 0x1A
+// is blank. A line holding a NUL character holds nothing; nul_line() names
+// the first one, for callers that report damaged files. Files are read
+// afresh on every call (they are small; Win32 cached them).
 // Writing is not offered: the suite only reads these files.
 #pragma once
 
@@ -27,10 +30,17 @@ namespace kplatform {
 class KP_API IniFile {
  public:
   // Reads `path` ('\' separators allowed, found without regard to case).
-  // False when it cannot be read; the file is then empty.
+  // False when it cannot be read; the file is then empty and read_error()
+  // holds the reason as ReadTextFile gives it (ENOENT, EFBIG, ENODEV, ...).
   bool Load(std::string_view path);
   // Parses `text` as the content of a file.
   void Parse(std::string_view text);
+
+  // The errno value of the last Load, 0 after a successful one.
+  int read_error() const { return read_error_; }
+  // The 1-based number of the first line that holds a NUL character, 0 when
+  // none does.
+  size_t nul_line() const { return nul_line_; }
 
   // The value of `key` in the first section named `section` (both compared
   // trimmed and without case), trimmed, with one pair of quotes stripped;
@@ -53,6 +63,8 @@ class KP_API IniFile {
   const Section* FindSection(std::string_view section) const;
 
   std::vector<Section> sections_;
+  int read_error_ = 0;
+  size_t nul_line_ = 0;
 };
 
 // GetPrivateProfileString: with `section` and `key`, copies the value (or the

@@ -1,7 +1,17 @@
 // Whole-file reading and writing for the text files and small stores of the
-// suite. Readers take what the original system wrote in text mode (CR LF, an
-// end-of-file 0x1A) as well as plain LF files; writers of files the original
-// system wrote in text mode use CR LF so the files stay exchangeable.
+// suite. Readers take what Windows programs wrote in text mode (CR LF, an
+// end-of-file 0x1A, a UTF-8 byte-order mark from Windows editors), plain LF
+// files and files of old editors that end lines with a lone CR; writers of
+// files that Windows wrote in text mode use CR LF so the files stay
+// exchangeable.
+//
+// Every reader of a text file takes the same two steps, so a fix to either
+// holds for all of them:
+//   ReadTextFile       the file whole: a regular file only, never blocking,
+//                      at most kMaxTextFileBytes, the byte-order mark dropped
+//   TextLineSplitter   its lines as views into that one buffer, each with its
+//                      number and whether it holds a NUL; the reader decides
+//                      what a NUL line means (it refuses it, never cuts it)
 //
 // AtomicWriteFile is the one way a store replaces its file: a reader or a
 // crash sees either the old or the new file whole, never a mix. It does not
@@ -22,24 +32,55 @@
 
 namespace kplatform {
 
-// Files larger than this are refused with EFBIG by the whole-file readers:
-// every file of the suite is far smaller, and a stray device or huge file must
-// not exhaust memory.
+// Files larger than this are refused with EFBIG by ReadWholeFile unless the
+// caller gives its own limit: a stray device or huge file must not exhaust
+// memory.
 inline constexpr size_t kMaxWholeFileBytes = 256u << 20;
 
-// Reads the whole file into `out` (fopen "rb" + fread to the end). ENOENT when
-// missing, EISDIR for a directory, EFBIG past `max_bytes`.
+// The limit of ReadTextFile. Scripts, settings files and reference tables run
+// to a few hundred KiB at most; a file past this is damaged or not one of
+// them, and is refused before anything is read.
+inline constexpr size_t kMaxTextFileBytes = 8u << 20;
+
+// Reads the whole file into `out`, bytes as they are. Only a regular file is
+// read: the open does not block (a FIFO or a device where a file should be
+// would otherwise hang the caller) and anything else is refused. 0, or
+// ENOENT missing, EISDIR a directory, ENODEV any other kind of file (FIFO,
+// device, socket), EFBIG past `max_bytes`, or the errno of open or read.
+// `out` is empty unless the result is 0.
 [[nodiscard]] KP_API int ReadWholeFile(const std::string& path, std::string* out,
                                        size_t max_bytes = kMaxWholeFileBytes);
 
-// Splits text into lines as the text-mode reader does: LF or CR LF ends a
-// line (a CR just before the end of the text too); one trailing 0x1A, the
-// end-of-file mark, is dropped; a last line without a line end is still a
-// line; a CR or 0x1A elsewhere stays in the text, so nothing is lost.
-KP_API std::vector<std::string> SplitTextLines(std::string_view text);
+// ReadWholeFile for a text file, with the text-file limit, and one leading
+// UTF-8 byte-order mark dropped.
+[[nodiscard]] KP_API int ReadTextFile(const std::string& path, std::string* text,
+                                      size_t max_bytes = kMaxTextFileBytes);
 
-// ReadWholeFile + SplitTextLines.
-[[nodiscard]] KP_API int ReadTextLines(const std::string& path, std::vector<std::string>* lines);
+// One line of a text, without its line end.
+struct TextLine {
+  std::string_view text;  // a view into the text being split
+  size_t number = 0;      // 1-based
+  bool has_nul = false;   // holds a NUL character somewhere in `text`
+};
+
+// Splits a text into lines as the text-mode reader does, without copying:
+// LF, CR LF and a lone CR each end a line; one trailing 0x1A, the end-of-file
+// mark, is dropped (elsewhere it stays in the text); a last line without a
+// line end is still a line; an empty text has no lines. The text must outlive
+// the splitter and its lines.
+//
+//   TextLineSplitter lines(text);
+//   for (TextLine line; lines.Next(&line);) { ... }
+class KP_API TextLineSplitter {
+ public:
+  explicit TextLineSplitter(std::string_view text);
+  // The next line; false after the last one.
+  bool Next(TextLine* line);
+
+ private:
+  std::string_view rest_;
+  size_t number_ = 0;
+};
 
 // Joins lines with `eol` after every line, the last one included (fputs of
 // each line + "\n" in text mode).
