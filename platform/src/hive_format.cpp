@@ -268,8 +268,24 @@ Key* FindKey(Key& root, const std::vector<std::string>& components) {
   return key;
 }
 
+const Key* FindKey(const Key& root, const std::vector<std::string>& components) {
+  const Key* key = &root;
+  for (const std::string& part : components) {
+    key = FindSubKey(*key, part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
 RegValue* FindValue(Key& key, std::string_view name) {
   for (RegValue& value : key.values) {
+    if (EqualNoCase(value.name, name)) return &value;
+  }
+  return nullptr;
+}
+
+const RegValue* FindValue(const Key& key, std::string_view name) {
+  for (const RegValue& value : key.values) {
     if (EqualNoCase(value.name, name)) return &value;
   }
   return nullptr;
