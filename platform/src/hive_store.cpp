@@ -22,6 +22,13 @@
 // and read the hive for a write to be lost.
 //
 // Readers take no lock: the rename makes every file they open whole.
+//
+// A writer holding a lock that counts removes the temporary files its hive's
+// writers left when they died: every live writer writes its temporary file
+// under the lock, so whatever is there then is litter. Its lock may stop
+// counting just after it checked; it may then remove the temporary file of
+// a writer under the next lock, whose rename fails with ENOENT, and that
+// writer starts again too.
 
 #include "hive_store.h"
 
@@ -32,6 +39,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
@@ -161,6 +169,21 @@ class HiveLock {
   Fd fd_;  // closing it releases the lock
 };
 
+// Removes the temporary files that dead writers left of `hive_path`, while
+// `lock` counts. Best effort: a file left costs disk space only, and the
+// next writer tries again.
+void RemoveStaleTemporaries(const HiveLock& lock, const std::string& hive_path) {
+  const std::string dir(DirectoryPart(hive_path));
+  const std::string prefix = AtomicWriteTempNamePrefix(FileNamePart(hive_path));
+  std::vector<DirEntry> entries;
+  if (ListDirectory(dir, &entries) != 0) return;
+  for (const DirEntry& entry : entries) {
+    if (entry.is_directory || !entry.name.starts_with(prefix)) continue;
+    if (!lock.Counts()) return;
+    ::unlink(JoinPath(dir, entry.name).c_str());
+  }
+}
+
 }  // namespace
 
 int Fail(int code, std::string detail) {
@@ -189,6 +212,7 @@ int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
     HiveLock lock;
     if (int rc = lock.Acquire(which)) return rc;
     if (!lock.Counts()) continue;  // check 1
+    RemoveStaleTemporaries(lock, path);
     HiveData hive;
     if (int rc = LoadFile(which, path, &hive)) return rc;
     bool changed = false;
@@ -205,7 +229,10 @@ int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
       lock_lost = true;
       return ESTALE;
     });
-    if (lock_lost) continue;
+    // A writer whose lock stopped counting just after it checked it may have
+    // taken our temporary file for litter: nothing was renamed, so the write
+    // starts again.
+    if (lock_lost || err == ENOENT) continue;
     if (err != 0) return IoFail(err, "cannot write registry file", path);
     return kErrorSuccess;
   }

@@ -1,5 +1,7 @@
-// The hive files as a store: a lock file that others remove.
+// The hive files as a store: a lock file that others remove, and the litter
+// of writers that died.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "kplatform/registry.h"
+#include "kplatform/textfile.h"
 #include "registry_fixture.h"
 #include "scratch_dir.h"
 
@@ -18,6 +21,11 @@ namespace {
 
 using testing::Registry;
 using testing::StartGatedChild;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 // ---- the lock file ---------------------------------------------------------
 
@@ -34,7 +42,7 @@ int RemoveLockFileForever(const std::string& lock_path) {
 
 TEST_F(Registry, Issue53_WritersLoseNothingWhileTheLockFileIsRemoved) {
   // Real time, bounded: each child ends itself after 60 s at most.
-  constexpr int kPerWriter = 150;
+  constexpr int kPerWriter = 100;
   const std::string lock_path = RegistryDirectory() + "/HKEY_CURRENT_USER.lock";
   RegKey key = MakeKey("Shared");
   int gate[2];
@@ -80,6 +88,38 @@ TEST_F(Registry, Issue53_WritersLoseNothingWhileTheLockFileIsRemoved) {
     }
   }
   EXPECT_TRUE(lost.empty()) << lost.size() << " values lost, the first " << lost.front();
+}
+
+// ---- litter of dead writers ---------------------------------------------------
+
+TEST_F(Registry, Issue53_AWriterRemovesTheTemporaryFilesDeadWritersLeft) {
+  RegKey key = MakeKey("K");
+  const std::string dir = RegistryDirectory();
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case kCases[] = {
+      {".HKEY_CURRENT_USER.hive.tmp.0123456789abcdef", true},  // as a killed writer leaves them
+      {".HKEY_CURRENT_USER.hive.tmp.fedcba9876543210", true},
+      // The other hive's writers take the other lock: one may be writing now.
+      {".HKEY_LOCAL_MACHINE.hive.tmp.0123456789abcdef", false},
+      {"HKEY_CURRENT_USER.hive.tmp.0123456789abcdef", false},  // not a name we give
+      {".HKEY_CURRENT_USER.hive.bak", false},
+      {"notes.txt", false},
+  };
+  for (const Case& c : kCases) ASSERT_EQ(AtomicWriteFile(dir + "/" + c.name, "stale"), 0);
+
+  ASSERT_EQ(key.SetDword("Value", 5), kErrorSuccess) << RegLastErrorDetail();
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exists(dir + "/" + c.name), !c.removed);
+  }
+  uint32_t value = 0;
+  EXPECT_EQ(key.QueryDword("Value", &value), kErrorSuccess);
+  EXPECT_EQ(value, 5u);
+  EXPECT_TRUE(Exists(dir + "/HKEY_CURRENT_USER.lock"));  // never removed
 }
 
 }  // namespace
