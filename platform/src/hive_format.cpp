@@ -334,4 +334,26 @@ const RegValue* FindValue(const Key& key, std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+void CopyKey(const Key& from, Key* to) {
+  to->name = from.name;
+  to->values = from.values;
+  to->subkeys.reserve(from.subkeys.size());
+  for (const auto& sub : from.subkeys) {
+    auto copy = std::make_unique<Key>();
+    CopyKey(*sub, copy.get());
+    to->subkeys.push_back(std::move(copy));
+  }
+}
+
+}  // namespace
+
+HiveData CopyHive(const HiveData& hive) {
+  HiveData copy;
+  copy.generation = hive.generation;
+  CopyKey(hive.root, &copy.root);
+  return copy;
+}
+
 }  // namespace kplatform::hivefile

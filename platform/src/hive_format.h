@@ -75,6 +75,9 @@ const Key* FindKey(const Key& root, const std::vector<std::string>& components);
 RegValue* FindValue(Key& key, std::string_view name);
 const RegValue* FindValue(const Key& key, std::string_view name);
 
+// A deep copy of `hive`, for a writer to change while readers keep the original.
+HiveData CopyHive(const HiveData& hive);
+
 // The file bytes of `hive`.
 std::string EncodeHive(const HiveData& hive);
 // Parses a whole file; false with the reason in `why` for anything that is

@@ -29,6 +29,30 @@
 // counting just after it checked; it may then remove the temporary file of
 // a writer under the next lock, whose rename fails with ENOENT, and that
 // writer starts again too.
+//
+// NOTES ON THE KEPT COPY
+//
+// Decoding a large hive takes long, and every registry call would otherwise
+// read and decode the whole file. So each process keeps, per hive, the last
+// hive it decoded or wrote with the identity of its file: device, inode,
+// size and modification time to the nanosecond. A read that finds the file
+// with the same identity uses the kept hive; any other file is read again.
+//   1. Writers replace the file by a rename, so each write makes a new inode;
+//      size and time catch a file changed in place (no writer of ours does
+//      that). Time and size alone are not enough: two writes within one tick
+//      of the file system's clock (milliseconds) can leave both the same.
+//   2. An inode number is given out again once its file is gone. The entry
+//      therefore holds its file open (O_PATH, no I/O): while it is kept, no
+//      other file can have its device and inode, and the four fields name
+//      one state of one file. The cost is the disk space of at most one
+//      replaced file per hive and process, until the next read.
+//   3. A reader keeps what it decoded only when the file's identity was the
+//      same before and after it read the file; a writer keeps what it wrote,
+//      with the identity taken from its temporary file just before the
+//      rename (a rename keeps inode, size and time).
+//   4. Kept hives are never changed (a writer changes a copy), so readers
+//      share them without waiting. The entry's mutex guards only its fields;
+//      no file I/O or decoding happens under it.
 
 #include "hive_store.h"
 
@@ -36,8 +60,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -100,11 +126,62 @@ class Fd {
   int fd_ = -1;
 };
 
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  time_t mtime_sec = 0;
+  long mtime_nsec = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& st) {
+  return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// ---- the kept copy (NOTES ON THE KEPT COPY) ---------------------------------
+
+struct Kept {
+  std::mutex mutex;
+  std::string path;
+  FileId id;
+  Fd pin;
+  Snapshot hive;
+};
+
+Kept& KeptFor(Hive which) {
+  // Never destroyed: other threads may still read the registry during exit.
+  static Kept* const kept = new Kept[2];
+  return kept[which == Hive::kLocalMachine ? 1 : 0];
+}
+
+Snapshot FindKept(Hive which, const std::string& path, const FileId& id) {
+  Kept& kept = KeptFor(which);
+  std::lock_guard<std::mutex> guard(kept.mutex);
+  if (kept.hive && kept.path == path && kept.id == id) return kept.hive;
+  return nullptr;
+}
+
+void Keep(Hive which, std::string path, const FileId& id, Fd pin, Snapshot hive) {
+  Kept& kept = KeptFor(which);
+  {
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    std::swap(kept.path, path);
+    kept.id = id;
+    std::swap(kept.pin, pin);
+    std::swap(kept.hive, hive);
+  }
+  // The replaced entry (perhaps a large tree) goes here, outside the mutex.
+}
+
 // ---- files --------------------------------------------------------------------
 
 // Reads and decodes the hive file; a missing file is an empty hive.
-int LoadFile(Hive which, const std::string& path, HiveData* hive) {
+// `size_hint` is what the file held a moment ago.
+int LoadFile(Hive which, const std::string& path, size_t size_hint, HiveData* hive) {
   std::string file;
+  // One allocation for a file of tens of MB instead of one per doubling.
+  file.reserve(std::min(size_hint, kMaxHiveFileBytes));
   int err = ReadWholeFile(path, &file, kMaxHiveFileBytes);
   if (err == ENOENT || err == ENOTDIR) {
     *hive = HiveData();
@@ -200,8 +277,33 @@ const char* HiveName(Hive hive) {
 }
 
 int ReadHive(Hive which, Snapshot* hive) {
+  const std::string path = HiveFilePath(which);
+  // Held open while its identity is compared and kept (NOTES, 2).
+  Fd pin(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat before;
+  if (pin.get() < 0 || ::fstat(pin.get(), &before) != 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+      *hive = std::make_shared<const HiveData>();
+      return kErrorSuccess;
+    }
+    return IoFail(err, "cannot read registry file", path);
+  }
+  const FileId id = IdOf(before);
+  const bool keepable = S_ISREG(before.st_mode);
+  if (keepable) {
+    if (Snapshot kept = FindKept(which, path, id)) {
+      *hive = std::move(kept);
+      return kErrorSuccess;
+    }
+  }
   auto fresh = std::make_shared<HiveData>();
-  if (int rc = LoadFile(which, HiveFilePath(which), fresh.get())) return rc;
+  const size_t size_hint = keepable ? static_cast<size_t>(before.st_size) : 0;
+  if (int rc = LoadFile(which, path, size_hint, fresh.get())) return rc;
+  struct stat after;
+  if (keepable && ::stat(path.c_str(), &after) == 0 && IdOf(after) == id) {
+    Keep(which, path, id, std::move(pin), fresh);
+  }
   *hive = std::move(fresh);
   return kErrorSuccess;
 }
@@ -213,32 +315,42 @@ int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
     if (int rc = lock.Acquire(which)) return rc;
     if (!lock.Counts()) continue;  // check 1
     RemoveStaleTemporaries(lock, path);
-    HiveData hive;
-    if (int rc = LoadFile(which, path, &hive)) return rc;
+    Snapshot current;
+    if (int rc = ReadHive(which, &current)) return rc;
+    auto next = std::make_shared<HiveData>(hivefile::CopyHive(*current));
+    current.reset();
     bool changed = false;
-    if (int rc = change(hive, &changed)) return rc;
+    if (int rc = change(*next, &changed)) return rc;
     if (!changed) return kErrorSuccess;
-    ++hive.generation;
-    const std::string file = hivefile::EncodeHive(hive);
+    ++next->generation;
+    const std::string file = hivefile::EncodeHive(*next);
     if (file.size() > kMaxHiveFileBytes) {
       return Fail(kErrorDiskFull, "registry file " + path + " would grow past 64 MiB");
     }
     bool lock_lost = false;
-    int err = AtomicWriteFile(path, file, 0600, [&](const std::string&) -> int {
-      if (lock.Counts()) return 0;  // check 2
-      lock_lost = true;
-      return ESTALE;
+    Fd written_pin;
+    struct stat written = {};
+    int err = AtomicWriteFile(path, file, 0600, [&](const std::string& temporary) -> int {
+      if (!lock.Counts()) {  // check 2
+        lock_lost = true;
+        return ESTALE;
+      }
+      written_pin = Fd(::open(temporary.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
+      if (written_pin.get() >= 0 && ::fstat(written_pin.get(), &written) != 0) written_pin.Reset();
+      return 0;
     });
     // A writer whose lock stopped counting just after it checked it may have
     // taken our temporary file for litter: nothing was renamed, so the write
     // starts again.
     if (lock_lost || err == ENOENT) continue;
     if (err != 0) return IoFail(err, "cannot write registry file", path);
+    if (written_pin.get() >= 0) Keep(which, path, IdOf(written), std::move(written_pin), next);
     return kErrorSuccess;
   }
   return Fail(kErrorRegistryIoFailed,
               "the registry lock file of " + std::string(HiveName(which)) + " in " +
-                  RegistryDirectory() + " was removed again and again during a write; nothing was written");
+                  RegistryDirectory() +
+                  " was removed again and again during a write; nothing was written");
 }
 
 }  // namespace kplatform::hivestore

@@ -1,5 +1,5 @@
-// The hive files on disk: reading a hive, the write lock, and the
-// read-modify-write that replaces a hive.
+// The hive files on disk: reading a hive (through the copy each process
+// keeps), the write lock, and the read-modify-write that replaces a hive.
 // Only registry.cpp uses it; keys, values and names are its business, the byte
 // format is hive_format.h's.
 //
@@ -28,13 +28,14 @@ const std::string& LastFailure();
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE", as its files are named.
 const char* HiveName(Hive hive);
 
-// The hive as its file is now; a missing file (or directory) is an empty
-// hive. Takes no lock: writers replace the file by a rename, so whatever
-// file is opened is whole.
+// The hive as its file is now: the hive this process keeps when the file has
+// not changed since it was read or written here, else the file decoded
+// afresh. A missing file (or directory) is an empty hive. Takes no lock:
+// writers replace the file by a rename, so whatever file is opened is whole.
 [[nodiscard]] int ReadHive(Hive which, Snapshot* hive);
 
-// Read-modify-write of one hive under its write lock. `change` edits the
-// hive and says whether anything changed; nothing is written
+// Read-modify-write of one hive under its write lock. `change` edits a copy
+// of the hive and says whether anything changed; nothing is written
 // otherwise. `change` may run more than once (a write that lost its lock is
 // started again): it must leave everything outside the hive as it would have
 // after a single run.

@@ -165,6 +165,17 @@ int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const
     std::vector<std::string> full = Concat(components_, parts);
     if (full.size() > kMaxDepth)
       return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+    // Opening an existing key is the common case: it needs no write lock and
+    // no copy of the hive.
+    Snapshot current;
+    const Key* existing = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &current, &existing)) return rc;
+    if (FindKey(*existing, parts) != nullptr) {
+      if (created) *created = false;
+      *out = RegKey(hive_, std::move(full));
+      return kErrorSuccess;
+    }
+    current.reset();
     bool made = false;
     int rc = ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
       made = false;  // a write that starts again finds the hive anew

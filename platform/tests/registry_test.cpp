@@ -506,6 +506,8 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
     for (const DirEntry& e : entries) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     if (step < 6) {
       EXPECT_EQ(ReadAll(path), before);  // the rename never happened
+      uint32_t v = 0;                     // nor does this process believe it did
+      EXPECT_EQ(key.QueryDword("New", &v), kErrorFileNotFound);
     } else {
       uint32_t v = 0;  // renamed, only its durability is unproven
       EXPECT_EQ(key.QueryDword("New", &v), kErrorSuccess);
