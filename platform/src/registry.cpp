@@ -282,6 +282,11 @@ int RegKey::SetValue(std::string_view name, uint32_t type, const void* data, siz
       if (value == nullptr) {
         key->values.push_back(RegValue{std::string(name), type, {}});
         value = &key->values.back();
+      } else if (value->type == type && value->data.size() == size &&
+                 (size == 0 || std::memcmp(value->data.data(), bytes, size) == 0)) {
+        // The program stores some settings at every start: rewriting a large
+        // hive for a value it already holds would cost that start seconds.
+        return kErrorSuccess;
       }
       value->type = type;
       value->data.assign(bytes, bytes + size);

@@ -246,6 +246,41 @@ TEST_F(Registry, ReadersInOneProcessSeeWholeHivesWhileAThreadWrites) {
   writer.join();
 }
 
+TEST_F(Registry, StoringWhatAValueHoldsLeavesTheFileAlone) {
+  RegKey key = MakeKey("K");
+  const std::string path = HiveFilePath(Hive::kCurrentUser);
+  const std::vector<uint8_t> kData = {1, 2, 3, 4};
+  ASSERT_EQ(key.SetValue("Value", kRegBinary, kData.data(), kData.size()), kErrorSuccess);
+  ASSERT_EQ(key.SetValue("Empty", kRegSz, nullptr, 0), kErrorSuccess);
+  struct Case {
+    const char* why;
+    const char* name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+    bool rewritten;
+  };
+  const Case kCases[] = {
+      {"the same type and bytes", "Value", kRegBinary, kData, false},
+      {"the name in other case", "VALUE", kRegBinary, kData, false},
+      {"no bytes again", "Empty", kRegSz, {}, false},
+      {"another type", "Value", kRegDword, kData, true},
+      {"one byte changed", "Value", kRegDword, {1, 2, 3, 5}, true},
+      {"one byte more", "Value", kRegDword, {1, 2, 3, 5, 0}, true},
+      {"bytes for an empty value", "Empty", kRegSz, {0}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string before = ReadAll(path);  // a write changes at least the generation
+    ASSERT_EQ(key.SetValue(c.name, c.type, c.data.data(), c.data.size()), kErrorSuccess);
+    EXPECT_EQ(ReadAll(path) != before, c.rewritten);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(key.QueryValue(c.name, &type, &data), kErrorSuccess);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(data, c.data);
+  }
+}
+
 // A well-formed hive file whose root has `keys` sub-keys ("Key<n>") of
 // `values` REG_BINARY values ("Value<n>", `data_bytes` bytes) each.
 std::string MakeHiveFile(uint32_t keys, uint32_t values, uint32_t data_bytes) {
