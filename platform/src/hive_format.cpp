@@ -15,13 +15,38 @@ constexpr uint16_t kFormatVersion = 1;
 constexpr size_t kHeaderSize = 32;
 constexpr uint32_t kNoParent = 0xFFFFFFFFu;
 
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Names compared without regard to ASCII case, as views into the file being
+// decoded: a large hive holds a million names, and a folded copy of each
+// would cost as much as the rest of the decoding.
+struct NoCaseHash {
+  size_t operator()(std::string_view s) const {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : s) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
   }
-  return out;
-}
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
+};
+using NameSet = std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual>;
+
+// A sub-key's name with its parent's record index.
+struct Sibling {
+  uint32_t parent;
+  std::string_view name;
+};
+struct SiblingHash {
+  size_t operator()(const Sibling& s) const { return NoCaseHash()(s.name) * 31 + s.parent; }
+};
+struct SiblingEqual {
+  bool operator()(const Sibling& a, const Sibling& b) const {
+    return a.parent == b.parent && EqualNoCase(a.name, b.name);
+  }
+};
+using SiblingSet = std::unordered_set<Sibling, SiblingHash, SiblingEqual>;
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
   static const auto kTable = [] {
@@ -51,6 +76,18 @@ void PutU64(std::string* out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+void SetU32(std::string* out, size_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    (*out)[offset + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+size_t EncodedSize(const Key& key) {
+  size_t size = 4 + 2 + key.name.size() + 4;
+  for (const RegValue& v : key.values) size += 2 + v.name.size() + 4 + 4 + v.data.size();
+  for (const auto& sub : key.subkeys) size += EncodedSize(*sub);
+  return size;
+}
+
 void EncodeKey(const Key& key, uint32_t parent, std::string* body, uint32_t* count) {
   uint32_t index = (*count)++;
   PutU32(body, parent);
@@ -70,22 +107,24 @@ void EncodeKey(const Key& key, uint32_t parent, std::string* body, uint32_t* cou
 }  // namespace
 
 std::string EncodeHive(const HiveData& hive) {
-  std::string body(4, '\0');
-  uint32_t count = 0;
-  EncodeKey(hive.root, kNoParent, &body, &count);
-  for (int i = 0; i < 4; ++i)
-    body[static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
-
-  std::string file(kMagic, sizeof kMagic);
+  std::string file;
+  // Sized once: a hive may be tens of MB, and every regrowth would copy it.
+  file.reserve(kHeaderSize + 4 + EncodedSize(hive.root));
+  file.append(kMagic, sizeof kMagic);
   PutU16(&file, kFormatVersion);
   PutU16(&file, static_cast<uint16_t>(kHeaderSize));
   PutU32(&file, 0);
   PutU64(&file, hive.generation);
-  PutU32(&file, static_cast<uint32_t>(body.size()));
-  uint32_t crc = Crc32(0, reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  crc = Crc32(crc, reinterpret_cast<const uint8_t*>(body.data()), body.size());
-  PutU32(&file, crc);
-  file += body;
+  PutU32(&file, 0);  // body size and checksum, once the body is there
+  PutU32(&file, 0);
+  PutU32(&file, 0);  // key count, likewise
+  uint32_t count = 0;
+  EncodeKey(hive.root, kNoParent, &file, &count);
+  SetU32(&file, kHeaderSize, count);
+  const size_t body_size = file.size() - kHeaderSize;
+  SetU32(&file, 24, static_cast<uint32_t>(body_size));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  SetU32(&file, 28, Crc32(Crc32(0, bytes, 28), bytes + kHeaderSize, body_size));
   return file;
 }
 
@@ -138,28 +177,30 @@ bool DecodeValues(Reader* r, Key* key, uint32_t index, std::string* why) {
   if (count > r->left() / 10) {
     return *why = "key record " + std::to_string(index) + " claims more values than fit", false;
   }
-  std::unordered_set<std::string> seen;
+  auto fail = [&](uint32_t i, const char* what) {
+    *why = "value " + std::to_string(i) + " of key record " + std::to_string(index) + what;
+    return false;
+  };
+  NameSet seen;
+  seen.reserve(count);
   key->values.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t name_len;
     uint32_t type, size;
     const uint8_t* name;
     const uint8_t* data;
-    std::string where = "value " + std::to_string(i) + " of key record " + std::to_string(index);
     if (!r->U16(&name_len) || !r->Bytes(name_len, &name) || !r->U32(&type) || !r->U32(&size)) {
-      return *why = where + " is cut short", false;
+      return fail(i, " is cut short");
     }
     if (name_len > kMaxValueNameLength || size > kMaxValueDataBytes || !r->Bytes(size, &data)) {
-      return *why = where + " has a bad name or data size", false;
+      return fail(i, " has a bad name or data size");
     }
-    RegValue value;
-    value.name.assign(reinterpret_cast<const char*>(name), name_len);
-    if (value.name.find('\0') != std::string::npos || !seen.insert(Fold(value.name)).second) {
-      return *why = where + " has a bad or repeated name", false;
+    std::string_view value_name(reinterpret_cast<const char*>(name), name_len);
+    if (value_name.find('\0') != std::string_view::npos || !seen.insert(value_name).second) {
+      return fail(i, " has a bad or repeated name");
     }
-    value.type = type;
-    value.data.assign(data, data + size);
-    key->values.push_back(std::move(value));
+    key->values.push_back(
+        RegValue{std::string(value_name), type, std::vector<uint8_t>(data, data + size)});
   }
   return true;
 }
@@ -170,34 +211,36 @@ bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
   if (count > r->left() / 10) return *why = "the key count is larger than the file", false;
   std::vector<Key*> keys(count, nullptr);
   std::vector<uint32_t> depth(count, 0);
-  std::unordered_set<std::string> siblings;  // "<parent index>/<folded name>"
+  SiblingSet siblings;
   for (uint32_t index = 0; index < count; ++index) {
     uint32_t parent;
     uint16_t name_len;
     const uint8_t* name;
-    std::string where = "key record " + std::to_string(index);
+    auto fail = [&](const char* what) {
+      *why = "key record " + std::to_string(index) + what;
+      return false;
+    };
     if (!r->U32(&parent) || !r->U16(&name_len) || !r->Bytes(name_len, &name)) {
-      return *why = where + " is cut short", false;
+      return fail(" is cut short");
     }
-    std::string key_name(reinterpret_cast<const char*>(name), name_len);
+    std::string_view key_name(reinterpret_cast<const char*>(name), name_len);
     Key* key;
     if (index == 0) {
       if (parent != kNoParent || name_len != 0) return *why = "the root record is malformed", false;
       key = &hive->root;
     } else {
-      if (parent >= index) return *why = where + " names a parent that does not precede it", false;
+      if (parent >= index) return fail(" names a parent that does not precede it");
       if (name_len == 0 || name_len > kMaxKeyNameLength ||
-          key_name.find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
-        return *why = where + " has a bad name", false;
+          key_name.find_first_of(std::string_view("\0\\", 2)) != std::string_view::npos) {
+        return fail(" has a bad name");
       }
-      if (!siblings.insert(std::to_string(parent) + "/" + Fold(key_name)).second) {
-        return *why = where + " repeats the name of a sibling", false;
-      }
+      if (!siblings.insert({parent, key_name}).second)
+        return fail(" repeats the name of a sibling");
       depth[index] = depth[parent] + 1;
-      if (depth[index] > kMaxDepth) return *why = where + " is nested too deep", false;
+      if (depth[index] > kMaxDepth) return fail(" is nested too deep");
       auto owned = std::make_unique<Key>();
       key = owned.get();
-      key->name = std::move(key_name);
+      key->name = std::string(key_name);
       keys[parent]->subkeys.push_back(std::move(owned));
     }
     keys[index] = key;
@@ -268,6 +311,15 @@ Key* FindKey(Key& root, const std::vector<std::string>& components) {
   return key;
 }
 
+const Key* FindKey(const Key& root, const std::vector<std::string>& components) {
+  const Key* key = &root;
+  for (const std::string& part : components) {
+    key = FindSubKey(*key, part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
+}
+
 RegValue* FindValue(Key& key, std::string_view name) {
   for (RegValue& value : key.values) {
     if (EqualNoCase(value.name, name)) return &value;
@@ -275,12 +327,33 @@ RegValue* FindValue(Key& key, std::string_view name) {
   return nullptr;
 }
 
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+const RegValue* FindValue(const Key& key, std::string_view name) {
+  for (const RegValue& value : key.values) {
+    if (EqualNoCase(value.name, name)) return &value;
   }
-  return out;
+  return nullptr;
+}
+
+namespace {
+
+void CopyKey(const Key& from, Key* to) {
+  to->name = from.name;
+  to->values = from.values;
+  to->subkeys.reserve(from.subkeys.size());
+  for (const auto& sub : from.subkeys) {
+    auto copy = std::make_unique<Key>();
+    CopyKey(*sub, copy.get());
+    to->subkeys.push_back(std::move(copy));
+  }
+}
+
+}  // namespace
+
+HiveData CopyHive(const HiveData& hive) {
+  HiveData copy;
+  copy.generation = hive.generation;
+  CopyKey(hive.root, &copy.root);
+  return copy;
 }
 
 }  // namespace kplatform::hivefile

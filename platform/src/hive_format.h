@@ -1,5 +1,6 @@
-// The registry's hive file: its in-memory tree and its byte format. Only
-// registry.cpp uses it; the store's locking and files live there.
+// The registry's hive file: its in-memory tree and its byte format. Only the
+// registry uses it; the files, their lock and the kept copy are in
+// hive_store.h, the keys and values in registry.cpp.
 //
 // HIVE FILE FORMAT (version 1). One file per hive, all integers little-endian.
 //
@@ -70,7 +71,12 @@ struct HiveData {
 // Name lookups without regard to ASCII case; nullptr when absent.
 Key* FindSubKey(const Key& key, std::string_view name);
 Key* FindKey(Key& root, const std::vector<std::string>& components);
+const Key* FindKey(const Key& root, const std::vector<std::string>& components);
 RegValue* FindValue(Key& key, std::string_view name);
+const RegValue* FindValue(const Key& key, std::string_view name);
+
+// A deep copy of `hive`, for a writer to change while readers keep the original.
+HiveData CopyHive(const HiveData& hive);
 
 // The file bytes of `hive`.
 std::string EncodeHive(const HiveData& hive);

@@ -1,32 +1,21 @@
-// The file-backed registry store: keys, values and their Win32 results on
-// top of the hive files (format in hive_format.h).
-//
-// WRITES. A writer takes an open-file-description lock (F_OFD_SETLKW) on the
-// hive's lock file "<hive>.lock", reads the hive file afresh, changes it and
-// replaces it with AtomicWriteFile (temporary file, fsync, rename, directory
-// fsync). The lock file is never replaced, so the lock always means the same
-// file; OFD locks are per open, so threads of one process exclude each other
-// too, and a close elsewhere in the process does not drop them. Readers take
-// no lock: the rename makes each file they open complete.
+// The registry's keys and values and their Win32 results, on top of the hive
+// files (the files, their lock and the copy each process keeps: hive_store.h;
+// the byte format: hive_format.h).
 
 #include "kplatform/registry.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
 
 #include "hive_format.h"
+#include "hive_store.h"
 #include "kplatform/paths.h"
-#include "kplatform/textfile.h"
 
 namespace kplatform {
 namespace {
@@ -37,18 +26,11 @@ using hivefile::FindValue;
 using hivefile::HiveData;
 using hivefile::Key;
 using hivefile::kMaxDepth;
-constexpr size_t kMaxHiveFileBytes = hivefile::kMaxFileBytes;
 
-thread_local std::string t_detail;
-
-int Fail(int code, std::string detail) {
-  t_detail = std::move(detail);
-  return code;
-}
-
-const char* HiveName(Hive hive) {
-  return hive == Hive::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
-}
+using hivestore::Fail;
+using hivestore::HiveName;
+using hivestore::ModifyHive;
+using hivestore::Snapshot;
 
 // ---- names ----------------------------------------------------------------
 
@@ -95,115 +77,10 @@ int CheckValueName(std::string_view name) {
   return kErrorSuccess;
 }
 
-// ---- files ------------------------------------------------------------------
-
-int CodeForErrno(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-      return kErrorDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kErrorAccessDenied;
-    case ENOMEM:
-      return kErrorOutOfMemory;
-    default:
-      return kErrorRegistryIoFailed;
-  }
-}
-
-int IoFail(int err, const std::string& what, const std::string& path) {
-  return Fail(CodeForErrno(err), what + " " + path + ": " + std::strerror(err));
-}
-
-// Loads the hive as it is now; a missing file (or directory) is an empty hive.
-int LoadHive(Hive which, HiveData* hive) {
-  std::string path = HiveFilePath(which);
-  std::string file;
-  int err = ReadWholeFile(path, &file, kMaxHiveFileBytes);
-  if (err == ENOENT || err == ENOTDIR) {
-    *hive = HiveData();
-    return kErrorSuccess;
-  }
-  if (err == EFBIG) {
-    return Fail(kErrorRegistryCorrupt, "registry file " + path + " is damaged: larger than 64 MiB");
-  }
-  if (err != 0) return IoFail(err, "cannot read registry file", path);
-  std::string why;
-  if (!hivefile::DecodeHive(file, hive, &why)) {
-    return Fail(kErrorRegistryCorrupt,
-                "registry file " + path + " is damaged: " + why +
-                    ". It is left as it is; move it away to start with an empty " +
-                    HiveName(which) + ".");
-  }
-  return kErrorSuccess;
-}
-
-int MakeDirectories(const std::string& dir) {
-  std::string partial;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = dir.find('/', pos + 1);
-    partial = dir.substr(0, pos);
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-// Holds the hive's write lock for its lifetime.
-class HiveLock {
- public:
-  int Acquire(Hive which) {
-    std::string dir = RegistryDirectory();
-    if (int err = MakeDirectories(dir)) return IoFail(err, "cannot create registry directory", dir);
-    std::string path = dir + "/" + HiveName(which) + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return IoFail(errno, "cannot open registry lock file", path);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
-      if (errno != EINTR) return IoFail(errno, "cannot lock registry lock file", path);
-    }
-    return kErrorSuccess;
-  }
-  ~HiveLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the description releases the lock
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// Read-modify-write of one hive under its lock. `change` edits the hive and
-// says whether anything changed; nothing is written otherwise.
-int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
-  HiveLock lock;
-  if (int rc = lock.Acquire(which)) return rc;
-  HiveData hive;
-  if (int rc = LoadHive(which, &hive)) return rc;
-  bool changed = false;
-  if (int rc = change(hive, &changed)) return rc;
-  if (!changed) return kErrorSuccess;
-  ++hive.generation;
-  std::string file = hivefile::EncodeHive(hive);
-  std::string path = HiveFilePath(which);
-  if (file.size() > kMaxHiveFileBytes) {
-    return Fail(kErrorDiskFull, "registry file " + path + " would grow past 64 MiB");
-  }
-  if (int err = AtomicWriteFile(path, file, 0600))
-    return IoFail(err, "cannot write registry file", path);
-  return kErrorSuccess;
-}
-
 // Runs `body` with std::bad_alloc turned into a result: nothing leaves the API.
 template <typename Fn>
 int Guard(Fn&& body) {
-  t_detail.clear();
+  hivestore::ClearFailure();
   try {
     return body();
   } catch (const std::bad_alloc&) {
@@ -228,12 +105,13 @@ void PutLe32(uint8_t* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A read of a key: loads its hive as it is now and finds the key in it.
+// A read of a key: its hive as it is now and the key in it. `*hive` keeps
+// the key alive; it is shared, so callers copy what they return.
 int ReadKey(bool open, Hive which, const std::vector<std::string>& components,
-            const std::string& path, HiveData* hive, Key** key) {
+            const std::string& path, Snapshot* hive, const Key** key) {
   if (!open) return Fail(kErrorInvalidHandle, "the key is not open");
-  if (int rc = LoadHive(which, hive)) return rc;
-  *key = FindKey(hive->root, components);
+  if (int rc = hivestore::ReadHive(which, hive)) return rc;
+  *key = FindKey((*hive)->root, components);
   return *key != nullptr ? kErrorSuccess : KeyDeleted(path);
 }
 
@@ -264,8 +142,8 @@ int RegKey::OpenSubKey(std::string_view sub, RegKey* out) const {
   return Guard([&]() -> int {
     std::vector<std::string> parts;
     if (int rc = SplitKeyPath(sub, &parts)) return rc;
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
     std::vector<std::string> full = Concat(components_, parts);
     if (full.size() > kMaxDepth)
@@ -287,8 +165,20 @@ int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const
     std::vector<std::string> full = Concat(components_, parts);
     if (full.size() > kMaxDepth)
       return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+    // Opening an existing key is the common case: it needs no write lock and
+    // no copy of the hive.
+    Snapshot current;
+    const Key* existing = nullptr;
+    if (int rc = ReadKey(open_, hive_, components_, path(), &current, &existing)) return rc;
+    if (FindKey(*existing, parts) != nullptr) {
+      if (created) *created = false;
+      *out = RegKey(hive_, std::move(full));
+      return kErrorSuccess;
+    }
+    current.reset();
     bool made = false;
     int rc = ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      made = false;  // a write that starts again finds the hive anew
       Key* key = FindKey(hive.root, components_);
       if (key == nullptr) return KeyDeleted(path());
       for (const std::string& part : parts) {
@@ -314,13 +204,13 @@ int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const
 
 int RegKey::QueryValue(std::string_view name, uint32_t* type, std::vector<uint8_t>* data) const {
   return Guard([&]() -> int {
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    RegValue* value = FindValue(*key, name);
+    const RegValue* value = FindValue(*key, name);
     if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
     if (type) *type = value->type;
-    if (data) *data = std::move(value->data);
+    if (data) *data = value->data;
     return kErrorSuccess;
   });
 }
@@ -330,10 +220,10 @@ int RegKey::QueryValue(std::string_view name, uint32_t* type, void* buffer, uint
     if (buffer != nullptr && size == nullptr) {
       return Fail(kErrorInvalidParameter, "a buffer without its size");
     }
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    RegValue* value = FindValue(*key, name);
+    const RegValue* value = FindValue(*key, name);
     if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
     if (type) *type = value->type;
     if (size == nullptr) return kErrorSuccess;
@@ -392,6 +282,11 @@ int RegKey::SetValue(std::string_view name, uint32_t type, const void* data, siz
       if (value == nullptr) {
         key->values.push_back(RegValue{std::string(name), type, {}});
         value = &key->values.back();
+      } else if (value->type == type && value->data.size() == size &&
+                 (size == 0 || std::memcmp(value->data.data(), bytes, size) == 0)) {
+        // The program stores some settings at every start: rewriting a large
+        // hive for a value it already holds would cost that start seconds.
+        return kErrorSuccess;
       }
       value->type = type;
       value->data.assign(bytes, bytes + size);
@@ -419,8 +314,8 @@ int RegKey::SetBinary(std::string_view name, const std::vector<uint8_t>& data) {
 
 int RegKey::EnumKey(uint32_t index, std::string* name) const {
   return Guard([&]() -> int {
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
     if (index >= key->subkeys.size()) return Fail(kErrorNoMoreItems, "no more sub-keys");
     *name = key->subkeys[index]->name;
@@ -430,19 +325,19 @@ int RegKey::EnumKey(uint32_t index, std::string* name) const {
 
 int RegKey::EnumValue(uint32_t index, RegValue* value) const {
   return Guard([&]() -> int {
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
     if (index >= key->values.size()) return Fail(kErrorNoMoreItems, "no more values");
-    *value = std::move(key->values[index]);
+    *value = key->values[index];
     return kErrorSuccess;
   });
 }
 
 int RegKey::SubKeyNames(std::vector<std::string>* names) const {
   return Guard([&]() -> int {
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
     names->clear();
     for (const auto& sub : key->subkeys) names->push_back(sub->name);
@@ -452,10 +347,10 @@ int RegKey::SubKeyNames(std::vector<std::string>* names) const {
 
 int RegKey::Values(std::vector<RegValue>* values) const {
   return Guard([&]() -> int {
-    HiveData hive;
-    Key* key = nullptr;
+    Snapshot hive;
+    const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    *values = std::move(key->values);
+    *values = key->values;
     return kErrorSuccess;
   });
 }
@@ -609,6 +504,6 @@ std::string RegErrorText(int code) {
   }
 }
 
-std::string RegLastErrorDetail() { return t_detail; }
+std::string RegLastErrorDetail() { return hivestore::LastFailure(); }
 
 }  // namespace kplatform

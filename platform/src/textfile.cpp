@@ -60,9 +60,8 @@ std::string TempNameFor(const std::string& path) {
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(rng()));
-  // A leading dot keeps half-written files out of the suite's listings.
-  return dir + "." + base + ".tmp" + suffix;
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return dir + AtomicWriteTempNamePrefix(base) + suffix;
 }
 
 // Creates the temporary file; a name collision (another writer) tries again.
@@ -195,12 +194,18 @@ std::string JoinTextLines(const std::vector<std::string>& lines, std::string_vie
 }
 
 int AtomicWriteFile(const std::string& path, std::string_view data, mode_t mode) {
+  return AtomicWriteFile(path, data, mode, nullptr);
+}
+
+int AtomicWriteFile(const std::string& path, std::string_view data, mode_t mode,
+                    const std::function<int(const std::string&)>& before_rename) {
   if (path.empty()) return ENOENT;
   std::string tmp;
   int fd = -1;
   int rc = CreateTemp(path, mode, &tmp, &fd);
   if (rc != 0) return rc;
   rc = FillTemp(fd, path, data);
+  if (rc == 0 && before_rename) rc = before_rename(tmp);
   if (rc == 0) rc = InjectedFault() ? EIO : (::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno);
   if (rc != 0) {
     ::unlink(tmp.c_str());
@@ -214,6 +219,11 @@ int AtomicWriteFile(const std::string& path, std::string_view data, mode_t mode)
 int WriteTextLinesAtomic(const std::string& path, const std::vector<std::string>& lines,
                          mode_t mode) {
   return AtomicWriteFile(path, JoinTextLines(lines, "\r\n"), mode);
+}
+
+std::string AtomicWriteTempNamePrefix(std::string_view file_name) {
+  // A leading dot keeps half-written files out of the suite's listings.
+  return "." + std::string(file_name) + ".tmp.";
 }
 
 void SetAtomicWriteFaultCountdown(int n) { g_fault_countdown.store(n < 0 ? 0 : n); }

@@ -10,37 +10,19 @@
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
+#include "registry_fixture.h"
 #include "scratch_dir.h"
 
 namespace kplatform {
 namespace {
 
 using testing::ReadAll;
+using testing::RunInChild;
 using testing::ScopedEnv;
-using testing::ScratchDir;
+using testing::StartGatedChild;
+using testing::TestCrc32;
 using Bytes = std::vector<uint8_t>;
-
-// Every test gets its own store.
-class Registry : public ::testing::Test {
- protected:
-  ScratchDir dir_;
-  ScopedEnv env_{"KESTROVA_REGISTRY", dir_ / "registry"};
-
-  RegKey MakeKey(std::string_view path, Hive hive = Hive::kCurrentUser) {
-    RegKey key;
-    EXPECT_EQ(RegKey::Create(hive, path, &key), kErrorSuccess) << RegLastErrorDetail();
-    return key;
-  }
-};
-
-// Runs `body` in a forked child; returns its exit status (0 = all good).
-int RunInChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
+using testing::Registry;
 
 // The three value kinds the suite stores, with bytes that catch truncation at
 // a '\0', sign extension and byte order.
@@ -310,17 +292,6 @@ TEST_F(Registry, RefusesBadNamesWithWin32Codes) {
 
 // ---- concurrent writers ----------------------------------------------------
 
-// Starts a child that waits for the gate to open, then runs `body`.
-pid_t StartGatedChild(int gate_read_fd, const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    char go;
-    if (::read(gate_read_fd, &go, 1) != 1) ::_exit(90);
-    ::_exit(body());
-  }
-  return pid;
-}
-
 int WriteMany(char tag, int count) {
   RegKey key;
   if (RegKey::Create(Hive::kCurrentUser, "Shared\\Key", &key) != kErrorSuccess) return 1;
@@ -385,15 +356,6 @@ TEST_F(Registry, ThreadsOfOneProcessLoseNothing) {
 }
 
 // ---- damaged files -----------------------------------------------------------
-
-uint32_t TestCrc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 void PutLe32(std::string* file, size_t offset, uint32_t v) {
   ASSERT_LE(offset + 4, file->size());
@@ -562,6 +524,8 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
     for (const DirEntry& e : entries) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     if (step < 6) {
       EXPECT_EQ(ReadAll(path), before);  // the rename never happened
+      uint32_t v = 0;                     // nor does this process believe it did
+      EXPECT_EQ(key.QueryDword("New", &v), kErrorFileNotFound);
     } else {
       uint32_t v = 0;  // renamed, only its durability is unproven
       EXPECT_EQ(key.QueryDword("New", &v), kErrorSuccess);

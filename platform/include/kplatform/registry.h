@@ -9,9 +9,11 @@
 // and values enumerate in insertion order; overwriting a value keeps its
 // place.
 //
-// Every call works on the file as it is now: a read loads the latest file, a
-// write re-reads it under an exclusive lock, changes it and replaces it
-// atomically, so programs that write at the same time lose nothing. A damaged
+// Every call works on the file as it is now: a read sees the latest file (a
+// process keeps the hive it last read or wrote and reads the file again only
+// when it has changed), a write re-reads it under an exclusive lock, changes
+// it and replaces it atomically, so programs that write at the same time lose
+// nothing. A damaged
 // file is reported (kErrorRegistryCorrupt, RegLastErrorDetail says which file
 // and why) and never rewritten; moving it away starts an empty hive.
 //

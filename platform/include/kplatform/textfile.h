@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,19 @@ KP_API std::string JoinTextLines(const std::vector<std::string>& lines,
 // failure the old file is untouched and the temporary file removed.
 [[nodiscard]] KP_API int AtomicWriteFile(const std::string& path, std::string_view data,
                                          mode_t mode = 0644);
+// The same, calling `before_rename(temporary_path)` once the temporary file is
+// written, synced and closed, just before the rename. A non-zero result (an
+// errno value) abandons the write as a failed step does. A store whose lock
+// can be taken from it uses this to check the lock at the last moment.
+[[nodiscard]] KP_API int AtomicWriteFile(
+    const std::string& path, std::string_view data, mode_t mode,
+    const std::function<int(const std::string& temporary_path)>& before_rename);
+
+// How the names of AtomicWriteFile's temporary files for the file named
+// `file_name` begin (".<file_name>.tmp.", 16 hex digits follow). A store that
+// writes only under its own lock may remove such files while it holds the
+// lock: they were left by a writer that died.
+KP_API std::string AtomicWriteTempNamePrefix(std::string_view file_name);
 
 // Writes lines with CR LF (JoinTextLines) through AtomicWriteFile.
 [[nodiscard]] KP_API int WriteTextLinesAtomic(const std::string& path,
