@@ -5,13 +5,14 @@
 
 #include <span>
 
+#include "core/core_strings.h"
 #include "core/string_table.h"
 
 namespace kestrova {
 
 // The caption of every refusal. The loader of the core shows its own refusals
 // under the same caption, and the core's string block carries the text.
-inline constexpr int kMsgSyntaxErrorCaption = 28100;
+inline constexpr int kMsgSyntaxErrorCaption = kStrSyntaxError;
 
 inline constexpr int kMsgParameterMissing = 28113;
 inline constexpr int kMsgInvalidSystemType = 28114;

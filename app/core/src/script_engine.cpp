@@ -33,7 +33,6 @@ std::string g_lastGoodControlScript;
 
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrNoControlScripts = 30006;
 inline constexpr int kStrFailsAllControlScripts = 30007;
 inline constexpr int kStrMultipleExecScript = 30029;

@@ -19,7 +19,6 @@ namespace kestrova {
 namespace {
 
 inline constexpr int kStrStatementNotRecognised = 27413;
-inline constexpr int kStrErrorWhileSaving = 27414;
 inline constexpr int kStrCannotCreateFile = 27415;
 
 enum class PieceResult { kEmpty, kStep, kRefused };
