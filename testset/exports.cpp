@@ -7,13 +7,14 @@
 
 #include "backend.h"
 #include "cdlib.h"
+#include "cdlib_strings.h"
+#include "error_text.h"
 #include "export_support.h"
 #include "frame.h"
 #include "imei.h"
 #include "language.h"
 #include "level_settle.h"
 #include "sim/identity.h"
-#include "text_table.h"
 #include "trace.h"
 #include "version.h"
 
@@ -48,10 +49,10 @@ void CopyVersion(FirmwareVersion v, char* out) {
   }
 }
 
-void CopyErrorText(const TextTable& table, int code, char* text) {
+void CopyErrorText(int language, int code, char* text) {
   if (text == nullptr) return;
   try {
-    CopyText(ErrorText(table, code), text, CDLIB_ERROR_TEXT_BYTES);
+    CopyText(ErrorText(Texts(), language, code), text, CDLIB_ERROR_TEXT_BYTES);
   } catch (...) {
     text[0] = '\0';
   }
@@ -80,11 +81,11 @@ using namespace cdlib;
 // ---- Errors and languages ---------------------------------------------------
 
 extern "C" CDLIB_API void GetErrorString(int code, char* text) {
-  CopyErrorText(CurrentTexts(), code, text);
+  CopyErrorText(CurrentTextLanguage(), code, text);
 }
 
 extern "C" CDLIB_API void GetErrorStringLang(int code, char* text, int language) {
-  CopyErrorText(TextsOfLanguage(language), code, text);
+  CopyErrorText(language, code, text);  // English for any other value
 }
 
 extern "C" CDLIB_API void* SetLanguage(int language) {

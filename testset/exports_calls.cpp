@@ -8,13 +8,13 @@
 
 #include "backend.h"
 #include "cdlib.h"
+#include "cdlib_strings.h"
 #include "export_support.h"
 #include "frame.h"
 #include "procedure.h"
 #include "records.h"
 #include "settings_rules.h"
 #include "store.h"
-#include "text_table.h"
 
 namespace cdlib {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "backend.h"
 #include "cdlib.h"
+#include "cdlib_strings.h"
 #include "evaluate.h"
 #include "export_support.h"
 #include "frame.h"
 #include "measure.h"
 #include "store.h"
-#include "text_table.h"
 
 namespace cdlib {
 namespace {

@@ -2,15 +2,15 @@
 // other four come from language modules beside the library file, loaded on
 // the first SetLanguage and kept until the process ends.
 //
-// Module names follow the library's own file name: its ".so" is replaced by
-// the suffix and ".so" (libcdlib.so -> libcdlib_FR.so); a name that does not
-// end in ".so" gets "_FR.so" appended whole. German keeps the suffix "_GR".
+// Module names follow the library's own file name by the platform's rule
+// (kplatform::LanguageModuleName): libcdlib.so -> libcdlib_FR.so; a name that
+// does not end in ".so" gets "_FR.so" appended whole. German keeps the
+// suffix "_GR".
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "text_table.h"
+#include "kplatform/string_table.h"
 
 namespace cdlib {
 
@@ -24,13 +24,13 @@ inline constexpr int kLanguageCount = 5;
 void* SelectLanguage(int language);
 int StoredLanguage();
 
-// The current text module (English until a language module is selected).
-const TextTable& CurrentTexts();
-// The texts of `language` (1-4) when its module is loaded, else English.
-const TextTable& TextsOfLanguage(int language);
-
-// The file name of the module of a language suffix ("_FR") for a library
-// file at `library_path`.
-std::string LanguageModulePath(std::string_view library_path, std::string_view suffix);
+// The library's texts in every LanguageId: English, and the modules loaded
+// so far. Any other language number reads English.
+const kplatform::LanguageTexts& Texts();
+// The LanguageId of the current text module (0 until a module is selected).
+int CurrentTextLanguage();
+// The text of `id` in the current text module, else English; empty when
+// neither has it.
+std::string_view CurrentText(int id);
 
 }  // namespace cdlib

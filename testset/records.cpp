@@ -1,13 +1,13 @@
 #include "records.h"
 
+#include "cdlib_strings.h"
 #include "language.h"
-#include "text_table.h"
 
 namespace cdlib {
 
 DialledRecord EmergencyCallRecord() {
   DialledRecord record;
-  record.digits = std::string(LoadText(CurrentTexts(), kEmergencyCallId));
+  record.digits = std::string(CurrentText(kEmergencyCallId));
   record.emergency = 1;
   return record;
 }

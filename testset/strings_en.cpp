@@ -2,12 +2,12 @@
 // modules use; the texts are the ones callers and operators already know,
 // kept exactly (the doubled blank of 16 and the full stops of 28 and 112
 // included).
-#include "text_table.h"
+#include "cdlib_strings.h"
 
 namespace cdlib {
 namespace {
 
-const CdlibString kEnglish[] = {
+constexpr kplatform::StringEntry kEnglish[] = {
     {1, "No Error"},
     {2, "Invalid Request"},
     {3, "Transmission Error"},
@@ -90,9 +90,6 @@ const CdlibString kEnglish[] = {
 
 }  // namespace
 
-const TextTable& EnglishTexts() {
-  static const TextTable table(kEnglish, static_cast<int>(std::size(kEnglish)));
-  return table;
-}
+std::span<const kplatform::StringEntry> EnglishStrings() { return kEnglish; }
 
 }  // namespace cdlib

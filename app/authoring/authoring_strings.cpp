@@ -75,6 +75,8 @@ constexpr StringEntry kAuthoringStrings[] = {
 
 }  // namespace
 
+std::span<const StringEntry> AuthoringStrings() { return kAuthoringStrings; }
+
 bool RegisterAuthoringStrings() {
   static const bool registered = RegisterStrings(kAuthoringStrings);
   return registered;

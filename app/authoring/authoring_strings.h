@@ -3,11 +3,16 @@
 // when the library is linked in; a language module may override them.
 #pragma once
 
+#include <span>
+
+#include "core/core_strings.h"
+#include "core/string_table.h"
+
 namespace kestrova {
 
 // The caption of every refusal. The loader of the core shows its own refusals
 // under the same caption, and the core's string block carries the text.
-inline constexpr int kMsgSyntaxErrorCaption = 28100;
+inline constexpr int kMsgSyntaxErrorCaption = kStrSyntaxError;
 
 inline constexpr int kMsgParameterMissing = 28113;
 inline constexpr int kMsgInvalidSystemType = 28114;
@@ -69,6 +74,9 @@ inline constexpr int kMsgInvalidGprsBerSamples = 61225;
 inline constexpr int kMsgInvalidGprsRaCode = 61226;
 inline constexpr int kMsgInvalidGprsRaColour = 61227;
 inline constexpr int kMsgInvalidGprsNetwork = 61294;
+
+// The block itself.
+std::span<const StringEntry> AuthoringStrings();
 
 // Makes sure the block is registered (it registers itself at start-up; this
 // is for callers that must not depend on static initialisation order).

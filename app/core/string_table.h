@@ -1,17 +1,26 @@
 // The main program's string table: every English text by its id, exactly as
 // the program shows it. Subsystems contribute their own block of entries; a
-// language module, when one is active, overrides an id it carries.
+// language module, when one is active, overrides an id it carries. The
+// mechanism is the platform's (kplatform/string_table.h); this is the
+// program's face of it, with its languages and the interface language.
+//
+// The language modules KESTROVA_FR, _GR, _CH and _CS export their table as
+// KestrovaStringTable (KP_EXPORT_STRING_TABLE with the name below).
 #pragma once
 
 #include <span>
 #include <string>
 
+#include "kplatform/string_table.h"
+
+#define KESTROVA_STRING_TABLE_SYMBOL KestrovaStringTable
+
 namespace kestrova {
 
-struct StringEntry {
-  int id;
-  const char* text;
-};
+using StringEntry = kplatform::StringEntry;
+
+inline constexpr const char* kStringTableSymbol =
+    KP_STRING_TABLE_NAME(KESTROVA_STRING_TABLE_SYMBOL);
 
 // Adds a block of English entries (static storage). Ids must not repeat
 // across blocks; a repeated id is refused (false).
@@ -49,10 +58,5 @@ bool HasLanguageTable(TextLanguage language);
 
 // True when `id` has an English text.
 bool HasString(int id);
-
-// Registers a static block at start-up from the file that defines it.
-#define KESTROVA_REGISTER_STRINGS(block) \
-  [[maybe_unused]] static const bool kestrova_strings_registered_##block = \
-      ::kestrova::RegisterStrings(block)
 
 }  // namespace kestrova

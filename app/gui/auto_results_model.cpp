@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/core_strings.h"
 #include "core/settings.h"
 #include "core/string_table.h"
 
@@ -9,8 +10,6 @@ namespace kestrova {
 namespace {
 
 constexpr int kStrInProgress = 27120;
-constexpr int kStrAborted = 27121;
-constexpr int kStrFail = 27126;
 
 std::string RowNumber(int index) { return "#" + std::to_string(index + 1); }
 
@@ -20,10 +19,10 @@ RunRow StatusRow(int index, const RunRecord& run) {
   RunRow row;
   row.text = RowNumber(index);
   if (run.aborted != 0) {
-    row.text += LoadStr(kStrAborted);
+    row.text += LoadStr(kStrRunAborted);
     row.icon = run.failed != 0 ? kIconAbortedWithFailures : kIconAborted;
   } else if (run.failed != 0) {
-    row.text += LoadStr(kStrFail);
+    row.text += LoadStr(kStrRunFailed);
     row.icon = kIconFailed;
   } else {
     row.icon = kIconPassed;

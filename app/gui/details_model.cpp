@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kStrJobDetails = 27115;
 constexpr int kStrUnitHistory = 27116;
-constexpr int kStrAborted = 27121;
-constexpr int kStrFail = 27126;
 constexpr int kStrNoDetails = 27127;
 constexpr int kStrTestResults = 27144;
 constexpr int kStrRepairData = 27145;
@@ -89,8 +87,8 @@ DetailsItem Item(std::string text, int image, int selected_image, int data) {
 
 std::string RunItemText(int n, const RunRecord& run) {
   std::string text = " #" + std::to_string(n + 1) + " ";
-  if (run.aborted != 0) text += LoadStr(kStrAborted);
-  else if (run.failed != 0) text += LoadStr(kStrFail);
+  if (run.aborted != 0) text += LoadStr(kStrRunAborted);
+  else if (run.failed != 0) text += LoadStr(kStrRunFailed);
   return text;
 }
 

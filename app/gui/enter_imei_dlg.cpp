@@ -42,7 +42,7 @@ void CEnterImeiDlg::OnOK() {
   const ImeiEntry entry = JudgeImeiEntry(edit_->text().toStdString());
   imei = entry.digits;
   if (!entry.accepted) {
-    ShowMessage(27401, kStrKestrova, kMbOk, 0);
+    ShowMessage(kStrInvalidImei, kStrKestrova, kMbOk, 0);
     edit_->setFocus();
     return;
   }

@@ -314,7 +314,7 @@ bool CMainDlg::OnInitDialog() {
   PlaceSavedPosition();
   CSplashWnd::ShowSplashScreen(this);
   m_firstShowState = 0;
-  SetStatusText(27304);  // "Idle"
+  SetStatusText(kStrIdle);
   SetRunCounts(0, 0, 0, 0);
   SetCurrentMobile(nullptr, 0, 0);
   SetDlgItemText(IDC_SCRIPT_NAME, QString());

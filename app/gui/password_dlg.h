@@ -5,6 +5,7 @@
 #include <QString>
 #include <string>
 
+#include "core/core_strings.h"
 #include "kui/dialog.h"
 
 class QLabel;
@@ -24,8 +25,8 @@ class CAdvancedPasswordPromptDlg : public kui::Dialog {
  public:
   explicit CAdvancedPasswordPromptDlg(QWidget* parent = nullptr);
 
-  // The prompt's string id; set before the modal run (default 30012).
-  int prompt_text_id = 30012;
+  // The prompt's string id; set before the modal run.
+  int prompt_text_id = kStrPasswordPromptAbort;
 
   bool OnInitDialog() override;
   // A right entry ends the dialog with IDOK; a wrong one shows "Invalid

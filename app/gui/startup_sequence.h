@@ -56,7 +56,8 @@ class StartupTaskActions {
   virtual void OpenTestSet() = 0;  // forced, silent
   // StartupPasswd is on and a UIFPassword is stored.
   virtual bool StartupPasswordWanted() = 0;
-  // The Advanced Mode Password prompt with text 30010; true for OK.
+  // The Advanced Mode Password prompt with text kStrPasswordPromptStartup;
+  // true for OK.
   virtual bool AskStartupPassword() = 0;
   virtual void SetGoNogoFlag() = 0;
   virtual void EnterGoNogoMode() = 0;

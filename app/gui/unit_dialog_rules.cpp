@@ -1,12 +1,12 @@
 #include "unit_dialog_rules.h"
 
+#include "core/core_strings.h"
 #include "core/helpers.h"
 #include "core/string_table.h"
 
 namespace kestrova {
 namespace {
 
-constexpr int kStrInvalidImei = 27401;
 constexpr int kStrCheckDigitWarning17 = 27409;
 constexpr int kStrCheckDigitWarning = 27474;
 

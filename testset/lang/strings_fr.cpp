@@ -1,10 +1,10 @@
 // French texts of the test-set library, by the ids of its English table.
 // UTF-8, at most 100 bytes each.
-#include "lang/string_table.h"
+#include "cdlib_strings.h"
 
 namespace {
 
-const CdlibString kStrings[] = {
+const KpStringEntry kStrings[] = {
     {1, "Aucune erreur"},
     {2, "Requête non valide"},
     {3, "Erreur de transmission"},
@@ -87,7 +87,4 @@ const CdlibString kStrings[] = {
 
 }  // namespace
 
-extern "C" CDLIB_API const CdlibString* CdlibStringTable(int* count) {
-  if (count != nullptr) *count = static_cast<int>(sizeof kStrings / sizeof kStrings[0]);
-  return kStrings;
-}
+KP_EXPORT_STRING_TABLE(CDLIB_STRING_TABLE_SYMBOL, kStrings)

@@ -3,11 +3,22 @@
 #include <string>
 
 #include "cdlib.h"
+#include "cdlib_strings.h"
+#include "error_text.h"
 #include "gtest/gtest.h"
-#include "text_table.h"
+#include "language.h"
 
 namespace cdlib {
 namespace {
+
+// The library's English texts with `entries` as the module of language 1.
+void InstallModule(kplatform::LanguageTexts* texts,
+                   std::span<const kplatform::StringEntry> entries) {
+  ASSERT_TRUE(texts->AddEnglish(EnglishStrings()));
+  kplatform::StringTable module;
+  module.AddEach(entries);
+  ASSERT_TRUE(texts->SetOverlay(1, std::move(module)));
+}
 
 std::string ErrorString(int code) {
   char text[CDLIB_ERROR_TEXT_BYTES];
@@ -143,49 +154,29 @@ TEST(ErrorText, LongModuleTextsStayWithinTheLimit) {
   const std::string long_text(150, 'L');
   std::string chinese;
   for (int i = 0; i < 40; ++i) chinese += "\xE7\xA0\x81";  // 3-byte character
-  const CdlibString entries[] = {
+  const kplatform::StringEntry entries[] = {
       {2, long_text.c_str()},
       {3, chinese.c_str()},
       {kUnknownErrorCodeId, long_text.c_str()},
   };
-  const TextTable table(entries, 3);
+  kplatform::LanguageTexts texts(kLanguageCount);
+  InstallModule(&texts, entries);
 
-  EXPECT_EQ(ErrorText(table, 1), std::string(100, 'L'));
-  const std::string cut = ErrorText(table, 2);
+  EXPECT_EQ(ErrorText(texts, 1, 1), std::string(100, 'L'));
+  const std::string cut = ErrorText(texts, 1, 2);
   EXPECT_EQ(cut.size(), 99u);  // 33 whole characters
   EXPECT_EQ(cut, chinese.substr(0, 99));
-  const std::string unknown = ErrorText(table, -2147483647 - 1);
+  const std::string unknown = ErrorText(texts, 1, -2147483647 - 1);
   EXPECT_EQ(unknown.size(), 100u);
   EXPECT_EQ(unknown.substr(89), "-2147483648");
 }
 
 TEST(ErrorText, MissingIdsOfAModuleReadInEnglish) {
-  const CdlibString entries[] = {{2, "Requete non valide"}};
-  const TextTable table(entries, 1);
-  EXPECT_EQ(ErrorText(table, 1), "Requete non valide");
-  EXPECT_EQ(ErrorText(table, 2), "Transmission Error");
-}
-
-TEST(CutText, KeepsWholeUtf8Characters) {
-  struct Case {
-    const char* why;
-    std::string text;
-    size_t max;
-    std::string want;
-  };
-  const Case kCases[] = {
-      {"short enough", "abc", 5, "abc"},
-      {"exact", "abcde", 5, "abcde"},
-      {"ascii cut", "abcdef", 5, "abcde"},
-      {"cut inside a 2-byte character", "abcd\xC3\xA9", 5, "abcd"},
-      {"cut after a 2-byte character", "abc\xC3\xA9z", 5, "abc\xC3\xA9"},
-      {"cut inside a 3-byte character", "a\xE7\xA0\x81", 3, "a"},
-      {"zero", "abc", 0, ""},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(CutText(c.text, c.max), c.want);
-  }
+  const kplatform::StringEntry entries[] = {{2, "Requete non valide"}};
+  kplatform::LanguageTexts texts(kLanguageCount);
+  InstallModule(&texts, entries);
+  EXPECT_EQ(ErrorText(texts, 1, 1), "Requete non valide");
+  EXPECT_EQ(ErrorText(texts, 1, 2), "Transmission Error");
 }
 
 }  // namespace

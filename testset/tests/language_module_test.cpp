@@ -1,13 +1,12 @@
 // The shipped language modules carry every text of the English table, in
 // valid UTF-8 and within the 100-byte limit.
-#include <dlfcn.h>
-
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cdlib_strings.h"
 #include "gtest/gtest.h"
-#include "language.h"
-#include "text_table.h"
+#include "kplatform/string_table.h"
 
 namespace cdlib {
 namespace {
@@ -36,51 +35,55 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+constexpr const char* kSuffixes[] = {"_FR", "_GR", "_CH", "_CS"};
+
+// The module of `suffix` beside the built library.
+kplatform::LanguageModule ShippedModule(const char* suffix) {
+  return kplatform::LoadLanguageModule(std::string(CDLIB_LANGUAGE_DIR) + "/libcdlib.so", suffix,
+                                       kStringTableSymbol);
+}
+
 TEST(LanguageModules, CarryEveryEnglishText) {
-  const std::vector<int> english = EnglishTexts().Ids();
-  for (const char* suffix : {"_FR", "_GR", "_CH", "_CS"}) {
+  kplatform::StringTable english_table;
+  english_table.AddEach(EnglishStrings());
+  const std::vector<int> english = english_table.Ids();
+  for (const char* suffix : kSuffixes) {
     SCOPED_TRACE(suffix);
-    const std::string path = std::string(CDLIB_LANGUAGE_DIR) + "/libcdlib" + suffix + ".so";
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto table_fn = reinterpret_cast<CdlibStringTableFn>(dlsym(module, CDLIB_STRING_TABLE_SYMBOL));
-    ASSERT_NE(table_fn, nullptr);
-    int count = 0;
-    const CdlibString* entries = table_fn(&count);
-    const TextTable table(entries, count);
+    const kplatform::LanguageModule module = ShippedModule(suffix);
+    ASSERT_NE(module.module, nullptr);
+    kplatform::StringTable table;
+    table.AddEach(module.entries);
     EXPECT_EQ(table.Ids(), english);
-    EXPECT_EQ(table.size(), static_cast<size_t>(count));  // no id twice
+    EXPECT_EQ(table.size(), module.entries.size());  // no id twice
     for (int id : table.Ids()) {
       SCOPED_TRACE(id);
       const std::string_view text = table.Find(id);
       EXPECT_FALSE(text.empty());
       EXPECT_LE(text.size(), kMaxTextBytes);
       EXPECT_TRUE(IsUtf8(text));
-      EXPECT_NE(text, EnglishTexts().Find(id)) << "untranslated";
+      EXPECT_NE(text, english_table.Find(id)) << "untranslated";
     }
     // The unknown-code text ends like the English one, ready for the number.
     EXPECT_TRUE(std::string_view(table.Find(kUnknownErrorCodeId)).ends_with(" ") ||
                 std::string_view(table.Find(kUnknownErrorCodeId)).ends_with("："));
-    dlclose(module);
   }
 }
 
-TEST(LanguageModulePath, ReplacesOrAppendsTheExtension) {
-  struct Case {
-    const char* library;
-    const char* suffix;
-    const char* want;
-  };
-  const Case kCases[] = {
-      {"/opt/kestrova/lib/libcdlib.so", "_FR", "/opt/kestrova/lib/libcdlib_FR.so"},
-      {"libcdlib.so", "_GR", "libcdlib_GR.so"},
-      {"/x/libcdlib.so.2", "_CH", "/x/libcdlib.so.2_CH.so"},
-      {"/x/cdlib", "_CS", "/x/cdlib_CS.so"},
-      {".so", "_FR", ".so_FR.so"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.library);
-    EXPECT_EQ(LanguageModulePath(c.library, c.suffix), c.want);
+// Every table holds each id once, and a language module only ids that the
+// English table has: a module's extra id would never be shown.
+TEST(StringTables, IdsAreUniqueAndKnownInEnglish) {
+  kplatform::StringTable english;
+  int refused = 0;
+  ASSERT_TRUE(english.Add(EnglishStrings(), &refused)) << "English repeats id " << refused;
+  for (const char* suffix : kSuffixes) {
+    SCOPED_TRACE(suffix);
+    const kplatform::LanguageModule module = ShippedModule(suffix);
+    ASSERT_NE(module.module, nullptr);
+    kplatform::StringTable table;
+    EXPECT_TRUE(table.Add(module.entries, &refused)) << "repeated id " << refused;
+    for (const kplatform::StringEntry& entry : module.entries) {
+      EXPECT_TRUE(english.Contains(entry.id)) << "id " << entry.id << " is not in English";
+    }
   }
 }
 

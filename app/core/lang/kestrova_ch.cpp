@@ -1,6 +1,6 @@
 // KESTROVA_CH: Chinese (traditional) texts of the main program. Ids it does
 // not carry show in English.
-#include "language_table.h"
+#include "core/string_table.h"
 
 namespace {
 
@@ -28,4 +28,4 @@ constexpr kestrova::StringEntry kChineseTraditional[] = {
 
 }  // namespace
 
-KESTROVA_EXPORT_LANGUAGE_TABLE(kChineseTraditional)
+KP_EXPORT_STRING_TABLE(KESTROVA_STRING_TABLE_SYMBOL, kChineseTraditional)

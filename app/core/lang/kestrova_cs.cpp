@@ -1,6 +1,6 @@
 // KESTROVA_CS: Chinese (simplified) texts of the main program. Ids it does
 // not carry show in English.
-#include "language_table.h"
+#include "core/string_table.h"
 
 namespace {
 
@@ -28,4 +28,4 @@ constexpr kestrova::StringEntry kChineseSimplified[] = {
 
 }  // namespace
 
-KESTROVA_EXPORT_LANGUAGE_TABLE(kChineseSimplified)
+KP_EXPORT_STRING_TABLE(KESTROVA_STRING_TABLE_SYMBOL, kChineseSimplified)

@@ -1,6 +1,6 @@
 // KESTROVA_FR: French texts of the main program. Ids it does not carry show
 // in English.
-#include "language_table.h"
+#include "core/string_table.h"
 
 namespace {
 
@@ -31,4 +31,4 @@ constexpr kestrova::StringEntry kFrench[] = {
 
 }  // namespace
 
-KESTROVA_EXPORT_LANGUAGE_TABLE(kFrench)
+KP_EXPORT_STRING_TABLE(KESTROVA_STRING_TABLE_SYMBOL, kFrench)

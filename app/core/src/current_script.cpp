@@ -18,8 +18,6 @@ int g_scriptChosenByDialog = 0;
 
 namespace {
 
-inline constexpr int kStrErrorWhileSaving = 27414;
-inline constexpr int kStrNoScriptLoaded = 27416;
 inline constexpr int kStrScriptNotSaved = 27419;
 inline constexpr int kStrWarning = 27423;
 inline constexpr int kStrLoadScriptFile = 27808;

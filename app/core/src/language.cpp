@@ -7,10 +7,10 @@
 
 #include "cdlib.h"
 #include "core/config.h"
-#include "core/language_module.h"
 #include "core/odbc_language.h"
 #include "kplatform/module.h"
 #include "kplatform/paths.h"
+#include "kplatform/string_table.h"
 
 namespace kestrova {
 
@@ -58,16 +58,18 @@ constexpr LanguageRow kLanguages[] = {
 
 constexpr LanguageIds kEnglishIds = {kLangEnglish, 1};
 
-// The four modules in their loading order, with the table each one fills.
+// The four modules KESTROVA_FR, _GR, _CH and _CS in their loading order,
+// with the table each one fills.
+constexpr std::string_view kProgramModule = "KESTROVA";
 struct ModuleSlot {
-  const char* name;
+  const char* suffix;
   TextLanguage texts;
 };
 constexpr ModuleSlot kModules[] = {
-    {"KESTROVA_FR", TextLanguage::kFrench},
-    {"KESTROVA_GR", TextLanguage::kGerman},
-    {"KESTROVA_CH", TextLanguage::kChineseTraditional},
-    {"KESTROVA_CS", TextLanguage::kChineseSimplified},
+    {"_FR", TextLanguage::kFrench},
+    {"_GR", TextLanguage::kGerman},
+    {"_CH", TextLanguage::kChineseTraditional},
+    {"_CS", TextLanguage::kChineseSimplified},
 };
 
 // Loaded modules stay loaded for the whole run: their texts are used in
@@ -82,12 +84,11 @@ bool IsTraditional(int sub) { return sub == 1 || sub == 3; }
 void LoadLanguageModules() {
   for (size_t i = 0; i < std::size(kModules); ++i) {
     if (!g_modules[i]) {
-      g_modules[i] = kplatform::LoadModule(kModules[i].name);
-      if (!g_modules[i]) continue;
-      auto table_fn = g_modules[i]->Function<LanguageTableFn>(kLanguageTableSymbol);
-      size_t count = 0;
-      const StringEntry* entries = table_fn ? table_fn(&count) : nullptr;
-      if (entries != nullptr) g_module_tables[i] = std::span(entries, count);
+      kplatform::LanguageModule found =
+          kplatform::LoadLanguageModule(kProgramModule, kModules[i].suffix, kStringTableSymbol);
+      if (!found.module) continue;
+      g_modules[i] = std::move(found.module);
+      g_module_tables[i] = found.entries;
     }
     g_module_loaded[i] = !g_module_tables[i].empty() &&
                          SetLanguageTable(kModules[i].texts, g_module_tables[i]);

@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/core_strings.h"
 #include "core/result_text.h"
 #include "core/result_types.h"
 #include "core/string_table.h"
 
 namespace kestrova {
 namespace {
-
-constexpr int kStrSpace = 28325;
-constexpr int kStrFail = 28324;
 
 int Widest(const ResultColumns& layout, std::initializer_list<std::string_view> texts) {
   int widest = 0;
@@ -51,7 +49,7 @@ void ComputeResultColumns(ResultColumns* layout, bool report, double scale) {
   const int w3 = MeasureText(*layout, "PL99");
   const int w4 = Widest(*layout, {"TA99 (-123.1..+123.1)", "GEN -999.9 (<=-123.1)"});
   const int w6 =
-      Widest(*layout, {LoadReportString(kStrSpace, report), LoadReportString(kStrFail, report)});
+      Widest(*layout, {LoadReportString(kStrNoFail, report), LoadReportString(kStrFail, report)});
 
   const int width = layout->usable_width;
   const int total = w1 + w2 + w3 + w4 + w5 + w6;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cdlib.h"
+#include "core/core_strings.h"
 #include "core/helpers.h"
 #include "core/result_types.h"
 #include "core/results_store.h"
@@ -27,8 +28,6 @@ constexpr int kStrSummary = 28301;
 constexpr int kStrSummaryPass = 28302;
 constexpr int kStrSummaryFail = 28303;
 constexpr int kStrError = 28323;
-constexpr int kStrFail = 28324;
-constexpr int kStrNoFail = 28325;
 constexpr int kStrRegistration = 28326;
 constexpr int kStrImei = 28327;
 constexpr int kStrImsi = 28328;
@@ -41,9 +40,7 @@ constexpr int kStrAuthentication = 28334;
 constexpr int kStrValid = 28335;
 constexpr int kStrInvalid = 28336;
 constexpr int kStrNotChecked = 28337;
-constexpr int kStrPercent = 28342;
 constexpr int kStrAborted = 28343;
-constexpr int kStrCableGain = 28344;
 constexpr int kStrTestHead = 28346;
 constexpr int kStrRadioTestSet = 28347;
 constexpr int kStrProductTitle = 28348;

@@ -19,9 +19,7 @@ namespace {
 
 inline constexpr int kStrRepairAlarm = 27403;
 inline constexpr int kStrKestrovaMessage = 27404;
-inline constexpr int kStrNoScriptLoaded = 27416;
 inline constexpr int kStrStartingAutoTest = 27303;
-inline constexpr int kStrIdle = 27304;
 inline constexpr int kStrManualMode = 27305;
 
 inline constexpr int kOriginMenu = 0;

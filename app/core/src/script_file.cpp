@@ -21,7 +21,6 @@ namespace {
 
 inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrStatementNotRecognised = 27413;
-inline constexpr int kStrErrorWhileSaving = 27414;
 inline constexpr int kStrCannotCreateFile = 27415;
 
 enum class PieceResult { kEmpty, kStep, kRefused };

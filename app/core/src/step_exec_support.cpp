@@ -25,7 +25,6 @@ namespace kestrova::exec {
 namespace {
 
 inline constexpr int kStrNoPriorRegistration = 30040;
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrAutoLoBandCableError = 28572;
 inline constexpr int kStrAutoHiBandCableError = 28573;
 

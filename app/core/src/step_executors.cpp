@@ -27,7 +27,6 @@ namespace kestrova {
 namespace exec {
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kGprsNetworkStepId = 93;
 inline constexpr size_t kCallerDigitsScanned = 21;
 
@@ -73,7 +72,7 @@ int RfGenLevelByClass(ScriptStep& step) {
   if (err == kErrUserAbort) return kStepAbort;
   if (err == 0) return kStepGoOn;
   int out = 0;
-  Report(28506, Bracket(FormatTenths(level)), err, "", kFailSetting, &out);
+  Report(kStrRfgenLevelError, Bracket(FormatTenths(level)), err, "", kFailSetting, &out);
   return out;
 }
 

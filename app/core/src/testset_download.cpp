@@ -58,80 +58,105 @@ int SetPowerLimits(int group, double upper, double lower) {
 // The full download, in its order (the order is what the test head's own
 // checks rely on: limits after the channels, the GPRS settings last).
 const DownloadStep kFullDownload[] = {
-    {28560, false, [] { return Call("SetAuthentCheck", ::SetAuthentCheck, cfg::AuthEnabled); }},
-    {28519, false, [] { return Call("SetImsiAttach", ::SetImsiAttach, cfg::ImsiDetach); }},
-    {28505, false, [] { return Call("SetBcchArfcn", ::SetBcchArfcn, cfg::BCCH); }},
-    {28562, false, [] { return Call("SetTchArfcn", ::SetTchArfcn, cfg::TCH, cfg::TN); }},
-    {28507, false, [] { return Call("SetMsPower", ::SetMsPower, cfg::PL); }},
-    {28576, true, [] { return Call("SetMsRachPower", ::SetMsRachPower, cfg::RACHPL); }},
-    {28508, false, [] { return Call("SetMsTiming", ::SetMsTiming, cfg::TA); }},
-    {28504, false,
+    {kStrAuthentCheckError, false,
+     [] { return Call("SetAuthentCheck", ::SetAuthentCheck, cfg::AuthEnabled); }},
+    {kStrImsiAttachError, false,
+     [] { return Call("SetImsiAttach", ::SetImsiAttach, cfg::ImsiDetach); }},
+    {kStrBcchArfcnError, false, [] { return Call("SetBcchArfcn", ::SetBcchArfcn, cfg::BCCH); }},
+    {kStrTchArfcnError, false,
+     [] { return Call("SetTchArfcn", ::SetTchArfcn, cfg::TCH, cfg::TN); }},
+    {kStrMsPowerError, false, [] { return Call("SetMsPower", ::SetMsPower, cfg::PL); }},
+    {kStrMsRachPowerError, true,
+     [] { return Call("SetMsRachPower", ::SetMsRachPower, cfg::RACHPL); }},
+    {kStrMsTimingError, false, [] { return Call("SetMsTiming", ::SetMsTiming, cfg::TA); }},
+    {kStrRfOffsetError, false,
      [] {
        int e = Call("SetRfOffset", ::SetRfOffset, 0, 0);
        return e == kErrLevelChanged ? 0 : e;
      }},
-    {28506, false, [] { return Call("SetRfgenLevel", ::SetRfgenLevel, cfg::GenLevel); }},
-    {28504, false,
+    {kStrRfgenLevelError, false,
+     [] { return Call("SetRfgenLevel", ::SetRfgenLevel, cfg::GenLevel); }},
+    {kStrRfOffsetError, false,
      [] {
        return Call("SetLoBandRfOffset", ::SetLoBandRfOffset, cfg::LoBandTxOffset,
                    cfg::LoBandRxOffset);
      }},
-    {28504, false,
+    {kStrRfOffsetError, false,
      [] {
        return Call("SetHiBandRfOffset", ::SetHiBandRfOffset, cfg::HiBandTxOffset,
                    cfg::HiBandRxOffset);
      }},
-    {28563, false, [] { return Call("SetModulation", ::SetModulation, 1); }},
+    {kStrModulationError, false, [] { return Call("SetModulation", ::SetModulation, 1); }},
     {0, false,
      [] { return Call("SetRegistrationTimeOut", ::SetRegistrationTimeOut, cfg::RegTimeout); }},
     {0, false, [] { return Call("SetProtocolTimeOut", ::SetProtocolTimeOut, cfg::ProtTimeout); }},
-    {28535, false, [] { return Call("SetTxMeasMode", ::SetTxMeasMode, cfg::Average); }},
-    {28536, false, [] { return Call("SetMinLevelForAccess", ::SetMinLevelForAccess, cfg::MinRx); }},
-    {28532, false, [] { return Call("SetTxFreqBursts", ::SetTxFreqBursts, cfg::FreqBursts); }},
-    {28534, false,
+    {kStrTxMeasModeError, false,
+     [] { return Call("SetTxMeasMode", ::SetTxMeasMode, cfg::Average); }},
+    {kStrMinLevelForAccessError, false,
+     [] { return Call("SetMinLevelForAccess", ::SetMinLevelForAccess, cfg::MinRx); }},
+    {kStrTxFreqBurstsError, false,
+     [] { return Call("SetTxFreqBursts", ::SetTxFreqBursts, cfg::FreqBursts); }},
+    {kStrTxPeakPhaseBurstsError, false,
      [] { return Call("SetTxPeakPhaseBursts", ::SetTxPeakPhaseBursts, cfg::PeakBursts); }},
-    {28533, false, [] { return Call("SetTxRmsPhaseBursts", ::SetTxRmsPhaseBursts, cfg::RMSBursts); }},
-    {28522, false, [] { return Call("SetTxFreqLimits", ::SetTxFreqLimits, cfg::FreqLimit); }},
-    {28521, false, [] { return Call("SetTxTimingLimit", ::SetTxTimingLimit, cfg::TimingLimit); }},
-    {28524, false, [] { return Call("SetPeakPhaseLimits", ::SetPeakPhaseLimits, cfg::PeakLimit); }},
-    {28523, false, [] { return Call("SetRmsPhaseLimits", ::SetRmsPhaseLimits, cfg::RMSLimit); }},
-    {28520, false, [] { return SetPowerLimits(0, cfg::TopPowerHi, cfg::TopPowerLo); }},
-    {28520, false, [] { return SetPowerLimits(1, cfg::StdPowerHi, cfg::StdPowerLo); }},
-    {28520, false, [] { return SetPowerLimits(2, cfg::MidPowerHi, cfg::MidPowerLo); }},
-    {28520, false, [] { return SetPowerLimits(3, cfg::LowPowerHi, cfg::LowPowerLo); }},
-    {28525, false,
+    {kStrTxRmsPhaseBurstsError, false,
+     [] { return Call("SetTxRmsPhaseBursts", ::SetTxRmsPhaseBursts, cfg::RMSBursts); }},
+    {kStrTxFreqLimitsError, false,
+     [] { return Call("SetTxFreqLimits", ::SetTxFreqLimits, cfg::FreqLimit); }},
+    {kStrTxTimingLimitError, false,
+     [] { return Call("SetTxTimingLimit", ::SetTxTimingLimit, cfg::TimingLimit); }},
+    {kStrPeakPhaseLimitsError, false,
+     [] { return Call("SetPeakPhaseLimits", ::SetPeakPhaseLimits, cfg::PeakLimit); }},
+    {kStrRmsPhaseLimitsError, false,
+     [] { return Call("SetRmsPhaseLimits", ::SetRmsPhaseLimits, cfg::RMSLimit); }},
+    {kStrTxPowerLimitsError, false,
+     [] { return SetPowerLimits(0, cfg::TopPowerHi, cfg::TopPowerLo); }},
+    {kStrTxPowerLimitsError, false,
+     [] { return SetPowerLimits(1, cfg::StdPowerHi, cfg::StdPowerLo); }},
+    {kStrTxPowerLimitsError, false,
+     [] { return SetPowerLimits(2, cfg::MidPowerHi, cfg::MidPowerLo); }},
+    {kStrTxPowerLimitsError, false,
+     [] { return SetPowerLimits(3, cfg::LowPowerHi, cfg::LowPowerLo); }},
+    {kStrRxLevLimitsError, false,
      [] { return Call("SetRxLevLimits", ::SetRxLevLimits, cfg::RxLevLo, cfg::RxLevHi); }},
-    {28526, false, [] { return Call("SetRxQualLimits", ::SetRxQualLimits, cfg::RxQualLim); }},
-    {28527, false, [] { return Call("SetRxber1Limits", ::SetRxber1Limits, cfg::Ber1Lim); }},
-    {28528, false, [] { return Call("SetRxber2Limits", ::SetRxber2Limits, cfg::Ber2Lim); }},
-    {28531, false, [] { return Call("SetRxferLimits", ::SetRxferLimits, cfg::FerLim); }},
-    {28529, false, [] { return Call("SetRxrber1bLimits", ::SetRxrber1bLimits, cfg::Rber1bLim); }},
-    {28530, false, [] { return Call("SetRxrber2Limits", ::SetRxrber2Limits, cfg::Rber2Lim); }},
-    {28509, false,
+    {kStrRxQualLimitsError, false,
+     [] { return Call("SetRxQualLimits", ::SetRxQualLimits, cfg::RxQualLim); }},
+    {kStrRxber1LimitsError, false,
+     [] { return Call("SetRxber1Limits", ::SetRxber1Limits, cfg::Ber1Lim); }},
+    {kStrRxber2LimitsError, false,
+     [] { return Call("SetRxber2Limits", ::SetRxber2Limits, cfg::Ber2Lim); }},
+    {kStrRxferLimitsError, false,
+     [] { return Call("SetRxferLimits", ::SetRxferLimits, cfg::FerLim); }},
+    {kStrRxrber1bLimitsError, false,
+     [] { return Call("SetRxrber1bLimits", ::SetRxrber1bLimits, cfg::Rber1bLim); }},
+    {kStrRxrber2LimitsError, false,
+     [] { return Call("SetRxrber2Limits", ::SetRxrber2Limits, cfg::Rber2Lim); }},
+    {kStrRxber1SamplesError, false,
      [] { return Call("SetRxber1Samples", ::SetRxber1Samples, U(cfg::Ber1Samples)); }},
-    {28510, false,
+    {kStrRxber2SamplesError, false,
      [] { return Call("SetRxber2Samples", ::SetRxber2Samples, U(cfg::Ber2Samples)); }},
-    {28513, false, [] { return Call("SetRxferSamples", ::SetRxferSamples, U(cfg::FerSamples)); }},
-    {28511, false,
+    {kStrRxferSamplesError, false,
+     [] { return Call("SetRxferSamples", ::SetRxferSamples, U(cfg::FerSamples)); }},
+    {kStrRxrber1bSamplesError, false,
      [] { return Call("SetRxrber1bSamples", ::SetRxrber1bSamples, U(cfg::Rber1bSamples)); }},
-    {28512, false,
+    {kStrRxrber2SamplesError, false,
      [] { return Call("SetRxrber2Samples", ::SetRxrber2Samples, U(cfg::Rber2Samples)); }},
-    {28515, false, [] { return Call("SetBcc", ::SetBcc, cfg::BCC); }},
-    {28514, false, [] { return Call("SetLac", ::SetLac, cfg::LAC); }},
-    {28518, false, [] { return Call("SetMcc", ::SetMcc, cfg::MCC); }},
-    {28574, false, [] { return Call("SetBroadcastMNC3", ::SetBroadcastMNC3, cfg::BcastMNC3); }},
-    {28516, false, [] { return Call("SetMnc", ::SetMnc, cfg::MNC); }},
-    {28517, false, [] { return Call("SetNcc", ::SetNcc, cfg::NCC); }},
-    {28565, false, [] { return Call("SetTchTsc", ::SetTchTsc, cfg::TCHtrain); }},
-    {28566, false,
+    {kStrBccError, false, [] { return Call("SetBcc", ::SetBcc, cfg::BCC); }},
+    {kStrLacError, false, [] { return Call("SetLac", ::SetLac, cfg::LAC); }},
+    {kStrMccError, false, [] { return Call("SetMcc", ::SetMcc, cfg::MCC); }},
+    {kStrBroadcastMnc3Error, false,
+     [] { return Call("SetBroadcastMNC3", ::SetBroadcastMNC3, cfg::BcastMNC3); }},
+    {kStrMncError, false, [] { return Call("SetMnc", ::SetMnc, cfg::MNC); }},
+    {kStrNccError, false, [] { return Call("SetNcc", ::SetNcc, cfg::NCC); }},
+    {kStrTchTscError, false, [] { return Call("SetTchTsc", ::SetTchTsc, cfg::TCHtrain); }},
+    {kStrAuthentChallengeError, false,
      [] {
        return Call("SetAuthentChallenge", ::SetAuthentChallenge, U(cfg::Auth1), U(cfg::Auth2),
                    U(cfg::Auth3), U(cfg::Auth4));
      }},
-    {28567, false,
+    {kStrAuthentResponseError, false,
      [] { return Call("SetAuthentResponse", ::SetAuthentResponse, U(cfg::AuthResponse)); }},
     {kStrCellBarError, false, [] { return Call("SetCellBarAccess", ::SetCellBarAccess, 0); }},
-    {28564, false,
+    {kStrImsiError, false,
      [] {
        std::string imsi = NormaliseImsi(cfg::IMSIdefault);
        return Call("SetImsi", ::SetImsi, imsi.c_str());
@@ -141,32 +166,30 @@ const DownloadStep kFullDownload[] = {
        cfg::CurrentGprsTestMode = cfg::GPRS_TestMode;
        return 0;
      }},
-    {61209, true,
+    {kStrGprsNetworkError, true,
      [] {
        return Call("GPRS_SetEnableGprsNetwork", ::GPRS_SetEnableGprsNetwork,
                    cfg::GPRS_EnableNetwork);
      }},
-    {61210, true,
+    {kStrGprsCodingSchemeError, true,
      [] { return Call("GPRS_SetCcs", ::GPRS_SetCcs, cfg::GPRS_ChannelCodingScheme); }},
-    {61211, true,
+    {kStrGprsAttachTimeoutError, true,
      [] {
        return Call("GPRS_SetAttachTimeOut", ::GPRS_SetAttachTimeOut, cfg::GPRS_AttachTimeout);
      }},
-    {61212, true, [] { return Call("GPRS_SetTestMode", ::GPRS_SetTestMode, GprsTestModeToSend()); }},
-    {61213, true,
+    {kStrGprsTestModeError, true,
+     [] { return Call("GPRS_SetTestMode", ::GPRS_SetTestMode, GprsTestModeToSend()); }},
+    {kStrGprsRxblerLimitsError, true,
      [] { return Call("GPRS_SetRxblerLimits", ::GPRS_SetRxblerLimits, cfg::GPRS_BLER_Limit); }},
-    {61214, true,
-     [] {
-       return Call("GPRS_SetRxblerSamples", ::GPRS_SetRxblerSamples, cfg::GPRS_BLER_Samples);
-     }},
-    {61215, true,
+    {kStrGprsRxblerSamplesError, true,
+     [] { return Call("GPRS_SetRxblerSamples", ::GPRS_SetRxblerSamples, cfg::GPRS_BLER_Samples); }},
+    {kStrGprsRxberLimitsError, true,
      [] { return Call("GPRS_SetRxberLimits", ::GPRS_SetRxberLimits, cfg::GPRS_BER_Limit); }},
-    {61216, true,
-     [] {
-       return Call("GPRS_SetRxberSamples", ::GPRS_SetRxberSamples, cfg::GPRS_BER_Samples);
-     }},
-    {61217, true, [] { return Call("GPRS_SetRacode", ::GPRS_SetRacode, cfg::GPRS_RoutingAreaCode); }},
-    {61218, true,
+    {kStrGprsRxberSamplesError, true,
+     [] { return Call("GPRS_SetRxberSamples", ::GPRS_SetRxberSamples, cfg::GPRS_BER_Samples); }},
+    {kStrGprsRaCodeError, true,
+     [] { return Call("GPRS_SetRacode", ::GPRS_SetRacode, cfg::GPRS_RoutingAreaCode); }},
+    {kStrGprsRaColourError, true,
      [] { return Call("GPRS_SetRacolour", ::GPRS_SetRacolour, cfg::GPRS_RoutingAreaColour); }},
 };
 
@@ -195,18 +218,19 @@ int DownloadTestSettings(int full) {
   if (full) {
     UiUserAction(kPromptInitialising);
     if (int e = Call("SetSystemType", ::SetSystemType, cfg::SystemType); e != 0) {
-      return Fail(28561, e, full);
+      return Fail(kStrSystemTypeError, e, full);
     }
   }
   const int state = SettledProtocolState();
   const int mode = state == 3 || state == 8 || state == 9 ? 5 : 3;
   Call("SetProtocolMode", ::SetProtocolMode, mode);
   kplatform::SleepMs(2000);
-  if (int e = Call("SetTchMode", ::SetTchMode, 0); e != 0) return Fail(28554, e, full);
-  if (int e = Call("SetFFTMode", ::SetFFTMode, 0); e != 0) return Fail(28569, e, full);
+  if (int e = Call("SetTchMode", ::SetTchMode, 0); e != 0) return Fail(kStrTchModeError, e, full);
+  if (int e = Call("SetFFTMode", ::SetFFTMode, 0); e != 0) return Fail(kStrFftModeError, e, full);
   if (HeadOnly()) SetCliDataDefault();
   if (!full) {
-    if (int e = Call("SetModulation", ::SetModulation, 1); e != 0) return Fail(28563, e, full);
+    if (int e = Call("SetModulation", ::SetModulation, 1); e != 0)
+      return Fail(kStrModulationError, e, full);
     return 1;
   }
   for (const DownloadStep& step : kFullDownload) {

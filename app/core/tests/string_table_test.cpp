@@ -4,8 +4,10 @@
 
 #include <set>
 
+#include "authoring/authoring_strings.h"
 #include "core/core_strings.h"
 #include "core/string_table.h"
+#include "kplatform/string_table.h"
 
 namespace kestrova {
 namespace {
@@ -22,6 +24,29 @@ TEST(StringTable, EveryCoreTextIsInTheTable) {
     }
   }
   EXPECT_GT(count, 460u);
+}
+
+// Each id is in one English block once, and a language module carries only
+// ids that have an English text (an extra one would never be shown).
+TEST(StringTable, IdsAreUniqueAndKnownInEnglish) {
+  kplatform::StringTable english;
+  int refused = 0;
+  for (auto block : {WindowStrings(), StepStrings(), GoNogoStrings(), AuthoringStrings()}) {
+    EXPECT_TRUE(english.Add(block, &refused)) << "id " << refused << " twice";
+  }
+  EXPECT_TRUE(RegisterAuthoringStrings());
+  for (const char* suffix : {"_FR", "_GR", "_CH", "_CS"}) {
+    SCOPED_TRACE(suffix);
+    const kplatform::LanguageModule module =
+        kplatform::LoadLanguageModule("KESTROVA", suffix, kStringTableSymbol);
+    ASSERT_NE(module.module, nullptr);
+    EXPECT_FALSE(module.entries.empty());
+    kplatform::StringTable table;
+    EXPECT_TRUE(table.Add(module.entries, &refused)) << "id " << refused << " twice";
+    for (const StringEntry& entry : module.entries) {
+      EXPECT_TRUE(english.Contains(entry.id)) << "id " << entry.id << " is not in English";
+    }
+  }
 }
 
 TEST(StringTable, TextsAreKeptExactly) {
