@@ -20,6 +20,7 @@
 #include "authoring/script_step_params.h"
 #include "authoring/step_args.h"
 #include "authoring/step_format.h"
+#include "authoring/step_id.h"
 
 namespace kestrova {
 
@@ -32,13 +33,13 @@ using StepExecutor = int (*)(ScriptStep& step);
 
 struct ScriptStepDef {
   const char* keyword;      // compared without case when read; written as it stands
-  int step_id;              // the step kind everywhere else (result kinds too)
+  StepId step_id;           // the step kind everywhere else (result kinds too)
   StepArgParser parser;     // nullptr: the step takes no arguments
   StepFormatter formatter;  // every row has one
   StepExecutor executor;    // nullptr for the comment row (and until executors exist)
 };
 
-inline constexpr size_t kScriptStepRowCount = 122;
+inline constexpr size_t kScriptStepRowCount = kStepIdCount;
 
 // The 122 rows in lookup order (first match wins for keyword and step id).
 std::span<const ScriptStepDef> ScriptStepTable();
@@ -49,7 +50,7 @@ const ScriptStepDef* FindScriptStepDefById(int step_id);
 
 // One executor per step id, as the executor module lists them.
 struct StepExecutorEntry {
-  int step_id;
+  StepId step_id;
   StepExecutor executor;
 };
 std::span<const StepExecutorEntry> StepExecutorTable();

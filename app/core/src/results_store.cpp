@@ -9,6 +9,7 @@
 
 #include "core/message_box.h"
 #include "core/password.h"
+#include "core/result_types.h"
 #include "core/settings.h"
 #include "kplatform/paths.h"
 
@@ -39,7 +40,9 @@ struct TestRunList::Pending {
 };
 
 bool IsIntegerResultKind(int kind) {
-  return kind == 17 || kind == 18 || kind == 104 || kind == 105 || kind == 116;
+  // The GPRS test mode is logged as an integer value of its own.
+  const ResultTypeDef* row = FindResultType(kind);
+  return row != nullptr && (row->log_flags & (RTF_INT_VALUE | RTF_TEST_MODE)) != 0;
 }
 
 bool SameResult(const ResultRecord& a, const ResultRecord& b) {

@@ -38,8 +38,6 @@ inline constexpr int kStrNoControlScripts = 30006;
 inline constexpr int kStrFailsAllControlScripts = 30007;
 inline constexpr int kStrMultipleExecScript = 30029;
 
-// Step ids run from 0 to a little over 120.
-inline constexpr size_t kMaxStepId = 256;
 std::vector<StepExecutor> g_overrides;  // by step id; empty: none
 
 StepExecutor ExecutorOf(const ScriptStep& step) {
@@ -89,9 +87,9 @@ void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; 
 void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
   g_overrides.clear();
   if (entries.empty()) return;
-  g_overrides.assign(kMaxStepId, nullptr);
+  g_overrides.assign(kStepIdCount, nullptr);
   for (const StepExecutorEntry& entry : entries) {
-    if (entry.step_id >= 0 && static_cast<size_t>(entry.step_id) < kMaxStepId) {
+    if (entry.step_id >= 0 && entry.step_id < kStepIdCount) {
       g_overrides[static_cast<size_t>(entry.step_id)] = entry.executor;
     }
   }

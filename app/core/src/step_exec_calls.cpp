@@ -155,14 +155,14 @@ int PlaceCallStep(ScriptStep& step) {
 int SimpleProcedure(ScriptStep& step) {
   StopHandle stop;
   const auto& p = step.params.slots;
-  const int id = step.def->step_id;
+  const StepId id = step.def->step_id;
   struct Texts {
     int status, fail, prompt;
   };
-  const Texts texts = id == 4    ? Texts{28402, 28502, 0}
-                      : id == 96 ? Texts{61277, 61278, 0}
-                      : id == 5  ? Texts{28404, 28538, kPromptClearCall}
-                                 : Texts{28405, 28555, 0};
+  const Texts texts = id == kHandOff       ? Texts{28402, 28502, 0}
+                      : id == kGprsHandoff ? Texts{61277, 61278, 0}
+                      : id == kClearFromMs ? Texts{28404, 28538, kPromptClearCall}
+                                           : Texts{28405, 28555, 0};
   return ProcedureLoop(
       texts.status, texts.fail,
       [&](bool first) {
@@ -171,9 +171,9 @@ int SimpleProcedure(ScriptStep& step) {
           UserPrompt prompt(texts.prompt);
           const int t = ProtocolTimeout() + 1;
           switch (id) {
-            case 4: err = KS_CALL(Handoff, stop.get(), t, 1, p[0], p[1]); break;
-            case 96: err = KS_CALL(GprsHandoff, stop.get(), t, 1, p[0], p[1]); break;
-            case 5: err = KS_CALL(Cleardown, stop.get(), t, 1); break;
+            case kHandOff: err = KS_CALL(Handoff, stop.get(), t, 1, p[0], p[1]); break;
+            case kGprsHandoff: err = KS_CALL(GprsHandoff, stop.get(), t, 1, p[0], p[1]); break;
+            case kClearFromMs: err = KS_CALL(Cleardown, stop.get(), t, 1); break;
             default: err = KS_CALL(ClearFromLand, stop.get(), t, 1); break;
           }
         }
@@ -300,19 +300,19 @@ int SpeechQuality(ScriptStep& step) {
 
 int ExecProcedure(ScriptStep& step) {
   switch (step.def->step_id) {
-    case 3: return Registration(step, false);
-    case 94: return Registration(step, true);
-    case 15: return PageMobileStep(step);
-    case 16: return PlaceCallStep(step);
-    case 4:
-    case 96:
-    case 5:
-    case 19: return SimpleProcedure(step);
-    case 116: return GprsStartTestMode(step);
-    case 117: return GprsStopTestMode(step);
-    case 27: return MobileTerminatedSms(step);
-    case 28: return MobileOriginatedSms(step);
-    case 25: return SpeechQuality(step);
+    case kRegistration: return Registration(step, false);
+    case kGprsRegistration: return Registration(step, true);
+    case kPageMobile: return PageMobileStep(step);
+    case kPlaceCall: return PlaceCallStep(step);
+    case kHandOff:
+    case kGprsHandoff:
+    case kClearFromMs:
+    case kClearFromBs: return SimpleProcedure(step);
+    case kGprsStartTestMode: return GprsStartTestMode(step);
+    case kGprsStopTestMode: return GprsStopTestMode(step);
+    case kMobileTerminatedSms: return MobileTerminatedSms(step);
+    case kMobileOriginatedSms: return MobileOriginatedSms(step);
+    case kTestSpeechQuality: return SpeechQuality(step);
     default: return kStepGoOn;
   }
 }

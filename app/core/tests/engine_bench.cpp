@@ -23,7 +23,7 @@ constexpr int kSteps = 10000;
 constexpr double kAimSecondsPerStep = 50e-6;
 
 int NoOp(ScriptStep&) { return kStepGoOn; }
-constexpr StepExecutorEntry kNoOps[] = {{23, NoOp}};
+constexpr StepExecutorEntry kNoOps[] = {{kMeasurePower, NoOp}};
 
 std::string NoOpScript() {
   std::string text;

@@ -28,7 +28,7 @@ int FakePrompt(ScriptStep& step) {
   for (std::string word; in >> word;) {
     if (word == "pass" || word == "fail") {
       ResultRecord record;
-      record.kind = 23;
+      record.kind = kMeasurePower;
       record.failed = word == "fail" ? 1 : 0;
       TestRuns().AddResult(record);
       TestRuns().CountResult(word == "fail");
@@ -65,10 +65,10 @@ int FakeCallScript(ScriptStep& step) {
 }
 
 constexpr StepExecutorEntry kFakes[] = {
-    {29, FakePrompt},
-    {26, FakeWait},
-    {71, FakeExecScript},
-    {70, FakeCallScript},
+    {kPrompt, FakePrompt},
+    {kWait, FakeWait},
+    {kExecScript, FakeExecScript},
+    {kCallScript, FakeCallScript},
 };
 
 void ResetEngine() {

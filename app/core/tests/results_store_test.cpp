@@ -441,7 +441,9 @@ TEST(ResultTypes, TableRowsAndLookups) {
     EXPECT_TRUE(IsIntegerResultKind(kind));
     EXPECT_NE(FindResultType(kind)->display_flags & RTF_INT_VALUE, 0);
   }
+  EXPECT_TRUE(IsIntegerResultKind(116)) << "the GPRS test mode is an integer";
   EXPECT_FALSE(IsIntegerResultKind(23));
+  EXPECT_FALSE(IsIntegerResultKind(3)) << "a kind without a row";
 }
 
 TEST_F(CoreTest, RunIdentityComesFromTheSettings) {

@@ -129,6 +129,25 @@ TEST_F(StepExecutors, EachStepRecordsItsResultsOnTheSimulation) {
             TestRuns().passed_count() + TestRuns().failed_count());
 }
 
+// A record reads the GPRS coding scheme in force when its kind shows one
+// (the GPRS receiver kinds); every other kind leaves the word 0.
+TEST_F(StepExecutors, OnlyKindsThatShowTheCodingSchemeReadIt) {
+  cfg::FailMode = 0;
+  ASSERT_EQ(Run("GPRS_Registration\nGPRS_Start_Test_Mode 62 2\nGPRS_Channel_Coding CS4\n"
+                "GPRS_Measure_Power\nGPRS_Measure_RxBER\nGPRS_Measure_RxBLER"),
+            kStepGoOn);
+  struct Case {
+    int kind;
+    int32_t coding_scheme;
+  };
+  for (const Case& c : {Case{98, 0}, Case{116, 0}, Case{106, 1}, Case{107, 1}}) {
+    SCOPED_TRACE(c.kind);
+    const std::vector<ResultRecord> results = ResultsOf(c.kind);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back().coding_scheme, c.coding_scheme);
+  }
+}
+
 TEST_F(StepExecutors, SettingsReachTheTestSet) {
   ASSERT_EQ(Run("Set_LAC 12\nSet_MCC 234\nSet_MNC 15\nSet_BCC 3\nSet_NCC 2\nSet_TchTsc 6\n"
                 "Set_Default_Imsi 001019876543210\nSet_RxQUAL_Limit 5\nSet_RxLEV_Limits 3 7\n"
