@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "authoring/step_id.h"
+#include "core/step_result.h"
 
 namespace kestrova {
 
@@ -194,8 +195,9 @@ class TestRunList {
   void SetRunScriptName(std::string_view script_path);
   void RenameRun(std::string_view script_path);
   // Closes the last run with the step result r: passed and failed from the
-  // counters, aborted = (r != 1), failed and aborted = (r == 6).
-  void EndRun(int step_result, int32_t system_type);
+  // counters, aborted = (r is not kStepGoOn), failed and aborted = (r is
+  // kStepFailedStopped).
+  void EndRun(StepResult step_result, int32_t system_type);
   RunRecord* GetRun(int index) const;
   int IsRunEnabled(int index) const;
   void SetRunEnabled(int index, int value);

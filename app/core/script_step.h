@@ -21,15 +21,14 @@
 #include "authoring/step_args.h"
 #include "authoring/step_format.h"
 #include "authoring/step_id.h"
+#include "core/step_result.h"
 
 namespace kestrova {
 
 struct ScriptStep;
 
-// Carries a step out and returns a step result (0 abort, 1 go on, 2 pause
-// into manual mode, 3 stop without closing the run, 4 try the next control
-// script, 5 restart, 6 failed and stopped).
-using StepExecutor = int (*)(ScriptStep& step);
+// Carries a step out and tells what it leads to.
+using StepExecutor = StepResult (*)(ScriptStep& step);
 
 struct ScriptStepDef {
   const char* keyword;      // compared without case when read; written as it stands

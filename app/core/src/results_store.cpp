@@ -157,15 +157,15 @@ void TestRunList::RenameRun(std::string_view script_path) {
   Notify(pending);
 }
 
-void TestRunList::EndRun(int step_result, int32_t system_type) {
+void TestRunList::EndRun(StepResult step_result, int32_t system_type) {
   Pending pending;
   {
     std::lock_guard lock(mutex_);
     if (last_ == nullptr) return;
     last_->passed = passed_;
     last_->failed = failed_;
-    last_->aborted = step_result != 1 ? 1 : 0;
-    last_->failed_and_aborted = step_result == 6 ? 1 : 0;
+    last_->aborted = step_result != kStepGoOn ? 1 : 0;
+    last_->failed_and_aborted = step_result == kStepFailedStopped ? 1 : 0;
     last_->system_type = system_type;
     last_->complete = 1;
     pending.ended = last_run_index_;

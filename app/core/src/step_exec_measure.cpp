@@ -82,13 +82,14 @@ struct Outcome {
 
 // The loop every measurement follows. `attempt(first)` reads, records and
 // tells the outcome.
-int MeasureLoop(int status_id, int fail_id, const std::function<Outcome(bool first)>& attempt) {
+StepResult MeasureLoop(int status_id, int fail_id,
+                       const std::function<Outcome(bool first)>& attempt) {
   UiStatusText(status_id);
   for (bool first = true;; first = false) {
     const Outcome o = attempt(first);
     if (o.err == kErrUserAbort) return kStepAbort;
     if (o.err == 0 && o.passed) return kStepGoOn;
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", o.err, o.detail, kFailMeasurement, &out)) return out;
   }
 }
@@ -143,13 +144,13 @@ Outcome ReadRow(const MeasureRow& row, ScriptStep& step, KpHandle stop, bool fir
   return o;
 }
 
-int MeasureByRow(const MeasureRow& row, ScriptStep& step) {
+StepResult MeasureByRow(const MeasureRow& row, ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(row.status_id, row.fail_id,
                      [&](bool first) { return ReadRow(row, step, stop.get(), first); });
 }
 
-int MeasureAllTx(ScriptStep& step, bool gprs) {
+StepResult MeasureAllTx(ScriptStep& step, bool gprs) {
   StopHandle stop;
   return MeasureLoop(gprs ? 61245 : 28421, gprs ? 61242 : 28556, [&](bool first) {
     AllTxOutputs t;
@@ -173,7 +174,7 @@ int MeasureAllTx(ScriptStep& step, bool gprs) {
   });
 }
 
-int MeasureAllBer(ScriptStep& step) {
+StepResult MeasureAllBer(ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(28422, 28557, [&](bool first) {
     AllBerOutputs b;
@@ -187,7 +188,7 @@ int MeasureAllBer(ScriptStep& step) {
   });
 }
 
-int MeasureAllRber(ScriptStep& step) {
+StepResult MeasureAllRber(ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(28423, 28558, [&](bool first) {
     AllRberOutputs r;
@@ -207,7 +208,7 @@ inline constexpr int kGprsTestModeB = 1;
 
 // GPRS_Measure_RxBER_IF_B and GPRS_Measure_RxBLER_IF_A: the measurement
 // only in the GPRS test mode it applies to, recorded under this step's id.
-int MeasureIfMode(ScriptStep& step, int mode, StepId row_id) {
+StepResult MeasureIfMode(ScriptStep& step, int mode, StepId row_id) {
   int current = 0;
   KS_CALL(GPRS_GetTestMode, &current);
   if (current != mode) return kStepGoOn;
@@ -216,7 +217,7 @@ int MeasureIfMode(ScriptStep& step, int mode, StepId row_id) {
 
 }  // namespace
 
-int ExecMeasurement(ScriptStep& step) {
+StepResult ExecMeasurement(ScriptStep& step) {
   const StepId id = step.def->step_id;
   switch (id) {
     case kMeasureAllTx: return MeasureAllTx(step, false);

@@ -134,11 +134,11 @@ const SettingRow* FindRow(StepId step_id) {
   return nullptr;
 }
 
-int OneSetting(const SettingRow& row, const ScriptStep& step) {
+StepResult OneSetting(const SettingRow& row, const ScriptStep& step) {
   const int err = row.call(step.params);
   if (err == kErrUserAbort) return kStepAbort;
   if (err != 0) {
-    int out = 0;
+    StepResult out = kStepAbort;
     Report(row.fail_id, row.detail ? row.detail(step.params) : std::string(), err, "",
            kFailSetting, &out);
     return out;
@@ -174,7 +174,7 @@ int GprsModeFor(int slot_mode) {
 
 // Set_TCH_Mode, GPRS_Channel_Coding, GPRS_Set_Test_Mode: tried again for as
 // long as the operator asks.
-int RetriedSetting(const ScriptStep& step) {
+StepResult RetriedSetting(const ScriptStep& step) {
   const StepId id = step.def->step_id;
   const int slot = step.params.slots[0];
   for (;;) {
@@ -192,14 +192,14 @@ int RetriedSetting(const ScriptStep& step) {
       if (id == kGprsSetTestMode) cfg::CurrentGprsTestMode = slot;
       return kStepGoOn;
     }
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", err, "", kFailProcedure, &out)) return out;
   }
 }
 
 }  // namespace
 
-int ExecSetting(ScriptStep& step) {
+StepResult ExecSetting(ScriptStep& step) {
   const StepId id = step.def->step_id;
   if (id == kSetTchMode || id == kGprsChannelCoding || id == kGprsSetTestMode) {
     return RetriedSetting(step);

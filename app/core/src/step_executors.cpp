@@ -32,7 +32,7 @@ inline constexpr size_t kCallerDigitsScanned = 21;
 
 std::string TextOf(const ScriptStep& step) { return step.params.text.value_or(""); }
 
-int Reset(ScriptStep& step) {
+StepResult Reset(ScriptStep& step) {
   if (!DownloadTestSettings(0)) return kStepAbort;
   int on = 0;
   KS_CALL(GPRS_GetEnableGprsNetwork, &on);
@@ -48,7 +48,7 @@ int Reset(ScriptStep& step) {
   return kStepGoOn;
 }
 
-int RfGenLevelByClass(ScriptStep& step) {
+StepResult RfGenLevelByClass(ScriptStep& step) {
   char imsi[CDLIB_REG_IMSI_BYTES + 1] = {};
   char imei[CDLIB_REG_IMEI_BYTES + 1] = {};
   int power = 0, low = 0, high = 0, revision = 0, a5 = 0, bands = 0, auth_ok = 0, sms = 0;
@@ -71,12 +71,12 @@ int RfGenLevelByClass(ScriptStep& step) {
   const int err = KS_CALL(SetRfgenLevel, level);
   if (err == kErrUserAbort) return kStepAbort;
   if (err == 0) return kStepGoOn;
-  int out = 0;
+  StepResult out = kStepAbort;
   Report(28506, Bracket(FormatTenths(level)), err, "", kFailSetting, &out);
   return out;
 }
 
-int Application(ScriptStep& step) {
+StepResult Application(ScriptStep& step) {
   UiStatusText(28420);
   const std::string line = TextOf(step);
   // No shell: the line is split into the program and its arguments.
@@ -98,7 +98,7 @@ int Application(ScriptStep& step) {
   }
 }
 
-int CallScript(ScriptStep& step) {
+StepResult CallScript(ScriptStep& step) {
   const std::string name = TextOf(step);
   std::string path;
   if (!kplatform::FindPathNoCase(kplatform::JoinPath(cfg::ScriptDir, name), &path) &&
@@ -116,7 +116,7 @@ int CallScript(ScriptStep& step) {
   return RunCalledScript(step, called, g_recordResults);
 }
 
-int LookupScript(ScriptStep& step) {
+StepResult LookupScript(ScriptStep& step) {
   PhoneBandInfo key;
   if (!QueryPhoneBand(&key)) return kStepAbort;
   std::string name;
@@ -124,14 +124,14 @@ int LookupScript(ScriptStep& step) {
   return ExecScript(name);
 }
 
-int EnableAutoCableGain(ScriptStep& step) {
+StepResult EnableAutoCableGain(ScriptStep& step) {
   g_autoCableGain = 1;
   g_autoCableGainText = TextOf(step);
   return LookupCableGain(g_autoCableGainText);
 }
 
 // Time-outs are stored only; the library's answer does not stop a script.
-int TimeoutSetting(ScriptStep& step) {
+StepResult TimeoutSetting(ScriptStep& step) {
   const int seconds = step.params.slots[0];
   switch (step.def->step_id) {
     case kSetRegistrationTimeOut: KS_CALL(SetRegistrationTimeOut, seconds); break;
@@ -141,7 +141,7 @@ int TimeoutSetting(ScriptStep& step) {
   return kStepGoOn;
 }
 
-int CallingPartyNumber(ScriptStep& step) {
+StepResult CallingPartyNumber(ScriptStep& step) {
   const std::string text = TextOf(step).substr(0, kCallerDigitsScanned);
   char record[CDLIB_CLI_DATA_BYTES] = {};
   size_t n = 0;
@@ -154,7 +154,7 @@ int CallingPartyNumber(ScriptStep& step) {
   return err == kErrUserAbort ? kStepAbort : kStepGoOn;
 }
 
-int Flag(ScriptStep& step) {
+StepResult Flag(ScriptStep& step) {
   switch (step.def->step_id) {
     case kDisableRegister: g_disableRegister = 1; break;
     case kEnableRegister: g_disableRegister = 0; break;
@@ -168,7 +168,7 @@ int Flag(ScriptStep& step) {
   return kStepGoOn;
 }
 
-int GprsAttachStep(ScriptStep&) {
+StepResult GprsAttachStep(ScriptStep&) {
   StopHandle stop;
   int seconds = 0;
   KS_CALL(GPRS_GetAttachTimeOut, &seconds);
@@ -177,23 +177,23 @@ int GprsAttachStep(ScriptStep&) {
   return kStepGoOn;
 }
 
-int PrintHeader(ScriptStep&) {
+StepResult PrintHeader(ScriptStep&) {
   if (!g_disableHeader) TestRuns().RecordHeader();
   return kStepGoOn;
 }
 
-int PrintSummary(ScriptStep&) {
+StepResult PrintSummary(ScriptStep&) {
   TestRuns().RecordSummary();
   return kStepGoOn;
 }
 
-int Prompt(ScriptStep& step) {
+StepResult Prompt(ScriptStep& step) {
   const std::string text = TextOf(step);
   ShowMessageText(text.c_str(), kStrKestrova, kMbOk | kMbIconInformation, 0);
   return kStepGoOn;
 }
 
-int Wait(ScriptStep& step) {
+StepResult Wait(ScriptStep& step) {
   UiStatusText(28424);
   for (int i = 0; i < step.params.slots[0]; ++i) {
     kplatform::SleepMs(1000);
@@ -202,8 +202,8 @@ int Wait(ScriptStep& step) {
   return kStepGoOn;
 }
 
-int ExecScriptStep(ScriptStep& step) { return ExecScript(TextOf(step)); }
-int LookupCableGainStep(ScriptStep& step) { return LookupCableGain(TextOf(step)); }
+StepResult ExecScriptStep(ScriptStep& step) { return ExecScript(TextOf(step)); }
+StepResult LookupCableGainStep(ScriptStep& step) { return LookupCableGain(TextOf(step)); }
 
 // clang-format off
 constexpr StepExecutorEntry kExecutors[] = {

@@ -22,7 +22,7 @@ namespace {
 constexpr int kSteps = 10000;
 constexpr double kAimSecondsPerStep = 50e-6;
 
-int NoOp(ScriptStep&) { return kStepGoOn; }
+StepResult NoOp(ScriptStep&) { return kStepGoOn; }
 constexpr StepExecutorEntry kNoOps[] = {{kMeasurePower, NoOp}};
 
 std::string NoOpScript() {
