@@ -12,25 +12,26 @@
 
 #include "authoring/step_args.h"
 #include "authoring/step_format.h"
+#include "authoring/step_id.h"
 
 namespace kestrova {
 
 struct StepSyntax {
   const char* keyword;
-  int step_id;
+  StepId step_id;
   StepArgParser parser;  // nullptr: the step takes no arguments
   StepFormatter formatter;
 };
 
-inline constexpr int kStepSyntaxRowCount = 122;
-// The comment statement: a grave accent alone, then white space and any text.
-inline constexpr int kCommentStepId = 33;
+// One row per step id.
+inline constexpr int kStepSyntaxRowCount = kStepIdCount;
 
 std::span<const StepSyntax> StepSyntaxTable();
 
 // Keyword lookup without regard to case (ASCII); nullptr when unknown.
 const StepSyntax* FindStepSyntax(std::string_view keyword);
-// Step id lookup; nullptr when unknown.
+// Step id lookup; nullptr when unknown. It takes any number, since ids also
+// come from stored results.
 const StepSyntax* FindStepSyntaxById(int step_id);
 
 // The argument parser of the row on `text` (the rest of the line after the

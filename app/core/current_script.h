@@ -61,8 +61,9 @@ struct ScriptFileServices {
   // Unset or false: no settings file is written.
   std::function<bool(ScriptStepList*)> build_settings_steps;
   // Runs a settings file's steps at once: no stop event, from the first
-  // step, results not recorded. Unset: the steps are read but not run.
-  std::function<int(ScriptStepList&)> run_step_list;
+  // step, results not recorded; where the walk ended is not used. Unset: the
+  // steps are read but not run.
+  std::function<void(ScriptStepList&)> run_step_list;
 };
 ScriptFileServices& ScriptServices();
 

@@ -61,8 +61,9 @@ struct VerdictInput {
   double value = 0.0;  // the measured value
   double upper = 0.0;  // its upper limit
 };
-// "P" passed; a failed transmitter power result (step 23, no library error)
-// "H" above its upper limit, else "L"; any other failure "F".
+// "P" passed; a failed result of a kind judged high or low (the transmitter
+// power, result_types.h) without a library error "H" above its upper limit,
+// else "L"; any other failure "F".
 const char* ResultVerdictCode(const VerdictInput& result);
 // The same for a stored result (results_store.h).
 struct ResultRecord;

@@ -38,9 +38,10 @@ void RecordGprsRxResult(const ScriptStep& step, double value, double lower, doub
 void RecordCallResult(const ScriptStep& step, int pass, const std::string& digits, int error);
 // The text is kept only when the step passed.
 void RecordMoSmsResult(const ScriptStep& step, int pass, const std::string& text, int error);
-// Kinds 3 and 94: what GetRegistrationInfo (and GPRS_GetAttachInfo) report,
-// with the manufacturer and type found for the IMEI, which also become the
-// pending identity of the next current unit (current_unit.h).
+// kRegistration and kGprsRegistration: what GetRegistrationInfo (and
+// GPRS_GetAttachInfo) report, with the manufacturer and type found for the
+// IMEI, which also become the pending identity of the next current unit
+// (current_unit.h).
 void RecordRegistrationResult(const ScriptStep& step, int pass, int error);
 void RecordGprsRegistrationResult(const ScriptStep& step, int pass, int error);
 
@@ -64,13 +65,14 @@ struct AllTxOutputs {
     return profile_pass && freq_pass && rms_pass && peak_pass && timing_pass && power_pass;
   }
 };
-// Kinds 10, 11.
+// Under kMeasureRxBer1 and kMeasureRxBer2.
 void RecordAllBerResults(const ScriptStep& step, const AllBerOutputs& out, int error);
-// Kinds 12, 13, 14.
+// Under kMeasureRxRber1b, kMeasureRxRber2 and kMeasureRxFer.
 void RecordAllRberResults(const ScriptStep& step, const AllRberOutputs& out, int error);
-// Kinds 9, 8, 24, 7, 23, 6 in this order.
+// Under kMeasureTxFreq, kMeasureRmsPhase, kMeasurePeakPhase, kMeasureTiming,
+// kMeasurePower and kMeasurePowerProfile, in this order.
 void RecordAllTxResults(const ScriptStep& step, const AllTxOutputs& out, int error);
-// Kinds 103, 101, 102, 100, 98, 99 in this order.
+// Under the GPRS kinds of the same six, in the same order.
 void RecordGprsAllTxResults(const ScriptStep& step, const AllTxOutputs& out, int error);
 
 // The cable gain now applied for the current band (RecordCableGain with the

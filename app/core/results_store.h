@@ -32,22 +32,25 @@
 #include <string>
 #include <string_view>
 
+#include "authoring/step_id.h"
+#include "core/step_result.h"
+
 namespace kestrova {
 
-// Kinds with a payload of their own (the producing steps' ids).
-inline constexpr int kResultSystemType = 1;
-inline constexpr int kResultCableGain = 2;
-inline constexpr int kResultRegistration = 3;
-inline constexpr int kResultPlaceCall = 16;
-inline constexpr int kResultMoSms = 28;
-inline constexpr int kResultHeader = 31;
-inline constexpr int kResultSummary = 32;
-inline constexpr int kResultGprsRegistration = 94;
+// Kinds with a payload of their own, named by the steps that record them.
+inline constexpr StepId kResultSystemType = kSystemType;
+inline constexpr StepId kResultCableGain = kSetRfCableGain;
+inline constexpr StepId kResultRegistration = kRegistration;
+inline constexpr StepId kResultPlaceCall = kPlaceCall;
+inline constexpr StepId kResultMoSms = kMobileOriginatedSms;
+inline constexpr StepId kResultHeader = kPrintHeader;
+inline constexpr StepId kResultSummary = kPrintSummary;
+inline constexpr StepId kResultGprsRegistration = kGprsRegistration;
 // The value of a cable-gain result; its limits then hold the offsets.
 inline constexpr int32_t kCableGainMarker = 99999;
 
-// True for the kinds whose value and limits are integers (17, 18, 104, 105,
-// 116); the other measurement kinds hold doubles.
+// True for the kinds whose value and limits are integers, as their row of
+// the result types says (result_types.h); the other kinds hold doubles.
 bool IsIntegerResultKind(int kind);
 
 // Kinds 3 and 94: what the registration reported (words 0-22).
@@ -192,8 +195,9 @@ class TestRunList {
   void SetRunScriptName(std::string_view script_path);
   void RenameRun(std::string_view script_path);
   // Closes the last run with the step result r: passed and failed from the
-  // counters, aborted = (r != 1), failed and aborted = (r == 6).
-  void EndRun(int step_result, int32_t system_type);
+  // counters, aborted = (r is not kStepGoOn), failed and aborted = (r is
+  // kStepFailedStopped).
+  void EndRun(StepResult step_result, int32_t system_type);
   RunRecord* GetRun(int index) const;
   int IsRunEnabled(int index) const;
   void SetRunEnabled(int index, int value);

@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "core/step_result.h"
 #include "kplatform/sync.h"
 
 namespace kplatform {
@@ -86,8 +87,8 @@ class RunControlWindow {
 };
 
 // The run bodies: open the test set, run, and keep the window's run state.
-int RunAutoTestSession(kplatform::Event& stop, int new_run);
-int RunControlScriptSession(kplatform::Event& stop, int new_run);
+StepResult RunAutoTestSession(kplatform::Event& stop, int new_run);
+StepResult RunControlScriptSession(kplatform::Event& stop, int new_run);
 void RunManualSession(kplatform::Event& stop);
 
 class RunControl {

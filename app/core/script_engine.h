@@ -39,20 +39,13 @@
 #include <vector>
 
 #include "core/script_step.h"
+#include "core/step_result.h"
 
 namespace kplatform {
 class Event;
 }
 
 namespace kestrova {
-
-inline constexpr int kStepAbort = 0;
-inline constexpr int kStepGoOn = 1;
-inline constexpr int kStepPause = 2;
-inline constexpr int kStepStopKeepOpen = 3;
-inline constexpr int kStepNextControlScript = 4;
-inline constexpr int kStepRestart = 5;
-inline constexpr int kStepFailedStopped = 6;
 
 // The stop event of the run in progress; every executor passes it to the
 // blocking test-set operations.
@@ -81,24 +74,24 @@ extern ScriptStepList g_controlScriptSteps;
 extern std::string g_lastGoodControlScript;
 
 // Walks the list: from `head` (from_start 1) or from the step after
-// g_runCursor (0). Returns the first step result other than 1, 0 when the
-// stop event was set after a step, 1 at the end.
-int RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record);
+// g_runCursor (0). Returns the first step result other than kStepGoOn,
+// kStepAbort when the stop event was set after a step, kStepGoOn at the end.
+StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record);
 // A fresh run (Run Script) or Continue (fresh 0) of the current script.
-int RunScript(kplatform::Event* stop, int fresh);
-int RunScriptWithRestart(int from_start);
+StepResult RunScript(kplatform::Event* stop, int fresh);
+StepResult RunScriptWithRestart(int from_start);
 // The configured control scripts in their order of trial.
-int RunControlScripts(kplatform::Event* stop, int fresh, int always_one = 1);
+StepResult RunControlScripts(kplatform::Event* stop, int fresh, int always_one = 1);
 
 // Closes the run in progress with a step result (EndRun with the library's
 // system type).
-void CloseCurrentRun(int step_result);
+void CloseCurrentRun(StepResult step_result);
 
 // A settings file's walk (no stop event, from the first step, results not
 // recorded), run by the user-interface thread. It leaves the engine's
 // position alone: a paused run resumes where it paused, never inside the
 // settings steps, which are freed after the walk.
-int RunSettingsSteps(ScriptStepList& steps);
+StepResult RunSettingsSteps(ScriptStepList& steps);
 // Plugs RunSettingsSteps into the script-file services (start-up).
 void InstallScriptEngine();
 
@@ -109,8 +102,8 @@ inline constexpr int kMaxCallDepth = 32;
 // The walk of a script that `call_step` runs (Call_Script): the outer walk's
 // position stays on the calling step whatever the called walk returns. A
 // call past kMaxCallDepth levels is refused with a message naming the
-// script, and returns 0.
-int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record);
+// script, and ends the run.
+StepResult RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record);
 
 // The non-empty pieces of the ControlScripts setting, split at "|".
 std::vector<std::string> SplitControlScripts(std::string_view setting);

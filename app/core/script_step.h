@@ -20,25 +20,25 @@
 #include "authoring/script_step_params.h"
 #include "authoring/step_args.h"
 #include "authoring/step_format.h"
+#include "authoring/step_id.h"
+#include "core/step_result.h"
 
 namespace kestrova {
 
 struct ScriptStep;
 
-// Carries a step out and returns a step result (0 abort, 1 go on, 2 pause
-// into manual mode, 3 stop without closing the run, 4 try the next control
-// script, 5 restart, 6 failed and stopped).
-using StepExecutor = int (*)(ScriptStep& step);
+// Carries a step out and tells what it leads to.
+using StepExecutor = StepResult (*)(ScriptStep& step);
 
 struct ScriptStepDef {
   const char* keyword;      // compared without case when read; written as it stands
-  int step_id;              // the step kind everywhere else (result kinds too)
+  StepId step_id;           // the step kind everywhere else (result kinds too)
   StepArgParser parser;     // nullptr: the step takes no arguments
   StepFormatter formatter;  // every row has one
   StepExecutor executor;    // nullptr for the comment row (and until executors exist)
 };
 
-inline constexpr size_t kScriptStepRowCount = 122;
+inline constexpr size_t kScriptStepRowCount = kStepIdCount;
 
 // The 122 rows in lookup order (first match wins for keyword and step id).
 std::span<const ScriptStepDef> ScriptStepTable();
@@ -49,7 +49,7 @@ const ScriptStepDef* FindScriptStepDefById(int step_id);
 
 // One executor per step id, as the executor module lists them.
 struct StepExecutorEntry {
-  int step_id;
+  StepId step_id;
   StepExecutor executor;
 };
 std::span<const StepExecutorEntry> StepExecutorTable();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/step_result.h"
+
 namespace kestrova {
 
 // Failure kinds.
@@ -33,10 +35,10 @@ inline constexpr int kTimeoutFaultyMobile = 1;
 inline constexpr int kTimeoutExecutionError = 2;
 
 // ReportStepError: 1 to retry the step (out unchanged), else 0 with *out the
-// step result (0 abort, 1 go on, 2 pause into manual mode, 6 failed and
-// stopped). `detail` and `text2` may be null.
+// step result (kStepAbort, kStepGoOn, kStepPause into manual mode or
+// kStepFailedStopped). `detail` and `text2` may be null.
 int ReportStepError(int text_id, const char* detail, int error, const char* text2, int kind,
-                    int* out);
+                    StepResult* out);
 
 // The buttons the warning dialog offers (the Help button is always there).
 struct WarningButtons {

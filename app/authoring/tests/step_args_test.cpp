@@ -308,7 +308,7 @@ TEST(StepSyntaxTable, RowsAndLookups) {
   EXPECT_EQ(table[6].step_id, 19);
   EXPECT_EQ(FindStepSyntax("RESET"), &table[0]);
   EXPECT_EQ(FindStepSyntax("set_ms_rach_power")->step_id, 121);
-  EXPECT_EQ(FindStepSyntaxById(kCommentStepId)->keyword, std::string("`"));
+  EXPECT_EQ(FindStepSyntaxById(kComment)->keyword, std::string("`"));
   EXPECT_EQ(FindStepSyntax("`comment"), nullptr);  // a grave accent joined to text
   EXPECT_EQ(FindStepSyntax("Rese"), nullptr);
   EXPECT_EQ(FindStepSyntax(""), nullptr);

@@ -10,13 +10,11 @@
 #include <limits>
 
 #include "cdlib.h"
+#include "core/result_types.h"
 #include "core/results_store.h"
 
 namespace kestrova {
 namespace {
-
-// The step id of the transmitter power measurement.
-constexpr int kStepMeasurePower = 23;
 
 // GetImeiCheckDigit's computing mode (any mode but 1 computes).
 constexpr int kCheckDigitCompute = 2;
@@ -205,7 +203,7 @@ void ParseValidity(int* done, int* valid, const char* text) {
 
 const char* ResultVerdictCode(const VerdictInput& result) {
   if (!result.failed) return "P";
-  if (result.step_id == kStepMeasurePower && result.error == 0) {
+  if (ResultKindHas(result.step_id, kKindHighLowVerdict) && result.error == 0) {
     return result.value > result.upper ? "H" : "L";
   }
   return "F";

@@ -6,6 +6,7 @@
 #include "cdlib.h"
 #include "core/current_unit.h"
 #include "core/helpers.h"
+#include "core/result_types.h"
 #include "core/script_step.h"
 #include "core/settings.h"
 #include "testset_calls.h"
@@ -15,10 +16,11 @@ namespace {
 
 using testset_calls::Call;
 
-bool IsGprsCodingKind(int kind) { return kind == 106 || kind == 107 || kind == 119 || kind == 120; }
-
-// Kinds 4 and 96 (HandOff, GPRS_Handoff) report the channel they moved to.
-bool TakesChannelFromStep(int kind) { return kind == 4 || kind == 96; }
+// Kinds whose result shows the GPRS coding scheme.
+bool ReadsCodingScheme(int kind) {
+  const ResultTypeDef* row = FindResultType(kind);
+  return row != nullptr && (row->display_flags & RTF_CODING_SCHEME) != 0;
+}
 
 void CountAndHeader(ResultRecord& record, int kind, int pass, int error) {
   record.kind = kind;
@@ -55,7 +57,7 @@ void FillRegistration(ResultRecord& record) {
   SetPendingIdentity(std::move(match));
 }
 
-void RecordCombined(const ScriptStep& step, int kind, double value, double lower, double upper,
+void RecordCombined(const ScriptStep& step, StepId kind, double value, double lower, double upper,
                     int pass, int count, int error) {
   ResultRecord record;
   record.value = value;
@@ -64,7 +66,7 @@ void RecordCombined(const ScriptStep& step, int kind, double value, double lower
   BuildResultRecordOfKind(record, kind, &step, pass, count, error);
 }
 
-void RecordTxSix(const ScriptStep& step, const AllTxOutputs& o, int error, const int kinds[6]) {
+void RecordTxSix(const ScriptStep& step, const AllTxOutputs& o, int error, const StepId kinds[6]) {
   int freq_bursts = 0, rms_bursts = 0, peak_bursts = 0;
   GetTxFreqBursts(&freq_bursts);
   GetTxRmsPhaseBursts(&rms_bursts);
@@ -101,7 +103,7 @@ void BuildResultRecordOfKind(ResultRecord& record, int kind, const ScriptStep* s
   }
   int system_type = 0;
   GetSystemType(&system_type);
-  if (TakesChannelFromStep(kind) && step != nullptr) {
+  if (ResultKindHas(kind, kKindChannelOfStep) && step != nullptr) {
     record.arfcn = step->params.slots[0];
     record.timeslot = step->params.slots[1];
   } else {
@@ -112,7 +114,7 @@ void BuildResultRecordOfKind(ResultRecord& record, int kind, const ScriptStep* s
   GetMsPower(system_type, &record.ms_power);
   GetRfgenLevel(&record.rfgen_level);
   record.count = count;
-  if (IsGprsCodingKind(kind)) GPRS_GetCcs(&record.coding_scheme);
+  if (ReadsCodingScheme(kind)) GPRS_GetCcs(&record.coding_scheme);
   TestRuns().AddResult(record);
 }
 
@@ -192,8 +194,8 @@ void RecordAllBerResults(const ScriptStep& step, const AllBerOutputs& o, int err
   int n1 = 0, n2 = 0;
   GetRxber1Samples(&n1);
   GetRxber2Samples(&n2);
-  RecordCombined(step, 10, o.ber1, 0.0, o.limit1, o.pass1, n1, error);
-  RecordCombined(step, 11, o.ber2, 0.0, o.limit2, o.pass2, n2, error);
+  RecordCombined(step, kMeasureRxBer1, o.ber1, 0.0, o.limit1, o.pass1, n1, error);
+  RecordCombined(step, kMeasureRxBer2, o.ber2, 0.0, o.limit2, o.pass2, n2, error);
 }
 
 void RecordAllRberResults(const ScriptStep& step, const AllRberOutputs& o, int error) {
@@ -201,18 +203,21 @@ void RecordAllRberResults(const ScriptStep& step, const AllRberOutputs& o, int e
   GetRxrber1bSamples(&n1);
   GetRxrber2Samples(&n2);
   GetRxferSamples(&nf);
-  RecordCombined(step, 12, o.rber1b, 0.0, o.limit1b, o.pass1b, n1, error);
-  RecordCombined(step, 13, o.rber2, 0.0, o.limit2, o.pass2, n2, error);
-  RecordCombined(step, 14, o.fer, 0.0, o.limit_fer, o.pass_fer, nf, error);
+  RecordCombined(step, kMeasureRxRber1b, o.rber1b, 0.0, o.limit1b, o.pass1b, n1, error);
+  RecordCombined(step, kMeasureRxRber2, o.rber2, 0.0, o.limit2, o.pass2, n2, error);
+  RecordCombined(step, kMeasureRxFer, o.fer, 0.0, o.limit_fer, o.pass_fer, nf, error);
 }
 
 void RecordAllTxResults(const ScriptStep& step, const AllTxOutputs& o, int error) {
-  static constexpr int kKinds[6] = {9, 8, 24, 7, 23, 6};
+  static constexpr StepId kKinds[6] = {kMeasureTxFreq, kMeasureRmsPhase, kMeasurePeakPhase,
+                                       kMeasureTiming, kMeasurePower,    kMeasurePowerProfile};
   RecordTxSix(step, o, error, kKinds);
 }
 
 void RecordGprsAllTxResults(const ScriptStep& step, const AllTxOutputs& o, int error) {
-  static constexpr int kKinds[6] = {103, 101, 102, 100, 98, 99};
+  static constexpr StepId kKinds[6] = {kGprsMeasureTxFreq,    kGprsMeasureRmsPhase,
+                                       kGprsMeasurePeakPhase, kGprsMeasureTiming,
+                                       kGprsMeasurePower,     kGprsMeasurePowerProfile};
   RecordTxSix(step, o, error, kKinds);
 }
 

@@ -271,7 +271,7 @@ std::string FormatRunSummary(const RunRecord& run, bool report, const ResultColu
 bool FormatByKind(const RunRecord& run, const ResultRecord& r, bool report,
                   const ResultColumns& layout, std::string* out) {
   switch (r.kind) {
-    case 0:
+    case kReset:  // 0: the kind of an empty record; no step records under it
       return false;
     case kResultSystemType:
       *out += FormatSystemTypeResult(r, report, layout);

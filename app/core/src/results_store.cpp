@@ -9,6 +9,7 @@
 
 #include "core/message_box.h"
 #include "core/password.h"
+#include "core/result_types.h"
 #include "core/settings.h"
 #include "kplatform/paths.h"
 
@@ -39,7 +40,9 @@ struct TestRunList::Pending {
 };
 
 bool IsIntegerResultKind(int kind) {
-  return kind == 17 || kind == 18 || kind == 104 || kind == 105 || kind == 116;
+  // The GPRS test mode is logged as an integer value of its own.
+  const ResultTypeDef* row = FindResultType(kind);
+  return row != nullptr && (row->log_flags & (RTF_INT_VALUE | RTF_TEST_MODE)) != 0;
 }
 
 bool SameResult(const ResultRecord& a, const ResultRecord& b) {
@@ -154,15 +157,15 @@ void TestRunList::RenameRun(std::string_view script_path) {
   Notify(pending);
 }
 
-void TestRunList::EndRun(int step_result, int32_t system_type) {
+void TestRunList::EndRun(StepResult step_result, int32_t system_type) {
   Pending pending;
   {
     std::lock_guard lock(mutex_);
     if (last_ == nullptr) return;
     last_->passed = passed_;
     last_->failed = failed_;
-    last_->aborted = step_result != 1 ? 1 : 0;
-    last_->failed_and_aborted = step_result == 6 ? 1 : 0;
+    last_->aborted = step_result != kStepGoOn ? 1 : 0;
+    last_->failed_and_aborted = step_result == kStepFailedStopped ? 1 : 0;
     last_->system_type = system_type;
     last_->complete = 1;
     pending.ended = last_run_index_;

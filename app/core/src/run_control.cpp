@@ -35,13 +35,13 @@ bool OpenTestSetForRun() {
 
 }  // namespace
 
-int RunAutoTestSession(kplatform::Event& stop, int new_run) {
+StepResult RunAutoTestSession(kplatform::Event& stop, int new_run) {
   UiScriptRunning(1);
   if (new_run) {
     UiStatusText(kStrStartingAutoTest);
     UiRunCounts(1, 0, 0, 0);
   }
-  int result = kStepAbort;
+  StepResult result = kStepAbort;
   if (OpenTestSetForRun()) {
     UiShowAutoResults();
     result = RunScript(&stop, new_run);
@@ -53,13 +53,13 @@ int RunAutoTestSession(kplatform::Event& stop, int new_run) {
   return result;
 }
 
-int RunControlScriptSession(kplatform::Event& stop, int new_run) {
+StepResult RunControlScriptSession(kplatform::Event& stop, int new_run) {
   UiControlScriptRunning(1);
   if (new_run) {
     UiStatusText(kStrStartingAutoTest);
     UiRunCounts(1, 0, 0, 0);
   }
-  int result = kStepAbort;
+  StepResult result = kStepAbort;
   if (OpenTestSetForRun()) {
     UiShowAutoResults();
     result = RunControlScripts(&stop, new_run, 1);
@@ -120,7 +120,7 @@ bool RunControl::TakeRun() {
 
 void RunControl::RunAutoTestThread(int new_run, uint64_t start) {
   if (!TakeRun()) return;
-  const int result = RunAutoTestSession(stop_, new_run);
+  const StepResult result = RunAutoTestSession(stop_, new_run);
   if (result == kStepPause) HandOverToManualMode(kOriginScript, start);
   UiSetHistoryBusy(history_busy_);
   idle_.Set();
@@ -128,7 +128,7 @@ void RunControl::RunAutoTestThread(int new_run, uint64_t start) {
 
 void RunControl::RunControlScriptThread(int new_run, uint64_t start) {
   if (!TakeRun()) return;
-  const int result = RunControlScriptSession(stop_, new_run);
+  const StepResult result = RunControlScriptSession(stop_, new_run);
   if (result == kStepPause) HandOverToManualMode(kOriginControl, start);
   UiSetHistoryBusy(history_busy_);
   idle_.Set();

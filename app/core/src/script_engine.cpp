@@ -42,8 +42,6 @@ inline constexpr int kStrMultipleExecScript = 30029;
 // script nests more than a few levels.
 thread_local int g_callDepth = 0;
 
-// Step ids run from 0 to a little over 120.
-inline constexpr size_t kMaxStepId = 256;
 std::vector<StepExecutor> g_overrides;  // by step id; empty: none
 
 StepExecutor ExecutorOf(const ScriptStep& step) {
@@ -56,7 +54,7 @@ StepExecutor ExecutorOf(const ScriptStep& step) {
   return def->executor;
 }
 
-void CloseRun(int step_result) { CloseCurrentRun(step_result); }
+void CloseRun(StepResult step_result) { CloseCurrentRun(step_result); }
 
 void OpenRun(const std::string& script_path) {
   const auto& serial = RunHooks().test_set_serial;
@@ -72,16 +70,16 @@ void ClearRunFlags() {
 
 }  // namespace
 
-void CloseCurrentRun(int step_result) {
+void CloseCurrentRun(StepResult step_result) {
   int system_type = 0;
   GetSystemType(&system_type);
   TestRuns().EndRun(step_result, system_type);
 }
 
-int RunSettingsSteps(ScriptStepList& steps) {
+StepResult RunSettingsSteps(ScriptStepList& steps) {
   ScriptStep* const cursor = g_runCursor;
   const int record = g_recordResults;
-  const int result = RunStepList(nullptr, steps.head(), 1, 0);
+  const StepResult result = RunStepList(nullptr, steps.head(), 1, 0);
   g_runCursor = cursor;
   g_recordResults = record;
   TestRuns().SetRecording(record != 0);
@@ -93,15 +91,15 @@ void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; 
 void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
   g_overrides.clear();
   if (entries.empty()) return;
-  g_overrides.assign(kMaxStepId, nullptr);
+  g_overrides.assign(kStepIdCount, nullptr);
   for (const StepExecutorEntry& entry : entries) {
-    if (entry.step_id >= 0 && static_cast<size_t>(entry.step_id) < kMaxStepId) {
+    if (entry.step_id >= 0 && entry.step_id < kStepIdCount) {
       g_overrides[static_cast<size_t>(entry.step_id)] = entry.executor;
     }
   }
 }
 
-int RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record) {
+StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record) {
   g_recordResults = record;
   TestRuns().SetRecording(record != 0);
   ScriptStep* step = head;
@@ -113,7 +111,7 @@ int RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int re
     g_runCursor = step;
     if (step == nullptr) return kStepGoOn;
     if (StepExecutor executor = ExecutorOf(*step)) {
-      const int result = executor(*step);
+      const StepResult result = executor(*step);
       // Any other result leaves the step alone: a restart has freed it.
       if (result != kStepGoOn) return result;
     }
@@ -122,14 +120,14 @@ int RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int re
   }
 }
 
-int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
+StepResult RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
   if (g_callDepth >= kMaxCallDepth) {
     ShowMessageDetail(kStrKestrova, kStrCallsTooDeep, call_step.params.text.value_or("").c_str());
     g_runCursor = &call_step;
     return kStepAbort;
   }
   ++g_callDepth;
-  const int result = RunStepList(g_runStopEvent, called.head(), 1, record);
+  const StepResult result = RunStepList(g_runStopEvent, called.head(), 1, record);
   --g_callDepth;
   // The called steps are freed when the calling step ends: the position of
   // the outer walk (and of a later Continue) is the calling step.
@@ -138,7 +136,7 @@ int RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
   return result;
 }
 
-int RunScript(kplatform::Event* stop, int fresh) {
+StepResult RunScript(kplatform::Event* stop, int fresh) {
   g_runStopEvent = stop;
   if (fresh) {
     OpenRun(g_scriptPath);
@@ -147,11 +145,11 @@ int RunScript(kplatform::Event* stop, int fresh) {
   return RunScriptWithRestart(fresh);
 }
 
-int RunScriptWithRestart(int from_start) {
+StepResult RunScriptWithRestart(int from_start) {
   g_controlScriptMode = 0;
   for (;;) {
     TestRuns().RenameRun(g_scriptPath);
-    const int result = RunStepList(g_runStopEvent, g_currentScript.head(), from_start, 1);
+    const StepResult result = RunStepList(g_runStopEvent, g_currentScript.head(), from_start, 1);
     switch (result) {
       case kStepRestart:
         if (g_restartCount >= 1) {
@@ -205,7 +203,7 @@ std::vector<int> ControlScriptOrder(const std::vector<std::string>& scripts, boo
   return order;
 }
 
-int RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
+StepResult RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
   (void)fresh;  // every control-script run is a fresh run
   g_runStopEvent = stop;
   g_controlScriptList = SplitControlScripts(cfg::ControlScripts);
@@ -237,7 +235,7 @@ int RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
     // A script that does not parse has not passed: it counts as a failed
     // trial, so the next script is tried (and it never becomes the last
     // good one).
-    int result = kStepNextControlScript;
+    StepResult result = kStepNextControlScript;
     if (ParseScript(text, &g_controlScriptSteps)) {
       result = RunStepList(stop, g_controlScriptSteps.head(), 1, 1);
     }

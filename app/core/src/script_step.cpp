@@ -11,7 +11,7 @@
 namespace kestrova {
 namespace {
 
-StepExecutor ExecutorFor(int step_id) {
+StepExecutor ExecutorFor(StepId step_id) {
   for (const StepExecutorEntry& entry : StepExecutorTable()) {
     if (entry.step_id == step_id) return entry.executor;
   }
@@ -23,7 +23,7 @@ std::vector<ScriptStepDef> BuildTable() {
   table.reserve(kStepSyntaxRowCount);
   for (const StepSyntax& row : StepSyntaxTable()) {
     // The comment stays in the script but never runs.
-    StepExecutor executor = row.step_id == kCommentStepId ? nullptr : ExecutorFor(row.step_id);
+    StepExecutor executor = row.step_id == kComment ? nullptr : ExecutorFor(row.step_id);
     table.push_back({row.keyword, row.step_id, row.parser, row.formatter, executor});
   }
   return table;

@@ -43,18 +43,18 @@ std::string Hex(unsigned value);
 
 // ReportStepError with std::string details ("" for none). 1: retry.
 int Report(int text_id, const std::string& detail, int error, const std::string& text2, int kind,
-           int* out);
+           StepResult* out);
 
 // After a channel change or call procedure: the automatic cable gain when
-// it is on, else 1.
-int CableGainOrGoOn();
-// GetRegistrationInfo, then the IMEI becomes the current unit; 1, or 3
-// when the operator kept the previous unit.
-int MakeUnitCurrent();
+// it is on, else kStepGoOn.
+StepResult CableGainOrGoOn();
+// GetRegistrationInfo, then the IMEI becomes the current unit; kStepGoOn,
+// or kStepStopKeepOpen when the operator kept the previous unit.
+StepResult MakeUnitCurrent();
 
 int QueryPhoneBand(PhoneBandInfo* key);
-int LookupCableGain(const std::string& text);
-int ExecScript(const std::string& name);
+StepResult LookupCableGain(const std::string& text);
+StepResult ExecScript(const std::string& name);
 
 // The protocol state after two reads in a row agree.
 int StableProtocolState(int* registered = nullptr);
@@ -63,8 +63,8 @@ int StableProtocolState(int* registered = nullptr);
 void Beep();
 
 // The executor families, each dispatched by the step's id.
-int ExecMeasurement(ScriptStep& step);
-int ExecSetting(ScriptStep& step);
-int ExecProcedure(ScriptStep& step);
+StepResult ExecMeasurement(ScriptStep& step);
+StepResult ExecSetting(ScriptStep& step);
+StepResult ExecProcedure(ScriptStep& step);
 
 }  // namespace kestrova::exec

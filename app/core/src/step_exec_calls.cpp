@@ -52,14 +52,14 @@ class UserPrompt {
 // The retry loop of the procedures: `attempt(first)` runs one attempt
 // (records included) and returns the library's result; `after` runs once it
 // succeeded.
-int ProcedureLoop(int status_id, int fail_id, const std::function<int(bool)>& attempt,
-                  const std::function<int()>& after) {
+StepResult ProcedureLoop(int status_id, int fail_id, const std::function<int(bool)>& attempt,
+                         const std::function<StepResult()>& after) {
   UiStatusText(status_id);
   for (bool first = true;; first = false) {
     const int err = attempt(first);
     if (err == kErrUserAbort) return kStepAbort;
     if (err == 0) return after();
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", err, "", kFailProcedure, &out)) return out;
   }
 }
@@ -68,12 +68,12 @@ void RecordPassFail(const ScriptStep& step, bool first, int err) {
   if (first || err == 0) RecordStepResult(step, 0.0, 0.0, 1.0, err == 0, 0, err);
 }
 
-int UnitThenCableGain() {
-  const int r = MakeUnitCurrent();
+StepResult UnitThenCableGain() {
+  const StepResult r = MakeUnitCurrent();
   return r == kStepGoOn ? CableGainOrGoOn() : r;
 }
 
-int Registration(ScriptStep& step, bool gprs) {
+StepResult Registration(ScriptStep& step, bool gprs) {
   if (g_disableRegister) return kStepGoOn;
   StopHandle stop;
   UiStatusText(gprs ? 61275 : 28400);
@@ -101,7 +101,7 @@ int Registration(ScriptStep& step, bool gprs) {
     // register: it is the unit under test.
     if (registered) return MakeUnitCurrent();
     if (g_controlScriptMode) return kStepNextControlScript;
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(gprs ? 61276 : 28500, "", err, "", kFailProcedure, &out)) return out;
   }
 }
@@ -113,7 +113,7 @@ void PageAlerted() {
   UiUserAction(kPromptAnswerCall);
 }
 
-int PageMobileStep(ScriptStep& step) {
+StepResult PageMobileStep(ScriptStep& step) {
   StopHandle stop;
   const auto& p = step.params.slots;
   return ProcedureLoop(
@@ -129,7 +129,7 @@ int PageMobileStep(ScriptStep& step) {
       UnitThenCableGain);
 }
 
-int PlaceCallStep(ScriptStep& step) {
+StepResult PlaceCallStep(ScriptStep& step) {
   StopHandle stop;
   const auto& p = step.params.slots;
   return ProcedureLoop(
@@ -152,17 +152,17 @@ int PlaceCallStep(ScriptStep& step) {
 
 // HandOff, GPRS_Handoff, Clear_From_MS, Clear_From_BS: one call each, then
 // the automatic cable gain.
-int SimpleProcedure(ScriptStep& step) {
+StepResult SimpleProcedure(ScriptStep& step) {
   StopHandle stop;
   const auto& p = step.params.slots;
-  const int id = step.def->step_id;
+  const StepId id = step.def->step_id;
   struct Texts {
     int status, fail, prompt;
   };
-  const Texts texts = id == 4    ? Texts{28402, 28502, 0}
-                      : id == 96 ? Texts{61277, 61278, 0}
-                      : id == 5  ? Texts{28404, 28538, kPromptClearCall}
-                                 : Texts{28405, 28555, 0};
+  const Texts texts = id == kHandOff       ? Texts{28402, 28502, 0}
+                      : id == kGprsHandoff ? Texts{61277, 61278, 0}
+                      : id == kClearFromMs ? Texts{28404, 28538, kPromptClearCall}
+                                           : Texts{28405, 28555, 0};
   return ProcedureLoop(
       texts.status, texts.fail,
       [&](bool first) {
@@ -171,9 +171,9 @@ int SimpleProcedure(ScriptStep& step) {
           UserPrompt prompt(texts.prompt);
           const int t = ProtocolTimeout() + 1;
           switch (id) {
-            case 4: err = KS_CALL(Handoff, stop.get(), t, 1, p[0], p[1]); break;
-            case 96: err = KS_CALL(GprsHandoff, stop.get(), t, 1, p[0], p[1]); break;
-            case 5: err = KS_CALL(Cleardown, stop.get(), t, 1); break;
+            case kHandOff: err = KS_CALL(Handoff, stop.get(), t, 1, p[0], p[1]); break;
+            case kGprsHandoff: err = KS_CALL(GprsHandoff, stop.get(), t, 1, p[0], p[1]); break;
+            case kClearFromMs: err = KS_CALL(Cleardown, stop.get(), t, 1); break;
             default: err = KS_CALL(ClearFromLand, stop.get(), t, 1); break;
           }
         }
@@ -183,7 +183,7 @@ int SimpleProcedure(ScriptStep& step) {
       CableGainOrGoOn);
 }
 
-int GprsStartTestMode(ScriptStep& step) {
+StepResult GprsStartTestMode(ScriptStep& step) {
   StopHandle stop;
   const auto& p = step.params.slots;
   const int t = ProtocolTimeout();
@@ -201,7 +201,7 @@ int GprsStartTestMode(ScriptStep& step) {
       CableGainOrGoOn);
 }
 
-int GprsStopTestMode(ScriptStep& step) {
+StepResult GprsStopTestMode(ScriptStep& step) {
   StopHandle stop;
   const int t = ProtocolTimeout();
   return ProcedureLoop(
@@ -229,19 +229,19 @@ std::string WithArgument(int text_id, const std::string& arg) {
 
 // The loop of the operator-judged steps: `attempt(first, &passed)` gives
 // the library result; kind 2 on failure.
-int JudgedLoop(int status_id, int fail_id, const std::function<int(bool, bool*)>& attempt) {
+StepResult JudgedLoop(int status_id, int fail_id, const std::function<int(bool, bool*)>& attempt) {
   if (status_id != 0) UiStatusText(status_id);
   for (bool first = true;; first = false) {
     bool passed = false;
     const int err = attempt(first, &passed);
     if (err == kErrUserAbort) return kStepAbort;
     if (passed) return kStepGoOn;
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", err, "", kFailMeasurement, &out)) return out;
   }
 }
 
-int MobileTerminatedSms(ScriptStep& step) {
+StepResult MobileTerminatedSms(ScriptStep& step) {
   StopHandle stop;
   const bool confirm = step.params.slots[0] == 1;
   return JudgedLoop(29612, 28551, [&](bool first, bool* passed) {
@@ -259,7 +259,7 @@ int MobileTerminatedSms(ScriptStep& step) {
   });
 }
 
-int MobileOriginatedSms(ScriptStep& step) {
+StepResult MobileOriginatedSms(ScriptStep& step) {
   StopHandle stop;
   return JudgedLoop(29615, 28552, [&](bool first, bool* passed) {
     int err = 0;
@@ -286,7 +286,7 @@ int MobileOriginatedSms(ScriptStep& step) {
   });
 }
 
-int SpeechQuality(ScriptStep& step) {
+StepResult SpeechQuality(ScriptStep& step) {
   return JudgedLoop(28406, 28559, [&](bool first, bool* passed) {
     const int err = KS_CALL(SpeechQual);
     if (err == kErrUserAbort) return err;
@@ -298,21 +298,21 @@ int SpeechQuality(ScriptStep& step) {
 
 }  // namespace
 
-int ExecProcedure(ScriptStep& step) {
+StepResult ExecProcedure(ScriptStep& step) {
   switch (step.def->step_id) {
-    case 3: return Registration(step, false);
-    case 94: return Registration(step, true);
-    case 15: return PageMobileStep(step);
-    case 16: return PlaceCallStep(step);
-    case 4:
-    case 96:
-    case 5:
-    case 19: return SimpleProcedure(step);
-    case 116: return GprsStartTestMode(step);
-    case 117: return GprsStopTestMode(step);
-    case 27: return MobileTerminatedSms(step);
-    case 28: return MobileOriginatedSms(step);
-    case 25: return SpeechQuality(step);
+    case kRegistration: return Registration(step, false);
+    case kGprsRegistration: return Registration(step, true);
+    case kPageMobile: return PageMobileStep(step);
+    case kPlaceCall: return PlaceCallStep(step);
+    case kHandOff:
+    case kGprsHandoff:
+    case kClearFromMs:
+    case kClearFromBs: return SimpleProcedure(step);
+    case kGprsStartTestMode: return GprsStartTestMode(step);
+    case kGprsStopTestMode: return GprsStopTestMode(step);
+    case kMobileTerminatedSms: return MobileTerminatedSms(step);
+    case kMobileOriginatedSms: return MobileOriginatedSms(step);
+    case kTestSpeechQuality: return SpeechQuality(step);
     default: return kStepGoOn;
   }
 }

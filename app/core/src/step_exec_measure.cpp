@@ -25,7 +25,7 @@ using CountFn = void (*)(int*);
 enum class Shape { kBounded, kLimit, kFreq, kProfile, kRxLev, kRxQual };
 
 struct MeasureRow {
-  int step_id;
+  StepId step_id;
   int status_id;
   int fail_id;
   Shape shape;
@@ -41,33 +41,33 @@ struct MeasureRow {
 
 // clang-format off
 const MeasureRow kRows[] = {
-    {.step_id = 23, .status_id = 28407, .fail_id = 28503, .shape = Shape::kBounded, .name = "TestTxPower", .bounded = TestTxPower},
-    {.step_id = 6, .status_id = 28408, .fail_id = 28539, .shape = Shape::kProfile, .name = "TestTxProfile", .profile = TestTxProfile},
-    {.step_id = 7, .status_id = 28410, .fail_id = 28541, .shape = Shape::kBounded, .name = "TestTxTiming", .bounded = TestTxTiming},
-    {.step_id = 8, .status_id = 28411, .fail_id = 28542, .shape = Shape::kLimit, .name = "TestRmsPhase", .limit = TestRmsPhase, .count = GetTxRmsPhaseBursts},
-    {.step_id = 24, .status_id = 28412, .fail_id = 28543, .shape = Shape::kLimit, .name = "TestPeakPhase", .limit = TestPeakPhase, .count = GetTxPeakPhaseBursts},
-    {.step_id = 9, .status_id = 28409, .fail_id = 28540, .shape = Shape::kFreq, .name = "TestTxFreq", .limit = TestTxFreq, .count = GetTxFreqBursts},
-    {.step_id = 10, .status_id = 28415, .fail_id = 28546, .shape = Shape::kLimit, .name = "TestRxber1", .limit = TestRxber1, .count = GetRxber1Samples, .decimals = 3},
-    {.step_id = 11, .status_id = 28416, .fail_id = 28547, .shape = Shape::kLimit, .name = "TestRxber2", .limit = TestRxber2, .count = GetRxber2Samples, .decimals = 3},
-    {.step_id = 12, .status_id = 28417, .fail_id = 28548, .shape = Shape::kLimit, .name = "TestRxrber1b", .limit = TestRxrber1b, .count = GetRxrber1bSamples, .decimals = 3},
-    {.step_id = 13, .status_id = 28418, .fail_id = 28549, .shape = Shape::kLimit, .name = "TestRxrber2", .limit = TestRxrber2, .count = GetRxrber2Samples, .decimals = 3},
-    {.step_id = 14, .status_id = 28419, .fail_id = 28550, .shape = Shape::kLimit, .name = "TestRxfer", .limit = TestRxfer, .count = GetRxferSamples, .decimals = 3},
-    {.step_id = 17, .status_id = 28413, .fail_id = 28544, .shape = Shape::kRxLev, .name = "TestRxLev", .rxlev = TestRxLev},
-    {.step_id = 18, .status_id = 28414, .fail_id = 28545, .shape = Shape::kRxQual, .name = "TestRxQual", .rxqual = TestRxQual},
-    {.step_id = 98, .status_id = 61244, .fail_id = 61243, .shape = Shape::kBounded, .name = "GPRS_TestTxPower", .bounded = GPRS_TestTxPower},
-    {.step_id = 99, .status_id = 61246, .fail_id = 61247, .shape = Shape::kProfile, .name = "GPRS_TestTxProfile", .profile = GPRS_TestTxProfile},
-    {.step_id = 100, .status_id = 61248, .fail_id = 61249, .shape = Shape::kBounded, .name = "GPRS_TestTxTiming", .bounded = GPRS_TestTxTiming},
-    {.step_id = 101, .status_id = 61250, .fail_id = 61251, .shape = Shape::kLimit, .name = "GPRS_TestRmsPhase", .limit = GPRS_TestRmsPhase, .count = GetTxRmsPhaseBursts},
-    {.step_id = 102, .status_id = 61252, .fail_id = 61253, .shape = Shape::kLimit, .name = "GPRS_TestPeakPhase", .limit = GPRS_TestPeakPhase, .count = GetTxPeakPhaseBursts},
-    {.step_id = 103, .status_id = 61254, .fail_id = 61255, .shape = Shape::kFreq, .name = "GPRS_TestTxFreq", .limit = GPRS_TestTxFreq, .count = GetTxFreqBursts},
-    {.step_id = 104, .status_id = 61256, .fail_id = 61257, .shape = Shape::kRxLev, .name = "GPRS_TestRxLev", .rxlev = GPRS_TestRxLev},
-    {.step_id = 105, .status_id = 61258, .fail_id = 61259, .shape = Shape::kRxQual, .name = "GPRS_TestRxQual", .rxqual = GPRS_TestRxQual},
-    {.step_id = 106, .status_id = 61260, .fail_id = 61261, .shape = Shape::kLimit, .name = "GPRS_TestRxber", .limit = GPRS_TestRxber, .count = GPRS_GetRxberSamples, .decimals = 3},
-    {.step_id = 107, .status_id = 61262, .fail_id = 61263, .shape = Shape::kLimit, .name = "GPRS_TestRxbler", .limit = GPRS_TestRxbler, .count = GPRS_GetRxblerSamples, .decimals = 3},
+    {.step_id = kMeasurePower, .status_id = 28407, .fail_id = 28503, .shape = Shape::kBounded, .name = "TestTxPower", .bounded = TestTxPower},
+    {.step_id = kMeasurePowerProfile, .status_id = 28408, .fail_id = 28539, .shape = Shape::kProfile, .name = "TestTxProfile", .profile = TestTxProfile},
+    {.step_id = kMeasureTiming, .status_id = 28410, .fail_id = 28541, .shape = Shape::kBounded, .name = "TestTxTiming", .bounded = TestTxTiming},
+    {.step_id = kMeasureRmsPhase, .status_id = 28411, .fail_id = 28542, .shape = Shape::kLimit, .name = "TestRmsPhase", .limit = TestRmsPhase, .count = GetTxRmsPhaseBursts},
+    {.step_id = kMeasurePeakPhase, .status_id = 28412, .fail_id = 28543, .shape = Shape::kLimit, .name = "TestPeakPhase", .limit = TestPeakPhase, .count = GetTxPeakPhaseBursts},
+    {.step_id = kMeasureTxFreq, .status_id = 28409, .fail_id = 28540, .shape = Shape::kFreq, .name = "TestTxFreq", .limit = TestTxFreq, .count = GetTxFreqBursts},
+    {.step_id = kMeasureRxBer1, .status_id = 28415, .fail_id = 28546, .shape = Shape::kLimit, .name = "TestRxber1", .limit = TestRxber1, .count = GetRxber1Samples, .decimals = 3},
+    {.step_id = kMeasureRxBer2, .status_id = 28416, .fail_id = 28547, .shape = Shape::kLimit, .name = "TestRxber2", .limit = TestRxber2, .count = GetRxber2Samples, .decimals = 3},
+    {.step_id = kMeasureRxRber1b, .status_id = 28417, .fail_id = 28548, .shape = Shape::kLimit, .name = "TestRxrber1b", .limit = TestRxrber1b, .count = GetRxrber1bSamples, .decimals = 3},
+    {.step_id = kMeasureRxRber2, .status_id = 28418, .fail_id = 28549, .shape = Shape::kLimit, .name = "TestRxrber2", .limit = TestRxrber2, .count = GetRxrber2Samples, .decimals = 3},
+    {.step_id = kMeasureRxFer, .status_id = 28419, .fail_id = 28550, .shape = Shape::kLimit, .name = "TestRxfer", .limit = TestRxfer, .count = GetRxferSamples, .decimals = 3},
+    {.step_id = kMeasureRxLev, .status_id = 28413, .fail_id = 28544, .shape = Shape::kRxLev, .name = "TestRxLev", .rxlev = TestRxLev},
+    {.step_id = kMeasureRxQual, .status_id = 28414, .fail_id = 28545, .shape = Shape::kRxQual, .name = "TestRxQual", .rxqual = TestRxQual},
+    {.step_id = kGprsMeasurePower, .status_id = 61244, .fail_id = 61243, .shape = Shape::kBounded, .name = "GPRS_TestTxPower", .bounded = GPRS_TestTxPower},
+    {.step_id = kGprsMeasurePowerProfile, .status_id = 61246, .fail_id = 61247, .shape = Shape::kProfile, .name = "GPRS_TestTxProfile", .profile = GPRS_TestTxProfile},
+    {.step_id = kGprsMeasureTiming, .status_id = 61248, .fail_id = 61249, .shape = Shape::kBounded, .name = "GPRS_TestTxTiming", .bounded = GPRS_TestTxTiming},
+    {.step_id = kGprsMeasureRmsPhase, .status_id = 61250, .fail_id = 61251, .shape = Shape::kLimit, .name = "GPRS_TestRmsPhase", .limit = GPRS_TestRmsPhase, .count = GetTxRmsPhaseBursts},
+    {.step_id = kGprsMeasurePeakPhase, .status_id = 61252, .fail_id = 61253, .shape = Shape::kLimit, .name = "GPRS_TestPeakPhase", .limit = GPRS_TestPeakPhase, .count = GetTxPeakPhaseBursts},
+    {.step_id = kGprsMeasureTxFreq, .status_id = 61254, .fail_id = 61255, .shape = Shape::kFreq, .name = "GPRS_TestTxFreq", .limit = GPRS_TestTxFreq, .count = GetTxFreqBursts},
+    {.step_id = kGprsMeasureRxLev, .status_id = 61256, .fail_id = 61257, .shape = Shape::kRxLev, .name = "GPRS_TestRxLev", .rxlev = GPRS_TestRxLev},
+    {.step_id = kGprsMeasureRxQual, .status_id = 61258, .fail_id = 61259, .shape = Shape::kRxQual, .name = "GPRS_TestRxQual", .rxqual = GPRS_TestRxQual},
+    {.step_id = kGprsMeasureRxBer, .status_id = 61260, .fail_id = 61261, .shape = Shape::kLimit, .name = "GPRS_TestRxber", .limit = GPRS_TestRxber, .count = GPRS_GetRxberSamples, .decimals = 3},
+    {.step_id = kGprsMeasureRxBler, .status_id = 61262, .fail_id = 61263, .shape = Shape::kLimit, .name = "GPRS_TestRxbler", .limit = GPRS_TestRxbler, .count = GPRS_GetRxblerSamples, .decimals = 3},
 };
 // clang-format on
 
-const MeasureRow* FindRow(int step_id) {
+const MeasureRow* FindRow(StepId step_id) {
   for (const MeasureRow& row : kRows) {
     if (row.step_id == step_id) return &row;
   }
@@ -82,13 +82,14 @@ struct Outcome {
 
 // The loop every measurement follows. `attempt(first)` reads, records and
 // tells the outcome.
-int MeasureLoop(int status_id, int fail_id, const std::function<Outcome(bool first)>& attempt) {
+StepResult MeasureLoop(int status_id, int fail_id,
+                       const std::function<Outcome(bool first)>& attempt) {
   UiStatusText(status_id);
   for (bool first = true;; first = false) {
     const Outcome o = attempt(first);
     if (o.err == kErrUserAbort) return kStepAbort;
     if (o.err == 0 && o.passed) return kStepGoOn;
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", o.err, o.detail, kFailMeasurement, &out)) return out;
   }
 }
@@ -143,13 +144,13 @@ Outcome ReadRow(const MeasureRow& row, ScriptStep& step, KpHandle stop, bool fir
   return o;
 }
 
-int MeasureByRow(const MeasureRow& row, ScriptStep& step) {
+StepResult MeasureByRow(const MeasureRow& row, ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(row.status_id, row.fail_id,
                      [&](bool first) { return ReadRow(row, step, stop.get(), first); });
 }
 
-int MeasureAllTx(ScriptStep& step, bool gprs) {
+StepResult MeasureAllTx(ScriptStep& step, bool gprs) {
   StopHandle stop;
   return MeasureLoop(gprs ? 61245 : 28421, gprs ? 61242 : 28556, [&](bool first) {
     AllTxOutputs t;
@@ -173,7 +174,7 @@ int MeasureAllTx(ScriptStep& step, bool gprs) {
   });
 }
 
-int MeasureAllBer(ScriptStep& step) {
+StepResult MeasureAllBer(ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(28422, 28557, [&](bool first) {
     AllBerOutputs b;
@@ -187,7 +188,7 @@ int MeasureAllBer(ScriptStep& step) {
   });
 }
 
-int MeasureAllRber(ScriptStep& step) {
+StepResult MeasureAllRber(ScriptStep& step) {
   StopHandle stop;
   return MeasureLoop(28423, 28558, [&](bool first) {
     AllRberOutputs r;
@@ -201,9 +202,13 @@ int MeasureAllRber(ScriptStep& step) {
   });
 }
 
+// The GPRS test modes as GPRS_GetTestMode reports them.
+inline constexpr int kGprsTestModeA = 0;
+inline constexpr int kGprsTestModeB = 1;
+
 // GPRS_Measure_RxBER_IF_B and GPRS_Measure_RxBLER_IF_A: the measurement
 // only in the GPRS test mode it applies to, recorded under this step's id.
-int MeasureIfMode(ScriptStep& step, int mode, int row_id) {
+StepResult MeasureIfMode(ScriptStep& step, int mode, StepId row_id) {
   int current = 0;
   KS_CALL(GPRS_GetTestMode, &current);
   if (current != mode) return kStepGoOn;
@@ -212,15 +217,15 @@ int MeasureIfMode(ScriptStep& step, int mode, int row_id) {
 
 }  // namespace
 
-int ExecMeasurement(ScriptStep& step) {
-  const int id = step.def->step_id;
+StepResult ExecMeasurement(ScriptStep& step) {
+  const StepId id = step.def->step_id;
   switch (id) {
-    case 20: return MeasureAllTx(step, false);
-    case 97: return MeasureAllTx(step, true);
-    case 21: return MeasureAllBer(step);
-    case 22: return MeasureAllRber(step);
-    case 119: return MeasureIfMode(step, 1, 106);
-    case 120: return MeasureIfMode(step, 0, 107);
+    case kMeasureAllTx: return MeasureAllTx(step, false);
+    case kGprsMeasureAllTx: return MeasureAllTx(step, true);
+    case kMeasureAllBer: return MeasureAllBer(step);
+    case kMeasureAllRber: return MeasureAllRber(step);
+    case kGprsMeasureRxBerIfB: return MeasureIfMode(step, kGprsTestModeB, kGprsMeasureRxBer);
+    case kGprsMeasureRxBlerIfA: return MeasureIfMode(step, kGprsTestModeA, kGprsMeasureRxBler);
     default: break;
   }
   const MeasureRow* row = FindRow(id);

@@ -23,7 +23,7 @@ using P = ScriptStepParams;
 enum class After { kNothing, kSystemType, kCableGainChange, kCableGain };
 
 struct SettingRow {
-  int step_id;
+  StepId step_id;
   int fail_id;
   int (*call)(const P&);
   std::string (*detail)(const P&);  // nullptr: no detail
@@ -66,79 +66,79 @@ std::string DPower(const P& p) {
 
 // clang-format off
 const SettingRow kRows[] = {
-    {1, 28561, KS_SET(SetSystemType, S0(p)), nullptr, After::kSystemType},
-    {2, 28504, [](const P& p) { return KS_CALL(SetRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
-    {82, 28570, [](const P& p) { return KS_CALL(SetLoBandRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
-    {83, 28571, [](const P& p) { return KS_CALL(SetHiBandRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
-    {34, 28505, KS_SET(SetBcchArfcn, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 4, true)); }, After::kCableGain},
-    {72, 28562, [](const P& p) { return KS_CALL(SetTchArfcn, p.slots[0], p.slots[1]); }, [](const P& p) { return Bracket(Int(S0(p), 4, true)); }, After::kCableGain},
-    {35, 28506, KS_SET(SetRfgenLevel, S0(p)), DTenths},
-    {37, 28507, KS_SET(SetMsPower, S0(p)), DPower},
-    {121, 28576, KS_SET(SetMsRachPower, S0(p)), DPower},
-    {38, 28508, KS_SET(SetMsTiming, S0(p)), DInt},
-    {39, 28509, KS_SET(SetRxber1Samples, U0(p)), DInt},
-    {40, 28510, KS_SET(SetRxber2Samples, U0(p)), DInt},
-    {41, 28511, KS_SET(SetRxrber1bSamples, U0(p)), DInt},
-    {42, 28512, KS_SET(SetRxrber2Samples, U0(p)), DInt},
-    {43, 28513, KS_SET(SetRxferSamples, U0(p)), DInt},
-    {44, 28514, KS_SET(SetLac, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 5, true)); }},
-    {45, 28515, KS_SET(SetBcc, S0(p)), DInt},
-    {46, 28517, KS_SET(SetNcc, S0(p)), DInt},
-    {47, 28516, KS_SET(SetMnc, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 2, true)); }},
-    {48, 28518, KS_SET(SetMcc, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 3, true)); }},
-    {49, 28519, KS_SET(SetImsiAttach, S0(p)), nullptr},
-    {50, 28520, [](const P& p) { return KS_CALL(SetTxPowerLimits, p.slots[0], p.Double(4), p.Double(2)); },
+    {kSystemType, 28561, KS_SET(SetSystemType, S0(p)), nullptr, After::kSystemType},
+    {kSetRfCableGain, 28504, [](const P& p) { return KS_CALL(SetRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
+    {kSetLobandCableGain, 28570, [](const P& p) { return KS_CALL(SetLoBandRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
+    {kSetHibandCableGain, 28571, [](const P& p) { return KS_CALL(SetHiBandRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
+    {kSetBcchArfcn, 28505, KS_SET(SetBcchArfcn, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 4, true)); }, After::kCableGain},
+    {kSetTchArfcn, 28562, [](const P& p) { return KS_CALL(SetTchArfcn, p.slots[0], p.slots[1]); }, [](const P& p) { return Bracket(Int(S0(p), 4, true)); }, After::kCableGain},
+    {kSetRfGenLevel, 28506, KS_SET(SetRfgenLevel, S0(p)), DTenths},
+    {kSetMsPower, 28507, KS_SET(SetMsPower, S0(p)), DPower},
+    {kSetMsRachPower, 28576, KS_SET(SetMsRachPower, S0(p)), DPower},
+    {kSetMsTiming, 28508, KS_SET(SetMsTiming, S0(p)), DInt},
+    {kSetRxBer1Samples, 28509, KS_SET(SetRxber1Samples, U0(p)), DInt},
+    {kSetRxBer2Samples, 28510, KS_SET(SetRxber2Samples, U0(p)), DInt},
+    {kSetRxRber1bSamples, 28511, KS_SET(SetRxrber1bSamples, U0(p)), DInt},
+    {kSetRxRber2Samples, 28512, KS_SET(SetRxrber2Samples, U0(p)), DInt},
+    {kSetRxFerSamples, 28513, KS_SET(SetRxferSamples, U0(p)), DInt},
+    {kSetLac, 28514, KS_SET(SetLac, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 5, true)); }},
+    {kSetBcc, 28515, KS_SET(SetBcc, S0(p)), DInt},
+    {kSetNcc, 28517, KS_SET(SetNcc, S0(p)), DInt},
+    {kSetMnc, 28516, KS_SET(SetMnc, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 2, true)); }},
+    {kSetMcc, 28518, KS_SET(SetMcc, S0(p)), [](const P& p) { return Bracket(Int(S0(p), 3, true)); }},
+    {kSetImsiAttach, 28519, KS_SET(SetImsiAttach, S0(p)), nullptr},
+    {kSetTxPowerLimits, 28520, [](const P& p) { return KS_CALL(SetTxPowerLimits, p.slots[0], p.Double(4), p.Double(2)); },
      [](const P& p) { return Bracket(Fixed(p.Double(2), 6) + ", " + Fixed(p.Double(4), 6)); }},
-    {51, 28521, KS_SET(SetTxTimingLimit, D0(p)), DReal},
-    {52, 28523, KS_SET(SetRmsPhaseLimits, D0(p)), DReal},
-    {53, 28524, KS_SET(SetPeakPhaseLimits, D0(p)), DReal},
-    {54, 28522, KS_SET(SetTxFreqLimits, D0(p)), DReal},
-    {55, 28525, [](const P& p) { return KS_CALL(SetRxLevLimits, p.slots[0], p.slots[1]); },
+    {kSetTxTimingLimit, 28521, KS_SET(SetTxTimingLimit, D0(p)), DReal},
+    {kSetRmsPhaseLimit, 28523, KS_SET(SetRmsPhaseLimits, D0(p)), DReal},
+    {kSetPeakPhaseLimit, 28524, KS_SET(SetPeakPhaseLimits, D0(p)), DReal},
+    {kSetTxFreqLimit, 28522, KS_SET(SetTxFreqLimits, D0(p)), DReal},
+    {kSetRxLevLimits, 28525, [](const P& p) { return KS_CALL(SetRxLevLimits, p.slots[0], p.slots[1]); },
      [](const P& p) { return Bracket(Int(p.slots[0]) + ", " + Int(p.slots[1])); }},
-    {56, 28526, KS_SET(SetRxQualLimits, S0(p)), DInt},
-    {57, 28531, KS_SET(SetRxferLimits, D0(p)), DReal},
-    {58, 28527, KS_SET(SetRxber1Limits, D0(p)), DReal},
-    {59, 28528, KS_SET(SetRxber2Limits, D0(p)), DReal},
-    {60, 28529, KS_SET(SetRxrber1bLimits, D0(p)), DReal},
-    {61, 28530, KS_SET(SetRxrber2Limits, D0(p)), DReal},
-    {62, 28532, KS_SET(SetTxFreqBursts, S0(p)), DInt},
-    {63, 28533, KS_SET(SetTxRmsPhaseBursts, S0(p)), DInt},
-    {64, 28534, KS_SET(SetTxPeakPhaseBursts, S0(p)), DInt},
-    {65, 28535, KS_SET(SetTxMeasMode, S0(p)), nullptr},
-    {66, 28536, KS_SET(SetMinLevelForAccess, S0(p)), DInt},
-    {67, 28560, KS_SET(SetAuthentCheck, S0(p)), nullptr},
-    {88, 28574, KS_SET(SetBroadcastMNC3, S0(p)), nullptr},
-    {91, 28575, KS_SET(SetEnableEFRCodec, S0(p)), nullptr},
-    {73, 28564, [](const P& p) { return KS_CALL(SetImsi, p.text ? p.text->c_str() : ""); },
+    {kSetRxQualLimit, 28526, KS_SET(SetRxQualLimits, S0(p)), DInt},
+    {kSetFerLimit, 28531, KS_SET(SetRxferLimits, D0(p)), DReal},
+    {kSetBer1Limit, 28527, KS_SET(SetRxber1Limits, D0(p)), DReal},
+    {kSetBer2Limit, 28528, KS_SET(SetRxber2Limits, D0(p)), DReal},
+    {kSetRber1bLimit, 28529, KS_SET(SetRxrber1bLimits, D0(p)), DReal},
+    {kSetRber2Limit, 28530, KS_SET(SetRxrber2Limits, D0(p)), DReal},
+    {kSetTxFreqBursts, 28532, KS_SET(SetTxFreqBursts, S0(p)), DInt},
+    {kSetRmsPhaseBursts, 28533, KS_SET(SetTxRmsPhaseBursts, S0(p)), DInt},
+    {kSetPeakPhaseBursts, 28534, KS_SET(SetTxPeakPhaseBursts, S0(p)), DInt},
+    {kSetTxMeasureMode, 28535, KS_SET(SetTxMeasMode, S0(p)), nullptr},
+    {kSetMinLevelForAccess, 28536, KS_SET(SetMinLevelForAccess, S0(p)), DInt},
+    {kSetAuthenticationCheck, 28560, KS_SET(SetAuthentCheck, S0(p)), nullptr},
+    {kSetBroadcastMnc3, 28574, KS_SET(SetBroadcastMNC3, S0(p)), nullptr},
+    {kSetEnableEfrCodec, 28575, KS_SET(SetEnableEFRCodec, S0(p)), nullptr},
+    {kSetDefaultImsi, 28564, [](const P& p) { return KS_CALL(SetImsi, p.text ? p.text->c_str() : ""); },
      [](const P& p) { return Bracket(p.text.value_or("")); }},
-    {74, 28565, KS_SET(SetTchTsc, S0(p)), DInt},
-    {75, 28566, [](const P& p) { return KS_CALL(SetAuthentChallenge, p.Word(0), p.Word(1), p.Word(2), p.Word(3)); },
+    {kSetTchTsc, 28565, KS_SET(SetTchTsc, S0(p)), DInt},
+    {kSetAuthenticationChallenge, 28566, [](const P& p) { return KS_CALL(SetAuthentChallenge, p.Word(0), p.Word(1), p.Word(2), p.Word(3)); },
      [](const P& p) { return Bracket(Hex(p.Word(0)) + ", " + Hex(p.Word(1)) + ", " + Hex(p.Word(2)) + ", " + Hex(p.Word(3))); }},
-    {76, 28567, KS_SET(SetAuthentResponse, p.Word(0)), DHex},
-    {93, 61209, KS_SET(GPRS_SetEnableGprsNetwork, S0(p)), DHex},
-    {109, 61217, KS_SET(GPRS_SetRacode, S0(p)), DInt},
-    {110, 61218, KS_SET(GPRS_SetRacolour, S0(p)), DInt},
-    {111, 61215, KS_SET(GPRS_SetRxberLimits, D0(p)), DReal},
-    {112, 61213, KS_SET(GPRS_SetRxblerLimits, D0(p)), DReal},
-    {114, 61216, KS_SET(GPRS_SetRxberSamples, S0(p)), DInt},
-    {115, 61214, KS_SET(GPRS_SetRxblerSamples, S0(p)), DInt},
+    {kSetAuthenticationResponse, 28567, KS_SET(SetAuthentResponse, p.Word(0)), DHex},
+    {kGprsNetwork, 61209, KS_SET(GPRS_SetEnableGprsNetwork, S0(p)), DHex},
+    {kGprsSetRaCode, 61217, KS_SET(GPRS_SetRacode, S0(p)), DInt},
+    {kGprsSetRaColour, 61218, KS_SET(GPRS_SetRacolour, S0(p)), DInt},
+    {kGprsSetBerLimit, 61215, KS_SET(GPRS_SetRxberLimits, D0(p)), DReal},
+    {kGprsSetBlerLimit, 61213, KS_SET(GPRS_SetRxblerLimits, D0(p)), DReal},
+    {kGprsSetBerSamples, 61216, KS_SET(GPRS_SetRxberSamples, S0(p)), DInt},
+    {kGprsSetBlerSamples, 61214, KS_SET(GPRS_SetRxblerSamples, S0(p)), DInt},
 };
 // clang-format on
 
 #undef KS_SET
 
-const SettingRow* FindRow(int step_id) {
+const SettingRow* FindRow(StepId step_id) {
   for (const SettingRow& row : kRows) {
     if (row.step_id == step_id) return &row;
   }
   return nullptr;
 }
 
-int OneSetting(const SettingRow& row, const ScriptStep& step) {
+StepResult OneSetting(const SettingRow& row, const ScriptStep& step) {
   const int err = row.call(step.params);
   if (err == kErrUserAbort) return kStepAbort;
   if (err != 0) {
-    int out = 0;
+    StepResult out = kStepAbort;
     Report(row.fail_id, row.detail ? row.detail(step.params) : std::string(), err, "",
            kFailSetting, &out);
     return out;
@@ -174,34 +174,36 @@ int GprsModeFor(int slot_mode) {
 
 // Set_TCH_Mode, GPRS_Channel_Coding, GPRS_Set_Test_Mode: tried again for as
 // long as the operator asks.
-int RetriedSetting(const ScriptStep& step) {
-  const int id = step.def->step_id;
+StepResult RetriedSetting(const ScriptStep& step) {
+  const StepId id = step.def->step_id;
   const int slot = step.params.slots[0];
   for (;;) {
     int err = 0;
     int fail_id = 0;
-    if (id == 36) {
+    if (id == kSetTchMode) {
       err = KS_CALL(SetTchMode, slot), fail_id = 28554;
-    } else if (id == 118) {
+    } else if (id == kGprsChannelCoding) {
       err = KS_CALL(GPRS_SetCcs, slot), fail_id = 61210;
     } else {
       err = KS_CALL(GPRS_SetTestMode, GprsModeFor(slot)), fail_id = 61212;
     }
     if (err == kErrUserAbort) return kStepAbort;
     if (err == 0) {
-      if (id == 108) cfg::CurrentGprsTestMode = slot;
+      if (id == kGprsSetTestMode) cfg::CurrentGprsTestMode = slot;
       return kStepGoOn;
     }
-    int out = 0;
+    StepResult out = kStepAbort;
     if (!Report(fail_id, "", err, "", kFailProcedure, &out)) return out;
   }
 }
 
 }  // namespace
 
-int ExecSetting(ScriptStep& step) {
-  const int id = step.def->step_id;
-  if (id == 36 || id == 118 || id == 108) return RetriedSetting(step);
+StepResult ExecSetting(ScriptStep& step) {
+  const StepId id = step.def->step_id;
+  if (id == kSetTchMode || id == kGprsChannelCoding || id == kGprsSetTestMode) {
+    return RetriedSetting(step);
+  }
   const SettingRow* row = FindRow(id);
   return row != nullptr ? OneSetting(*row, step) : kStepGoOn;
 }

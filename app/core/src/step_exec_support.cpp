@@ -80,7 +80,7 @@ std::string Hex(unsigned value) {
 }
 
 int Report(int text_id, const std::string& detail, int error, const std::string& text2, int kind,
-           int* out) {
+           StepResult* out) {
   return ReportStepError(text_id, detail.empty() ? nullptr : detail.c_str(), error,
                          text2.empty() ? nullptr : text2.c_str(), kind, out);
 }
@@ -108,9 +108,11 @@ int StableProtocolState(int* registered) {
   return last;
 }
 
-int CableGainOrGoOn() { return g_autoCableGain ? LookupCableGain(g_autoCableGainText) : 1; }
+StepResult CableGainOrGoOn() {
+  return g_autoCableGain ? LookupCableGain(g_autoCableGainText) : kStepGoOn;
+}
 
-int MakeUnitCurrent() {
+StepResult MakeUnitCurrent() {
   char imsi[CDLIB_REG_IMSI_BYTES + 1] = {};
   char imei[CDLIB_REG_IMEI_BYTES + 1] = {};
   int power = 0, low = 0, high = 0, revision = 0, a5 = 0, bands = 0, auth_ok = 0, sms = 0;
@@ -118,10 +120,10 @@ int MakeUnitCurrent() {
   KS_CALL(GetRegistrationInfo, imsi, imei, &power, &low, &high, &revision, &a5, &bands, &auth_ok,
           &response, &sms);
   // No identity reported: an empty text would clear the unit and its runs.
-  if (imei[0] == '\0') return 1;
+  if (imei[0] == '\0') return kStepGoOn;
   const int kept = UiWindowAttached() ? UiSetCurrentMobile(imei, revision, 1)
                                       : TheCurrentUnit().SetCurrentMobile(imei, revision, 1);
-  return kept == 0 ? 3 : 1;
+  return kept == 0 ? kStepStopKeepOpen : kStepGoOn;
 }
 
 int QueryPhoneBand(PhoneBandInfo* key) {
@@ -166,28 +168,28 @@ int QueryPhoneBand(PhoneBandInfo* key) {
   return 1;
 }
 
-int LookupCableGain(const std::string& text) {
+StepResult LookupCableGain(const std::string& text) {
   PhoneBandInfo key;
-  if (!QueryPhoneBand(&key)) return 0;
+  if (!QueryPhoneBand(&key)) return kStepAbort;
   int input = 0, output = 0;
   // The test set's input takes what the handset transmits.
-  if (!ResolveCableOffsetTable(key, text, &input, &output)) return 0;
+  if (!ResolveCableOffsetTable(key, text, &input, &output)) return kStepAbort;
   const bool low = key.band_index == 0 || key.band_index == 5;
   const int err = low ? KS_CALL(SetLoBandRfOffset, input, output)
                       : KS_CALL(SetHiBandRfOffset, input, output);
-  if (err == kErrUserAbort) return 0;
+  if (err == kErrUserAbort) return kStepAbort;
   if (err != 0) {
-    int out = 0;
+    StepResult out = kStepAbort;
     Report(low ? kStrAutoLoBandCableError : kStrAutoHiBandCableError,
            Bracket(FormatTenths(input) + ", " + FormatTenths(output)), err, "", kFailSetting,
            &out);
     return out;
   }
   RecordCableGainChange();
-  return 1;
+  return kStepGoOn;
 }
 
-int ExecScript(const std::string& name) {
+StepResult ExecScript(const std::string& name) {
   // Loading frees the current script, the calling step and its text
   // included: everything needed afterwards is a copy.
   std::string path = kplatform::JoinPath(cfg::ScriptDir, name);
@@ -195,7 +197,7 @@ int ExecScript(const std::string& name) {
   if (!kplatform::FindPathNoCase(path, &found)) {
     if (!kplatform::FindPathNoCase(name, &found)) {
       ShowMessageDetail(kStrSyntaxError, kStrNoSuchFile, name.c_str());
-      return 0;
+      return kStepAbort;
     }
   }
   const int loaded = LoadScriptFile(found);

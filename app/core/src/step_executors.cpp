@@ -27,12 +27,11 @@ namespace kestrova {
 namespace exec {
 namespace {
 
-inline constexpr int kGprsNetworkStepId = 93;
 inline constexpr size_t kCallerDigitsScanned = 21;
 
 std::string TextOf(const ScriptStep& step) { return step.params.text.value_or(""); }
 
-int Reset(ScriptStep& step) {
+StepResult Reset(ScriptStep& step) {
   if (!DownloadTestSettings(0)) return kStepAbort;
   int on = 0;
   KS_CALL(GPRS_GetEnableGprsNetwork, &on);
@@ -42,13 +41,13 @@ int Reset(ScriptStep& step) {
   const ScriptStep* head = &step;
   while (head->previous != nullptr) head = head->previous;
   for (const ScriptStep* s = head; s != nullptr; s = s->next) {
-    if (s->def != nullptr && s->def->step_id == kGprsNetworkStepId) return kStepGoOn;
+    if (s->def != nullptr && s->def->step_id == kGprsNetwork) return kStepGoOn;
   }
   KS_CALL(GPRS_SetEnableGprsNetwork, 0);
   return kStepGoOn;
 }
 
-int RfGenLevelByClass(ScriptStep& step) {
+StepResult RfGenLevelByClass(ScriptStep& step) {
   char imsi[CDLIB_REG_IMSI_BYTES + 1] = {};
   char imei[CDLIB_REG_IMEI_BYTES + 1] = {};
   int power = 0, low = 0, high = 0, revision = 0, a5 = 0, bands = 0, auth_ok = 0, sms = 0;
@@ -71,12 +70,12 @@ int RfGenLevelByClass(ScriptStep& step) {
   const int err = KS_CALL(SetRfgenLevel, level);
   if (err == kErrUserAbort) return kStepAbort;
   if (err == 0) return kStepGoOn;
-  int out = 0;
+  StepResult out = kStepAbort;
   Report(kStrRfgenLevelError, Bracket(FormatTenths(level)), err, "", kFailSetting, &out);
   return out;
 }
 
-int Application(ScriptStep& step) {
+StepResult Application(ScriptStep& step) {
   UiStatusText(28420);
   const std::string line = TextOf(step);
   // No shell: the line is split into the program and its arguments.
@@ -98,7 +97,7 @@ int Application(ScriptStep& step) {
   }
 }
 
-int CallScript(ScriptStep& step) {
+StepResult CallScript(ScriptStep& step) {
   const std::string name = TextOf(step);
   std::string path;
   if (!kplatform::FindPathNoCase(kplatform::JoinPath(cfg::ScriptDir, name), &path) &&
@@ -113,7 +112,7 @@ int CallScript(ScriptStep& step) {
   return RunCalledScript(step, called, g_recordResults);
 }
 
-int LookupScript(ScriptStep& step) {
+StepResult LookupScript(ScriptStep& step) {
   PhoneBandInfo key;
   if (!QueryPhoneBand(&key)) return kStepAbort;
   std::string name;
@@ -121,24 +120,24 @@ int LookupScript(ScriptStep& step) {
   return ExecScript(name);
 }
 
-int EnableAutoCableGain(ScriptStep& step) {
+StepResult EnableAutoCableGain(ScriptStep& step) {
   g_autoCableGain = 1;
   g_autoCableGainText = TextOf(step);
   return LookupCableGain(g_autoCableGainText);
 }
 
 // Time-outs are stored only; the library's answer does not stop a script.
-int TimeoutSetting(ScriptStep& step) {
+StepResult TimeoutSetting(ScriptStep& step) {
   const int seconds = step.params.slots[0];
   switch (step.def->step_id) {
-    case 68: KS_CALL(SetRegistrationTimeOut, seconds); break;
-    case 69: KS_CALL(SetProtocolTimeOut, seconds); break;
+    case kSetRegistrationTimeOut: KS_CALL(SetRegistrationTimeOut, seconds); break;
+    case kSetProtocolTimeOut: KS_CALL(SetProtocolTimeOut, seconds); break;
     default: KS_CALL(GPRS_SetAttachTimeOut, seconds); break;
   }
   return kStepGoOn;
 }
 
-int CallingPartyNumber(ScriptStep& step) {
+StepResult CallingPartyNumber(ScriptStep& step) {
   const std::string text = TextOf(step).substr(0, kCallerDigitsScanned);
   char record[CDLIB_CLI_DATA_BYTES] = {};
   size_t n = 0;
@@ -151,21 +150,21 @@ int CallingPartyNumber(ScriptStep& step) {
   return err == kErrUserAbort ? kStepAbort : kStepGoOn;
 }
 
-int Flag(ScriptStep& step) {
+StepResult Flag(ScriptStep& step) {
   switch (step.def->step_id) {
-    case 78: g_disableRegister = 1; break;
-    case 79: g_disableRegister = 0; break;
-    case 80: g_disableHeader = 1; break;
-    case 81: g_disableHeader = 0; break;
-    case 86: g_autoCableGain = 0; break;
-    case 89: cfg::CurrentImsiMNC3 = step.params.slots[0]; break;
-    case 90: g_mtSmsText = TextOf(step); break;
+    case kDisableRegister: g_disableRegister = 1; break;
+    case kEnableRegister: g_disableRegister = 0; break;
+    case kDisableHeader: g_disableHeader = 1; break;
+    case kEnableHeader: g_disableHeader = 0; break;
+    case kDisableAutoCableGain: g_autoCableGain = 0; break;
+    case kSetImsiMnc3: cfg::CurrentImsiMNC3 = step.params.slots[0]; break;
+    case kSetMtSmsMessage: g_mtSmsText = TextOf(step); break;
     default: break;
   }
   return kStepGoOn;
 }
 
-int GprsAttachStep(ScriptStep&) {
+StepResult GprsAttachStep(ScriptStep&) {
   StopHandle stop;
   int seconds = 0;
   KS_CALL(GPRS_GetAttachTimeOut, &seconds);
@@ -174,23 +173,23 @@ int GprsAttachStep(ScriptStep&) {
   return kStepGoOn;
 }
 
-int PrintHeader(ScriptStep&) {
+StepResult PrintHeader(ScriptStep&) {
   if (!g_disableHeader) TestRuns().RecordHeader();
   return kStepGoOn;
 }
 
-int PrintSummary(ScriptStep&) {
+StepResult PrintSummary(ScriptStep&) {
   TestRuns().RecordSummary();
   return kStepGoOn;
 }
 
-int Prompt(ScriptStep& step) {
+StepResult Prompt(ScriptStep& step) {
   const std::string text = TextOf(step);
   ShowMessageText(text.c_str(), kStrKestrova, kMbOk | kMbIconInformation, 0);
   return kStepGoOn;
 }
 
-int Wait(ScriptStep& step) {
+StepResult Wait(ScriptStep& step) {
   UiStatusText(28424);
   for (int i = 0; i < step.params.slots[0]; ++i) {
     kplatform::SleepMs(1000);
@@ -199,55 +198,74 @@ int Wait(ScriptStep& step) {
   return kStepGoOn;
 }
 
-int ExecScriptStep(ScriptStep& step) { return ExecScript(TextOf(step)); }
-int LookupCableGainStep(ScriptStep& step) { return LookupCableGain(TextOf(step)); }
+StepResult ExecScriptStep(ScriptStep& step) { return ExecScript(TextOf(step)); }
+StepResult LookupCableGainStep(ScriptStep& step) { return LookupCableGain(TextOf(step)); }
 
 // clang-format off
 constexpr StepExecutorEntry kExecutors[] = {
-    {0, Reset},
-    {1, ExecSetting}, {2, ExecSetting}, {34, ExecSetting}, {72, ExecSetting},
-    {35, ExecSetting}, {36, ExecSetting}, {37, ExecSetting}, {121, ExecSetting},
-    {38, ExecSetting}, {39, ExecSetting}, {40, ExecSetting}, {41, ExecSetting},
-    {42, ExecSetting}, {43, ExecSetting}, {44, ExecSetting}, {45, ExecSetting},
-    {46, ExecSetting}, {47, ExecSetting}, {48, ExecSetting}, {49, ExecSetting},
-    {50, ExecSetting}, {51, ExecSetting}, {52, ExecSetting}, {53, ExecSetting},
-    {54, ExecSetting}, {55, ExecSetting}, {56, ExecSetting}, {57, ExecSetting},
-    {58, ExecSetting}, {59, ExecSetting}, {60, ExecSetting}, {61, ExecSetting},
-    {62, ExecSetting}, {63, ExecSetting}, {64, ExecSetting}, {65, ExecSetting},
-    {66, ExecSetting}, {67, ExecSetting}, {88, ExecSetting}, {91, ExecSetting},
-    {73, ExecSetting}, {74, ExecSetting}, {75, ExecSetting}, {76, ExecSetting},
-    {82, ExecSetting}, {83, ExecSetting}, {93, ExecSetting}, {108, ExecSetting},
-    {109, ExecSetting}, {110, ExecSetting}, {111, ExecSetting}, {112, ExecSetting},
-    {114, ExecSetting}, {115, ExecSetting}, {118, ExecSetting},
-    {6, ExecMeasurement}, {7, ExecMeasurement}, {8, ExecMeasurement}, {9, ExecMeasurement},
-    {10, ExecMeasurement}, {11, ExecMeasurement}, {12, ExecMeasurement},
-    {13, ExecMeasurement}, {14, ExecMeasurement}, {17, ExecMeasurement},
-    {18, ExecMeasurement}, {20, ExecMeasurement}, {21, ExecMeasurement},
-    {22, ExecMeasurement}, {23, ExecMeasurement}, {24, ExecMeasurement},
-    {97, ExecMeasurement}, {98, ExecMeasurement}, {99, ExecMeasurement},
-    {100, ExecMeasurement}, {101, ExecMeasurement}, {102, ExecMeasurement},
-    {103, ExecMeasurement}, {104, ExecMeasurement}, {105, ExecMeasurement},
-    {106, ExecMeasurement}, {107, ExecMeasurement}, {119, ExecMeasurement},
-    {120, ExecMeasurement},
-    {3, ExecProcedure}, {94, ExecProcedure}, {15, ExecProcedure}, {16, ExecProcedure},
-    {4, ExecProcedure}, {96, ExecProcedure}, {5, ExecProcedure}, {19, ExecProcedure},
-    {116, ExecProcedure}, {117, ExecProcedure}, {27, ExecProcedure}, {28, ExecProcedure},
-    {25, ExecProcedure},
-    {77, RfGenLevelByClass},
-    {30, Application},
-    {70, CallScript},
-    {71, ExecScriptStep},
-    {87, LookupScript},
-    {84, LookupCableGainStep},
-    {85, EnableAutoCableGain},
-    {68, TimeoutSetting}, {69, TimeoutSetting}, {113, TimeoutSetting},
-    {92, CallingPartyNumber},
-    {78, Flag}, {79, Flag}, {80, Flag}, {81, Flag}, {86, Flag}, {89, Flag}, {90, Flag},
-    {95, GprsAttachStep},
-    {31, PrintHeader},
-    {32, PrintSummary},
-    {29, Prompt},
-    {26, Wait},
+    {kReset, Reset},
+    {kSystemType, ExecSetting}, {kSetRfCableGain, ExecSetting}, {kSetBcchArfcn, ExecSetting},
+    {kSetTchArfcn, ExecSetting}, {kSetRfGenLevel, ExecSetting}, {kSetTchMode, ExecSetting},
+    {kSetMsPower, ExecSetting}, {kSetMsRachPower, ExecSetting}, {kSetMsTiming, ExecSetting},
+    {kSetRxBer1Samples, ExecSetting}, {kSetRxBer2Samples, ExecSetting},
+    {kSetRxRber1bSamples, ExecSetting}, {kSetRxRber2Samples, ExecSetting},
+    {kSetRxFerSamples, ExecSetting}, {kSetLac, ExecSetting}, {kSetBcc, ExecSetting},
+    {kSetNcc, ExecSetting}, {kSetMnc, ExecSetting}, {kSetMcc, ExecSetting},
+    {kSetImsiAttach, ExecSetting}, {kSetTxPowerLimits, ExecSetting},
+    {kSetTxTimingLimit, ExecSetting}, {kSetRmsPhaseLimit, ExecSetting},
+    {kSetPeakPhaseLimit, ExecSetting}, {kSetTxFreqLimit, ExecSetting},
+    {kSetRxLevLimits, ExecSetting}, {kSetRxQualLimit, ExecSetting}, {kSetFerLimit, ExecSetting},
+    {kSetBer1Limit, ExecSetting}, {kSetBer2Limit, ExecSetting}, {kSetRber1bLimit, ExecSetting},
+    {kSetRber2Limit, ExecSetting}, {kSetTxFreqBursts, ExecSetting},
+    {kSetRmsPhaseBursts, ExecSetting}, {kSetPeakPhaseBursts, ExecSetting},
+    {kSetTxMeasureMode, ExecSetting}, {kSetMinLevelForAccess, ExecSetting},
+    {kSetAuthenticationCheck, ExecSetting}, {kSetBroadcastMnc3, ExecSetting},
+    {kSetEnableEfrCodec, ExecSetting}, {kSetDefaultImsi, ExecSetting}, {kSetTchTsc, ExecSetting},
+    {kSetAuthenticationChallenge, ExecSetting}, {kSetAuthenticationResponse, ExecSetting},
+    {kSetLobandCableGain, ExecSetting}, {kSetHibandCableGain, ExecSetting},
+    {kGprsNetwork, ExecSetting}, {kGprsSetTestMode, ExecSetting}, {kGprsSetRaCode, ExecSetting},
+    {kGprsSetRaColour, ExecSetting}, {kGprsSetBerLimit, ExecSetting},
+    {kGprsSetBlerLimit, ExecSetting}, {kGprsSetBerSamples, ExecSetting},
+    {kGprsSetBlerSamples, ExecSetting}, {kGprsChannelCoding, ExecSetting},
+    {kMeasurePowerProfile, ExecMeasurement}, {kMeasureTiming, ExecMeasurement},
+    {kMeasureRmsPhase, ExecMeasurement}, {kMeasureTxFreq, ExecMeasurement},
+    {kMeasureRxBer1, ExecMeasurement}, {kMeasureRxBer2, ExecMeasurement},
+    {kMeasureRxRber1b, ExecMeasurement}, {kMeasureRxRber2, ExecMeasurement},
+    {kMeasureRxFer, ExecMeasurement}, {kMeasureRxLev, ExecMeasurement},
+    {kMeasureRxQual, ExecMeasurement}, {kMeasureAllTx, ExecMeasurement},
+    {kMeasureAllBer, ExecMeasurement}, {kMeasureAllRber, ExecMeasurement},
+    {kMeasurePower, ExecMeasurement}, {kMeasurePeakPhase, ExecMeasurement},
+    {kGprsMeasureAllTx, ExecMeasurement}, {kGprsMeasurePower, ExecMeasurement},
+    {kGprsMeasurePowerProfile, ExecMeasurement}, {kGprsMeasureTiming, ExecMeasurement},
+    {kGprsMeasureRmsPhase, ExecMeasurement}, {kGprsMeasurePeakPhase, ExecMeasurement},
+    {kGprsMeasureTxFreq, ExecMeasurement}, {kGprsMeasureRxLev, ExecMeasurement},
+    {kGprsMeasureRxQual, ExecMeasurement}, {kGprsMeasureRxBer, ExecMeasurement},
+    {kGprsMeasureRxBler, ExecMeasurement}, {kGprsMeasureRxBerIfB, ExecMeasurement},
+    {kGprsMeasureRxBlerIfA, ExecMeasurement},
+    {kRegistration, ExecProcedure}, {kGprsRegistration, ExecProcedure},
+    {kPageMobile, ExecProcedure}, {kPlaceCall, ExecProcedure}, {kHandOff, ExecProcedure},
+    {kGprsHandoff, ExecProcedure}, {kClearFromMs, ExecProcedure}, {kClearFromBs, ExecProcedure},
+    {kGprsStartTestMode, ExecProcedure}, {kGprsStopTestMode, ExecProcedure},
+    {kMobileTerminatedSms, ExecProcedure}, {kMobileOriginatedSms, ExecProcedure},
+    {kTestSpeechQuality, ExecProcedure},
+    {kSetRfGenLevelByClass, RfGenLevelByClass},
+    {kApplication, Application},
+    {kCallScript, CallScript},
+    {kExecScript, ExecScriptStep},
+    {kLookupScript, LookupScript},
+    {kLookupCableGain, LookupCableGainStep},
+    {kEnableAutoCableGain, EnableAutoCableGain},
+    {kSetRegistrationTimeOut, TimeoutSetting}, {kSetProtocolTimeOut, TimeoutSetting},
+    {kGprsSetAttachTimeout, TimeoutSetting},
+    {kSetCallingPartyNumber, CallingPartyNumber},
+    {kDisableRegister, Flag}, {kEnableRegister, Flag}, {kDisableHeader, Flag},
+    {kEnableHeader, Flag}, {kDisableAutoCableGain, Flag}, {kSetImsiMnc3, Flag},
+    {kSetMtSmsMessage, Flag},
+    {kGprsAttach, GprsAttachStep},
+    {kPrintHeader, PrintHeader},
+    {kPrintSummary, PrintSummary},
+    {kPrompt, Prompt},
+    {kWait, Wait},
 };
 // clang-format on
 

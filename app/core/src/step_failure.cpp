@@ -12,10 +12,6 @@ namespace kestrova {
 namespace {
 
 inline constexpr int kErrSystemTimeout = 30;
-inline constexpr int kResultAbort = 0;
-inline constexpr int kResultGoOn = 1;
-inline constexpr int kResultPause = 2;
-inline constexpr int kResultFailedStopped = 6;
 
 class TestTimeoutDialog final : public UiModalDialog {
  public:
@@ -79,7 +75,7 @@ bool AcceptHandoffTexts(const std::string& channel_text, const std::string& time
 }
 
 int ReportStepError(int text_id, const char* detail, int error, const char* text2, int kind,
-                    int* out) {
+                    StepResult* out) {
   std::string second;
   if (error != 0) {
     char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
@@ -89,28 +85,28 @@ int ReportStepError(int text_id, const char* detail, int error, const char* text
     second = text2;
   }
   if (cfg::FailMode == 0 && kind == kFailMeasurement) {
-    *out = kResultGoOn;
+    *out = kStepGoOn;
     return 0;
   }
   if (cfg::FailMode == 2 && (kind == kFailProcedure || kind == kFailMeasurement)) {
-    *out = kResultFailedStopped;
+    *out = kStepFailedStopped;
     return 0;
   }
   if (UiIsGoNogoMode() != 0 && kind == kFailProcedure && error == kErrSystemTimeout) {
     TestTimeoutDialog dialog(LoadStr(text_id) + " :- " + second);
     const int answer = UiWindowAttached() ? UiDoModal(&dialog) : dialog.DoModal();
-    *out = answer == kTimeoutFaultyMobile ? kResultFailedStopped : kResultAbort;
+    *out = answer == kTimeoutFaultyMobile ? kStepFailedStopped : kStepAbort;
     return 0;
   }
   switch (UiExecutionWarning(text_id, detail, second.c_str(), kind)) {
     case kWarnAbort:
-      *out = kind == kFailSetting ? kResultAbort : kResultFailedStopped;
+      *out = kind == kFailSetting ? kStepAbort : kStepFailedStopped;
       return 0;
     case kWarnContinue:
-      *out = kResultGoOn;
+      *out = kStepGoOn;
       return 0;
     case kWarnManualMode:
-      *out = kResultPause;
+      *out = kStepPause;
       return 0;
     case kWarnRetry:
       return 1;

@@ -22,8 +22,8 @@ namespace {
 constexpr int kSteps = 10000;
 constexpr double kAimSecondsPerStep = 50e-6;
 
-int NoOp(ScriptStep&) { return kStepGoOn; }
-constexpr StepExecutorEntry kNoOps[] = {{23, NoOp}};
+StepResult NoOp(ScriptStep&) { return kStepGoOn; }
+constexpr StepExecutorEntry kNoOps[] = {{kMeasurePower, NoOp}};
 
 std::string NoOpScript() {
   std::string text;

@@ -19,7 +19,7 @@ void Record(const std::string& name) {
   g_trace.push_back(name);
 }
 
-int FakePrompt(ScriptStep& step) {
+StepResult FakePrompt(ScriptStep& step) {
   std::istringstream in(step.params.text.value_or(""));
   std::string name;
   int result = 1;
@@ -28,7 +28,7 @@ int FakePrompt(ScriptStep& step) {
   for (std::string word; in >> word;) {
     if (word == "pass" || word == "fail") {
       ResultRecord record;
-      record.kind = 23;
+      record.kind = kMeasurePower;
       record.failed = word == "fail" ? 1 : 0;
       TestRuns().AddResult(record);
       TestRuns().CountResult(word == "fail");
@@ -36,10 +36,11 @@ int FakePrompt(ScriptStep& step) {
       g_runStopEvent->Set();
     }
   }
-  return result;
+  // Any number, so that every result rule is driven from the script text.
+  return static_cast<StepResult>(result);
 }
 
-int FakeWait(ScriptStep& step) {
+StepResult FakeWait(ScriptStep& step) {
   Record("wait");
   LongStepStarted().Set();
   if (g_runStopEvent == nullptr) return kStepGoOn;
@@ -50,13 +51,13 @@ int FakeWait(ScriptStep& step) {
   return kStepAbort;
 }
 
-int FakeExecScript(ScriptStep& step) {
+StepResult FakeExecScript(ScriptStep& step) {
   Record("exec");
   // The path is the step's own text, which loading frees with the old script.
   return LoadScriptFile(step.params.text) ? kStepRestart : kStepAbort;
 }
 
-int FakeCallScript(ScriptStep& step) {
+StepResult FakeCallScript(ScriptStep& step) {
   Record("call");
   std::string text;
   ScriptStepList called;
@@ -65,10 +66,10 @@ int FakeCallScript(ScriptStep& step) {
 }
 
 constexpr StepExecutorEntry kFakes[] = {
-    {29, FakePrompt},
-    {26, FakeWait},
-    {71, FakeExecScript},
-    {70, FakeCallScript},
+    {kPrompt, FakePrompt},
+    {kWait, FakeWait},
+    {kExecScript, FakeExecScript},
+    {kCallScript, FakeCallScript},
 };
 
 void ResetEngine() {

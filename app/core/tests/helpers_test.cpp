@@ -224,6 +224,7 @@ TEST(Verdicts, Letters) {
       {"power at the limit counts low", {true, 23, 0, 35.0, 35.0}, "L"},
       {"power with a library error", {true, 23, 30, 99.0, 35.0}, "F"},
       {"other step", {true, 24, 0, 99.0, 35.0}, "F"},
+      {"GPRS power is judged pass or fail only", {true, 98, 0, 99.0, 35.0}, "F"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

@@ -92,7 +92,7 @@ TEST(ResultsStore, RunLifecycle) {
   Observer observer(store);
   store.SetObserver(&observer);
   EXPECT_EQ(store.last_run_index(), -1);
-  store.EndRun(1, 0);  // no run: nothing
+  store.EndRun(kStepGoOn, 0);  // no run: nothing
   EXPECT_FALSE(store.AddResult(Result(23, false))) << "no run to take it";
 
   store.StartRun("C:\\Kestrova\\Scripts\\Full Test.seq", Identity());
@@ -111,7 +111,7 @@ TEST(ResultsStore, RunLifecycle) {
   }
   store.RenameRun("/srv/scripts/next.seq");
   EXPECT_EQ(run->script_name, "next.seq");
-  store.EndRun(1, 4);
+  store.EndRun(kStepGoOn, 4);
   EXPECT_EQ(run->passed, 2);
   EXPECT_EQ(run->failed, 1);
   EXPECT_EQ(run->aborted, 0);
@@ -123,7 +123,7 @@ TEST(ResultsStore, RunLifecycle) {
   store.StartRun("", Identity());
   EXPECT_FALSE(store.last_run()->script_name.has_value()) << "untitled";
   EXPECT_EQ(store.passed_count(), 0) << "counters start again";
-  store.EndRun(6, 0);
+  store.EndRun(kStepFailedStopped, 0);
   EXPECT_EQ(store.last_run()->aborted, 1);
   EXPECT_EQ(store.last_run()->failed_and_aborted, 1);
 
@@ -236,7 +236,7 @@ TEST(ResultsStore, CopyRunFailuresKeepsFailedResultsInOrder) {
   store.AddResult(call);
   store.AddResult(Result(8, false));
   store.AddResult(Result(7, true, 2.5));
-  store.EndRun(1, 0);
+  store.EndRun(kStepGoOn, 0);
   RunChain copy = store.CopyRunFailures(*store.last_run());
   store.DeleteAllRuns(nullptr, false);  // the copy outlives its source
   ASSERT_NE(copy, nullptr);
@@ -386,7 +386,7 @@ TEST(ResultsStore, NotificationsComeAfterTheLockIsLeftUnderLoad) {
     });
   }
   for (std::thread& t : writers) t.join();
-  store.EndRun(1, 0);
+  store.EndRun(kStepGoOn, 0);
   EXPECT_EQ(observer.events.size(), 1u + 3 * 100 * 3 + 1);
   EXPECT_EQ(observer.held, 0);
 }
@@ -441,7 +441,9 @@ TEST(ResultTypes, TableRowsAndLookups) {
     EXPECT_TRUE(IsIntegerResultKind(kind));
     EXPECT_NE(FindResultType(kind)->display_flags & RTF_INT_VALUE, 0);
   }
+  EXPECT_TRUE(IsIntegerResultKind(116)) << "the GPRS test mode is an integer";
   EXPECT_FALSE(IsIntegerResultKind(23));
+  EXPECT_FALSE(IsIntegerResultKind(3)) << "a kind without a row";
 }
 
 TEST_F(CoreTest, RunIdentityComesFromTheSettings) {

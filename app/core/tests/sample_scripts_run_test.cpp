@@ -20,16 +20,27 @@ namespace kestrova::testing {
 namespace {
 
 // The kinds each step records when it passes at once.
-std::vector<int> KindsOfStep(int step_id) {
-  static const std::map<int, std::vector<int>> kCombined = {
-      {20, {9, 8, 24, 7, 23, 6}}, {21, {10, 11}}, {22, {12, 13, 14}},
-      {97, {103, 101, 102, 100, 98, 99}}};
-  static const std::vector<int> kRecording = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                              14, 15, 16, 17, 18, 19, 23, 24, 25, 27, 28, 31,
-                                              32, 94, 96, 98, 99, 100, 101, 102, 103, 104,
-                                              105, 106, 107, 116, 117};
+std::vector<int> KindsOfStep(StepId step_id) {
+  static const std::map<StepId, std::vector<int>> kCombined = {
+      {kMeasureAllTx,
+       {kMeasureTxFreq, kMeasureRmsPhase, kMeasurePeakPhase, kMeasureTiming, kMeasurePower,
+        kMeasurePowerProfile}},
+      {kMeasureAllBer, {kMeasureRxBer1, kMeasureRxBer2}},
+      {kMeasureAllRber, {kMeasureRxRber1b, kMeasureRxRber2, kMeasureRxFer}},
+      {kGprsMeasureAllTx,
+       {kGprsMeasureTxFreq, kGprsMeasureRmsPhase, kGprsMeasurePeakPhase, kGprsMeasureTiming,
+        kGprsMeasurePower, kGprsMeasurePowerProfile}}};
+  static const std::vector<StepId> kRecording = {
+      kSystemType, kRegistration, kHandOff, kClearFromMs, kMeasurePowerProfile, kMeasureTiming,
+      kMeasureRmsPhase, kMeasureTxFreq, kMeasureRxBer1, kMeasureRxBer2, kMeasureRxRber1b,
+      kMeasureRxRber2, kMeasureRxFer, kPageMobile, kPlaceCall, kMeasureRxLev, kMeasureRxQual,
+      kClearFromBs, kMeasurePower, kMeasurePeakPhase, kTestSpeechQuality, kMobileTerminatedSms,
+      kMobileOriginatedSms, kPrintHeader, kPrintSummary, kGprsRegistration, kGprsHandoff,
+      kGprsMeasurePower, kGprsMeasurePowerProfile, kGprsMeasureTiming, kGprsMeasureRmsPhase,
+      kGprsMeasurePeakPhase, kGprsMeasureTxFreq, kGprsMeasureRxLev, kGprsMeasureRxQual,
+      kGprsMeasureRxBer, kGprsMeasureRxBler, kGprsStartTestMode, kGprsStopTestMode};
   if (auto it = kCombined.find(step_id); it != kCombined.end()) return it->second;
-  for (int id : kRecording) {
+  for (StepId id : kRecording) {
     if (id == step_id) return {step_id};
   }
   return {};
@@ -43,8 +54,11 @@ bool WithinLimits(const ResultRecord& r) {
 }
 
 bool HasLimits(int kind) {
-  static const std::vector<int> kJudged = {7, 8, 9, 10, 11, 12, 13, 14, 17, 18, 23, 24};
-  for (int k : kJudged) {
+  static const std::vector<StepId> kJudged = {
+      kMeasureTiming, kMeasureRmsPhase, kMeasureTxFreq, kMeasureRxBer1, kMeasureRxBer2,
+      kMeasureRxRber1b, kMeasureRxRber2, kMeasureRxFer, kMeasureRxLev, kMeasureRxQual,
+      kMeasurePower, kMeasurePeakPhase};
+  for (StepId k : kJudged) {
     if (k == kind) return true;
   }
   return false;
@@ -117,7 +131,7 @@ TEST_F(SampleScriptRun, Issue15_SampleScriptPowerReadsAtTheTchLevelAfterStartupD
     ASSERT_NE(run, nullptr);
     const ResultRecord* power = nullptr;
     for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
-      if (r->kind == 23) power = r;
+      if (r->kind == kMeasurePower) power = r;
     }
     ASSERT_NE(power, nullptr);
     // Highest for the class 2 mobile: level 2, 39 dBm +-2 dB.

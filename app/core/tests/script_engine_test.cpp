@@ -49,22 +49,22 @@ using ScriptEngineTest = EngineTest;
 
 TEST_F(ScriptEngineTest, StepResultRules) {
   struct Case {
-    int result;    // what the middle step returns
-    int returned;  // what RunScript returns
+    int result;           // what the middle step returns
+    StepResult returned;  // what RunScript returns
     Names trace;
     RunState run;
     std::string cursor;  // the step the walk stopped on
     size_t boxes;
   };
   const Case kCases[] = {
-      {0, 0, {"a", "b"}, {1, 1, 0}, "b 0", 0},
-      {1, 1, {"a", "b", "c"}, {1, 0, 0}, "(none)", 0},
-      {2, 2, {"a", "b"}, {0, 0, 0}, "b 2", 0},
-      {3, 0, {"a", "b"}, {0, 0, 0}, "b 3", 0},
-      {4, 0, {"a", "b"}, {1, 1, 0}, "b 4", 0},
+      {0, kStepAbort, {"a", "b"}, {1, 1, 0}, "b 0", 0},
+      {1, kStepGoOn, {"a", "b", "c"}, {1, 0, 0}, "(none)", 0},
+      {2, kStepPause, {"a", "b"}, {0, 0, 0}, "b 2", 0},
+      {3, kStepAbort, {"a", "b"}, {0, 0, 0}, "b 3", 0},
+      {4, kStepAbort, {"a", "b"}, {1, 1, 0}, "b 4", 0},
       // The step restarts the same script; the second restart is refused.
-      {5, 0, {"a", "b", "a", "b"}, {1, 1, 0}, "b 5", 1},
-      {6, 6, {"a", "b"}, {1, 1, 1}, "b 6", 0},
+      {5, kStepAbort, {"a", "b", "a", "b"}, {1, 1, 0}, "b 5", 1},
+      {6, kStepFailedStopped, {"a", "b"}, {1, 1, 1}, "b 6", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("middle step returns " + std::to_string(c.result));
@@ -89,7 +89,7 @@ TEST_F(ScriptEngineTest, StepResultRules) {
 
 TEST_F(ScriptEngineTest, ClosedRunCarriesTheCountsAndTheScriptName) {
   LoadCurrent("counts.seq", "Prompt a 1 pass\r\nPrompt b 1 fail\r\nPrompt c 1 pass\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
   const RunRecord* run = TestRuns().last_run();
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->passed, 2);
@@ -100,7 +100,7 @@ TEST_F(ScriptEngineTest, ClosedRunCarriesTheCountsAndTheScriptName) {
 
 TEST_F(ScriptEngineTest, EmptyScriptOpensAndClosesACompletedRun) {
   LoadCurrent("empty.seq", "\r\n` only a comment\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
   EXPECT_EQ(TestRuns().last_run()->ResultCount(), 0u);
@@ -108,7 +108,7 @@ TEST_F(ScriptEngineTest, EmptyScriptOpensAndClosesACompletedRun) {
 
 TEST_F(ScriptEngineTest, StopAskedDuringTheLastStepAbortsTheRun) {
   LoadCurrent("stop.seq", "Prompt a 1 pass\r\nPrompt b 1 pass stop\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 0);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepAbort);
   EXPECT_EQ(Trace(), (Names{"a", "b"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
 }
@@ -116,12 +116,12 @@ TEST_F(ScriptEngineTest, StopAskedDuringTheLastStepAbortsTheRun) {
 TEST_F(ScriptEngineTest, StopIsTestedAfterEachStepNeverBeforeTheFirst) {
   LoadCurrent("stop.seq", "Prompt a 1\r\nPrompt b 1\r\n");
   stop_.Set();
-  EXPECT_EQ(RunScript(&stop_, 1), 0);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepAbort);
   EXPECT_EQ(Trace(), (Names{"a"}));
   // Comment steps count as steps for the stop test too.
   ClearTrace();
   LoadCurrent("comment.seq", "` first\r\nPrompt a 1\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 0);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepAbort);
   EXPECT_TRUE(Trace().empty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(ScriptEngineTest, WithoutAStopEventTheWalkNeverStops) {
   ScriptStepList steps;
   std::string text = "Prompt a 1\r\nPrompt b 1\r\n";
   ASSERT_EQ(ParseScript(text, &steps), 1);
-  EXPECT_EQ(RunStepList(nullptr, steps.head(), 1, 0), 1);
+  EXPECT_EQ(RunStepList(nullptr, steps.head(), 1, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "b"}));
   EXPECT_EQ(g_recordResults, 0);
   EXPECT_FALSE(TestRuns().recording());
@@ -137,21 +137,21 @@ TEST_F(ScriptEngineTest, WithoutAStopEventTheWalkNeverStops) {
 
 TEST_F(ScriptEngineTest, AbortDuringALongStep) {
   LoadCurrent("long.seq", "Prompt a 1 pass\r\nWait 600\r\nPrompt never 1\r\n");
-  int result = -1;
+  StepResult result = StepResult{-1};
   auto run = kplatform::Thread::Start([&] { result = RunScript(&stop_, 1); });
   ASSERT_EQ(kplatform::WaitForSingle(LongStepStarted(), 5000), kplatform::kWaitObject0);
   stop_.Set();
   ASSERT_EQ(run->Join(5000), kplatform::kWaitObject0);
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, kStepAbort);
   EXPECT_EQ(Trace(), (Names{"a", "wait", "waited 600"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
 }
 
 TEST_F(ScriptEngineTest, PauseThenContinueRunsTheRestInTheSameRun) {
   LoadCurrent("pause.seq", "Prompt a 1 pass\r\nPrompt b 2 fail\r\nPrompt c 1 pass\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 2);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
   EXPECT_EQ(LastRunState(), (RunState{0, 0, 0}));
-  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "b", "c"}));
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
@@ -161,9 +161,9 @@ TEST_F(ScriptEngineTest, PauseThenContinueRunsTheRestInTheSameRun) {
 
 TEST_F(ScriptEngineTest, ContinueAfterAPauseOnTheLastStepClosesTheRunAsCompleted) {
   LoadCurrent("last.seq", "Prompt a 1\r\nPrompt b 2\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 2);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
   ClearTrace();
-  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_TRUE(Trace().empty());
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
 }
@@ -173,7 +173,7 @@ TEST_F(ScriptEngineTest, ContinueAfterAPauseOnTheLastStepClosesTheRunAsCompleted
 TEST_F(ScriptEngineTest, Issue10_ExecScriptRestartsWithTheScriptItLoads) {
   const std::string next = Script("next.seq", "Prompt x 1 pass\r\n");
   LoadCurrent("first.seq", "Prompt a 1 pass\r\nExec_Script " + next + "\r\nPrompt never 1\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "exec", "x"}));
   EXPECT_EQ(g_scriptPath, next);
   EXPECT_EQ(RunCount(), 1);
@@ -186,7 +186,7 @@ TEST_F(ScriptEngineTest, SecondExecScriptInOneRunIsRefused) {
   const std::string third = Script("third.seq", "Prompt never 1\r\n");
   const std::string second = Script("second.seq", "Prompt y 1\r\nExec_Script " + third + "\r\n");
   LoadCurrent("first.seq", "Exec_Script " + second + "\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 0);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepAbort);
   EXPECT_EQ(Trace(), (Names{"exec", "y", "exec"}));
   EXPECT_EQ(boxes_.last().text, "Attempt to use multiple EXEC_SCRIPT statements.");
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
@@ -195,19 +195,19 @@ TEST_F(ScriptEngineTest, SecondExecScriptInOneRunIsRefused) {
 TEST_F(ScriptEngineTest, RestartAfterPauseAndContinueIsAllowed) {
   const std::string next = Script("next.seq", "Prompt x 1\r\n");
   LoadCurrent("first.seq", "Prompt a 2\r\nExec_Script " + next + "\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 2);
-  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
+  EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "exec", "x"}));
   EXPECT_EQ(boxes_.count(), 0u);
   EXPECT_EQ(g_restartCount, 1);
-  EXPECT_EQ(RunScript(&stop_, 1), 1) << "a fresh run starts the count again";
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn) << "a fresh run starts the count again";
   EXPECT_EQ(g_restartCount, 0);
 }
 
 TEST_F(ScriptEngineTest, CalledScriptKeepsTheCallersPosition) {
   const std::string called = Script("called.seq", "Prompt x 1\r\nPrompt y 1\r\n");
   LoadCurrent("main.seq", "Prompt a 1\r\nCall_Script " + called + "\r\nPrompt c 1\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 1);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "call", "x", "y", "c"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
 }
@@ -234,10 +234,10 @@ TEST_F(ScriptEngineTest, Issue53_SelfCallingScriptEndsTheRunAsAborted) {
 TEST_F(ScriptEngineTest, Issue10_PauseInCalledScriptResumesAfterTheCall) {
   const std::string called = Script("called.seq", "Prompt x 1\r\nPrompt y 2\r\nPrompt z 1\r\n");
   LoadCurrent("main.seq", "Prompt a 1\r\nCall_Script " + called + "\r\nPrompt c 1\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 2);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
   ASSERT_NE(g_runCursor, nullptr);
   EXPECT_EQ(g_runCursor->def->step_id, 70) << "the cursor is on the Call_Script step";
-  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "call", "x", "y", "c"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
 }
@@ -247,9 +247,9 @@ TEST_F(ScriptEngineTest, Issue10_PauseInCalledScriptResumesAfterTheCall) {
 TEST_F(ScriptEngineTest, SettingsFileDuringAPauseKeepsThePausedPosition) {
   InstallScriptEngine();
   LoadCurrent("pause.seq", "Prompt a 2\r\nPrompt b 1\r\n");
-  EXPECT_EQ(RunScript(&stop_, 1), 2);
+  EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
   EXPECT_EQ(LoadSettingsFile(Script("s.stg", "Prompt setting 1\r\n")), 1);
-  EXPECT_EQ(RunScript(&stop_, 0), 1);
+  EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "setting", "b"}));
   EXPECT_EQ(g_recordResults, 1);
   ScriptServices() = ScriptFileServices{};
@@ -312,7 +312,7 @@ TEST_F(ControlScriptTest, NextScriptIsTriedAndTheFailedTrialDiscarded) {
   const std::string first = Script("gsm.seq", "Prompt gsm 4\r\n");
   const std::string second = Script("dcs.seq", "Prompt dcs 1 pass\r\n");
   Configure({first, second});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"gsm", "dcs"}));
   EXPECT_EQ(RunCount(), 1) << "the first trial's run was discarded";
   EXPECT_EQ(TestRuns().last_run()->script_name.value_or(""), "dcs.seq");
@@ -322,20 +322,20 @@ TEST_F(ControlScriptTest, NextScriptIsTriedAndTheFailedTrialDiscarded) {
 
   // The last good script is tried first next time.
   ClearTrace();
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"dcs"}));
   EXPECT_EQ(RunCount(), 2);
 
   cfg::UseLastScript = 0;
   ClearTrace();
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"gsm", "dcs"}));
 }
 
 TEST_F(ControlScriptTest, StepsRunInControlScriptMode) {
   const std::string only = Script("gsm.seq", "Prompt gsm 1\r\n");
   Configure({only});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(g_controlScriptMode, 1);
   EXPECT_EQ(g_controlScriptList, (std::vector<std::string>{only}));
   EXPECT_TRUE(g_controlScriptSteps.empty()) << "the trial's steps are freed";
@@ -345,15 +345,15 @@ TEST_F(ControlScriptTest, StepsRunInControlScriptMode) {
 TEST_F(ControlScriptTest, OutcomesOfATrial) {
   struct Case {
     int result;
-    int returned;
+    StepResult returned;
     RunState run;
     bool last_good;
   };
   const Case kCases[] = {
-      {0, 0, {1, 1, 0}, false},
-      {2, 2, {0, 0, 0}, false},
-      {3, 0, {0, 0, 0}, false},
-      {6, 6, {1, 1, 1}, false},
+      {0, kStepAbort, {1, 1, 0}, false},
+      {2, kStepPause, {0, 0, 0}, false},
+      {3, kStepAbort, {0, 0, 0}, false},
+      {6, kStepFailedStopped, {1, 1, 1}, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("the control script returns " + std::to_string(c.result));
@@ -374,7 +374,7 @@ TEST_F(ControlScriptTest, OutcomesOfATrial) {
 // failures, which the Go/NoGo window showed as passed.
 TEST_F(ControlScriptTest, Issue10_FailingEveryControlScriptClosesTheRunAsFailed) {
   Configure({Script("gsm.seq", "Prompt gsm 4\r\n"), Script("dcs.seq", "Prompt dcs 4\r\n")});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 0);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepAbort);
   EXPECT_EQ(Trace(), (Names{"gsm", "dcs"}));
   EXPECT_EQ(boxes_.last().text, "Mobile fails on all Control Scripts");
   EXPECT_EQ(boxes_.last().caption, "Kestrova");
@@ -389,7 +389,7 @@ TEST_F(ControlScriptTest, Issue10_UnparsableControlScriptIsNotCompleted) {
   const std::string broken = Script("broken.seq", "Prompt bad 1\r\nNo_Such_Step\r\n");
   const std::string good = Script("good.seq", "Prompt good 1\r\n");
   Configure({broken, good});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"good"}));
   EXPECT_EQ(g_lastGoodControlScript, good);
   EXPECT_EQ(boxes_.boxes().front().caption, "Syntax Error ...");
@@ -398,7 +398,7 @@ TEST_F(ControlScriptTest, Issue10_UnparsableControlScriptIsNotCompleted) {
   TestRuns().DeleteAllRuns(nullptr, false);
   g_lastGoodControlScript.clear();
   Configure({broken});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 0);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepAbort);
   EXPECT_EQ(boxes_.last().text, "Mobile fails on all Control Scripts");
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 1}));
   EXPECT_TRUE(g_lastGoodControlScript.empty());
@@ -408,7 +408,7 @@ TEST_F(ControlScriptTest, RestartRunsTheLoadedScriptInTheSameRun) {
   const std::string main = Script("main.seq", "Prompt m 1 pass\r\n");
   const std::string control = Script("ctl.seq", "Prompt c 1\r\nExec_Script " + main + "\r\n");
   Configure({control});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 1);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"c", "exec", "m"}));
   EXPECT_EQ(g_controlScriptMode, 0);
   EXPECT_EQ(g_lastGoodControlScript, control);
@@ -419,7 +419,7 @@ TEST_F(ControlScriptTest, RestartRunsTheLoadedScriptInTheSameRun) {
 
 TEST_F(ControlScriptTest, NoScriptsConfigured) {
   cfg::ControlScripts = "||";
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 0);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepAbort);
   EXPECT_EQ(boxes_.last().text, "No Control Scripts configured");
   EXPECT_EQ(RunCount(), 0);
 }
@@ -427,7 +427,7 @@ TEST_F(ControlScriptTest, NoScriptsConfigured) {
 TEST_F(ControlScriptTest, MissingScriptEndsTheSequence) {
   const std::string missing = scripts_.Join("missing.seq");
   Configure({Script("gsm.seq", "Prompt gsm 4\r\n"), missing});
-  EXPECT_EQ(RunControlScripts(&stop_, 1), 0);
+  EXPECT_EQ(RunControlScripts(&stop_, 1), kStepAbort);
   EXPECT_EQ(boxes_.last().caption, "Syntax Error ...");
   EXPECT_EQ(boxes_.last().text, "No such file: :- " + missing);
   EXPECT_EQ(RunCount(), 0) << "the previous trial was discarded";

@@ -200,7 +200,7 @@ TEST(ScriptStepTable, FollowsTheSyntaxTableRowForRow) {
   }
   const ScriptStepDef* comment = FindScriptStepDef("`");
   ASSERT_NE(comment, nullptr);
-  EXPECT_EQ(comment->step_id, kCommentStepId);
+  EXPECT_EQ(comment->step_id, kComment);
   EXPECT_EQ(comment->executor, nullptr);
 }
 

@@ -47,58 +47,58 @@ TEST_F(StepExecutors, EachStepRecordsItsResultsOnTheSimulation) {
   SetSimulationTAC("490154", 0, "20323751");
   struct Case {
     const char* step;
-    int result;
+    StepResult result;
     std::vector<int> kinds;
   };
   const Case kCases[] = {
-      {"Print_Header", 1, {31}},
-      {"Registration", 1, {3}},
-      {"Page_Mobile 62 2", 1, {15}},
-      {"Measure_Power", 1, {23}},
-      {"Measure_Power_Profile", 1, {6}},
-      {"Measure_Timing", 1, {7}},
-      {"Measure_RMS_Phase", 1, {8}},
-      {"Measure_Peak_Phase", 1, {24}},
-      {"Measure_Tx_Freq", 1, {9}},
-      {"Measure_All_Tx", 1, {9, 8, 24, 7, 23, 6}},
-      {"Set_TCH_Mode BER", 1, {}},
-      {"Measure_Rx_BER1", 1, {10}},
-      {"Measure_Rx_BER2", 1, {11}},
-      {"Measure_All_BER", 1, {10, 11}},
-      {"Set_TCH_Mode RBER", 1, {}},
-      {"Measure_Rx_RBER1b", 1, {12}},
-      {"Measure_Rx_RBER2", 1, {13}},
-      {"Measure_Rx_FER", 1, {14}},
-      {"Measure_All_RBER", 1, {12, 13, 14}},
-      {"Set_TCH_Mode TalkBack", 1, {}},
-      {"Measure_RxLEV", 1, {17}},
-      {"Measure_RxQUAL", 1, {18}},
-      {"Test_Speech_Quality", 1, {25}},
-      {"HandOff 124 4", 1, {4}},
-      {"Clear_From_BS", 1, {19}},
-      {"Place_Call 62 2", 1, {16}},
-      {"Clear_From_MS", 1, {5}},
-      {"Mobile_Terminated_SMS NoConfirm", 1, {27}},
-      {"Mobile_Originated_SMS", 1, {28}},
-      {"System_Type GSM900", 1, {1}},
-      {"Set_RF_Cable_Gain -1.0 -1.5", 1, {}},
-      {"GPRS_Registration", 1, {94}},
-      {"GPRS_Attach", 1, {}},
-      {"GPRS_Start_Test_Mode 62 2", 1, {116}},
-      {"GPRS_Measure_Power", 1, {98}},
-      {"GPRS_Measure_Power_Profile", 1, {99}},
-      {"GPRS_Measure_Timing", 1, {100}},
-      {"GPRS_Measure_RMS_Phase", 1, {101}},
-      {"GPRS_Measure_Peak_Phase", 1, {102}},
-      {"GPRS_Measure_Tx_Freq", 1, {103}},
-      {"GPRS_Measure_RxLev", 1, {104}},
-      {"GPRS_Measure_RxQual", 1, {105}},
-      {"GPRS_Measure_RxBER", 1, {106}},
-      {"GPRS_Measure_RxBLER", 1, {107}},
-      {"GPRS_Measure_All_Tx", 1, {103, 101, 102, 100, 98, 99}},
-      {"GPRS_Handoff 124 4", 1, {96}},
-      {"GPRS_Stop_Test_Mode", 1, {117}},
-      {"Print_Summary", 1, {32}},
+      {"Print_Header", kStepGoOn, {31}},
+      {"Registration", kStepGoOn, {3}},
+      {"Page_Mobile 62 2", kStepGoOn, {15}},
+      {"Measure_Power", kStepGoOn, {23}},
+      {"Measure_Power_Profile", kStepGoOn, {6}},
+      {"Measure_Timing", kStepGoOn, {7}},
+      {"Measure_RMS_Phase", kStepGoOn, {8}},
+      {"Measure_Peak_Phase", kStepGoOn, {24}},
+      {"Measure_Tx_Freq", kStepGoOn, {9}},
+      {"Measure_All_Tx", kStepGoOn, {9, 8, 24, 7, 23, 6}},
+      {"Set_TCH_Mode BER", kStepGoOn, {}},
+      {"Measure_Rx_BER1", kStepGoOn, {10}},
+      {"Measure_Rx_BER2", kStepGoOn, {11}},
+      {"Measure_All_BER", kStepGoOn, {10, 11}},
+      {"Set_TCH_Mode RBER", kStepGoOn, {}},
+      {"Measure_Rx_RBER1b", kStepGoOn, {12}},
+      {"Measure_Rx_RBER2", kStepGoOn, {13}},
+      {"Measure_Rx_FER", kStepGoOn, {14}},
+      {"Measure_All_RBER", kStepGoOn, {12, 13, 14}},
+      {"Set_TCH_Mode TalkBack", kStepGoOn, {}},
+      {"Measure_RxLEV", kStepGoOn, {17}},
+      {"Measure_RxQUAL", kStepGoOn, {18}},
+      {"Test_Speech_Quality", kStepGoOn, {25}},
+      {"HandOff 124 4", kStepGoOn, {4}},
+      {"Clear_From_BS", kStepGoOn, {19}},
+      {"Place_Call 62 2", kStepGoOn, {16}},
+      {"Clear_From_MS", kStepGoOn, {5}},
+      {"Mobile_Terminated_SMS NoConfirm", kStepGoOn, {27}},
+      {"Mobile_Originated_SMS", kStepGoOn, {28}},
+      {"System_Type GSM900", kStepGoOn, {1}},
+      {"Set_RF_Cable_Gain -1.0 -1.5", kStepGoOn, {}},
+      {"GPRS_Registration", kStepGoOn, {94}},
+      {"GPRS_Attach", kStepGoOn, {}},
+      {"GPRS_Start_Test_Mode 62 2", kStepGoOn, {116}},
+      {"GPRS_Measure_Power", kStepGoOn, {98}},
+      {"GPRS_Measure_Power_Profile", kStepGoOn, {99}},
+      {"GPRS_Measure_Timing", kStepGoOn, {100}},
+      {"GPRS_Measure_RMS_Phase", kStepGoOn, {101}},
+      {"GPRS_Measure_Peak_Phase", kStepGoOn, {102}},
+      {"GPRS_Measure_Tx_Freq", kStepGoOn, {103}},
+      {"GPRS_Measure_RxLev", kStepGoOn, {104}},
+      {"GPRS_Measure_RxQual", kStepGoOn, {105}},
+      {"GPRS_Measure_RxBER", kStepGoOn, {106}},
+      {"GPRS_Measure_RxBLER", kStepGoOn, {107}},
+      {"GPRS_Measure_All_Tx", kStepGoOn, {103, 101, 102, 100, 98, 99}},
+      {"GPRS_Handoff 124 4", kStepGoOn, {96}},
+      {"GPRS_Stop_Test_Mode", kStepGoOn, {117}},
+      {"Print_Summary", kStepGoOn, {32}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.step);
@@ -129,6 +129,25 @@ TEST_F(StepExecutors, EachStepRecordsItsResultsOnTheSimulation) {
             TestRuns().passed_count() + TestRuns().failed_count());
 }
 
+// A record reads the GPRS coding scheme in force when its kind shows one
+// (the GPRS receiver kinds); every other kind leaves the word 0.
+TEST_F(StepExecutors, OnlyKindsThatShowTheCodingSchemeReadIt) {
+  cfg::FailMode = 0;
+  ASSERT_EQ(Run("GPRS_Registration\nGPRS_Start_Test_Mode 62 2\nGPRS_Channel_Coding CS4\n"
+                "GPRS_Measure_Power\nGPRS_Measure_RxBER\nGPRS_Measure_RxBLER"),
+            kStepGoOn);
+  struct Case {
+    int kind;
+    int32_t coding_scheme;
+  };
+  for (const Case& c : {Case{98, 0}, Case{116, 0}, Case{106, 1}, Case{107, 1}}) {
+    SCOPED_TRACE(c.kind);
+    const std::vector<ResultRecord> results = ResultsOf(c.kind);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back().coding_scheme, c.coding_scheme);
+  }
+}
+
 TEST_F(StepExecutors, SettingsReachTheTestSet) {
   ASSERT_EQ(Run("Set_LAC 12\nSet_MCC 234\nSet_MNC 15\nSet_BCC 3\nSet_NCC 2\nSet_TchTsc 6\n"
                 "Set_Default_Imsi 001019876543210\nSet_RxQUAL_Limit 5\nSet_RxLEV_Limits 3 7\n"
@@ -136,7 +155,7 @@ TEST_F(StepExecutors, SettingsReachTheTestSet) {
                 "Set_TxFreq_Bursts 10\nSet_MS_Timing 9\nSet_RF_Gen_Level -85.5\n"
                 "Set_Registration_TimeOut 17\nSet_Protocol_TimeOut 9\nGPRS_Set_Attach_Timeout 21\n"
                 "GPRS_Set_RaCode 7\nGPRS_Set_BER_Limit 1.5\nGPRS_Channel_Coding CS4\n"),
-            1);
+            kStepGoOn);
   int v = 0, w = 0;
   GetLac(&v);
   EXPECT_EQ(v, 12);
@@ -210,7 +229,7 @@ TEST_F(StepExecutors, MeasurementErrorFollowsFailMode) {
   struct Case {
     int fail_mode;
     std::vector<int> answers;
-    int result;
+    StepResult result;
     size_t warnings;
   };
   const Case kCases[] = {
@@ -245,14 +264,14 @@ TEST_F(StepExecutors, MeasurementErrorFollowsFailMode) {
 // limit is the library's verdict given through the call recorder: no error,
 // pass flag clear.
 TEST_F(StepExecutors, FailingLimitGivesAFailedResult) {
-  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), 1);
+  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), kStepGoOn);
   for (int fail_mode : {0, 1, 2}) {
     SCOPED_TRACE(fail_mode);
     cfg::FailMode = fail_mode;
     warnings_.clear();
     warning_answers_ = {kWarnContinue};
     recorder_.fail["TestTxFreq"] = {0};
-    const int result = Run("Measure_Tx_Freq");
+    const StepResult result = Run("Measure_Tx_Freq");
     EXPECT_EQ(result, fail_mode == 2 ? kStepFailedStopped : kStepGoOn);
     EXPECT_EQ(warnings_.size(), fail_mode == 1 ? 1u : 0u);
     const ResultRecord freq = ResultsOf(9).back();
@@ -270,7 +289,7 @@ TEST_F(StepExecutors, FailingLimitGivesAFailedResult) {
 // passes.
 TEST_F(StepExecutors, RetryThatPassesLeavesBothResults) {
   cfg::FailMode = 1;
-  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), 1);
+  ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), kStepGoOn);
   recorder_.fail["TestRmsPhase"] = {30};
   warning_answers_ = {kWarnRetry};
   EXPECT_EQ(Run("Measure_RMS_Phase"), kStepGoOn);

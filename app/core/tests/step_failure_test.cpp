@@ -62,31 +62,33 @@ class StepFailureTest : public testing::CoreTest {
 TEST_F(StepFailureTest, FailModeTable) {
   struct Case {
     int fail_mode, kind, gonogo, error, answer;
-    int want_retry, want_out;
+    int want_retry;
+    StepResult want_out;
     bool asked;
   };
-  // out preset to 99: unchanged on retry.
+  // out preset to a value no step returns: unchanged on retry.
+  constexpr StepResult kUnchanged = StepResult{99};
   const Case kCases[] = {
       // FailMode 0 (Continue): a failed measurement goes on without a prompt.
-      {0, kFailMeasurement, 0, 0, kWarnAbort, 0, 1, false},
-      {0, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
-      {0, kFailProcedure, 0, 4, kWarnAbort, 0, 6, true},
-      {0, kFailProcedure, 0, 4, kWarnRetry, 1, 99, true},
-      {0, kFailProcedure, 0, 4, kWarnManualMode, 0, 2, true},
+      {0, kFailMeasurement, 0, 0, kWarnAbort, 0, kStepGoOn, false},
+      {0, kFailSetting, 0, 27, kWarnAbort, 0, kStepAbort, true},
+      {0, kFailProcedure, 0, 4, kWarnAbort, 0, kStepFailedStopped, true},
+      {0, kFailProcedure, 0, 4, kWarnRetry, 1, kUnchanged, true},
+      {0, kFailProcedure, 0, 4, kWarnManualMode, 0, kStepPause, true},
       // FailMode 1 (Pause): always asks.
-      {1, kFailMeasurement, 0, 0, kWarnContinue, 0, 1, true},
-      {1, kFailMeasurement, 0, 0, kWarnAbort, 0, 6, true},
-      {1, kFailMeasurement, 0, 0, kWarnManualMode, 0, 2, true},
-      {1, kFailMeasurement, 0, 0, kWarnRetry, 1, 99, true},
-      {1, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
+      {1, kFailMeasurement, 0, 0, kWarnContinue, 0, kStepGoOn, true},
+      {1, kFailMeasurement, 0, 0, kWarnAbort, 0, kStepFailedStopped, true},
+      {1, kFailMeasurement, 0, 0, kWarnManualMode, 0, kStepPause, true},
+      {1, kFailMeasurement, 0, 0, kWarnRetry, 1, kUnchanged, true},
+      {1, kFailSetting, 0, 27, kWarnAbort, 0, kStepAbort, true},
       // FailMode 2 (Abort): stops failed without a prompt, asks for settings.
-      {2, kFailMeasurement, 0, 0, kWarnContinue, 0, 6, false},
-      {2, kFailProcedure, 0, 30, kWarnContinue, 0, 6, false},
-      {2, kFailSetting, 0, 27, kWarnAbort, 0, 0, true},
+      {2, kFailMeasurement, 0, 0, kWarnContinue, 0, kStepFailedStopped, false},
+      {2, kFailProcedure, 0, 30, kWarnContinue, 0, kStepFailedStopped, false},
+      {2, kFailSetting, 0, 27, kWarnAbort, 0, kStepAbort, true},
       // Go/NoGo: a timed-out procedure asks the Test Timeout question instead.
-      {1, kFailProcedure, 1, 30, kWarnRetry, 0, 0, false},
-      {1, kFailProcedure, 1, 4, kWarnAbort, 0, 6, true},
-      {0, kFailMeasurement, 1, 0, kWarnAbort, 0, 1, false},
+      {1, kFailProcedure, 1, 30, kWarnRetry, 0, kStepAbort, false},
+      {1, kFailProcedure, 1, 4, kWarnAbort, 0, kStepFailedStopped, true},
+      {0, kFailMeasurement, 1, 0, kWarnAbort, 0, kStepGoOn, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "FailMode " << c.fail_mode << " kind " << c.kind
@@ -96,7 +98,7 @@ TEST_F(StepFailureTest, FailModeTable) {
     gonogo_ = c.gonogo;
     warning_answer_ = c.answer;
     warning_kind_ = kNone;
-    int out = 99;
+    StepResult out = kUnchanged;
     EXPECT_EQ(ReportStepError(28514, "[01234]", c.error, nullptr, c.kind, &out), c.want_retry);
     EXPECT_EQ(out, c.want_out);
     EXPECT_EQ(warning_kind_ != kNone, c.asked);
@@ -110,12 +112,14 @@ TEST_F(StepFailureTest, GoNogoTimeoutAsksFaultyMobileOrExecutionError) {
   cfg::FailMode = 1;
   gonogo_ = 1;
   struct Case {
-    int answer, want_out;
+    int answer;
+    StepResult want_out;
   };
-  for (const Case& c : {Case{kTimeoutFaultyMobile, 6}, Case{kTimeoutExecutionError, 0}}) {
+  for (const Case& c :
+       {Case{kTimeoutFaultyMobile, kStepFailedStopped}, Case{kTimeoutExecutionError, kStepAbort}}) {
     SCOPED_TRACE(c.answer);
     timeout_answer_ = c.answer;
-    int out = 99;
+    StepResult out = StepResult{99};
     EXPECT_EQ(ReportStepError(28514, nullptr, 30, nullptr, kFailProcedure, &out), 0);
     EXPECT_EQ(out, c.want_out);
     char library_text[CDLIB_ERROR_TEXT_BYTES] = {};
@@ -126,7 +130,7 @@ TEST_F(StepFailureTest, GoNogoTimeoutAsksFaultyMobileOrExecutionError) {
 
 TEST_F(StepFailureTest, SecondLineIsTheLibraryTextElseTheCallersText) {
   cfg::FailMode = 1;
-  int out = 0;
+  StepResult out = kStepAbort;
   ReportStepError(28514, nullptr, 0, "Operator said no", kFailMeasurement, &out);
   EXPECT_EQ(second_line_, "Operator said no");
   ReportStepError(28514, nullptr, 0, nullptr, kFailMeasurement, &out);

@@ -113,7 +113,7 @@ StepTest::~StepTest() {
   SetSimulationMode(0);
 }
 
-int StepTest::Run(const std::string& text) {
+StepResult StepTest::Run(const std::string& text) {
   ScriptStepList steps;
   int line = 0;
   EXPECT_EQ(ParseScript(text, &steps, &line), 1) << "line " << line << ": " << boxes_.last().text;

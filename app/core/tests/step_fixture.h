@@ -60,7 +60,7 @@ class StepTest : public CoreTest {
   ~StepTest() override;
 
   // Parses the script text (one step a line) and walks it as a run does.
-  int Run(const std::string& text);
+  StepResult Run(const std::string& text);
   // Copies of the results of the run in progress.
   std::vector<ResultRecord> Results() const;
   // The results of one kind.

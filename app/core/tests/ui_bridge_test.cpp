@@ -217,7 +217,7 @@ TEST(UiBridge, ResultsStoreNotificationsBecomeRequests) {
     ResultRecord record;
     record.kind = 23;
     store.AddResult(record);
-    store.EndRun(1, 0);
+    store.EndRun(kStepGoOn, 0);
   });
   ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
   const auto codes = window.codes();

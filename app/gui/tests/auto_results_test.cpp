@@ -38,7 +38,7 @@ class Runs {
     store_.CountResult(failed != 0);
   }
   // A whole run: header, the results, summary, end with `step_result`.
-  void Whole(std::initializer_list<int> failed_flags, int step_result = 1) {
+  void Whole(std::initializer_list<int> failed_flags, StepResult step_result = kStepGoOn) {
     Start();
     store_.RecordHeader();
     for (int failed : failed_flags) Add(4, failed);
@@ -73,7 +73,7 @@ class AutoResultsModelTest : public UnitPagesTest {
     runs_.Start();
     model_.OnRunStarted(store_.last_run_index());
   }
-  void EndRun(int step_result) {
+  void EndRun(StepResult step_result) {
     store_.RecordSummary();
     store_.EndRun(step_result, 0);
     model_.OnRunEnded(store_.last_run_index());
@@ -117,7 +117,7 @@ TEST_F(AutoResultsModelTest, RowsFollowTheRunFlags) {
 TEST_F(AutoResultsModelTest, InhibitAndEnableRewriteTheRow) {
   runs_.Whole({0});
   runs_.Whole({0});
-  runs_.Whole({1}, 6);
+  runs_.Whole({1}, kStepFailedStopped);
   model_.OnRunsInserted(3);
   model_.SetRunEnabled(2, 0);
   EXPECT_EQ(model_.rows()[2], (RunRow{"#3(aborted)", kIconInhibited}));
@@ -140,7 +140,7 @@ TEST_F(AutoResultsModelTest, ARunGrowsAsItsResultsArrive) {
   const std::string before = model_.text();
   model_.OnResultAdded(store_.last_run(), store_.last_result());
   EXPECT_EQ(model_.text(), before);
-  EndRun(1);
+  EndRun(kStepGoOn);
   EXPECT_EQ(model_.rows()[0], (RunRow{"#1(fail)", kIconFailed}));
   EXPECT_TRUE(model_.print_enabled());
   EXPECT_TRUE(model_.hints_enabled());
@@ -160,7 +160,7 @@ TEST_F(AutoResultsModelTest, AResultOfAnotherRunChangesNothing) {
 TEST_F(AutoResultsModelTest, AnAbortedRunGetsItsNoteAndKeepsItWhenShownAgain) {
   StartRun();
   AddResult(4);
-  EndRun(0);
+  EndRun(kStepAbort);
   std::string note;
   FormatAbortedNote(&note, false, layout_);
   ASSERT_GE(model_.text().size(), note.size());
@@ -334,7 +334,7 @@ TEST_F(AutoResultsPageTest, ShowsARunWithItsResultsAndCounts) {
   runs_.Add(5, 1);
   runs_.Add(4);
   store_.RecordSummary();
-  store_.EndRun(1, 0);
+  store_.EndRun(kStepGoOn, 0);
 
   const RunRecord& run = *store_.GetRun(0);
   EXPECT_EQ(run.passed, 2);
@@ -360,7 +360,7 @@ TEST_F(AutoResultsPageTest, ShowsARunWithItsResultsAndCounts) {
 
 TEST_F(AutoResultsPageTest, AClickShowsAnotherRunAndPrintTakesTheSelectedOne) {
   runs_.Whole({0});
-  runs_.Whole({1}, 0);
+  runs_.Whole({1}, kStepAbort);
   page_.OnRowClicked(0);
   EXPECT_EQ(page_.text_edit()->toPlainText(), Shown(*store_.GetRun(0)));
   page_.OnCommand(IDC_RESULTS_PRINT);
@@ -372,7 +372,7 @@ TEST_F(AutoResultsPageTest, AClickShowsAnotherRunAndPrintTakesTheSelectedOne) {
 }
 
 TEST_F(AutoResultsPageTest, TheMenuInhibitsAndEnablesAResultSet) {
-  runs_.Whole({1}, 6);
+  runs_.Whole({1}, kStepFailedStopped);
   QMenu* menu = page_.ContextMenuFor(0);
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 2);

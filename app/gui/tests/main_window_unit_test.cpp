@@ -160,7 +160,7 @@ TEST_F(SimulatedRun, F5RunsTheSampleScriptAndTheAutoResultsPageListsIt) {
 }
 
 // Blocks in the last step of the script until the run is stopped.
-int WaitForStop(ScriptStep&) {
+StepResult WaitForStop(ScriptStep&) {
   if (g_runStopEvent != nullptr) (void)kplatform::WaitForSingle(*g_runStopEvent, 5000);
   return kStepGoOn;
 }

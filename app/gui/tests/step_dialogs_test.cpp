@@ -366,7 +366,7 @@ TEST_F(StepDialogs, SimulatedTestSetSwitchClosesTheLinkOrIsRefusedWithResults) {
 
   // A run on the page: refused, nothing changes.
   TestRuns().StartRun("x.seq", RunIdentity{});
-  TestRuns().EndRun(1, 0);
+  TestRuns().EndRun(kStepGoOn, 0);
   const int now = cfg::SoftMode;
   dlg->OnMenuCommand(ID_USE_SIMULATED_TESTSET);
   EXPECT_EQ(cfg::SoftMode, now);
@@ -387,7 +387,7 @@ namespace {
 
 // Every step waits for the run's stop event, so the run stays active until
 // it is aborted.
-int WaitForStop(ScriptStep&) {
+StepResult WaitForStop(ScriptStep&) {
   if (g_runStopEvent != nullptr) (void)kplatform::WaitForSingle(*g_runStopEvent, 5000);
   return kStepGoOn;
 }
@@ -433,7 +433,7 @@ TEST_F(StepDialogs, ClearAllResultsAsksThenDropsTheUnitAndItsRuns) {
   auto dlg = StartWindow();
   ASSERT_EQ(dlg->SetCurrentMobile("35209900176148", -1, 0), 1);
   TestRuns().StartRun("x.seq", RunIdentity{});
-  TestRuns().EndRun(1, 0);
+  TestRuns().EndRun(kStepGoOn, 0);
   ASSERT_NE(TestRuns().first_run(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->MenuAction(ID_CLEAR_ALL_RESULTS)->isEnabled(); }, 5000));
 
@@ -456,7 +456,7 @@ namespace kestrova {
 namespace {
 
 std::atomic<int> g_settingsSteps{0};
-int CountStep(ScriptStep&) {
+StepResult CountStep(ScriptStep&) {
   ++g_settingsSteps;
   return kStepGoOn;
 }
