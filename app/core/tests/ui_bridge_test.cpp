@@ -432,3 +432,92 @@ TEST(UiBridge, WrappersWithBlocksCarryTheirWords) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A typed request made on the window thread runs at once, and so does one
+// its work makes in turn: each gives its own work's result, nothing is
+// posted, and all of it runs on the window thread.
+TEST(UiBridge, Issue59_TypedWorkNestsOnTheWindowThread) {
+  TestWindowThread window;
+  int outer = 0, inner = 0;
+  uint64_t inner_thread = 0;
+  window.RunOnWindowThread([&] {
+    outer = SendUiRequest(UIREQ_RUN_NOTES_COMMAND, 0, [&] {
+      inner = SendUiRequest(UIREQ_STATUS_TEXT, 27304, [&] {
+        inner_thread = kplatform::CurrentThreadId();
+        return 7;
+      });
+      return 5;
+    });
+  });
+  EXPECT_EQ(outer, 5);
+  EXPECT_EQ(inner, 7);
+  EXPECT_EQ(inner_thread, window.thread_id());
+  EXPECT_EQ(window.codes(), (std::vector<UiRequestCode>{UIREQ_RUN_NOTES_COMMAND, UIREQ_STATUS_TEXT}));
+  EXPECT_EQ(window.queued(), 0u);
+}
+
+// From a worker, the send answers 1 whatever the work returns; the work's
+// own answer comes back through what it captured.
+TEST(UiBridge, Issue59_WorkerSeesTheWorkDoneBeforeTheSendReturns) {
+  TestWindowThread window;
+  int answer = 0, sent = 0;
+  uint64_t ran_on = 0;
+  auto worker = kplatform::Thread::Start([&] {
+    sent = SendUiRequest(UIREQ_IS_GONOGO, 0, [&] {
+      ran_on = kplatform::CurrentThreadId();
+      answer = 42;
+      return 42;
+    });
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(ran_on, window.thread_id());
+}
+
+// Refused at shutdown, the work never runs: it refers to the sender's stack,
+// which the sender leaves at once.
+TEST(UiBridge, Issue59_RefusedWorkNeverRuns) {
+  TestWindowThread window;
+  window.RunOnWindowThread([] { ShutdownUiBridge(); });
+  std::atomic<int> ran{0};
+  int sent = -1, on_window = -1, here = -1;
+  auto worker = kplatform::Thread::Start([&] {
+    sent = SendUiRequest(UIREQ_STATUS_TEXT, 27304, [&] { return ++ran; });
+    on_window = OnWindowThread([&] { return ++ran; });
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  window.RunOnWindowThread([&] { here = SendUiRequest(UIREQ_STATUS_TEXT, 0, [&] { return ++ran; }); });
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(on_window, 0);
+  EXPECT_EQ(here, 0) << "refused on the window thread too";
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(window.handled().empty());
+}
+
+// The sender's own work (cable and timeout dialogs): on the window thread
+// while a window is attached, labelled 78, with its result; without any
+// window, on the calling thread.
+TEST(UiBridge, Issue59_OnWindowThreadRunsTheSendersWork) {
+  uint64_t ran_on = 0;
+  auto work = [&] {
+    ran_on = kplatform::CurrentThreadId();
+    return 3;
+  };
+  EXPECT_EQ(OnWindowThread(work), 3);
+  EXPECT_EQ(ran_on, kplatform::CurrentThreadId()) << "no window: here";
+
+  TestWindowThread window;
+  int result = 0;
+  auto worker = kplatform::Thread::Start([&] { result = OnWindowThread(work); });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  EXPECT_EQ(result, 3);
+  EXPECT_EQ(ran_on, window.thread_id());
+  EXPECT_EQ(window.codes(), (std::vector<UiRequestCode>{UIREQ_DO_MODAL}));
+}
+
+}  // namespace
+}  // namespace kestrova
