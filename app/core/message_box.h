@@ -1,8 +1,9 @@
 // The message-box helpers through which every message of the main program
 // is shown. They may be called from any thread. While a window is attached
 // to the request bridge (ui_bridge.h) every box travels through it as
-// UIREQ_MESSAGE_BOX and is shown on the window thread, which returns the id
-// of the button pressed; the window side shows it with ShowMessageBoxHere.
+// UIREQ_MESSAGE_BOX to the window that shows boxes (MessageBoxView,
+// ui_views.h) on the window thread, which returns the id of the button
+// pressed; that window shows it with ShowMessageBoxHere.
 // Without a window the box goes straight to the registered sink (a recorder
 // in tests).
 #pragma once

@@ -1,9 +1,11 @@
 // A window thread for headless tests and tools: a thread with a message loop
 // that attaches itself to the request bridge as the window and carries out
-// every request it is sent. Message boxes go to the installed sink (a
-// MessageBoxRecorder), everything else to the test's handler; each request
-// is recorded with the thread it ran on, so a test can check that window
-// work happened on the window thread.
+// every request it is sent. It shows message boxes itself (through the
+// installed sink, a MessageBoxRecorder); the other requests reach the views
+// the test registers (fakes derived from ui_absent_views.h) or get their
+// absent answers, whose trace lines it keeps. Each request is recorded with
+// the thread it ran on, so a test can check that window work happened on
+// the window thread.
 #pragma once
 
 #include <condition_variable>
@@ -11,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/ui_bridge.h"
+#include "core/ui_views.h"
 
 namespace kplatform {
 class Thread;
@@ -27,10 +31,10 @@ struct HandledRequest {
   uint64_t thread_id = 0;  // the thread that carried it out
 };
 
-class TestWindowThread final : public UiWindow {
+class TestWindowThread final : public UiWindow, public MessageBoxView {
  public:
-  // Runs on the window thread for every request but the message box;
-  // returns nothing, writes results into the request's block.
+  // Runs on the window thread after each request but the message box has
+  // been carried out: sees its number and value.
   using Handler = std::function<void(const UiRequest&)>;
 
   // Starts the thread and attaches it as the window.
@@ -42,6 +46,7 @@ class TestWindowThread final : public UiWindow {
 
   int HandleUiRequest(const UiRequest& request) override;
   bool PostUiRequest(const UiRequest& request) override;
+  void ShowBox(UiMessageBoxArgs& args) override;
 
   uint64_t thread_id() const { return thread_id_; }
   // Runs `task` on the window thread (as a posted message) and waits for it.
@@ -56,6 +61,8 @@ class TestWindowThread final : public UiWindow {
   // The codes carried out, in order.
   std::vector<UiRequestCode> codes() const;
   size_t count(UiRequestCode code) const;
+  // The bridge's trace lines while this window was attached.
+  std::vector<std::string> traced() const;
 
  private:
   void Loop();
@@ -66,6 +73,7 @@ class TestWindowThread final : public UiWindow {
   std::deque<std::function<void()>> queue_;
   bool quit_ = false;
   std::vector<HandledRequest> handled_;
+  std::vector<std::string> traced_;
   uint64_t thread_id_ = 0;
   std::shared_ptr<kplatform::Thread> thread_;
 };

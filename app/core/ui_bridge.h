@@ -1,8 +1,11 @@
 // The worker-to-window request bridge. Only the window thread touches
-// windows; every other thread asks it to do window work with a numbered
-// request and one argument word, and waits until the work is done. Results
-// come back only by being written into the argument block, which lives on
-// the sender's stack and stays valid because the sender waits.
+// windows; every other thread asks it to do window work with a request and
+// waits until the work is done. A request carries its work as a typed
+// callable, which reaches its window through a registered view
+// (ui_view_registry.h); its number is the label that says which request it
+// is, in trace lines and in the wrappers' names (ui_requests.h). The work
+// captures the sender's values and results by reference: they stay valid
+// because the sender waits.
 //
 // NOTES ON THE DESIGN
 //
@@ -14,25 +17,25 @@
 //    runs, modal ones included), wait on the auto-reset done event.
 // 3. Each posted request carries a serial number. The window side carries
 //    out only the request that is still waiting; a stale message (one whose
-//    sender gave up at shutdown) does nothing.
+//    sender gave up at shutdown) does nothing, and its work, which refers to
+//    the sender's stack, is never touched.
 // 4. Shutdown: new requests are refused (SendUiRequest returns 0 and the
-//    block stays as the sender filled it), and a sender whose request has
+//    sender's values stay as it set them), and a sender whose request has
 //    been posted but not yet started gives it up and returns 0. A request
 //    already being carried out is waited for. The window must therefore not
 //    end from inside a request's handler (UiRequestInProgress()).
-//
-// The argument word was 32 bits and often held an address; it is an
-// intptr_t here, so a block address fits on a 64-bit build.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace kestrova {
 
 // WM_UIREQUEST: the main window's private message.
 inline constexpr unsigned kWmUiRequest = 0x801;
 
-// The request codes. Codes not listed do nothing.
+// The request numbers.
 enum UiRequestCode : int {
   UIREQ_SELECT_VIEW = 0,
   UIREQ_TRACE_MODE = 10,
@@ -96,36 +99,41 @@ enum UiRequestCode : int {
   UIREQ_ENABLE_MANUAL_SETTINGS = 122,
 };
 
-// One request: the code, the argument word (a value, or the address of an
-// argument block), and the serial number the bridge gave it when posting.
+// The work of a request, run on the window thread; its result is what
+// SendUiRequest returns there.
+using UiWork = std::function<int()>;
+
+// One request: its number, its argument word (the one value or address it
+// carries, 0 when it carries several; for trace lines and recorders only,
+// nothing reads a value back from it), its work, and the serial number the
+// bridge gave it when posting.
 struct UiRequest {
   UiRequestCode code = UIREQ_SELECT_VIEW;
   intptr_t arg = 0;
+  UiWork work;
   uint64_t serial = 0;
 
-  // The argument block the word points to.
-  template <class Block>
-  Block* block() const {
-    return reinterpret_cast<Block*>(arg);
-  }
+  // Carries the work out: its result, or 1 for a request without work (as
+  // a code outside the table did nothing and answered 1).
+  int Run() const { return work ? work() : 1; }
 };
 
-// The argument word of a block on the sender's stack.
-template <class Block>
-intptr_t UiArg(Block* block) {
-  return reinterpret_cast<intptr_t>(block);
-}
+// The request's name ("UIREQ_STATUS_TEXT"), "?" for a code outside the
+// table.
+const char* UiRequestName(UiRequestCode code);
 
-// The window side, which the main window implements (and a test window
-// thread in tests).
+// The window side, which the main window provides (and a test window thread
+// in tests).
 class UiWindow {
  public:
   virtual ~UiWindow() = default;
-  // CMainDlg::HandleUiRequest: carries out one request on the window thread.
-  virtual int HandleUiRequest(const UiRequest& request) = 0;
+  // CMainDlg::HandleUiRequest: carries out one request on the window
+  // thread. A window may watch the requests go by (a test records them).
+  virtual int HandleUiRequest(const UiRequest& request) { return request.Run(); }
   // Posts WM_UIREQUEST to the window's message loop; when the loop serves
-  // it, the window calls OnUiRequest with the same request. False when the
-  // window can take no more messages.
+  // it, it calls OnUiRequest(request.serial) on the window thread. The
+  // posted message must not keep the work: only the serial is used. False
+  // when the window can take no more messages.
   virtual bool PostUiRequest(const UiRequest& request) = 0;
 };
 
@@ -145,13 +153,21 @@ bool UiWindowAttached();
 bool IsUiThread();
 
 // Runs the request on the window thread and returns when it has been
-// carried out: the handler's result on the window thread itself, 1 from
-// any other thread. 0 when it was refused (no window, or shut down).
-int SendUiRequest(UiRequestCode code, intptr_t arg = 0);
+// carried out: the work's result on the window thread itself, 1 from any
+// other thread. 0 when it was refused (no window, or shut down): the work
+// then never runs. A request without work does nothing.
+int SendUiRequest(UiRequestCode code, intptr_t arg = 0, UiWork work = nullptr);
+
+// Work that the sender built for the window thread (request 78 carries a
+// dialog the sender made): runs `work` there and returns its result, 0 when
+// the request was refused at shutdown. Without any window (a tool, a
+// headless test) it runs on the calling thread, so a dialog hook is still
+// asked.
+int OnWindowThread(UiWork work);
 
 // CMainDlg::OnUiRequest, called by the window's loop for a posted request:
 // carries it out when it is the one still waiting, then sets the done event.
-void OnUiRequest(const UiRequest& request);
+void OnUiRequest(uint64_t serial);
 
 // Refuses every further request and releases a sender whose request has not
 // started. Idempotent. Call on the window thread before stopping and joining
@@ -160,5 +176,13 @@ void ShutdownUiBridge();
 
 // True while the window thread is carrying out a request from another thread.
 bool UiRequestInProgress();
+
+// The bridge's trace: a line for each request whose window was absent, so
+// that none is dropped unseen. Lines go to stderr until a sink is set;
+// nullptr restores stderr.
+using UiTraceSink = std::function<void(const std::string& line)>;
+void SetUiTraceSink(UiTraceSink sink);
+// Writes "request <code> <name>: <what>".
+void TraceUiRequest(UiRequestCode code, const std::string& what);
 
 }  // namespace kestrova

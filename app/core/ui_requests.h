@@ -1,10 +1,11 @@
-// The one-line wrapper of each bridge request, the argument blocks in their
-// documented word order (with typed fields: texts and objects are pointers
-// the sender owns), and the results store's observer that turns its
-// notifications into requests. Each wrapper packs its parameters into a
-// block on its own stack and sends; a wrapper without a result returns what
+// The one-line wrapper of each bridge request, named after the request
+// whose number it sends (noted beside it), and the results store's observer
+// that turns its notifications into requests. Each wrapper sends its
+// request to the view of its window (ui_views.h) with its parameters and
+// results captured by the work; a window that is absent gives its absent
+// answer (ui_absent_views.h). A wrapper without a result returns what
 // SendUiRequest returned (0: refused, no window or shutting down), one with
-// a result returns the result word (left as preset when refused).
+// a result returns that result (left as preset when refused).
 #pragma once
 
 #include <cstddef>
@@ -16,97 +17,13 @@
 
 namespace kestrova {
 
-struct UiTraceModeArgs {        // 10
-  int32_t kind = 0;             // TraceKind
-  const char* title = nullptr;  // text
-};
-struct UiGprsClassArgs {  // 25
-  int32_t auto_flag = 0;
-  int32_t mode = 0;
-};
-struct UiSetMobileArgs {  // 43
-  const char* imei = nullptr;
-  int32_t imei_kind = 0;
-  int32_t keep_last_run = 0;
-  int32_t result = 0;
-};
 inline constexpr size_t kUiImeiBufferBytes = 64;
-struct UiGetImeiArgs {     // 44
-  char* buffer = nullptr;  // kUiImeiBufferBytes of the sender's
-  int32_t result = 0;
-};
-struct UiProtocolStateArgs {  // 60: the words of GetProtocolStateGprs, then the digits
-  int32_t state = 0;
-  int32_t event = 0;
-  int32_t detail = 0;
-  int32_t no_bursts = 0;
-  int32_t registered = 0;
-  const char* digits = nullptr;
-};
-struct UiProtocolLayoutArgs {  // 61
-  int32_t protocol_state = 0;
-  int32_t modulation = 0;
-};
-struct UiSystemTypeArgs {  // 62
-  int32_t system_type = 0;
-};
-struct UiMobileInfoArgs {  // 65
-  int32_t command = 0;
-  intptr_t data = 0;
-};
-struct UiExecutionWarningArgs {  // 72
-  int32_t text_id = 0;
-  const char* detail = nullptr;       // or null
-  const char* second_line = nullptr;  // or null
-  int32_t kind = 0;
-  int32_t result = 0;
-};
-struct UiHandoffArgs {  // 74
-  int32_t channel = 0;
-  int32_t timeslot = 0;
-  int32_t result = 0;
-};
-struct UiStabiliseArgs {  // 75
-  int32_t command = 0;
-  int32_t cancelled = 0;
-};
-struct UiResultArgs {  // 76, 102: a result only
-  int32_t result = 0;
-};
-struct UiManagerLogArgs {       // 77
-  std::string* imei = nullptr;  // string object
-  int32_t result = 0;
-};
+
 // A dialog built by the sender and run modally by the window thread (78).
 class UiModalDialog {
  public:
   virtual ~UiModalDialog() = default;
   virtual int DoModal() = 0;
-};
-struct UiDoModalArgs {  // 78
-  UiModalDialog* dialog = nullptr;
-  int32_t result = 0;
-};
-struct UiImportJobArgs {  // 93
-  int32_t key_kind = 0;
-  std::string* key = nullptr;    // string object
-  std::string* value = nullptr;  // string object
-  int32_t result = 0;
-};
-struct UiCableTableArgs {        // 107
-  std::string* table = nullptr;  // string object
-};
-
-struct UiRunCountsArgs {
-  int32_t show = 0;
-  int32_t tested = 0;
-  int32_t passed = 0;
-  int32_t failed = 0;
-};
-
-struct UiResultAddedArgs {
-  RunRecord* run = nullptr;
-  ResultRecord* result = nullptr;
 };
 
 int UiShowAutoResults();                          // 0 with argument 2
@@ -168,7 +85,8 @@ int UiEnableManualButton();                                     // 55
 int UiEnableImeiButton();                                       // 56
 int UiSetHistoryBusy(int value);                                // 57
 int UiRefreshView();                                            // 58
-// 80: the unit history; ownership passes to the window side when sent.
+// 80: the unit history; 1 when the window side took it over, else (refused,
+// or no window to take it) it is still the sender's.
 int UiHistoryReceived(void* history);
 // 100: the file name part of the path; nullptr names the current script.
 int UiScriptName(const char* path);

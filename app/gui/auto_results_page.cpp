@@ -155,6 +155,10 @@ void CTestResultsDlg::OnResultAdded(const RunRecord* run, const ResultRecord* re
   Sync();
 }
 void CTestResultsDlg::OnRunDiscarded() {
+  if (model_.GetRowCount() == 0) {
+    model_.store().DeleteLastRun();
+    return;
+  }
   model_.OnRunDiscarded();
   Sync();
 }

@@ -4,10 +4,10 @@
 // and passes the operator's clicks on.
 //
 // Hosting (CMainDlg): construct it over the tab widget with the store, the
-// services and a key hook, add it as tab 1, call Initialise() once, and
-// forward the run requests (UIREQ_RUN_STARTED ... UIREQ_RUNS_INSERTED) to
-// the On* operations, SetCurrentMobile to SetUnit / SetUnitText,
-// UpdateCommandStates to UpdateButtons, and m_historyBusy to SetHistoryBusy.
+// services and a key hook, add it as tab 1, call OnInitDialog() once, and
+// forward SetCurrentMobile to SetUnit / SetUnitText and UpdateCommandStates
+// to UpdateButtons. The page serves its own requests (the runs, 48-51, 101,
+// 106, and the history marker of 57) as the registered AutoResultsView.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +16,8 @@
 #include <string>
 
 #include "auto_results_model.h"
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
 #include "kui/control_host.h"
 #include "unit_services.h"
 
@@ -37,7 +39,7 @@ inline constexpr int ID_INHIBIT_RESULT_SET = 25852;
 
 class QtTextMetrics;
 
-class CTestResultsDlg : public QWidget, public kui::ControlHost {
+class CTestResultsDlg : public QWidget, public kui::ControlHost, public AutoResultsView {
   Q_OBJECT
 
  public:
@@ -53,16 +55,20 @@ class CTestResultsDlg : public QWidget, public kui::ControlHost {
   // OnInitDialog: icons, font, column layout, an empty page.
   bool OnInitDialog() override;
 
-  void OnRunsInserted(int count);
-  void OnRunStarted(int index);
-  void OnRunEnded(int index);
-  void OnResultAdded(const RunRecord* run, const ResultRecord* result);
-  void OnRunDiscarded();
-  void OnRunRenamed(int index);
+  // --- AutoResultsView ---
+  void OnRunsInserted(int count) override;
+  void OnRunStarted(int index) override;
+  void OnRunEnded(int index) override;
+  void OnResultAdded(const RunRecord* run, const ResultRecord* result) override;
+  // Without a row (the run was never listed) the run still goes from the
+  // store.
+  void OnRunDiscarded() override;
+  void OnRunRenamed(int index) override;
+  void SetHistoryBusy(bool busy) override;
+
   void SetUnit(const std::string& imei_text, bool keep_last, bool clear);
   void SetUnitText(const std::string& imei_text);
   void UpdateButtons();
-  void SetHistoryBusy(bool busy);
   int GetRowCount() const { return model_.GetRowCount(); }
 
   // The operator's actions (also reached through the widgets).
@@ -96,6 +102,7 @@ class CTestResultsDlg : public QWidget, public kui::ControlHost {
   int shown_generation_ = -1;
   size_t shown_length_ = 0;
   int context_row_ = -1;
+  ScopedUiView<AutoResultsView> view_{this};
 };
 
 }  // namespace kestrova

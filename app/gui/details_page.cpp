@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/current_unit.h"
 #include "core/settings.h"
 #include "page_text.h"
 #include "qt_text_metrics.h"
@@ -42,7 +43,28 @@ void AddItems(QTreeWidgetItem* parent, const DetailsItem& item) {
   node->setExpanded(item.expanded);
 }
 
+class AbsentDetailsView final : public DetailsView {
+ public:
+  void BeginJobImport() override {}
+  void StoreFetchedJob(JobFetch) override {}
+};
+
 }  // namespace
+
+DetailsView& DetailsView::Absent() {
+  static AbsentDetailsView absent;
+  return absent;
+}
+
+void ImportJobDetailsFromWorker(const UnitServices& services, const std::string& imei_digits,
+                                bool typed_in) {
+  if (cfg::DbJob == 0) return;
+  SendToView<DetailsView>(UIREQ_DO_MODAL, 0, [](DetailsView& page) { page.BeginJobImport(); });
+  JobFetch fetch = FetchJobDetails(services, imei_digits, typed_in);
+  SendToView<DetailsView>(UIREQ_DO_MODAL, 0, [&](DetailsView& page) {
+    if (TheCurrentUnit().CurrentImeiDigits() == imei_digits) page.StoreFetchedJob(std::move(fetch));
+  });
+}
 
 CDetailsDlg::CDetailsDlg(const UnitServices& services, QWidget* parent)
     : QWidget(parent), kui::ControlHost(IDD_DETAILS), services_(services) {

@@ -6,8 +6,8 @@
 // and a key hook, add it as tab 0, call OnInitDialog() once; then
 // SetCurrentMobile calls SetUnit / SetUnitLabel, UIREQ_HISTORY_RECEIVED
 // (after its takeover question) calls SetHistory, and the history thread
-// runs FetchJobDetails (details_model.h) and hands its answer to
-// StoreFetchedJob on this thread (BeginJobImport first, on this thread too).
+// runs ImportJobDetailsFromWorker, which reaches the page through the
+// bridge as the registered DetailsView.
 #pragma once
 
 #include <QWidget>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ui_view_registry.h"
 #include "details_model.h"
 #include "kui/control_host.h"
 
@@ -34,7 +35,27 @@ inline constexpr int IDC_DETAILS_TEXT = 1008;
 
 class QtTextMetrics;
 
-class CDetailsDlg : public QWidget, public kui::ControlHost {
+// The Details page's side of the job import of a new unit, which the
+// history thread runs: the request has no number of its own and travels as
+// work of its sender (78). Absent page: nothing is stored.
+class DetailsView {
+ public:
+  static constexpr char kViewName[] = "Details page";
+  static DetailsView& Absent();
+  virtual ~DetailsView() = default;
+  // Edit Details is off while the job is fetched.
+  virtual void BeginJobImport() = 0;
+  virtual void StoreFetchedJob(JobFetch fetch) = 0;
+};
+
+// CDetailsDlg::AutoImportJobDetails as the history thread runs it: the
+// fetch (with the operator's key through request 93) on the calling thread,
+// the page's halves on the window thread, and the job stored only while
+// `imei_digits` is still the current unit's. Nothing when DbJob is 0.
+void ImportJobDetailsFromWorker(const UnitServices& services, const std::string& imei_digits,
+                                bool typed_in);
+
+class CDetailsDlg : public QWidget, public kui::ControlHost, public DetailsView {
   Q_OBJECT
 
  public:
@@ -56,9 +77,9 @@ class CDetailsDlg : public QWidget, public kui::ControlHost {
   // CJobDetailsDlg::SetJobRecord: the job of an incomplete earlier visit
   // that the operator took over (the history hand-over).
   void SetJobRecord(std::optional<JobRecord> job);
-  // The user-interface halves of the import.
-  void BeginJobImport();
-  void StoreFetchedJob(JobFetch fetch);
+  // --- DetailsView: the user-interface halves of the import ---
+  void BeginJobImport() override;
+  void StoreFetchedJob(JobFetch fetch) override;
 
   // Shows the selected item's text again.
   void RefreshDetail();
@@ -84,6 +105,7 @@ class CDetailsDlg : public QWidget, public kui::ControlHost {
   std::unique_ptr<QtTextMetrics> metrics_;
   QTreeWidget* tree_ = nullptr;
   QTextEdit* text_ = nullptr;
+  ScopedUiView<DetailsView> view_{this};
 };
 
 }  // namespace kestrova

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -35,8 +36,7 @@
 #include "kui/strings.h"
 #include "history_takeover.h"
 #include "password_dlg.h"
-#include "stabilise_wait_dlg.h"
-#include "step_dialogs.h"
+#include "main_dlg_requests.h"
 
 namespace kestrova {
 
@@ -114,21 +114,21 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   details_->OnInitDialog();
   auto_results_->OnInitDialog();
   // g_pMainDlg: requests are served from here on.
-  AttachUiWindow(this);
+  requests_ = std::make_unique<Requests>(*this);
+  AttachUiWindow(requests_.get());
   run_control_ = std::make_unique<RunControl>(this);
   InstallCoreHooks();
 }
 
 CMainDlg::~CMainDlg() {
   CSplashWnd::HideSplashScreen();
-  delete wait_dlg_.data();
-  delete user_action_.data();
   // No thread may send once the window is gone: the run control refuses
   // new requests and joins its threads before the hooks go.
   run_control_->Shutdown();
   run_control_.reset();
   RemoveCoreHooks();
   DetachUiWindow();
+  requests_.reset();
   TheCurrentUnit().SetView(nullptr);
   TheCurrentUnit().Reset();
   if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
@@ -422,8 +422,6 @@ void CMainDlg::EnterAdvancedMode() {
 
 QWidget* CMainDlg::gonogo_window() const { return gonogo_; }
 
-QWidget* CMainDlg::stabilise_wait_dialog() const { return wait_dlg_.data(); }
-
 // --- pages -----------------------------------------------------------------
 
 int CMainDlg::SelectedTab() const { return tabs_->currentIndex(); }
@@ -555,13 +553,7 @@ void CMainDlg::ShowMobileType() {
 
 bool CMainDlg::RepairDataPresent() { return repair_tree_->topLevelItemCount() > 0; }
 
-void CMainDlg::DiscardLastRun() {
-  if (auto_results_->GetRowCount() > 0) {
-    auto_results_->OnRunDiscarded();
-  } else {
-    TestRuns().DeleteLastRun();
-  }
-}
+void CMainDlg::DiscardLastRun() { auto_results_->OnRunDiscarded(); }
 
 void CMainDlg::UnitStarted(const std::string& formatted, const std::string& digits, bool had_unit,
                            bool keep_last_run) {

@@ -1,7 +1,8 @@
 // CMainDlg (dialog 102): the main window. It owns the pages, the run
-// control and the test-set link, carries out every bridge request on the
-// window thread, and has two faces: advanced mode (menus, tabs, repair
-// tree) and Go/NoGo mode, in which the Go/NoGo window covers it.
+// control and the test-set link, serves the request bridge on the window
+// thread (its own requests and the dialogs it owns; the pages serve theirs),
+// and has two faces: advanced mode (menus, tabs, repair tree) and Go/NoGo
+// mode, in which the Go/NoGo window covers it.
 //
 // Life: constructed (bridge attached, run control with its events and the
 // repair-alarm thread) -> OnInitDialog -> first showing (pages laid out,
@@ -9,7 +10,6 @@
 // OnCancel (the run control's close sequence) -> ended.
 #pragma once
 
-#include <QPointer>
 #include <QSize>
 #include <map>
 #include <memory>
@@ -18,7 +18,6 @@
 #include "command_states.h"
 #include "core/current_unit.h"
 #include "core/run_control.h"
-#include "core/ui_bridge.h"
 #include "core/ui_requests.h"
 #include "kui/dialog.h"
 #include "startup_sequence.h"
@@ -38,9 +37,7 @@ class QTreeWidget;
 namespace kestrova {
 
 class CDetailsDlg;
-class CStabiliseWaitDlg;
 class CTestResultsDlg;
-class CUserActionDlg;
 class GoNogoStandIn;
 
 inline constexpr int IDD_MAIN = 102;
@@ -68,7 +65,6 @@ inline constexpr int kTabManual = 2;
 QWidget* OwnerWindow();
 
 class CMainDlg : public kui::Dialog,
-                 public UiWindow,
                  public RunControlWindow,
                  public CurrentUnitView,
                  private StartupTaskActions {
@@ -90,10 +86,6 @@ class CMainDlg : public kui::Dialog,
   void OnOK() override {}  // Enter does not close the window
   void OnCancel() override;
   using kui::Dialog::EndDialog;
-
-  // --- UiWindow ---
-  int HandleUiRequest(const UiRequest& request) override;
-  bool PostUiRequest(const UiRequest& request) override;
 
   // --- RunControlWindow ---
   bool AskExitQuestion(bool run_active) override;
@@ -218,13 +210,7 @@ class CMainDlg : public kui::Dialog,
   void SetControlRunning(int flag);
   void SetManualRunning(int flag);
   void ShowStatusLines();
-  void ShowBoxRequest(const UiRequest& request);
   QString ManualTabTitle() const;
-  void StabiliseWait(UiStabiliseArgs& args);
-  void CloseStabiliseWait();
-  void UserAction(int template_id);
-  void ExecutionWarning(UiExecutionWarningArgs& args);
-  void HandoffPrompt(UiHandoffArgs& args);
   void InstallCoreHooks();
   void RemoveCoreHooks();
   void WireCommands();
@@ -243,8 +229,10 @@ class CMainDlg : public kui::Dialog,
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;
-  QPointer<CStabiliseWaitDlg> wait_dlg_;
-  QPointer<CUserActionDlg> user_action_;
+  // The window side of the request bridge (main_dlg_requests.cpp): this
+  // window's view and the dialogs it owns.
+  class Requests;
+  std::unique_ptr<Requests> requests_;
   BridgeResultsObserver results_observer_;
   StatusLineModel status_;
   std::string imei_text_;

@@ -70,15 +70,7 @@ void CMainDlg::InstallCoreHooks() {
   // The job import of a new unit: the history thread fetches, the page's
   // state changes on this thread, and only while that unit is current.
   RunHooks().import_job_details = [this](const std::string& imei, bool typed_in) {
-    if (cfg::DbJob == 0) return;
-    QMetaObject::invokeMethod(this, [this] { details_->BeginJobImport(); }, Qt::QueuedConnection);
-    const JobFetch fetch = FetchJobDetails(unit_services_, imei, typed_in);
-    QMetaObject::invokeMethod(
-        this,
-        [this, imei, fetch] {
-          if (TheCurrentUnit().CurrentImeiDigits() == imei) details_->StoreFetchedJob(fetch);
-        },
-        Qt::QueuedConnection);
+    ImportJobDetailsFromWorker(unit_services_, imei, typed_in);
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
 }

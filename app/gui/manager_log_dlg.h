@@ -3,8 +3,11 @@
 // buttons end it; Enter and Esc do nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
 #include "kui/dialog.h"
 
 namespace kestrova {
@@ -50,5 +53,17 @@ class CManagerLogDlg : public kui::Dialog {
 // that ends without a button (its owner going away at shutdown) answers
 // kKeepForLater, so no unit's data is dropped unasked.
 int AskManagerLogChoice(QWidget* owner, const std::string& imei_text);
+
+// The window side of request 77: the dialog over the owner window,
+// registered for this object's life (the main window keeps one).
+class ManagerLogPrompt final : public ManagerLogView {
+ public:
+  explicit ManagerLogPrompt(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+  int AskLogChoice(std::string& imei) override { return AskManagerLogChoice(owner_(), imei); }
+
+ private:
+  std::function<QWidget*()> owner_;
+  ScopedUiView<ManagerLogView> view_{this};
+};
 
 }  // namespace kestrova

@@ -7,16 +7,9 @@
 
 #include <string>
 
-namespace kestrova {
+#include "core/ui_views.h"
 
-struct ProtocolStateReport {
-  int state = 0;
-  int event = 0;
-  int detail = 0;  // non-zero: the procedure timed out
-  int no_bursts = 0;
-  int registered = 0;
-  std::string digits;  // the dialled digits
-};
+namespace kestrova {
 
 class StatusLineModel {
  public:

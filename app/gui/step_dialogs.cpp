@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "cdlib.h"
 #include "core/ui_requests.h"
 #include "kui/win_ids.h"
 
@@ -249,6 +250,31 @@ void CHandoffDlg::OnOK() {
 void CHandoffDlg::OnCancel() {
   UiEnableManualSettings(1);
   EndDialog(kui::IDCANCEL);
+}
+
+// --- the window side of requests 72 and 74 --------------------------------
+
+StepDialogViews::StepDialogViews(std::function<QWidget*()> owner, std::function<bool()> gonogo)
+    : owner_(std::move(owner)), gonogo_(std::move(gonogo)) {}
+
+int StepDialogViews::ExecutionWarning(int text_id, const char* detail, const char* second_line,
+                                      int kind) {
+  const std::string message = ExecutionWarningMessage(text_id, detail, second_line);
+  CTestExecutionWarningDlg dialog(message, ExecutionWarningButtons(kind, gonogo_()), owner_());
+  (void)dialog.DoModal();
+  // A dialog that ended without an answer aborts: the run never goes on
+  // past a failure nobody answered.
+  return dialog.answer().value_or(kWarnAbort);
+}
+
+int StepDialogViews::HandoffPrompt(int* channel, int* timeslot) {
+  int system_type = 0;
+  GetSystemType(&system_type);
+  CHandoffDlg dialog(*channel, *timeslot, system_type, owner_());
+  if (dialog.DoModal() != kui::IDOK) return 0;
+  *channel = dialog.channel();
+  *timeslot = dialog.timeslot();
+  return 1;
 }
 
 }  // namespace kestrova

@@ -6,7 +6,8 @@
 //   CUserActionDlg                  the modeless operator prompts (request 70)
 //   CHandoffDlg (160)               the traffic channel of a handoff (request 74)
 // Which buttons the warning offers and what the handoff accepts are the
-// core's rules (step_failure.h); the dialogs only show them.
+// core's rules (step_failure.h); the dialogs only show them. StepDialogViews
+// is the window side of requests 72 and 74.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "core/step_failure.h"
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
 #include "kui/dialog.h"
 
 class QKeyEvent;
@@ -111,6 +114,25 @@ class CHandoffDlg : public kui::Dialog {
   int system_type_;
   int channel_;
   int timeslot_;
+};
+
+// Requests 72 and 74: the warning and the handoff dialog over the owner
+// window, registered for this object's life (the main window keeps one).
+class StepDialogViews final : public ExecutionWarningView, public HandoffView {
+ public:
+  // `owner`: the window that owns the dialogs; `gonogo`: whether the main
+  // window is in Go/NoGo mode, which offers fewer buttons.
+  StepDialogViews(std::function<QWidget*()> owner, std::function<bool()> gonogo);
+
+  int ExecutionWarning(int text_id, const char* detail, const char* second_line,
+                       int kind) override;
+  int HandoffPrompt(int* channel, int* timeslot) override;
+
+ private:
+  std::function<QWidget*()> owner_;
+  std::function<bool()> gonogo_;
+  ScopedUiView<ExecutionWarningView> warning_view_{this};
+  ScopedUiView<HandoffView> handoff_view_{this};
 };
 
 }  // namespace kestrova

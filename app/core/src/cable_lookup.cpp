@@ -26,23 +26,6 @@ inline constexpr int kStrSelectScriptManually = 30046;
 inline constexpr int kStrNoScriptMatch = 30047;
 inline constexpr int kStrNoCableMatch = 30048;
 
-// Work for the window thread, as a modal dialog through the bridge (or at
-// once when there is no window or this is the window thread).
-class WindowCall final : public UiModalDialog {
- public:
-  explicit WindowCall(std::function<int()> fn) : fn_(std::move(fn)) {}
-  int DoModal() override { return fn_(); }
-
- private:
-  std::function<int()> fn_;
-};
-
-int OnWindowThread(std::function<int()> fn) {
-  WindowCall call(std::move(fn));
-  if (UiWindowAttached()) return UiDoModal(&call);
-  return call.DoModal();
-}
-
 int NoIndexFile(const char* name) {
   std::string message = LoadStr(kStrNoIndexFile);
   if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, name);

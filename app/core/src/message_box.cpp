@@ -14,6 +14,8 @@
 #include "core/core_strings.h"
 #include "core/string_table.h"
 #include "core/ui_bridge.h"
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
 
 namespace kestrova {
 namespace {
@@ -70,7 +72,10 @@ int ShowMessageBox(const char* text, const char* caption, int flags, int help_id
   if (UiWindowAttached()) {
     // Refused only at shutdown: the stop is already signalled, so the
     // caller is told the box was backed out of.
-    if (SendUiRequest(UIREQ_MESSAGE_BOX, UiArg(&args)) == 0) return BackOutButton(flags);
+    if (SendToView<MessageBoxView>(UIREQ_MESSAGE_BOX, 0,
+                                   [&](MessageBoxView& view) { view.ShowBox(args); }) == 0) {
+      return BackOutButton(flags);
+    }
     return args.result;
   }
   ShowMessageBoxHere(args);

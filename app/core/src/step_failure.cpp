@@ -13,18 +13,6 @@ namespace {
 
 inline constexpr int kErrSystemTimeout = 30;
 
-class TestTimeoutDialog final : public UiModalDialog {
- public:
-  explicit TestTimeoutDialog(std::string message) : message_(std::move(message)) {}
-  int DoModal() override {
-    const auto& hook = TestTimeoutDialogHook();
-    return hook ? hook(message_) : kTimeoutExecutionError;
-  }
-
- private:
-  std::string message_;
-};
-
 }  // namespace
 
 std::function<int(const std::string&)>& TestTimeoutDialogHook() {
@@ -93,8 +81,11 @@ int ReportStepError(int text_id, const char* detail, int error, const char* text
     return 0;
   }
   if (UiIsGoNogoMode() != 0 && kind == kFailProcedure && error == kErrSystemTimeout) {
-    TestTimeoutDialog dialog(LoadStr(text_id) + " :- " + second);
-    const int answer = UiWindowAttached() ? UiDoModal(&dialog) : dialog.DoModal();
+    const std::string message = LoadStr(text_id) + " :- " + second;
+    const int answer = OnWindowThread([&] {
+      const auto& dialog = TestTimeoutDialogHook();
+      return dialog ? dialog(message) : kTimeoutExecutionError;
+    });
     *out = answer == kTimeoutFaultyMobile ? kStepFailedStopped : kStepAbort;
     return 0;
   }

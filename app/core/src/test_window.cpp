@@ -4,6 +4,7 @@
 #include <future>
 
 #include "core/message_box.h"
+#include "core/ui_view_registry.h"
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
 
@@ -17,6 +18,11 @@ TestWindowThread::TestWindowThread(Handler handler) : handler_(std::move(handler
     Loop();
   });
   thread_id_ = id.get();
+  SetUiTraceSink([this](const std::string& line) {
+    std::lock_guard lock(mu_);
+    traced_.push_back(line);
+  });
+  RegisterUiView<MessageBoxView>(this);
   AttachUiWindow(this, thread_id_);
 }
 
@@ -29,6 +35,8 @@ TestWindowThread::~TestWindowThread() {
   cv_.notify_all();
   thread_->Join();
   DetachUiWindow();
+  UnregisterUiView<MessageBoxView>(this);
+  SetUiTraceSink(nullptr);
 }
 
 int TestWindowThread::HandleUiRequest(const UiRequest& request) {
@@ -36,18 +44,17 @@ int TestWindowThread::HandleUiRequest(const UiRequest& request) {
     std::lock_guard lock(mu_);
     handled_.push_back({request.code, request.arg, kplatform::CurrentThreadId()});
   }
-  if (request.code == UIREQ_MESSAGE_BOX) {
-    ShowMessageBoxHere(*request.block<UiMessageBoxArgs>());
-  } else if (handler_) {
-    handler_(request);
-  }
-  return 1;
+  const int result = request.Run();
+  if (request.code != UIREQ_MESSAGE_BOX && handler_) handler_(request);
+  return result;
 }
+
+void TestWindowThread::ShowBox(UiMessageBoxArgs& args) { ShowMessageBoxHere(args); }
 
 bool TestWindowThread::PostUiRequest(const UiRequest& request) {
   std::lock_guard lock(mu_);
   if (quit_) return false;
-  queue_.push_back([request] { OnUiRequest(request); });
+  queue_.push_back([serial = request.serial] { OnUiRequest(serial); });
   cv_.notify_all();
   return true;
 }
@@ -99,6 +106,11 @@ std::vector<UiRequestCode> TestWindowThread::codes() const {
   std::vector<UiRequestCode> out;
   for (const HandledRequest& h : handled_) out.push_back(h.code);
   return out;
+}
+
+std::vector<std::string> TestWindowThread::traced() const {
+  std::lock_guard lock(mu_);
+  return traced_;
 }
 
 size_t TestWindowThread::count(UiRequestCode code) const {

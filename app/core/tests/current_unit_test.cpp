@@ -17,7 +17,9 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/test_window.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
+#include "core/ui_view_registry.h"
 #include "kplatform/sync.h"
 #include "test_registry.h"
 
@@ -183,11 +185,15 @@ TEST_F(CurrentUnitTest, Issue12_LateHistoryReplyOfTheHistoryThreadIsDropped) {
     kplatform::WaitForSingle(release, 5000);
     return &history_a;
   };
-  TestWindowThread window([&](const UiRequest& r) {
-    if (r.code == UIREQ_HISTORY_RECEIVED) {
-      TheCurrentUnit().OnHistoryReceived(reinterpret_cast<void*>(r.arg));
+  // The main window hands each list to the current unit.
+  struct HistoryWindow final : AbsentMainWindowView {
+    bool HistoryReceived(void* history) override {
+      TheCurrentUnit().OnHistoryReceived(history);
+      return true;
     }
-  });
+  } history_window;
+  ScopedUiView<MainWindowView> view(&history_window);
+  TestWindowThread window;
   NoWindow no_window;
   {
     RunControl control(&no_window);

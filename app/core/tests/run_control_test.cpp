@@ -18,7 +18,9 @@
 #include "core/run_services.h"
 #include "core/settings.h"
 #include "core/test_window.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_bridge.h"
+#include "core/ui_view_registry.h"
 #include "engine_fixture.h"
 #include "kplatform/clock.h"
 
@@ -37,12 +39,17 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-class RunControlTest : public EngineTest, public RunControlWindow {
+class RunControlTest : public EngineTest,
+                       public RunControlWindow,
+                       public AbsentMainWindowView,
+                       public AbsentAutoResultsView {
  protected:
   RunControlTest() {
     RunHooks() = RunServices{};
     RunHooks().open_test_set = [this] { return test_set_opens_.load(); };
-    window_ = std::make_unique<TestWindowThread>([this](const UiRequest& r) { Handle(r); });
+    window_ = std::make_unique<TestWindowThread>([this](const UiRequest& r) {
+      if (also_) also_(r);
+    });
     control_ = new RunControl(this);
   }
   ~RunControlTest() override {
@@ -52,28 +59,12 @@ class RunControlTest : public EngineTest, public RunControlWindow {
   }
 
   // The main window's side of the requests that run control depends on.
-  void Handle(const UiRequest& request) {
-    switch (request.code) {
-      case UIREQ_SCRIPT_RUNNING:
-        control_->SetScriptRunning(static_cast<int>(request.arg));
-        break;
-      case UIREQ_CONTROL_RUNNING:
-        control_->SetControlRunning(static_cast<int>(request.arg));
-        break;
-      case UIREQ_MANUAL_RUNNING:
-        control_->SetManualRunning(static_cast<int>(request.arg));
-        break;
-      case UIREQ_SET_HISTORY_BUSY:
-        control_->SetHistoryBusy(static_cast<int>(request.arg));
-        break;
-      case UIREQ_RUN_DISCARDED:
-        TestRuns().DeleteLastRun();
-        break;
-      default:
-        break;
-    }
-    if (also_) also_(request);
-  }
+  void SetScriptRunning(int flag) override { control_->SetScriptRunning(flag); }
+  void SetControlRunning(int flag) override { control_->SetControlRunning(flag); }
+  void SetManualRunning(int flag) override { control_->SetManualRunning(flag); }
+  void SetHistoryBusy(int value) override { control_->SetHistoryBusy(value); }
+  void SetHistoryBusy(bool) override {}
+  void OnRunDiscarded() override { TestRuns().DeleteLastRun(); }
 
   // RunControlWindow
   bool AskExitQuestion(bool run_active) override {
@@ -103,6 +94,8 @@ class RunControlTest : public EngineTest, public RunControlWindow {
   // Runs on the window thread after each request (set before the run).
   std::function<void(const UiRequest&)> also_;
   std::atomic<bool> test_set_opens_{true};
+  ScopedUiView<MainWindowView> main_view_{this};
+  ScopedUiView<AutoResultsView> results_view_{this};
   std::unique_ptr<TestWindowThread> window_;
   RunControl* control_ = nullptr;
   std::vector<bool> questions_;  // window thread only

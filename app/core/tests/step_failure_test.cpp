@@ -10,7 +10,9 @@
 #include "core/settings.h"
 #include "core/step_failure.h"
 #include "core/test_window.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
+#include "core/ui_view_registry.h"
 #include "test_registry.h"
 
 namespace kestrova {
@@ -18,36 +20,26 @@ namespace {
 
 inline constexpr int kNone = -1;  // no dialog was shown
 
-class StepFailureTest : public testing::CoreTest {
+class StepFailureTest : public testing::CoreTest,
+                        public AbsentMainWindowView,
+                        public AbsentExecutionWarningView {
  protected:
-  StepFailureTest()
-      : window_([this](const UiRequest& r) {
-          switch (r.code) {
-            case UIREQ_IS_GONOGO:
-              r.block<UiResultArgs>()->result = gonogo_;
-              break;
-            case UIREQ_EXECUTION_WARNING: {
-              auto* args = r.block<UiExecutionWarningArgs>();
-              warning_kind_ = args->kind;
-              second_line_ = args->second_line ? args->second_line : "(null)";
-              args->result = warning_answer_;
-              break;
-            }
-            case UIREQ_DO_MODAL: {
-              auto* args = r.block<UiDoModalArgs>();
-              args->result = args->dialog->DoModal();
-              break;
-            }
-            default:
-              break;
-          }
-        }) {
+  StepFailureTest() {
     TestTimeoutDialogHook() = [this](const std::string& message) {
       timeout_message_ = message;
       return timeout_answer_;
     };
   }
   ~StepFailureTest() override { TestTimeoutDialogHook() = nullptr; }
+
+  // The window's answers; the Test Timeout dialog comes as work of its
+  // sender (request 78), which the window thread runs as it is.
+  int IsGoNogoMode() override { return gonogo_; }
+  int ExecutionWarning(int, const char*, const char* second_line, int kind) override {
+    warning_kind_ = kind;
+    second_line_ = second_line ? second_line : "(null)";
+    return warning_answer_;
+  }
 
   // Window-thread state; the run thread (the test) waits while it is used.
   int gonogo_ = 0;
@@ -56,6 +48,8 @@ class StepFailureTest : public testing::CoreTest {
   std::string second_line_;
   int timeout_answer_ = kTimeoutExecutionError;
   std::string timeout_message_;
+  ScopedUiView<MainWindowView> main_view_{this};
+  ScopedUiView<ExecutionWarningView> warning_view_{this};
   TestWindowThread window_;
 };
 

@@ -1,5 +1,6 @@
 #include "step_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "cdlib.h"
@@ -8,7 +9,9 @@
 #include "core/script_file.h"
 #include "core/settings.h"
 #include "core/step_failure.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
+#include "core/ui_view_registry.h"
 
 namespace kestrova::testing {
 
@@ -53,6 +56,42 @@ ClockTicker::~ClockTicker() {
   thread_.join();
 }
 
+// The window's side of the requests the steps wait on: the execution
+// warning answers in turn, and the current unit of requests 43 and 44.
+class StepTest::WindowViews final : public AbsentMainWindowView,
+                                    public AbsentExecutionWarningView {
+ public:
+  explicit WindowViews(StepTest& test) : test_(test) {}
+
+  int ExecutionWarning(int, const char* detail, const char* second_line, int) override {
+    std::lock_guard lock(test_.mu_);
+    test_.warnings_.push_back(std::string(detail ? detail : "") + "|" +
+                              (second_line ? second_line : ""));
+    int answer = kWarnAbort;
+    if (!test_.warning_answers_.empty()) {
+      answer = test_.warning_answers_.front();
+      test_.warning_answers_.erase(test_.warning_answers_.begin());
+    }
+    return answer;
+  }
+  int SetCurrentMobile(const char* text, int imei_kind, int keep_last_run) override {
+    return test_.set_mobile_answer_ >= 0
+               ? test_.set_mobile_answer_
+               : TheCurrentUnit().SetCurrentMobile(text, imei_kind, keep_last_run);
+  }
+  int GetCurrentImei(char* buffer, size_t size) override {
+    const std::string digits = TheCurrentUnit().CurrentImeiDigits();
+    digits.copy(buffer, size - 1);
+    buffer[std::min(digits.size(), size - 1)] = '\0';
+    return digits.empty() ? 0 : 1;
+  }
+
+ private:
+  StepTest& test_;
+  ScopedUiView<MainWindowView> main_{this};
+  ScopedUiView<ExecutionWarningView> warning_{this};
+};
+
 kplatform::FakeClock& ProcessFakeClock() {
   static auto* clock = new kplatform::FakeClock;
   return *clock;
@@ -73,38 +112,16 @@ StepTest::StepTest() : clock_scope_(&ProcessFakeClock()) {
   TestRuns().DeleteAllRuns(nullptr, false);
   TestRuns().StartRun("test.seq", RunIdentity{});
   g_runStopEvent = &stop_;
+  views_ = std::make_unique<WindowViews>(*this);
   window_ = std::make_unique<TestWindowThread>([this](const UiRequest& request) {
-    {
-      std::lock_guard lock(mu_);
-      requests_.emplace_back(request.code, request.arg);
-    }
-    if (request.code == UIREQ_EXECUTION_WARNING) {
-      auto* a = request.block<UiExecutionWarningArgs>();
-      std::lock_guard lock(mu_);
-      warnings_.push_back(std::string(a->detail ? a->detail : "") + "|" +
-                          (a->second_line ? a->second_line : ""));
-      a->result = kWarnAbort;
-      if (!warning_answers_.empty()) {
-        a->result = warning_answers_.front();
-        warning_answers_.erase(warning_answers_.begin());
-      }
-    } else if (request.code == UIREQ_SET_MOBILE) {
-      auto* a = request.block<UiSetMobileArgs>();
-      a->result = set_mobile_answer_ >= 0
-                      ? set_mobile_answer_
-                      : TheCurrentUnit().SetCurrentMobile(a->imei, a->imei_kind, a->keep_last_run);
-    } else if (request.code == UIREQ_GET_IMEI) {
-      auto* a = request.block<UiGetImeiArgs>();
-      const std::string digits = TheCurrentUnit().CurrentImeiDigits();
-      digits.copy(a->buffer, kUiImeiBufferBytes - 1);
-      a->buffer[std::min(digits.size(), kUiImeiBufferBytes - 1)] = '\0';
-      a->result = digits.empty() ? 0 : 1;
-    }
+    std::lock_guard lock(mu_);
+    requests_.emplace_back(request.code, request.arg);
   });
 }
 
 StepTest::~StepTest() {
   window_.reset();
+  views_.reset();
   g_runStopEvent = nullptr;
   SetTestSetCallObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -79,6 +80,8 @@ class StepTest : public CoreTest {
   ClockTicker ticker_{&ProcessFakeClock(), kplatform::Millis(50)};
   CallRecorder recorder_;
   kplatform::Event stop_{true, false};
+  class WindowViews;
+  std::unique_ptr<WindowViews> views_;
   std::unique_ptr<TestWindowThread> window_;
   mutable std::mutex mu_;
   std::vector<std::pair<UiRequestCode, intptr_t>> requests_;

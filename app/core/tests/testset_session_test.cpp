@@ -19,7 +19,9 @@
 #include "core/settings.h"
 #include "core/test_window.h"
 #include "core/testset_session.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
+#include "core/ui_view_registry.h"
 #include "core/config.h"
 #include "kplatform/clock.h"
 #include "kplatform/registry.h"
@@ -435,22 +437,18 @@ TEST_F(TestSetSessionTest, OpenStateFollowsTheLink) {
 }
 
 // The prompts and the warm-up wait go through the window thread.
-class StabiliseTest : public TestSetSessionTest {
+class StabiliseTest : public TestSetSessionTest, public AbsentMainWindowView {
  protected:
-  StabiliseTest()
-      : window_([this](const UiRequest& r) {
-          if (r.code == UIREQ_USER_ACTION) prompts_.push_back(static_cast<int>(r.arg));
-          if (r.code != UIREQ_STABILISE_WAIT) return;
-          auto* args = r.block<UiStabiliseArgs>();
-          commands_.push_back(args->command);
-          if (args->command == 0 && cancel_after_ >= 0 && --cancel_after_ < 0) {
-            args->cancelled = 1;
-          }
-        }) {}
+  void UserAction(int dialog_id) override { prompts_.push_back(dialog_id); }
+  int StabiliseWait(int command) override {
+    commands_.push_back(command);
+    return command == 0 && cancel_after_ >= 0 && --cancel_after_ < 0 ? 1 : 0;
+  }
 
   std::vector<int> commands_;  // only touched on the window thread while the test waits
   std::vector<int> prompts_;
   int cancel_after_ = -1;      // polls before the operator cancels; -1 never
+  ScopedUiView<MainWindowView> view_{this};
   TestWindowThread window_;
 };
 

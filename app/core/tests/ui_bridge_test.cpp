@@ -17,7 +17,9 @@
 #include "core/message_box_recorder.h"
 #include "core/results_store.h"
 #include "core/test_window.h"
+#include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
+#include "core/ui_view_registry.h"
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
 
@@ -29,18 +31,25 @@ struct ImeiBlock {
   int result = 0;
 };
 
-// A handler that answers UIREQ_GET_IMEI, optionally after a gate opens.
-struct Window {
-  kplatform::Event gate{true, true};
-  kplatform::Event entered{true, false};
-  TestWindowThread thread{[this](const UiRequest& request) {
-    if (request.code != UIREQ_GET_IMEI) return;
+// Request 44 as its wrapper sends it, keeping the send's own result.
+int SendGetImei(ImeiBlock* block) {
+  return SendToView<MainWindowView>(UIREQ_GET_IMEI, 0, [block](MainWindowView& v) {
+    block->result = v.GetCurrentImei(block->buffer, sizeof block->buffer);
+  });
+}
+
+// A main window that answers UIREQ_GET_IMEI, optionally after a gate opens.
+struct Window final : AbsentMainWindowView {
+  int GetCurrentImei(char* buffer, size_t size) override {
     entered.Set();
     kplatform::WaitForSingle(gate, kplatform::kInfinite);
-    auto* block = request.block<ImeiBlock>();
-    std::snprintf(block->buffer, sizeof block->buffer, "%s", "490154203237518");
-    block->result = 1;
-  }};
+    std::snprintf(buffer, size, "%s", "490154203237518");
+    return 1;
+  }
+  kplatform::Event gate{true, true};
+  kplatform::Event entered{true, false};
+  ScopedUiView<MainWindowView> view{this};
+  TestWindowThread thread;
 };
 
 TEST(UiBridge, WorkerRequestRunsOnTheWindowThreadWhileTheWorkerWaits) {
@@ -48,8 +57,7 @@ TEST(UiBridge, WorkerRequestRunsOnTheWindowThreadWhileTheWorkerWaits) {
   window.gate.Reset();
   ImeiBlock block;
   std::atomic<int> sent{-1};
-  auto worker =
-      kplatform::Thread::Start([&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
+  auto worker = kplatform::Thread::Start([&] { sent = SendGetImei(&block); });
   ASSERT_EQ(kplatform::WaitForSingle(window.entered, 5000), kplatform::kWaitObject0);
   EXPECT_EQ(sent.load(), -1) << "the worker waits while the window thread works";
   window.gate.Set();
@@ -66,7 +74,7 @@ TEST(UiBridge, WorkersSendOneAtATime) {
   Window window;
   window.gate.Reset();
   ImeiBlock first, second;
-  auto a = kplatform::Thread::Start([&] { SendUiRequest(UIREQ_GET_IMEI, UiArg(&first)); });
+  auto a = kplatform::Thread::Start([&] { SendGetImei(&first); });
   ASSERT_EQ(kplatform::WaitForSingle(window.entered, 5000), kplatform::kWaitObject0);
   auto b = kplatform::Thread::Start([&] { SendUiRequest(UIREQ_STATUS_TEXT, 27304); });
   // The second request is not even posted while the first is carried out.
@@ -129,7 +137,7 @@ TEST(UiBridge, ShutdownRefusesNewRequests) {
   int sent = -1;
   int answer = 0;
   auto worker = kplatform::Thread::Start([&] {
-    sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block));
+    sent = SendGetImei(&block);
     answer = ShowMessageText("Late", 27422, kMbYesNo, 0);
   });
   ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
@@ -151,8 +159,7 @@ TEST(UiBridge, ShutdownReleasesAWorkerWhoseRequestHasNotStarted) {
   ASSERT_EQ(kplatform::WaitForSingle(busy, 5000), kplatform::kWaitObject0);
   ImeiBlock block;
   std::atomic<int> sent{-1};
-  auto worker =
-      kplatform::Thread::Start([&] { sent = SendUiRequest(UIREQ_GET_IMEI, UiArg(&block)); });
+  auto worker = kplatform::Thread::Start([&] { sent = SendGetImei(&block); });
   // Once the request is posted behind the busy task, shutting down releases
   // the worker.
   while (window.thread.queued() == 0) std::this_thread::yield();
@@ -206,12 +213,15 @@ TEST(UiBridge, ResultsStoreNotificationsBecomeRequests) {
   TestRunList store;
   BridgeResultsObserver observer;
   store.SetObserver(&observer);
-  std::vector<int> kinds_seen;
-  TestWindowThread window([&](const UiRequest& request) {
-    if (request.code == UIREQ_RESULT_ADDED) {
-      kinds_seen.push_back(request.block<UiResultAddedArgs>()->result->kind);
+  struct Page final : AbsentAutoResultsView {
+    void OnResultAdded(const RunRecord*, const ResultRecord* result) override {
+      kinds_seen.push_back(result->kind);
     }
-  });
+    std::vector<int> kinds_seen;
+  } page;
+  ScopedUiView<AutoResultsView> view(&page);
+  std::vector<int>& kinds_seen = page.kinds_seen;
+  TestWindowThread window;
   auto worker = kplatform::Thread::Start([&] {
     store.StartRun("c:\\scripts\\gsm.seq", RunIdentity{});
     ResultRecord record;
@@ -236,75 +246,62 @@ namespace kestrova {
 namespace {
 
 // A window that answers every request with a result as the real window
-// would, so each wrapper's block can be checked from a worker.
-void AnswerLikeTheWindow(const UiRequest& r) {
-  switch (r.code) {
-    case UIREQ_SET_MOBILE: {
-      auto* a = r.block<UiSetMobileArgs>();
-      a->result = static_cast<int32_t>(std::string(a->imei).size()) * 100 + a->keep_last_run * 10 +
-                  a->imei_kind;
-      break;
-    }
-    case UIREQ_GET_IMEI: {
-      auto* a = r.block<UiGetImeiArgs>();
-      std::snprintf(a->buffer, kUiImeiBufferBytes, "%s", "356938035643809");
-      a->result = 1;
-      break;
-    }
-    case UIREQ_EXECUTION_WARNING: {
-      auto* a = r.block<UiExecutionWarningArgs>();
-      a->result = a->text_id + a->kind + (a->detail ? 1000 : 0) + (a->second_line ? 2000 : 0);
-      break;
-    }
-    case UIREQ_HANDOFF_PROMPT: {
-      auto* a = r.block<UiHandoffArgs>();
-      a->result = a->channel < 1000 ? 1 : 0;
-      a->channel += 1;
-      a->timeslot += 1;
-      break;
-    }
-    case UIREQ_STABILISE_WAIT:
-      r.block<UiStabiliseArgs>()->cancelled = r.block<UiStabiliseArgs>()->command == 0;
-      break;
-    case UIREQ_MANAGER_BACKLOG:
-      r.block<UiResultArgs>()->result = 2;
-      break;
-    case UIREQ_MANAGER_LOG_PROMPT: {
-      auto* a = r.block<UiManagerLogArgs>();
-      *a->imei += " seen";
-      a->result = 3;
-      break;
-    }
-    case UIREQ_DO_MODAL: {
-      auto* a = r.block<UiDoModalArgs>();
-      a->result = a->dialog->DoModal();
-      break;
-    }
-    case UIREQ_IMPORT_JOB_DETAILS: {
-      auto* a = r.block<UiImportJobArgs>();
-      a->key_kind = 5;
-      *a->key = "JOBNUMBER";
-      *a->value = "J42";
-      a->result = 1;
-      break;
-    }
-    case UIREQ_IS_GONOGO:
-      r.block<UiResultArgs>()->result = 1;
-      break;
-    case UIREQ_GONOGO_CABLE_TABLE:
-      *r.block<UiCableTableArgs>()->table = "Cable A";
-      break;
-    default:
-      break;
+// would, so each wrapper's values and results can be checked from a worker.
+struct WindowLikeViews final : AbsentMainWindowView,
+                               AbsentExecutionWarningView,
+                               AbsentHandoffView,
+                               AbsentManagerBacklogView,
+                               AbsentManagerLogView,
+                               AbsentImportJobView,
+                               AbsentGoNogoView {
+  int SetCurrentMobile(const char* imei, int imei_kind, int keep_last_run) override {
+    return static_cast<int>(std::string(imei).size()) * 100 + keep_last_run * 10 + imei_kind;
   }
-}
+  int GetCurrentImei(char* buffer, size_t size) override {
+    std::snprintf(buffer, size, "%s", "356938035643809");
+    return 1;
+  }
+  int ExecutionWarning(int text_id, const char* detail, const char* second_line,
+                       int kind) override {
+    return text_id + kind + (detail ? 1000 : 0) + (second_line ? 2000 : 0);
+  }
+  int HandoffPrompt(int* channel, int* timeslot) override {
+    const int result = *channel < 1000 ? 1 : 0;
+    *channel += 1;
+    *timeslot += 1;
+    return result;
+  }
+  int StabiliseWait(int command) override { return command == 0; }
+  int AskBacklogChoice() override { return 2; }
+  int AskLogChoice(std::string& imei) override {
+    imei += " seen";
+    return 3;
+  }
+  int ImportJobDetails(int* key_kind, std::string* key, std::string* value) override {
+    *key_kind = 5;
+    *key = "JOBNUMBER";
+    *value = "J42";
+    return 1;
+  }
+  int IsGoNogoMode() override { return 1; }
+  std::string SelectedCableTable() override { return "Cable A"; }
+
+  ScopedUiView<MainWindowView> main{this};
+  ScopedUiView<ExecutionWarningView> warning{this};
+  ScopedUiView<HandoffView> handoff{this};
+  ScopedUiView<ManagerBacklogView> backlog{this};
+  ScopedUiView<ManagerLogView> log{this};
+  ScopedUiView<ImportJobView> import{this};
+  ScopedUiView<GoNogoView> gonogo{this};
+};
 
 struct FixedDialog final : UiModalDialog {
   int DoModal() override { return 7; }
 };
 
 TEST(UiBridge, WrappersWithResults) {
-  TestWindowThread window(AnswerLikeTheWindow);
+  WindowLikeViews views;
+  TestWindowThread window;
   auto worker = kplatform::Thread::Start([] {
     EXPECT_EQ(UiSetCurrentMobile("490154203237518", 2, 1), 1512);
     char imei[kUiImeiBufferBytes] = {};
@@ -394,14 +391,27 @@ TEST(UiBridge, WrappersCarryTheirCodeAndValue) {
 }
 
 TEST(UiBridge, WrappersWithBlocksCarryTheirWords) {
-  UiProtocolStateArgs protocol;
-  UiTraceModeArgs trace;
-  UiGprsClassArgs gprs_class;
-  TestWindowThread window([&](const UiRequest& r) {
-    if (r.code == UIREQ_PROTOCOL_STATE) protocol = *r.block<UiProtocolStateArgs>();
-    if (r.code == UIREQ_TRACE_MODE) trace = *r.block<UiTraceModeArgs>();
-    if (r.code == UIREQ_MANUAL_GPRS_CLASS) gprs_class = *r.block<UiGprsClassArgs>();
-  });
+  struct Views final : AbsentMainWindowView, AbsentTraceView, AbsentManualDisplayView {
+    void ShowProtocolState(const ProtocolStateReport& report) override { protocol = report; }
+    void SetTraceMode(int kind, const char* title) override { trace = {kind, title}; }
+    void SetGprsClassMode(int auto_flag, int mode) override { gprs_class = {auto_flag, mode}; }
+    ProtocolStateReport protocol;
+    struct {
+      int kind = 0;
+      const char* title = nullptr;
+    } trace;
+    struct {
+      int auto_flag = 0;
+      int mode = 0;
+    } gprs_class;
+    ScopedUiView<MainWindowView> main{this};
+    ScopedUiView<TraceView> trace_window{this};
+    ScopedUiView<ManualDisplayView> manual{this};
+  } views;
+  const auto& protocol = views.protocol;
+  const auto& trace = views.trace;
+  const auto& gprs_class = views.gprs_class;
+  TestWindowThread window;
   static const char kDigits[] = "0123456";
   static const char kTitle[] = "Useful Part";
   auto worker = kplatform::Thread::Start([] {
@@ -418,6 +428,95 @@ TEST(UiBridge, WrappersWithBlocksCarryTheirWords) {
   EXPECT_EQ(trace.title, kTitle);
   EXPECT_EQ(gprs_class.auto_flag, 1);
   EXPECT_EQ(gprs_class.mode, 2);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// A typed request made on the window thread runs at once, and so does one
+// its work makes in turn: each gives its own work's result, nothing is
+// posted, and all of it runs on the window thread.
+TEST(UiBridge, Issue59_TypedWorkNestsOnTheWindowThread) {
+  TestWindowThread window;
+  int outer = 0, inner = 0;
+  uint64_t inner_thread = 0;
+  window.RunOnWindowThread([&] {
+    outer = SendUiRequest(UIREQ_RUN_NOTES_COMMAND, 0, [&] {
+      inner = SendUiRequest(UIREQ_STATUS_TEXT, 27304, [&] {
+        inner_thread = kplatform::CurrentThreadId();
+        return 7;
+      });
+      return 5;
+    });
+  });
+  EXPECT_EQ(outer, 5);
+  EXPECT_EQ(inner, 7);
+  EXPECT_EQ(inner_thread, window.thread_id());
+  EXPECT_EQ(window.codes(), (std::vector<UiRequestCode>{UIREQ_RUN_NOTES_COMMAND, UIREQ_STATUS_TEXT}));
+  EXPECT_EQ(window.queued(), 0u);
+}
+
+// From a worker, the send answers 1 whatever the work returns; the work's
+// own answer comes back through what it captured.
+TEST(UiBridge, Issue59_WorkerSeesTheWorkDoneBeforeTheSendReturns) {
+  TestWindowThread window;
+  int answer = 0, sent = 0;
+  uint64_t ran_on = 0;
+  auto worker = kplatform::Thread::Start([&] {
+    sent = SendUiRequest(UIREQ_IS_GONOGO, 0, [&] {
+      ran_on = kplatform::CurrentThreadId();
+      answer = 42;
+      return 42;
+    });
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(ran_on, window.thread_id());
+}
+
+// Refused at shutdown, the work never runs: it refers to the sender's stack,
+// which the sender leaves at once.
+TEST(UiBridge, Issue59_RefusedWorkNeverRuns) {
+  TestWindowThread window;
+  window.RunOnWindowThread([] { ShutdownUiBridge(); });
+  std::atomic<int> ran{0};
+  int sent = -1, on_window = -1, here = -1;
+  auto worker = kplatform::Thread::Start([&] {
+    sent = SendUiRequest(UIREQ_STATUS_TEXT, 27304, [&] { return ++ran; });
+    on_window = OnWindowThread([&] { return ++ran; });
+  });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  window.RunOnWindowThread([&] { here = SendUiRequest(UIREQ_STATUS_TEXT, 0, [&] { return ++ran; }); });
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(on_window, 0);
+  EXPECT_EQ(here, 0) << "refused on the window thread too";
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(window.handled().empty());
+}
+
+// The sender's own work (cable and timeout dialogs): on the window thread
+// while a window is attached, labelled 78, with its result; without any
+// window, on the calling thread.
+TEST(UiBridge, Issue59_OnWindowThreadRunsTheSendersWork) {
+  uint64_t ran_on = 0;
+  auto work = [&] {
+    ran_on = kplatform::CurrentThreadId();
+    return 3;
+  };
+  EXPECT_EQ(OnWindowThread(work), 3);
+  EXPECT_EQ(ran_on, kplatform::CurrentThreadId()) << "no window: here";
+
+  TestWindowThread window;
+  int result = 0;
+  auto worker = kplatform::Thread::Start([&] { result = OnWindowThread(work); });
+  ASSERT_EQ(worker->Join(5000), kplatform::kWaitObject0);
+  EXPECT_EQ(result, 3);
+  EXPECT_EQ(ran_on, window.thread_id());
+  EXPECT_EQ(window.codes(), (std::vector<UiRequestCode>{UIREQ_DO_MODAL}));
 }
 
 }  // namespace

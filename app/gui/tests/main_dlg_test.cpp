@@ -10,6 +10,10 @@
 
 #include "about_splash.h"
 #include "core/message_box.h"
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
+#include "auto_results_page.h"
+#include "details_page.h"
 #include "product_version.h"
 #include "core/password.h"
 #include "core/results_store.h"
@@ -361,6 +365,45 @@ TEST_F(MainDlgTest, AboutBoxAndSplashPlacement) {
   EXPECT_EQ(CSplashWnd::Instance()->pos(), QPoint(473, 115));
   CSplashWnd::HideSplashScreen();
   EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Each window serves its own requests while it exists: the main window, its
+// pages and the dialogs it owns register their views, and none is left
+// behind (to be called on a freed window) once the main window is gone.
+TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
+  auto dlg = StartWindow();
+  EXPECT_NE(FindUiView<MainWindowView>(), nullptr);
+  EXPECT_NE(FindUiView<MessageBoxView>(), nullptr);
+  EXPECT_EQ(FindUiView<AutoResultsView>(), static_cast<AutoResultsView*>(&dlg->auto_results_page()));
+  EXPECT_EQ(FindUiView<DetailsView>(), static_cast<DetailsView*>(&dlg->details_page()));
+  EXPECT_NE(FindUiView<ExecutionWarningView>(), nullptr);
+  EXPECT_NE(FindUiView<HandoffView>(), nullptr);
+  EXPECT_NE(FindUiView<ManagerLogView>(), nullptr);
+
+  // The Go/NoGo window is not built: its request is answered and traced.
+  std::vector<std::string> traced;
+  SetUiTraceSink([&](const std::string& line) { traced.push_back(line); });
+  int sent = -1;
+  OnWorker([&] { sent = UiSetGoNogoState(2); });
+  SetUiTraceSink(nullptr);
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(traced, std::vector<std::string>{"request 103 UIREQ_GONOGO_STATE: no Go/NoGo window "
+                                             "registered; answered as absent"});
+
+  dlg.reset();
+  EXPECT_EQ(FindUiView<MainWindowView>(), nullptr);
+  EXPECT_EQ(FindUiView<MessageBoxView>(), nullptr);
+  EXPECT_EQ(FindUiView<AutoResultsView>(), nullptr);
+  EXPECT_EQ(FindUiView<DetailsView>(), nullptr);
+  EXPECT_EQ(FindUiView<ExecutionWarningView>(), nullptr);
+  EXPECT_EQ(FindUiView<HandoffView>(), nullptr);
+  EXPECT_EQ(FindUiView<ManagerLogView>(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The main window's side of the request bridge: it posts requests into the
+// window thread's event loop (WM_UIREQUEST), shows the program's message
+// boxes, serves the main window's own requests (MainWindowView) and keeps
+// the dialogs the main window owns: the operator prompts (70), the
+// stabilise note (75), the step dialogs (72, 74) and the manager
+// data-logging question (77). The pages serve their own requests.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "core/ui_bridge.h"
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
+#include "main_dlg.h"
+#include "manager_log_dlg.h"
+#include "step_dialogs.h"
+
+namespace kestrova {
+
+class CStabiliseWaitDlg;
+
+class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public MainWindowView {
+ public:
+  explicit Requests(CMainDlg& main);
+  ~Requests() override;
+
+  // --- UiWindow ---
+  bool PostUiRequest(const UiRequest& request) override;
+
+  // --- MessageBoxView ---
+  void ShowBox(UiMessageBoxArgs& args) override;
+
+  // --- MainWindowView ---
+  void SelectView(int which) override;
+  void MarkManualTabGprs() override { main_.MarkManualTabGprs(); }
+  void SetStatusText(int string_id) override { main_.SetStatusText(string_id); }
+  void SetRunCounts(int show, int tested, int passed, int failed) override {
+    main_.SetRunCounts(show, tested, passed, failed);
+  }
+  int SetCurrentMobile(const char* text, int imei_kind, int keep_last_run) override {
+    return main_.SetCurrentMobile(text, imei_kind, keep_last_run);
+  }
+  int GetCurrentImei(char* buffer, size_t size) override {
+    return main_.GetCurrentImei(buffer, size);
+  }
+  void SetScriptRunning(int flag) override { main_.SetScriptRunning(flag); }
+  void SetControlRunning(int flag) override { main_.SetControlRunning(flag); }
+  void SetManualRunning(int flag) override { main_.SetManualRunning(flag); }
+  void EnableManualButton() override;
+  void EnableImeiButton() override;
+  void SetHistoryBusy(int value) override;
+  void RefreshView() override;
+  void ShowProtocolState(const ProtocolStateReport& report) override {
+    main_.ShowProtocolState(report);
+  }
+  void ShowManualAction(int action) override { main_.ShowManualAction(action); }
+  int RunNotesCommand() override;
+  void UserAction(int dialog_id) override;
+  void SetLinkStatusText(int string_id) override { main_.SetLinkStatusText(string_id); }
+  int StabiliseWait(int command) override;
+  bool HistoryReceived(void* history) override;
+  void SetScriptName(const char* path) override { main_.SetScriptName(path); }
+  int IsGoNogoMode() override { return main_.m_bGoNogoMode; }
+
+  QWidget* stabilise_wait_dialog() const;
+  QWidget* user_action_dialog() const;
+
+ private:
+  void CloseStabiliseWait();
+
+  CMainDlg& main_;
+  QPointer<CStabiliseWaitDlg> wait_dlg_;
+  QPointer<CUserActionDlg> user_action_;
+  StepDialogViews step_dialogs_;
+  ManagerLogPrompt manager_log_;
+  ScopedUiView<MessageBoxView> box_view_{this};
+  ScopedUiView<MainWindowView> main_view_{this};
+};
+
+}  // namespace kestrova
