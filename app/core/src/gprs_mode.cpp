@@ -15,7 +15,6 @@
 namespace kestrova {
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrExpectingParameter = 28101;
 inline constexpr int kStrFile = 28159;
 inline constexpr int kStrLine = 28160;

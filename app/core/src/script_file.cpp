@@ -19,7 +19,6 @@
 namespace kestrova {
 namespace {
 
-inline constexpr int kStrNoSuchFile = 27412;
 inline constexpr int kStrStatementNotRecognised = 27413;
 inline constexpr int kStrCannotCreateFile = 27415;
 

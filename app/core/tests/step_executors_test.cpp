@@ -465,7 +465,7 @@ TEST_F(StepExecutors, Issue53_CalledScriptsNestOnlyToTheBound) {
   struct Case {
     const char* why;
     std::string script;
-    int result;
+    StepResult result;
     std::string refused;  // the script the message names; "" for no message
     size_t headers;       // Print_Header steps that ran
   };
