@@ -283,7 +283,7 @@ void RunControl::HistoryThread(const std::string& imei) {
       // The window keeps the list only while this unit is still current.
       TagHistory(history, imei);
       if (!UiHistoryReceived(history)) {
-        // Refused at shutdown: nobody took the list over.
+        // Refused at shutdown, or no window to take it: still ours.
         TakeHistoryTag(history);
         if (hooks.free_history) hooks.free_history(history);
       }
