@@ -218,9 +218,10 @@ TEST_F(EvaluateTest, UpperLimitsAreInclusive) {
 }
 
 // Issue 53: a NaN or infinite transmitter limit was stored, and with it
-// every later reading passed. Each bad value, in each argument position, is
-// refused and the old limit goes on judging; the finite partner of a bad
-// power tolerance is not stored either.
+// every later reading passed (or, against NaN, failed) whatever its value.
+// Each bad value, in each argument position, is refused and the old limit
+// goes on judging; the finite partner of a bad power tolerance is not stored
+// either.
 TEST_F(EvaluateTest, Issue53_NonFiniteTxLimitsAreRefusedAndTheOldOnesJudge) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   using Judge = std::function<void(double value, int* pass, double* upper, double* lower)>;

@@ -322,8 +322,8 @@ TEST_F(TestSetSessionTest, NoSerialNumberIsAWarningOnly) {
 }
 
 // Issue 53: a registry holding a NaN or infinite limit started without a
-// word and handed it to the library, after which every reading of that
-// quantity passed. The library refuses it, and the download reports it as
+// word and handed it to the library, after which that quantity was judged
+// by no limit at all. The library refuses it, and the download reports it as
 // any refused setting: its message with the library's text, the link
 // closed, no setting after it sent, the library's limit as it was.
 TEST_F(TestSetSessionTest, Issue53_NonFiniteLimitInTheRegistryIsARefusedSetting) {

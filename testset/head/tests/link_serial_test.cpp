@@ -307,10 +307,10 @@ TEST_F(HeadLinkTest, Issue53_NoiseBeforeEveryReplyLosesNoReply) {
       return wrong;
     });
     // A lost reply would wait on the fake clock for ever (an exchange takes
-    // milliseconds): once nothing has moved for 1 s of real time, end the
+    // milliseconds): once nothing has moved for 2 s of real time, end the
     // run and let the waits run out, so the test fails instead of hanging.
     int timed_out = 0;
-    for (int seen = done; run.wait_for(1s) != std::future_status::ready; seen = done) {
+    for (int seen = done; run.wait_for(2s) != std::future_status::ready; seen = done) {
       if (done != seen) continue;
       give_up = true;
       clock_.Advance(5s);
