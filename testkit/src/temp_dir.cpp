@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "kplatform/paths.h"
-#include "kplatform/textfile.h"
 
 namespace ktest {
 
@@ -70,14 +69,33 @@ std::string TempDir::Copy(const std::string& from, std::string_view name) const 
   return to;
 }
 
+// Plain stdio rather than the platform's file functions: those are what
+// many tests prove, and a fault countdown a test arms must not hit a helper.
 std::string ReadFile(const std::string& path) {
   std::string data;
-  EXPECT_EQ(kplatform::ReadWholeFile(path, &data), 0) << path;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot open " << path << ": " << std::strerror(errno);
+    return data;
+  }
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  if (std::ferror(file)) ADD_FAILURE() << "cannot read " << path << ": " << std::strerror(errno);
+  std::fclose(file);
   return data;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  EXPECT_EQ(kplatform::AtomicWriteFile(path, bytes), 0) << path;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot create " << path << ": " << std::strerror(errno);
+    return;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) {
+    ADD_FAILURE() << "cannot write " << path << ": " << std::strerror(errno);
+  }
 }
 
 }  // namespace ktest

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "kplatform/textfile.h"
 #include "ktest/clock_ticker.h"
 #include "ktest/eventually.h"
 #include "ktest/scoped_env.h"
@@ -73,6 +74,18 @@ TEST(TempDir, WriteReadAndCopyKeepEveryByte) {
   EXPECT_EQ(ReadFile(copy), kBytes);
   WriteFile(written, "new");
   EXPECT_EQ(ReadFile(dir.Copy(written, "copy.dat")), "new") << "a copy replaces the old one";
+}
+
+// A test that arms the platform's write-fault countdown still sets up its
+// files with the helpers: the fault must reach the code under test.
+TEST(TempDir, HelpersLeaveTheWriteFaultCountdownToTheCodeUnderTest) {
+  TempDir dir;
+  kplatform::SetAtomicWriteFaultCountdown(1);
+  const std::string path = dir.Write("setup", "old");
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_NE(kplatform::AtomicWriteFile(path, "new"), 0);
+  kplatform::SetAtomicWriteFaultCountdown(0);
+  EXPECT_EQ(ReadFile(path), "old");
 }
 
 // A helper that quietly returned "" for a missing file would let a test
