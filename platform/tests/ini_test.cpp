@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "scratch_dir.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ScratchDir;
+using ktest::TempDir;
 
 // One file with every rule in it; lines end in CR LF as the original editors
 // wrote them.
@@ -54,7 +54,7 @@ std::string Content(const char* eol, const char* tail = "") {
 
 class Ini : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
   std::string file_ = dir_.Write("Script.index", Content("\r\n"));
 };
 
@@ -126,7 +126,7 @@ TEST_F(Ini, IntLookupsKeepWin32Defaults) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(GetPrivateProfileInt("Settings", c.key, c.def, file_.c_str()), c.want);
   }
-  EXPECT_EQ(GetPrivateProfileInt("Settings", "Number", 5, (dir_ / "missing.ini").c_str()), 5u);
+  EXPECT_EQ(GetPrivateProfileInt("Settings", "Number", 5, (dir_.Join("missing.ini")).c_str()), 5u);
 }
 
 TEST_F(Ini, ListsKeysAndSectionsDoubleNulTerminated) {
@@ -177,7 +177,7 @@ TEST_F(Ini, ReadsEveryLineEndingAndFindsTheFileWithoutCase) {
 }
 
 TEST_F(Ini, MissingFileGivesTheDefault) {
-  std::string missing = dir_ / "none.ini";
+  std::string missing = dir_.Join("none.ini");
   char buffer[8];
   EXPECT_EQ(GetPrivateProfileString("S", "K", "default  ", buffer, sizeof buffer, missing.c_str()),
             7u);

@@ -9,21 +9,22 @@
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using ktest::ReadFile;
+using ktest::ScopedEnv;
+using ktest::TempDir;
 using Bytes = std::vector<uint8_t>;
 
 // Every test gets its own store.
 class Registry : public ::testing::Test {
  protected:
-  ScratchDir dir_;
-  ScopedEnv env_{"KESTROVA_REGISTRY", dir_ / "registry"};
+  TempDir dir_;
+  ScopedEnv env_{"KESTROVA_REGISTRY", dir_.Join("registry")};
 
   RegKey MakeKey(std::string_view path, Hive hive = Hive::kCurrentUser) {
     RegKey key;
@@ -424,7 +425,7 @@ class DamagedHive : public Registry {
     RegKey sub = MakeKey("Software\\Zorvik\\Kestrova\\Install");
     ASSERT_EQ(sub.SetBinary("Blob", {1, 2, 3}), kErrorSuccess);
     path_ = HiveFilePath(Hive::kCurrentUser);
-    good_ = ReadAll(path_);
+    good_ = ReadFile(path_);
     ASSERT_GT(good_.size(), 32u);
   }
 
@@ -443,7 +444,7 @@ class DamagedHive : public Registry {
     EXPECT_EQ(root.DeleteTree(""), kErrorRegistryCorrupt);
     std::vector<std::string> names;
     EXPECT_EQ(root.SubKeyNames(&names), kErrorRegistryCorrupt);
-    EXPECT_EQ(ReadAll(path_), damaged);
+    EXPECT_EQ(ReadFile(path_), damaged);
     // The other hive is not affected.
     RegKey machine;
     EXPECT_EQ(RegKey::Create(Hive::kLocalMachine, "Software", &machine), kErrorSuccess);
@@ -500,7 +501,7 @@ TEST_F(DamagedHive, RepeatedSiblingNamesAreDamage) {
   RegKey kestrova = MakeKey("Software\\Zorvik\\Kestrova");
   RegKey other;
   ASSERT_EQ(kestrova.CreateSubKey("INSTALX", &other), kErrorSuccess);
-  std::string file = ReadAll(path_);
+  std::string file = ReadFile(path_);
   size_t at = file.find("INSTALX");
   ASSERT_NE(at, std::string::npos);
   file[at + 6] = 'L';  // now "INSTALL", the same as "Install" ignoring case
@@ -530,7 +531,7 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
   RegKey key = MakeKey("K");
   ASSERT_EQ(key.SetDword("Old", 1), kErrorSuccess);
   const std::string path = HiveFilePath(Hive::kCurrentUser);
-  const std::string before = ReadAll(path);
+  const std::string before = ReadFile(path);
   // Steps: create temp, write, fsync, close, rename, directory fsync.
   for (int step = 1; step <= 6; ++step) {
     SCOPED_TRACE(step);
@@ -543,7 +544,7 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
     ASSERT_EQ(ListDirectory(DirectoryPart(path), &entries), 0);
     for (const DirEntry& e : entries) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     if (step < 6) {
-      EXPECT_EQ(ReadAll(path), before);  // the rename never happened
+      EXPECT_EQ(ReadFile(path), before);  // the rename never happened
     } else {
       uint32_t v = 0;  // renamed, only its durability is unproven
       EXPECT_EQ(key.QueryDword("New", &v), kErrorSuccess);

@@ -6,13 +6,13 @@
 #include <cerrno>
 
 #include "kplatform/paths.h"
-#include "scratch_dir.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
-using testing::ScratchDir;
+using ktest::ReadFile;
+using ktest::TempDir;
 using Lines = std::vector<std::string>;
 
 TEST(TextFile, SplitsEveryLineEnding) {
@@ -42,27 +42,27 @@ TEST(TextFile, SplitsEveryLineEnding) {
 }
 
 TEST(TextFile, ReadsAndWritesCrLfFiles) {
-  ScratchDir dir;
-  std::string path = dir / "Status.Ref";
+  TempDir dir;
+  std::string path = dir.Join("Status.Ref");
   ASSERT_EQ(WriteTextLinesAtomic(path, {"P Repaired/Passed", "", "C Failed"}), 0);
-  EXPECT_EQ(ReadAll(path), "P Repaired/Passed\r\n\r\nC Failed\r\n");
+  EXPECT_EQ(ReadFile(path), "P Repaired/Passed\r\n\r\nC Failed\r\n");
   Lines lines;
   ASSERT_EQ(ReadTextLines(path, &lines), 0);
   EXPECT_EQ(lines, Lines({"P Repaired/Passed", "", "C Failed"}));
   EXPECT_EQ(JoinTextLines({"a", "b"}, "\n"), "a\nb\n");
 
-  EXPECT_EQ(ReadTextLines(dir / "missing", &lines), ENOENT);
+  EXPECT_EQ(ReadTextLines(dir.Join("missing"), &lines), ENOENT);
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(ReadTextLines(dir.path(), &lines), EISDIR);
   std::string data;
   dir.Write("big", std::string(100, 'x'));
-  EXPECT_EQ(ReadWholeFile(dir / "big", &data, 99), EFBIG);
-  EXPECT_EQ(ReadWholeFile(dir / "big", &data, 100), 0);
+  EXPECT_EQ(ReadWholeFile(dir.Join("big"), &data, 99), EFBIG);
+  EXPECT_EQ(ReadWholeFile(dir.Join("big"), &data, 100), 0);
 }
 
 TEST(TextFile, AtomicWriteKeepsModeAndLeavesNoTemporaryFiles) {
-  ScratchDir dir;
-  std::string path = dir / "store.dat";
+  TempDir dir;
+  std::string path = dir.Join("store.dat");
   ASSERT_EQ(AtomicWriteFile(path, "one", 0600), 0);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -71,16 +71,16 @@ TEST(TextFile, AtomicWriteKeepsModeAndLeavesNoTemporaryFiles) {
   ASSERT_EQ(AtomicWriteFile(path, "two", 0600), 0);
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // an existing file keeps its mode
-  EXPECT_EQ(ReadAll(path), "two");
+  EXPECT_EQ(ReadFile(path), "two");
   std::vector<DirEntry> entries;
   ASSERT_EQ(ListDirectory(dir.path(), &entries), 0);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(AtomicWriteFile(dir / "no/such/dir/file", "x"), ENOENT);
+  EXPECT_EQ(AtomicWriteFile(dir.Join("no/such/dir/file"), "x"), ENOENT);
 }
 
 TEST(TextFile, AnyFailedStepLeavesTheOldFile) {
-  ScratchDir dir;
-  std::string path = dir / "store.dat";
+  TempDir dir;
+  std::string path = dir.Join("store.dat");
   ASSERT_EQ(AtomicWriteFile(path, "old"), 0);
   // Steps 1-5 come before the rename; step 6 (directory sync) after it.
   for (int step = 1; step <= 6; ++step) {
@@ -88,7 +88,7 @@ TEST(TextFile, AnyFailedStepLeavesTheOldFile) {
     SetAtomicWriteFaultCountdown(step);
     EXPECT_EQ(AtomicWriteFile(path, "new"), EIO);
     SetAtomicWriteFaultCountdown(0);
-    EXPECT_EQ(ReadAll(path), step < 6 ? "old" : "new");
+    EXPECT_EQ(ReadFile(path), step < 6 ? "old" : "new");
     std::vector<DirEntry> entries;
     ASSERT_EQ(ListDirectory(dir.path(), &entries), 0);
     EXPECT_EQ(entries.size(), 1u) << "temporary file left behind";
