@@ -8,7 +8,9 @@
 
 namespace ktest {
 
-inline constexpr std::chrono::milliseconds kEventuallyBound{5000};
+// Only ends a test that would otherwise hang, so it is generous: a loaded
+// machine running the sanitizer build still gets there.
+inline constexpr std::chrono::milliseconds kEventuallyBound{10000};
 
 // Polls `done` about every millisecond; false when it has not held within
 // `bound`.
