@@ -31,12 +31,8 @@ r740::Scenario Scenario(const char* text) {
 class HeadCommsTest : public ::testing::Test {
  protected:
   void StartHead(const char* scenario_text, HeadCommsOptions options = {}) {
-    r740::Scenario s;
     std::string error;
-    ASSERT_TRUE(r740::ParseScenario(scenario_text, &s, &error)) << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    emulator_ = std::make_unique<r740::R740Head>(s);
-    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
+    ASSERT_TRUE(r740::StartOnPty(scenario_text, &pty_, &emulator_, &error)) << error;
     link_ = std::make_unique<SerialHeadLink>(exchange_, &hunt_);
     comms_ = std::make_unique<HeadComms>(exchange_, *link_, std::move(options));
   }

@@ -24,12 +24,8 @@ using namespace std::chrono_literals;
 class HeadLinkTest : public ::testing::Test {
  protected:
   void StartHead(const char* scenario_text) {
-    r740::Scenario s;
     std::string error;
-    ASSERT_TRUE(r740::ParseScenario(scenario_text, &s, &error)) << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    emulator_ = std::make_unique<r740::R740Head>(s);
-    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
+    ASSERT_TRUE(r740::StartOnPty(scenario_text, &pty_, &emulator_, &error)) << error;
     link_ = std::make_unique<SerialHeadLink>(exchange_, &hunt_);
   }
 
