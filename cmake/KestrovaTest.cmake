@@ -1,12 +1,13 @@
 # kestrova_add_test(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per module, each test case registered with ctest
-# and labelled by subsystem so that `ctest -L <label>` runs one module.
+# and labelled by subsystem so that `ctest -L <label>` runs one module. Every
+# test program links the shared test helpers (ktestkit, testkit/).
 include(GoogleTest)
 
 function(kestrova_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ktestkit GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)

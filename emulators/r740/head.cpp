@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "kplatform/serial.h"
@@ -293,6 +294,26 @@ void R740Head::Log(const ReceivedFrame& entry) {
     std::fflush(log_);
   }
   received_cv_.notify_all();
+}
+
+bool StartOnPty(std::string_view scenario_text, kplatform::PtyPair* pty,
+                std::unique_ptr<R740Head>* head, std::string* error) {
+  Scenario scenario;
+  std::string why;
+  if (!ParseScenario(scenario_text, &scenario, &why)) {
+    *error = "scenario: " + why;
+    return false;
+  }
+  if (!kplatform::PtyPair::Open(pty)) {
+    *error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  *head = std::make_unique<R740Head>(std::move(scenario));
+  if (!(*head)->Start(pty->master_fd)) {
+    *error = "the head does not start";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace r740

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "kplatform/serial.h"
 #include "scenario.h"
 
 namespace r740 {
@@ -90,5 +92,12 @@ class R740Head {
   size_t log_cursor_ = 0;
   std::mt19937 noise_rng_;  // the serving thread's alone
 };
+
+// The head of a scenario's text on the master of a fresh pseudo-terminal
+// pair, as the link tests want it: the library side opens `pty->device`.
+// False, with the reason in `error`, when the text does not parse, no pair
+// opens or the head does not start.
+bool StartOnPty(std::string_view scenario_text, kplatform::PtyPair* pty,
+                std::unique_ptr<R740Head>* head, std::string* error);
 
 }  // namespace r740

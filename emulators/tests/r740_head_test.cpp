@@ -175,16 +175,24 @@ TEST(R740Noise, HoldsAFalseStartButNeverAFrame) {
   EXPECT_EQ(NoiseBefore(kReplies[0], 32, a), NoiseBefore(kReplies[0], 32, b));
 }
 
+// A scenario that does not parse starts no head, and says why: a link test
+// must not run against a head without its faults.
+TEST(R740StartOnPty, RefusesAScenarioItCannotRead) {
+  kplatform::PtyPair pty;
+  std::unique_ptr<R740Head> head;
+  std::string error;
+  EXPECT_FALSE(StartOnPty("job 1\nrate fast\n", &pty, &head, &error));
+  EXPECT_EQ(error.rfind("scenario: line 2: ", 0), 0u) << error;
+  EXPECT_EQ(head, nullptr);
+  EXPECT_LT(pty.master_fd, 0);
+}
+
 // The library's side of the cable, raw.
 class EmulatedHeadTest : public ::testing::Test {
  protected:
   void StartHead(const char* scenario_text) {
-    Scenario s;
     std::string error;
-    ASSERT_TRUE(ParseScenario(scenario_text, &s, &error)) << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    head_ = std::make_unique<R740Head>(s);
-    ASSERT_TRUE(head_->Start(pty_.master_fd));
+    ASSERT_TRUE(StartOnPty(scenario_text, &pty_, &head_, &error)) << error;
     port_ = kplatform::SerialPort::Open(pty_.device);
     ASSERT_NE(port_, nullptr);
     SetRate(2400);

@@ -8,13 +8,14 @@
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
-using testing::ScratchDir;
+using ktest::ReadFile;
+using ktest::TempDir;
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<DirEntry> entries;
@@ -25,13 +26,13 @@ std::vector<std::string> Names(const std::string& dir) {
 }
 
 TEST(AtomicWriteCheck, SeesTheWholeTemporaryFileBeforeTheRename) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path = dir.Write("store.dat", "old");
   std::string seen_name, seen_data, target_then;
   int rc = AtomicWriteFile(path, "new data", 0600, [&](const std::string& temporary) {
     seen_name = std::string(FileNamePart(temporary));
-    seen_data = ReadAll(temporary);
-    target_then = ReadAll(path);
+    seen_data = ReadFile(temporary);
+    target_then = ReadFile(path);
     EXPECT_EQ(DirectoryPart(temporary), DirectoryPart(path));
     return 0;
   });
@@ -40,12 +41,12 @@ TEST(AtomicWriteCheck, SeesTheWholeTemporaryFileBeforeTheRename) {
   EXPECT_EQ(target_then, "old");
   EXPECT_EQ(seen_name.rfind(AtomicWriteTempNamePrefix("store.dat"), 0), 0u) << seen_name;
   EXPECT_EQ(seen_name.size(), AtomicWriteTempNamePrefix("store.dat").size() + 16);
-  EXPECT_EQ(ReadAll(path), "new data");
+  EXPECT_EQ(ReadFile(path), "new data");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>({"store.dat"}));
 }
 
 TEST(AtomicWriteCheck, AFailedCheckLeavesTheOldFileAndNoTemporaryFile) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path = dir.Write("store.dat", "old");
   int calls = 0;
   int rc = AtomicWriteFile(path, "new data", 0600, [&](const std::string&) {
@@ -54,12 +55,12 @@ TEST(AtomicWriteCheck, AFailedCheckLeavesTheOldFileAndNoTemporaryFile) {
   });
   EXPECT_EQ(rc, ESTALE);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(ReadAll(path), "old");
+  EXPECT_EQ(ReadFile(path), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>({"store.dat"}));
 }
 
 TEST(AtomicWriteCheck, IsNotCalledWhenAnEarlierStepFails) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string path = dir.Write("store.dat", "old");
   for (int step = 1; step <= 4; ++step) {  // create, write, fsync, close
     SCOPED_TRACE(step);
@@ -72,7 +73,7 @@ TEST(AtomicWriteCheck, IsNotCalledWhenAnEarlierStepFails) {
     SetAtomicWriteFaultCountdown(0);
     EXPECT_EQ(rc, EIO);
     EXPECT_FALSE(called);
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadFile(path), "old");
   }
 }
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "kplatform/textfile.h"
-#include "scratch_dir.h"
+#include "ktest/fifo_trap.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ScratchDir;
+using ktest::TempDir;
 
 // One file with every rule in it; lines end in CR LF as the original editors
 // wrote them.
@@ -58,7 +59,7 @@ std::string Content(const char* eol, const char* tail = "") {
 
 class Ini : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  TempDir dir_;
   std::string file_ = dir_.Write("Script.index", Content("\r\n"));
 };
 
@@ -130,7 +131,7 @@ TEST_F(Ini, IntLookupsKeepWin32Defaults) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(GetPrivateProfileInt("Settings", c.key, c.def, file_.c_str()), c.want);
   }
-  EXPECT_EQ(GetPrivateProfileInt("Settings", "Number", 5, (dir_ / "missing.ini").c_str()), 5u);
+  EXPECT_EQ(GetPrivateProfileInt("Settings", "Number", 5, (dir_.Join("missing.ini")).c_str()), 5u);
 }
 
 TEST_F(Ini, ListsKeysAndSectionsDoubleNulTerminated) {
@@ -181,7 +182,7 @@ TEST_F(Ini, ReadsEveryLineEndingAndFindsTheFileWithoutCase) {
 }
 
 TEST_F(Ini, MissingFileGivesTheDefault) {
-  std::string missing = dir_ / "none.ini";
+  std::string missing = dir_.Join("none.ini");
   char buffer[8];
   EXPECT_EQ(GetPrivateProfileString("S", "K", "default  ", buffer, sizeof buffer, missing.c_str()),
             7u);
@@ -222,8 +223,8 @@ TEST(IniHostile, Issue53_DamagedLinesLoseNothingSilently) {
 }
 
 TEST(IniHostile, Issue53_FilesThatCannotBeReadAreNamed) {
-  ScratchDir dir;
-  testing::FifoTrap fifo(dir / "Script.index");
+  TempDir dir;
+  ktest::FifoTrap fifo(dir.Join("Script.index"));
   const std::string huge = dir.Write("Huge.index", "[A]\r\nk=1\r\n");
   ASSERT_EQ(::truncate(huge.c_str(), kMaxTextFileBytes + 1), 0);
   const std::string marked = dir.Write("Marked.index", "\xEF\xBB\xBF[A]\r\nk=1\r\n");
@@ -235,7 +236,7 @@ TEST(IniHostile, Issue53_FilesThatCannotBeReadAreNamed) {
   const Case kCases[] = {
       {"FIFO", fifo.path(), ENODEV},
       {"too large", huge, EFBIG},
-      {"missing", dir / "none.index", ENOENT},
+      {"missing", dir.Join("none.index"), ENOENT},
       {"byte-order mark", marked, 0},
   };
   for (const Case& c : kCases) {

@@ -18,6 +18,8 @@
 
 #include "kplatform/clock.h"
 #include "kplatform/sync.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
@@ -25,23 +27,6 @@ namespace {
 // A private directory as $XDG_RUNTIME_DIR for the test's lifetime.
 class LocksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/kp-locks-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    if (const char* old = getenv("XDG_RUNTIME_DIR")) old_runtime_ = old;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_runtime_.empty()) {
-      unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
-    }
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
-
   std::string MakeFile(const char* name) {
     std::string path = dir_ + "/" + name;
     int fd = open(path.c_str(), O_CREAT | O_RDWR, 0600);
@@ -50,8 +35,9 @@ class LocksTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
-  std::string old_runtime_;
+  ktest::TempDir temp_;
+  const std::string dir_ = temp_.path();
+  ktest::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_};
 };
 
 // Runs `body` in a forked child; its return value is the exit code.
@@ -100,18 +86,13 @@ TEST_F(LocksTest, NamedMutexPathStaysInItsDirectory) {
 }
 
 TEST_F(LocksTest, RunTimeDirectoryFallsBack) {
-  unsetenv("XDG_RUNTIME_DIR");
-  const char* old_tmp = getenv("TMPDIR");
-  std::string saved = old_tmp != nullptr ? old_tmp : "";
-  setenv("TMPDIR", (dir_ + "/").c_str(), 1);
-  EXPECT_EQ(NamedMutexDirectory(), dir_ + "/kestrova-" + std::to_string(geteuid()));
-  setenv("TMPDIR", "relative/dir", 1);
-  EXPECT_EQ(NamedMutexDirectory(), "/tmp/kestrova-" + std::to_string(geteuid()));
-  if (old_tmp != nullptr) {
-    setenv("TMPDIR", saved.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
+  ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  {
+    ktest::ScopedEnv tmp("TMPDIR", dir_ + "/");
+    EXPECT_EQ(NamedMutexDirectory(), dir_ + "/kestrova-" + std::to_string(geteuid()));
   }
+  ktest::ScopedEnv tmp("TMPDIR", "relative/dir");
+  EXPECT_EQ(NamedMutexDirectory(), "/tmp/kestrova-" + std::to_string(geteuid()));
 }
 
 TEST_F(LocksTest, RefusesADirectoryOthersCanWrite) {

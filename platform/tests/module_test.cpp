@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ktest/temp_dir.h"
+
 namespace kplatform {
 namespace {
 
@@ -101,18 +103,11 @@ TEST(LoadModule, MissingModuleSaysWhatWasTried) {
 }
 
 TEST(LoadModule, AFileThatIsNoLibraryFailsCleanly) {
-  char dir[] = "/tmp/kp-module-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/libbroken.so";
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs("not an ELF file", f);
-  fclose(f);
+  ktest::TempDir dir;
+  const std::string path = dir.Write("libbroken.so", "not an ELF file");
   std::string error;
-  EXPECT_EQ(LoadModule(std::string(dir) + "/broken.dll", &error), nullptr);
+  EXPECT_EQ(LoadModule(dir.Join("broken.dll"), &error), nullptr);
   EXPECT_NE(error.find(path), std::string::npos) << error;
-  unlink(path.c_str());
-  rmdir(dir);
 }
 
 TEST(ModulePathOf, NamesTheProgramAndTheLibraries) {

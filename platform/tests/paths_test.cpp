@@ -7,14 +7,15 @@
 
 #include <cerrno>
 
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using ktest::ReadFile;
+using ktest::ScopedEnv;
+using ktest::TempDir;
 
 TEST(Paths, NormaliseAndJoin) {
   struct Case {
@@ -83,16 +84,16 @@ TEST(Paths, CompareNamesWithoutCase) {
 class PathsOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::mkdir((dir_ / "Config").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((dir_ / "Config/English").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((dir_ / "Config/English/Standard").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_.Join("Config")).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_.Join("Config/English")).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir_.Join("Config/English/Standard")).c_str(), 0755), 0);
     dir_.Write("Config/English/Standard/Script.Index", "[TYPES]\r\n");
     dir_.Write("Config/English/Standard/b.seq", "");
     dir_.Write("Config/English/Standard/A.SEQ", "");
     dir_.Write("Config/English/Standard/c.stg", "");
     dir_.Write("Config/English/Standard/B.seq", "");
   }
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 TEST_F(PathsOnDisk, FindsNamesThatDifferOnlyInCase) {
@@ -168,20 +169,20 @@ TEST(Paths, FixedTempLocationFollowsTmpdir) {
 }
 
 TEST(Paths, OpenNoFollowRefusesLinksAndForeignFiles) {
-  ScratchDir dir;
+  TempDir dir;
   std::string target = dir.Write("victim", "keep me");
-  std::string link = dir / "kestrovadebug.log";
+  std::string link = dir.Join("kestrovadebug.log");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   errno = 0;
   EXPECT_EQ(FopenNoFollow(link, "w"), nullptr);
   EXPECT_EQ(errno, ELOOP);
-  EXPECT_EQ(ReadAll(target), "keep me");
+  EXPECT_EQ(ReadFile(target), "keep me");
 
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.Join("fifo")).c_str(), 0600), 0);
   // A FIFO planted under the name neither hangs the open nor is written.
-  EXPECT_EQ(OpenNoFollow(dir / "fifo", O_WRONLY | O_CREAT), -1);
+  EXPECT_EQ(OpenNoFollow(dir.Join("fifo"), O_WRONLY | O_CREAT), -1);
   EXPECT_EQ(errno, ENXIO);  // no reader
-  EXPECT_EQ(OpenNoFollow(dir / "fifo", O_RDWR | O_CREAT), -1);
+  EXPECT_EQ(OpenNoFollow(dir.Join("fifo"), O_RDWR | O_CREAT), -1);
   EXPECT_EQ(errno, EPERM);  // not a regular file
 
   std::string log = dir.Write("trace.log", "old contents");
@@ -189,13 +190,13 @@ TEST(Paths, OpenNoFollowRefusesLinksAndForeignFiles) {
   ASSERT_NE(f, nullptr);
   std::fputs("new", f);
   std::fclose(f);
-  EXPECT_EQ(ReadAll(log), "new");
+  EXPECT_EQ(ReadFile(log), "new");
   f = FopenNoFollow(log, "a");
   ASSERT_NE(f, nullptr);
   std::fputs("+more", f);
   std::fclose(f);
-  EXPECT_EQ(ReadAll(log), "new+more");
-  EXPECT_EQ(FopenNoFollow(dir / "absent", "r"), nullptr);
+  EXPECT_EQ(ReadFile(log), "new+more");
+  EXPECT_EQ(FopenNoFollow(dir.Join("absent"), "r"), nullptr);
   EXPECT_EQ(FopenNoFollow(log, "x"), nullptr);
 }
 

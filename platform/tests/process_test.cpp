@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ktest/temp_dir.h"
+
 #include "kplatform/sync.h"
 
 namespace kplatform {
@@ -67,18 +69,14 @@ TEST(Process, ArgumentsReachTheProgramAsTheyAre) {
 }
 
 TEST(Process, StartsInTheWorkingDirectory) {
-  char dir[] = "/tmp/kp-process-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string marker = std::string(dir) + "/marker";
-  close(open(marker.c_str(), O_CREAT | O_WRONLY, 0600));
+  ktest::TempDir dir;
+  dir.Write("marker", "");
   ProcessOptions options;
-  options.working_directory = dir;
+  options.working_directory = dir.path();
   auto p = StartOk({"/bin/sh", "-c", "test -e marker"}, options);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->Wait(2000), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0);
-  unlink(marker.c_str());
-  rmdir(dir);
 }
 
 TEST(Process, WaitTimesOutAndKillEndsIt) {
@@ -109,9 +107,8 @@ TEST(Process, ExitEventJoinsOtherWaits) {
 }
 
 TEST(Process, DroppingTheHandleLeavesTheProgramRunning) {
-  char dir[] = "/tmp/kp-process-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string marker = std::string(dir) + "/done";
+  ktest::TempDir dir;
+  const std::string marker = dir.Join("done");
   {
     auto p = StartOk({"/bin/sh", "-c", "sleep 0.05; : > \"$1\"", "sh", marker});
     ASSERT_NE(p, nullptr);
@@ -120,15 +117,12 @@ TEST(Process, DroppingTheHandleLeavesTheProgramRunning) {
   ASSERT_NE(waited, nullptr);
   ASSERT_EQ(waited->Wait(3000), kWaitObject0);
   EXPECT_EQ(waited->ExitCode(), 0);
-  unlink(marker.c_str());
-  rmdir(dir);
 }
 
 TEST(Process, StartFailuresAreClear) {
-  char dir[] = "/tmp/kp-process-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string no_x = std::string(dir) + "/no-x";
-  const std::string garbage = std::string(dir) + "/garbage";
+  ktest::TempDir dir;
+  const std::string no_x = dir.Join("no-x");
+  const std::string garbage = dir.Join("garbage");
   close(open(no_x.c_str(), O_CREAT | O_WRONLY, 0644));
   int fd = open(garbage.c_str(), O_CREAT | O_WRONLY, 0755);
   ASSERT_EQ(write(fd, "\x7f\x01\x02", 3), 3);
@@ -160,9 +154,6 @@ TEST(Process, StartFailuresAreClear) {
     EXPECT_EQ(error, c.want);
     EXPECT_FALSE(message.empty());
   }
-  unlink(no_x.c_str());
-  unlink(garbage.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

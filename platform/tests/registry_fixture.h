@@ -11,15 +11,16 @@
 #include <string_view>
 
 #include "kplatform/registry.h"
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform::testing {
 
 // Every test gets its own store.
 class Registry : public ::testing::Test {
  protected:
-  ScratchDir dir_;
-  ScopedEnv env_{"KESTROVA_REGISTRY", dir_ / "registry"};
+  ktest::TempDir dir_;
+  ktest::ScopedEnv env_{"KESTROVA_REGISTRY", dir_.Join("registry")};
 
   RegKey MakeKey(std::string_view path, Hive hive = Hive::kCurrentUser) {
     RegKey key;

@@ -18,15 +18,16 @@
 #include "kplatform/registry.h"
 #include "kplatform/textfile.h"
 #include "registry_fixture.h"
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
+using ktest::ReadFile;
 using testing::Registry;
 using testing::RunInChild;
-using testing::ScopedEnv;
+using ktest::ScopedEnv;
 using testing::StartGatedChild;
 using testing::TestCrc32;
 
@@ -194,7 +195,7 @@ TEST_F(Registry, TheNextReadSeesEveryChangeOfTheFile) {
        {kErrorFileNotFound, 0}},
       {"an older copy of the file is put back in the same clock tick",
        [](const std::string& hive_path) {
-         const std::string older = ReadAll(hive_path);
+         const std::string older = ReadFile(hive_path);
          ASSERT_EQ(SetValueTo(3), 0);
          ASSERT_EQ(ReadValue(), (Found{kErrorSuccess, 3}));  // now kept
          InTheSameClockTick(hive_path,
@@ -206,7 +207,7 @@ TEST_F(Registry, TheNextReadSeesEveryChangeOfTheFile) {
        {kErrorFileNotFound, 0}},
       {"the file is damaged",
        [](const std::string& hive_path) {
-         std::string damaged = ReadAll(hive_path);
+         std::string damaged = ReadFile(hive_path);
          damaged.back() ^= 0x01;
          ASSERT_EQ(AtomicWriteFile(hive_path, damaged, 0600), 0);
        },
@@ -215,7 +216,7 @@ TEST_F(Registry, TheNextReadSeesEveryChangeOfTheFile) {
   int row = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    ScopedEnv own_store("KESTROVA_REGISTRY", dir_ / ("row" + std::to_string(++row)));
+    ScopedEnv own_store("KESTROVA_REGISTRY", dir_.Join("row" + std::to_string(++row)));
     ASSERT_EQ(SetValueTo(1), 0);
     ASSERT_EQ(ReadValue(), (Found{kErrorSuccess, 1}));
     c.change(HiveFilePath(Hive::kCurrentUser));
@@ -270,9 +271,9 @@ TEST_F(Registry, StoringWhatAValueHoldsLeavesTheFileAlone) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    const std::string before = ReadAll(path);  // a write changes at least the generation
+    const std::string before = ReadFile(path);  // a write changes at least the generation
     ASSERT_EQ(key.SetValue(c.name, c.type, c.data.data(), c.data.size()), kErrorSuccess);
-    EXPECT_EQ(ReadAll(path) != before, c.rewritten);
+    EXPECT_EQ(ReadFile(path) != before, c.rewritten);
     uint32_t type = 0;
     std::vector<uint8_t> data;
     ASSERT_EQ(key.QueryValue(c.name, &type, &data), kErrorSuccess);

@@ -10,15 +10,17 @@
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
+#include "ktest/fifo_trap.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 #include "registry_fixture.h"
-#include "scratch_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ReadAll;
+using ktest::ReadFile;
 using testing::RunInChild;
-using testing::ScopedEnv;
+using ktest::ScopedEnv;
 using testing::StartGatedChild;
 using testing::TestCrc32;
 using Bytes = std::vector<uint8_t>;
@@ -387,7 +389,7 @@ class DamagedHive : public Registry {
     RegKey sub = MakeKey("Software\\Zorvik\\Kestrova\\Install");
     ASSERT_EQ(sub.SetBinary("Blob", {1, 2, 3}), kErrorSuccess);
     path_ = HiveFilePath(Hive::kCurrentUser);
-    good_ = ReadAll(path_);
+    good_ = ReadFile(path_);
     ASSERT_GT(good_.size(), 32u);
   }
 
@@ -406,7 +408,7 @@ class DamagedHive : public Registry {
     EXPECT_EQ(root.DeleteTree(""), kErrorRegistryCorrupt);
     std::vector<std::string> names;
     EXPECT_EQ(root.SubKeyNames(&names), kErrorRegistryCorrupt);
-    EXPECT_EQ(ReadAll(path_), damaged);
+    EXPECT_EQ(ReadFile(path_), damaged);
     // The other hive is not affected.
     RegKey machine;
     EXPECT_EQ(RegKey::Create(Hive::kLocalMachine, "Software", &machine), kErrorSuccess);
@@ -463,7 +465,7 @@ TEST_F(DamagedHive, RepeatedSiblingNamesAreDamage) {
   RegKey kestrova = MakeKey("Software\\Zorvik\\Kestrova");
   RegKey other;
   ASSERT_EQ(kestrova.CreateSubKey("INSTALX", &other), kErrorSuccess);
-  std::string file = ReadAll(path_);
+  std::string file = ReadFile(path_);
   size_t at = file.find("INSTALX");
   ASSERT_NE(at, std::string::npos);
   file[at + 6] = 'L';  // now "INSTALL", the same as "Install" ignoring case
@@ -493,7 +495,7 @@ TEST_F(Registry, Issue53_FifoInPlaceOfTheHiveFailsAtOnce) {
   MakeKey("Software");  // creates the directory
   const std::string path = HiveFilePath(Hive::kCurrentUser);
   ASSERT_EQ(::unlink(path.c_str()), 0);
-  testing::FifoTrap fifo(path);
+  ktest::FifoTrap fifo(path);
   RegKey key;
   EXPECT_EQ(RegKey::Open(Hive::kCurrentUser, "Software", &key), kErrorRegistryIoFailed);
   EXPECT_NE(RegLastErrorDetail().find(path), std::string::npos) << RegLastErrorDetail();
@@ -510,7 +512,7 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
   RegKey key = MakeKey("K");
   ASSERT_EQ(key.SetDword("Old", 1), kErrorSuccess);
   const std::string path = HiveFilePath(Hive::kCurrentUser);
-  const std::string before = ReadAll(path);
+  const std::string before = ReadFile(path);
   // Steps: create temp, write, fsync, close, rename, directory fsync.
   for (int step = 1; step <= 6; ++step) {
     SCOPED_TRACE(step);
@@ -523,7 +525,7 @@ TEST_F(Registry, FailedWriteStepsLeaveTheHiveWhole) {
     ASSERT_EQ(ListDirectory(DirectoryPart(path), &entries), 0);
     for (const DirEntry& e : entries) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
     if (step < 6) {
-      EXPECT_EQ(ReadAll(path), before);  // the rename never happened
+      EXPECT_EQ(ReadFile(path), before);  // the rename never happened
       uint32_t v = 0;                     // nor does this process believe it did
       EXPECT_EQ(key.QueryDword("New", &v), kErrorFileNotFound);
     } else {

@@ -19,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
+
 namespace kplatform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ktest::ScopedEnv;
 using std::chrono::milliseconds;
 
 long ElapsedMs(Clock::time_point since) {
@@ -53,29 +57,6 @@ bool PortReadable(const SerialPort& port, int ms) {
   pollfd p{port.fd(), POLLIN, 0};
   return poll(&p, 1, ms) == 1;
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_.has_value()) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class PtyPort : public ::testing::Test {
  protected:
@@ -135,23 +116,17 @@ TEST(SerialDevicePath, MapsPortNames) {
 }
 
 TEST(SerialPort, PortsThatDoNotExistReportNoSuchPort) {
-  char dir[] = "/tmp/kp-serial-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string plain_file = std::string(dir) + "/plain";
-  int fd = open(plain_file.c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ktest::TempDir dir;
+  const std::string plain_file = dir.Write("plain", "");
   ScopedEnv com200("KESTROVA_COM200", "/dev/kestrova-no-such-port");
   const char* kNames[] = {"COM200", "/dev/kestrova-no-such-port", "LPT1", "", "COMX",
-                          plain_file.c_str(), dir};
+                          plain_file.c_str(), dir.path().c_str()};
   for (const char* name : kNames) {
     SCOPED_TRACE(name);
     SerialError err = SerialError::kOk;
     EXPECT_EQ(SerialPort::Open(name, &err), nullptr);
     EXPECT_EQ(err, SerialError::kNoSuchPort);
   }
-  unlink(plain_file.c_str());
-  rmdir(dir);
 }
 
 TEST_F(PtyPort, OpenIsExclusiveUntilClosed) {

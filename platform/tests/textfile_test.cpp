@@ -7,14 +7,15 @@
 #include <cerrno>
 
 #include "kplatform/paths.h"
-#include "scratch_dir.h"
+#include "ktest/fifo_trap.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::FifoTrap;
-using testing::ReadAll;
-using testing::ScratchDir;
+using ktest::FifoTrap;
+using ktest::ReadFile;
+using ktest::TempDir;
 using Lines = std::vector<std::string>;
 
 // The lines of `text` as strings, to compare with a row's expectation.
@@ -113,22 +114,22 @@ TEST(TextFile, Issue53_SplitterViewsIntoTheTextWithoutCopies) {
 }
 
 TEST(TextFile, ReadsAndWritesCrLfFiles) {
-  ScratchDir dir;
-  std::string path = dir / "Status.Ref";
+  TempDir dir;
+  std::string path = dir.Join("Status.Ref");
   ASSERT_EQ(WriteTextLinesAtomic(path, {"P Repaired/Passed", "", "C Failed"}), 0);
-  EXPECT_EQ(ReadAll(path), "P Repaired/Passed\r\n\r\nC Failed\r\n");
+  EXPECT_EQ(ReadFile(path), "P Repaired/Passed\r\n\r\nC Failed\r\n");
   std::string text = "stale";
   ASSERT_EQ(ReadTextFile(path, &text), 0);
   EXPECT_EQ(Split(text), Lines({"P Repaired/Passed", "", "C Failed"}));
   EXPECT_EQ(JoinTextLines({"a", "b"}, "\n"), "a\nb\n");
 
-  EXPECT_EQ(ReadTextFile(dir / "missing", &text), ENOENT);
+  EXPECT_EQ(ReadTextFile(dir.Join("missing"), &text), ENOENT);
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(ReadTextFile(dir.path(), &text), EISDIR);
   std::string data;
   dir.Write("big", std::string(100, 'x'));
-  EXPECT_EQ(ReadWholeFile(dir / "big", &data, 99), EFBIG);
-  EXPECT_EQ(ReadWholeFile(dir / "big", &data, 100), 0);
+  EXPECT_EQ(ReadWholeFile(dir.Join("big"), &data, 99), EFBIG);
+  EXPECT_EQ(ReadWholeFile(dir.Join("big"), &data, 100), 0);
 }
 
 TEST(TextFile, Issue53_ReadTextFileDropsOneByteOrderMark) {
@@ -145,7 +146,7 @@ TEST(TextFile, Issue53_ReadTextFileDropsOneByteOrderMark) {
       {"mark not at the start stays", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
       {"no mark", "Reset", "Reset"},
   };
-  ScratchDir dir;
+  TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     const std::string path = dir.Write("file.txt", c.bytes);
@@ -158,10 +159,10 @@ TEST(TextFile, Issue53_ReadTextFileDropsOneByteOrderMark) {
 }
 
 TEST(TextFile, Issue53_OnlyRegularFilesWithinTheLimitAreRead) {
-  ScratchDir dir;
-  FifoTrap fifo(dir / "Script.seq");
-  const std::string at_limit = dir / "at_limit.txt";
-  const std::string past_limit = dir / "past_limit.txt";
+  TempDir dir;
+  FifoTrap fifo(dir.Join("Script.seq"));
+  const std::string at_limit = dir.Join("at_limit.txt");
+  const std::string past_limit = dir.Join("past_limit.txt");
   // Sparse files: the sizes are what counts, not the bytes.
   ASSERT_EQ(::truncate(dir.Write("at_limit.txt", "").c_str(), kMaxTextFileBytes), 0);
   ASSERT_EQ(::truncate(dir.Write("past_limit.txt", "").c_str(), kMaxTextFileBytes + 1), 0);
@@ -174,7 +175,7 @@ TEST(TextFile, Issue53_OnlyRegularFilesWithinTheLimitAreRead) {
       {"FIFO", fifo.path(), ENODEV},
       {"character device", "/dev/null", ENODEV},
       {"directory", dir.path(), EISDIR},
-      {"missing", dir / "none", ENOENT},
+      {"missing", dir.Join("none"), ENOENT},
       {"at the limit", at_limit, 0},
       {"one byte past the limit", past_limit, EFBIG},
   };
@@ -191,8 +192,8 @@ TEST(TextFile, Issue53_OnlyRegularFilesWithinTheLimitAreRead) {
 }
 
 TEST(TextFile, AtomicWriteKeepsModeAndLeavesNoTemporaryFiles) {
-  ScratchDir dir;
-  std::string path = dir / "store.dat";
+  TempDir dir;
+  std::string path = dir.Join("store.dat");
   ASSERT_EQ(AtomicWriteFile(path, "one", 0600), 0);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -201,16 +202,16 @@ TEST(TextFile, AtomicWriteKeepsModeAndLeavesNoTemporaryFiles) {
   ASSERT_EQ(AtomicWriteFile(path, "two", 0600), 0);
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // an existing file keeps its mode
-  EXPECT_EQ(ReadAll(path), "two");
+  EXPECT_EQ(ReadFile(path), "two");
   std::vector<DirEntry> entries;
   ASSERT_EQ(ListDirectory(dir.path(), &entries), 0);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(AtomicWriteFile(dir / "no/such/dir/file", "x"), ENOENT);
+  EXPECT_EQ(AtomicWriteFile(dir.Join("no/such/dir/file"), "x"), ENOENT);
 }
 
 TEST(TextFile, AnyFailedStepLeavesTheOldFile) {
-  ScratchDir dir;
-  std::string path = dir / "store.dat";
+  TempDir dir;
+  std::string path = dir.Join("store.dat");
   ASSERT_EQ(AtomicWriteFile(path, "old"), 0);
   // Steps 1-5 come before the rename; step 6 (directory sync) after it.
   for (int step = 1; step <= 6; ++step) {
@@ -218,7 +219,7 @@ TEST(TextFile, AnyFailedStepLeavesTheOldFile) {
     SetAtomicWriteFaultCountdown(step);
     EXPECT_EQ(AtomicWriteFile(path, "new"), EIO);
     SetAtomicWriteFaultCountdown(0);
-    EXPECT_EQ(ReadAll(path), step < 6 ? "old" : "new");
+    EXPECT_EQ(ReadFile(path), step < 6 ? "old" : "new");
     std::vector<DirEntry> entries;
     ASSERT_EQ(ListDirectory(dir.path(), &entries), 0);
     EXPECT_EQ(entries.size(), 1u) << "temporary file left behind";

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include "kplatform/paths.h"
-#include "scratch_dir.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using ktest::ScopedEnv;
+using ktest::TempDir;
 
 TEST(User, NameComesFromThePasswordDatabaseFirst) {
   ScopedEnv user("USER", "someone-else");
@@ -24,14 +25,14 @@ TEST(User, NameComesFromThePasswordDatabaseFirst) {
 }
 
 TEST(User, RuntimeDirectoryFallsBackToTheTempDirectory) {
-  ScratchDir dir;
+  TempDir dir;
   ScopedEnv tmp("TMPDIR", dir.path());
   {
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/");
     EXPECT_EQ(RuntimeDirectory(), dir.path());
   }
   {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "missing");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Join("missing"));
     EXPECT_EQ(RuntimeDirectory(), dir.path());
   }
   ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);

@@ -5,6 +5,7 @@
 
 #include "cdlib.h"
 #include "gtest/gtest.h"
+#include "ktest/temp_dir.h"
 #include "module_fixture.h"
 
 namespace cdlib {
@@ -13,7 +14,7 @@ namespace {
 using testing_support::CdlibFile;
 using testing_support::LanguageModuleFile;
 using testing_support::Library;
-using testing_support::ScratchDir;
+using ktest::TempDir;
 
 // The library's language exports, loaded from one file.
 struct Cdlib {
@@ -100,7 +101,7 @@ TEST(Languages, OutOfRangeIsStoredAndReadsEnglish) {
 }
 
 TEST(Languages, AbsentModuleKeepsTheCurrentOne) {
-  ScratchDir dir;
+  TempDir dir;
   Cdlib cdlib(dir.Copy(CdlibFile(), "libcdlib.so"));
   dir.Copy(LanguageModuleFile("_FR"), "libcdlib_FR.so");
   ASSERT_TRUE(cdlib.library) << cdlib.error;
@@ -117,7 +118,7 @@ TEST(Languages, AbsentModuleKeepsTheCurrentOne) {
 // A library file whose name does not end in ".so" gets the suffix appended
 // to the whole name.
 TEST(Languages, NameWithoutExtensionGetsTheSuffixAppended) {
-  ScratchDir dir;
+  TempDir dir;
   Cdlib cdlib(dir.Copy(CdlibFile(), "cdlibcopy"));
   dir.Copy(LanguageModuleFile("_CS"), "cdlibcopy_CS.so");
   dir.Copy(LanguageModuleFile("_FR"), "cdlibcopy.so_FR.so");  // not this one
@@ -128,7 +129,7 @@ TEST(Languages, NameWithoutExtensionGetsTheSuffixAppended) {
 }
 
 TEST(Languages, ModuleTextsAreCutTo100Bytes) {
-  ScratchDir dir;
+  TempDir dir;
   Cdlib cdlib(dir.Copy(CdlibFile(), "libcdlib.so"));
   dir.Copy(testing_support::LongTextsModuleFile(), "libcdlib_FR.so");
   ASSERT_TRUE(cdlib.library) << cdlib.error;

@@ -9,22 +9,14 @@
 #include "frame.h"
 #include "gtest/gtest.h"
 #include "kplatform/clock.h"
+#include "ktest/eventually.h"
 #include "level_settle.h"
 
 namespace cdlib {
 namespace {
 
 using kplatform::Millis;
-
-// Waits in real time (briefly) for something another thread does.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using ktest::Eventually;
 
 class LevelSettleTest : public testing::Test {
  protected:

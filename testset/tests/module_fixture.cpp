@@ -17,22 +17,6 @@ std::unique_ptr<Library> Library::Open(const std::string& path, std::string* err
 
 Library::~Library() { dlclose(handle_); }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "cdlib-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchDir::Copy(const std::string& from, const std::string& name) const {
-  const std::filesystem::path to = path_ / name;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  return to.string();
-}
-
 std::string CdlibFile() { return CDLIB_FILE; }
 
 std::string LanguageModuleFile(const std::string& suffix) {

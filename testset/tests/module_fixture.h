@@ -1,5 +1,5 @@
 // Loading libcdlib.so from its file, as a program that links it does, and
-// scratch directories for copies of it.
+// where the build put it and its neighbours.
 #pragma once
 
 #include <dlfcn.h>
@@ -28,19 +28,6 @@ class Library {
  private:
   explicit Library(void* handle) : handle_(handle) {}
   void* handle_;
-};
-
-// A fresh directory removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-  // Copies `from` into the directory under `name`; returns the new path.
-  std::string Copy(const std::string& from, const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
 };
 
 // The shipped library and its neighbours in the build's output directory.

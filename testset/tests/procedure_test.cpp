@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "kplatform/clock.h"
 #include "kplatform/kplatform.h"
+#include "ktest/eventually.h"
 #include "procedure.h"
 #include "scripted_backend.h"
 #include "settings_fixture.h"
@@ -23,17 +24,8 @@ namespace cdlib {
 namespace {
 
 using kplatform::Millis;
+using ktest::Eventually;
 using std::chrono::seconds;
-
-// Waits in real time (briefly) for something another thread does.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class ProcedureTest : public SettingsTest {
  protected:

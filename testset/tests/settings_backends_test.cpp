@@ -36,18 +36,6 @@ struct Probe {
   bool reaches_backend = true;
 };
 
-template <void (*Get)(int*)>
-double IntOf() {
-  int v = -99999;
-  Get(&v);
-  return v;
-}
-template <void (*Get)(double*)>
-double DoubleOf() {
-  double v = -99999;
-  Get(&v);
-  return v;
-}
 template <void (*Get)(int, int*)>
 double RecordOf() {
   int v = -99999;

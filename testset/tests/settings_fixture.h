@@ -143,6 +143,21 @@ class RecordingBackend : public FakeBackend {
   }
 };
 
+// What a getter export answers, as a number for a table of cases; -99999
+// when it leaves its out parameter alone.
+template <void (*Get)(int*)>
+double IntOf() {
+  int v = -99999;
+  Get(&v);
+  return v;
+}
+template <void (*Get)(double*)>
+double DoubleOf() {
+  double v = -99999;
+  Get(&v);
+  return v;
+}
+
 // Leaves the frame and the store as loaded: simulation off, test head,
 // system type 0, every setting at its value at load.
 class SettingsTest : public testing::Test {

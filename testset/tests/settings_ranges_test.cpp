@@ -29,18 +29,6 @@ int Current() {
   return type;
 }
 
-template <void (*Get)(int*)>
-double IntOf() {
-  int v = -99999;
-  Get(&v);
-  return v;
-}
-template <void (*Get)(double*)>
-double DoubleOf() {
-  double v = -99999;
-  Get(&v);
-  return v;
-}
 template <void (*Get)(int, int*)>
 double RecordOf() {
   int v = -99999;

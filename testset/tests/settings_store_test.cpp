@@ -15,19 +15,6 @@
 namespace cdlib {
 namespace {
 
-template <void (*Get)(int*)>
-double IntOf() {
-  int v = -99999;
-  Get(&v);
-  return v;
-}
-template <void (*Get)(double*)>
-double DoubleOf() {
-  double v = -99999;
-  Get(&v);
-  return v;
-}
-
 TEST_F(SettingsTest, GettersGiveTheValuesAtLoad) {
   struct Case {
     const char* name;

@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "kplatform/clock.h"
 #include "kplatform/kplatform.h"
+#include "ktest/eventually.h"
 #include "procedure.h"
 #include "sim/identity.h"
 #include "sim/mobile.h"
@@ -44,15 +45,7 @@ class ListRandom final : public sim::RandomGenerator {
   std::vector<uint32_t> seeds_;
 };
 
-// Waits in real time (briefly) for something another thread does.
-inline bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using ktest::Eventually;
 
 inline int FixedMillisecond() { return 437; }
 inline int MillisecondZero() { return 0; }

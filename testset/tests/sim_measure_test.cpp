@@ -8,13 +8,14 @@
 #include <cstring>
 #include <future>
 
-#include "clock_ticker.h"
 #include "gsm.h"
+#include "ktest/clock_ticker.h"
 #include "sim_fixture.h"
 
 namespace cdlib {
 namespace {
 
+using ktest::ClockTicker;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 

@@ -12,15 +12,16 @@
 #include <string>
 
 #include "cdlib.h"
-#include "clock_ticker.h"
 #include "gtest/gtest.h"
 #include "kplatform/clock.h"
 #include "kplatform/kplatform.h"
+#include "ktest/clock_ticker.h"
 #include "module_fixture.h"
 
 namespace cdlib {
 namespace {
 
+using ktest::ClockTicker;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing_support::CdlibFile;

@@ -16,16 +16,8 @@
 namespace kestrova::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using ktest::ReadFile;
+using ktest::WriteFile;
 
 class CurrentScriptTest : public CoreTest {
  protected:

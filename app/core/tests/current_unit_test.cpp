@@ -21,19 +21,13 @@
 #include "core/ui_requests.h"
 #include "core/ui_view_registry.h"
 #include "kplatform/sync.h"
+#include "ktest/eventually.h"
 #include "test_registry.h"
 
 namespace kestrova::testing {
 namespace {
 
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using ktest::Eventually;
 
 class RecordingView final : public CurrentUnitView {
  public:

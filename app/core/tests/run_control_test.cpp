@@ -23,21 +23,14 @@
 #include "core/ui_view_registry.h"
 #include "engine_fixture.h"
 #include "kplatform/clock.h"
+#include "ktest/eventually.h"
 
 namespace kestrova::testing {
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Spins (in real time, bounded) until `done` holds.
-bool Eventually(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using ktest::Eventually;
 
 class RunControlTest : public EngineTest,
                        public RunControlWindow,

@@ -1,7 +1,6 @@
 #include "step_fixture.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "cdlib.h"
 #include "core/current_unit.h"
@@ -35,25 +34,6 @@ std::string CallRecorder::ArgsOf(const std::string& name, int nth) const {
     if (c.first == name && nth-- == 0) return c.second;
   }
   return "<not called>";
-}
-
-ClockTicker::ClockTicker(kplatform::FakeClock* clock, kplatform::Millis step)
-    : clock_(clock), step_(step), thread_([this] {
-        while (!stop_.load()) {
-          if (clock_->WaitForWaiters(1, kplatform::Millis(1))) {
-            clock_->Advance(step_);
-            // Let the woken waiter leave before the next look.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-            while (clock_->Waiters() > 0 && std::chrono::steady_clock::now() < until) {
-              std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-          }
-        }
-      }) {}
-
-ClockTicker::~ClockTicker() {
-  stop_.store(true);
-  thread_.join();
 }
 
 // The window's side of the requests the steps wait on: the execution
@@ -92,19 +72,8 @@ class StepTest::WindowViews final : public AbsentMainWindowView,
   ScopedUiView<ExecutionWarningView> warning_{this};
 };
 
-kplatform::FakeClock& ProcessFakeClock() {
-  static auto* clock = new kplatform::FakeClock;
-  return *clock;
-}
-
-StepTest::StepTest() : clock_scope_(&ProcessFakeClock()) {
-  cfg::SoftMode = 1;
-  cfg::TesterType = 0;
+StepTest::StepTest() {
   SetSimulationMode(1);
-  cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
-  cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
-  SetTestSetProgramInfo("2.5", 0);
-  Session() = TestSetSession{};
   EXPECT_EQ(OpenTestSet(1, 0), 1) << boxes_.last().text;
   SetTestSetCallObserver(&recorder_);
   TheCurrentUnit().SetView(nullptr);
@@ -126,8 +95,6 @@ StepTest::~StepTest() {
   SetTestSetCallObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);
   TheCurrentUnit().Reset();
-  if (Session().open) CloseTestSet();
-  SetSimulationMode(0);
 }
 
 StepResult StepTest::Run(const std::string& text) {

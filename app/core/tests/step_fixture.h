@@ -5,11 +5,9 @@
 // answers the bridge requests the steps send.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +15,8 @@
 
 #include "core/results_store.h"
 #include "core/test_window.h"
+#include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
-#include "kplatform/clock.h"
 #include "kplatform/sync.h"
 #include "test_registry.h"
 
@@ -33,26 +31,6 @@ class CallRecorder final : public TestSetCallObserver {
   std::vector<std::pair<std::string, std::string>> calls;
   // Results given instead of the call, in turn.
   std::map<std::string, std::vector<int>> fail;
-};
-
-// The simulated test set's thread outlives each test and may still wait on
-// the clock a test installed: one fake clock for the whole process.
-kplatform::FakeClock& ProcessFakeClock();
-
-// Moves the fake clock on while a thread waits on it, so a step blocked in
-// a timed wait of the library sees its time pass in real milliseconds.
-class ClockTicker {
- public:
-  ClockTicker(kplatform::FakeClock* clock, kplatform::Millis step);
-  ~ClockTicker();
-  ClockTicker(const ClockTicker&) = delete;
-  ClockTicker& operator=(const ClockTicker&) = delete;
-
- private:
-  kplatform::FakeClock* clock_;
-  kplatform::Millis step_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
 };
 
 class StepTest : public CoreTest {
@@ -76,8 +54,7 @@ class StepTest : public CoreTest {
   // Answer of request 43 (SetCurrentMobile); -1 runs the current unit.
   int set_mobile_answer_ = -1;
 
-  kplatform::ScopedClock clock_scope_;
-  ClockTicker ticker_{&ProcessFakeClock(), kplatform::Millis(50)};
+  SimulatedTestSet sim_{SimulatedTestSet::Time::kTicking};
   CallRecorder recorder_;
   kplatform::Event stop_{true, false};
   class WindowViews;

@@ -8,36 +8,14 @@
 #include <string>
 
 #include "core/message_box_recorder.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kestrova::testing {
 
-// A temporary directory removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string Join(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Sets an environment variable for its lifetime (nullptr: unset).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_old_;
-};
+// The core's tests name the kit's helpers as their own.
+using ktest::ScopedEnv;
+using ktest::TempDir;
 
 // Each test starts with an empty registry, default settings, no profile,
 // the install directory in a temporary directory, English, and a recorder

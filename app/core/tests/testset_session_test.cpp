@@ -23,6 +23,7 @@
 #include "core/ui_requests.h"
 #include "core/ui_view_registry.h"
 #include "core/config.h"
+#include "core/testkit/sim_test_set.h"
 #include "kplatform/clock.h"
 #include "kplatform/registry.h"
 #include "test_registry.h"
@@ -69,33 +70,15 @@ class Recorder final : public TestSetCallObserver {
   std::map<std::string, std::vector<int>> fail;  // results given instead of the call, in turn
 };
 
-// The simulated test set's thread outlives each test and may still be
-// waiting on the clock a test installed, so the fake clock lives as long as
-// the process.
-kplatform::FakeClock& ProcessFakeClock() {
-  static auto* clock = new kplatform::FakeClock;
-  return *clock;
-}
-
 class TestSetSessionTest : public testing::CoreTest {
  protected:
-  TestSetSessionTest() : clock_scope_(&ProcessFakeClock()) {
-    cfg::SoftMode = 1;
+  TestSetSessionTest() {
     SetSimulationMode(1);
-    // As the start-up load seeds them from the single band offsets.
-    cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
-    cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
-    SetTestSetProgramInfo("2.5", 0);
-    Session() = TestSetSession{};
     SetTestSetCallObserver(&recorder_);
   }
-  ~TestSetSessionTest() override {
-    SetTestSetCallObserver(nullptr);
-    if (Session().open) CloseTestSet();
-    SetSimulationMode(0);
-  }
+  ~TestSetSessionTest() override { SetTestSetCallObserver(nullptr); }
 
-  kplatform::ScopedClock clock_scope_;
+  testing::SimulatedTestSet sim_;
   Recorder recorder_;
 };
 

@@ -12,7 +12,9 @@
 
 #include "kestrova_app.h"
 #include "main_dlg.h"
-#include "kplatform/clock.h"
+#include "core/testkit/sim_test_set.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 #include "kui/test_mode.h"
 #include "testset_link.h"
 
@@ -26,9 +28,8 @@ class GuiTest : public ::testing::Test {
   kui::ScriptedUi ui_;
 
  private:
-  std::string registry_dir_;
-  std::string old_registry_;
-  bool had_registry_ = false;
+  ktest::TempDir registry_dir_;
+  ktest::ScopedEnv registry_env_{"KESTROVA_REGISTRY", registry_dir_.path()};
   QtMessageBoxSink sink_;
 };
 
@@ -76,10 +77,5 @@ class MainWindowTest : public GuiTest {
 
   FakeLink link_;
 };
-
-// The simulated test set's thread outlives each test and may still wait on
-// the clock a test installed, so the tests' fake clock lives as long as the
-// process.
-kplatform::FakeClock& ProcessFakeClock();
 
 }  // namespace kestrova::testing

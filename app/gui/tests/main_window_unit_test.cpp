@@ -38,43 +38,10 @@ namespace {
 
 const std::string kSampleScript = std::string(KESTROVA_DIST_DIR) + "/Scripts/GSM 900 Quick Test.seq";
 
-// Moves the fake clock on whenever a thread waits on it, so the simulated
-// test set's minutes of protocol time pass in milliseconds.
-class ClockTicker {
- public:
-  explicit ClockTicker(kplatform::FakeClock* clock)
-      : thread_([this, clock] {
-          while (!stop_.load()) {
-            if (!clock->WaitForWaiters(1, kplatform::Millis(1))) continue;
-            clock->Advance(kplatform::Millis(50));
-            // The woken waiter leaves before the next look, so time never
-            // runs ahead of a thread that has work to do.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-            while (clock->Waiters() > 0 && std::chrono::steady_clock::now() < until) {
-              std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-          }
-        }) {}
-  ~ClockTicker() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // The main window on the core's own session with the simulated test set.
 class SimulatedRun : public testing::MainWindowTest {
  protected:
-  SimulatedRun() : clock_(&testing::ProcessFakeClock()) {
-    cfg::SoftMode = 1;
-    cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
-    cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
-    cfg::TesterType = 0;
-    SetTestSetProgramInfo("2.5", 0);
-    Session() = TestSetSession{};
+  SimulatedRun() {
     saved_hooks_ = RunHooks();
     // As the application object does before the window comes up.
     InstallTestSetSession();
@@ -85,9 +52,6 @@ class SimulatedRun : public testing::MainWindowTest {
     SetStepExecutorOverrides({});
     TestRuns().DeleteAllRuns(nullptr, false);
     FreeCurrentScript();
-    CloseTestSet();
-    SetSimulationMode(0);
-    cfg::SoftMode = 0;
   }
 
   void StartWithSample() {
@@ -112,8 +76,7 @@ class SimulatedRun : public testing::MainWindowTest {
     return text;
   }
 
-  kplatform::ScopedClock clock_;
-  ClockTicker ticker_{&testing::ProcessFakeClock()};
+  testing::SimulatedTestSet sim_{testing::SimulatedTestSet::Time::kTicking};
   RunServices saved_hooks_;
   std::unique_ptr<CMainDlg> dlg_;
 };

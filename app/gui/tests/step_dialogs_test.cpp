@@ -322,12 +322,7 @@ TEST_F(StepDialogs, LoadScriptThenRunItThroughTheRunControl) {
 }
 
 TEST_F(StepDialogs, StartupOpensTheSimulatedTestSetThroughTheSession) {
-  kplatform::ScopedClock clock(&testing::ProcessFakeClock());
-  cfg::SoftMode = 1;
-  cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
-  cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
-  SetTestSetProgramInfo("2.0", 0);
-  Session() = TestSetSession{};
+  testing::SimulatedTestSet sim(testing::SimulatedTestSet::Time::kStill, "2.0");
   {
     auto dlg = StartWindowOn(nullptr);
     EXPECT_EQ(IsTestSetOpen(), 1);
@@ -344,9 +339,6 @@ TEST_F(StepDialogs, StartupOpensTheSimulatedTestSetThroughTheSession) {
     EXPECT_EQ(IsTestSetOpen(), 1);
     EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
   }
-  CloseTestSet();
-  SetSimulationMode(0);
-  cfg::SoftMode = 0;
 }
 
 }  // namespace

@@ -4,52 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cdlib.h"
 #include "core/settings.h"
+#include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
-#include "kplatform/clock.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 
 namespace kestrova {
 namespace {
 
-// The simulated test set's thread outlives each test and may still wait on
-// the clock a test installed, so the fake clock lives as long as the process.
-kplatform::FakeClock& ProcessFakeClock() {
-  static auto* clock = new kplatform::FakeClock;
-  return *clock;
-}
-
 class SessionLinkTest : public ::testing::Test {
  protected:
-  SessionLinkTest() : clock_(&ProcessFakeClock()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kgui-link-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    setenv("KESTROVA_REGISTRY", dir_.c_str(), 1);
+  SessionLinkTest() {
     ApplyTableDefaults(ConfigTable());
     ApplyTableDefaults(TestSettingsTable());
-    // As the start-up load seeds them from the single band offsets.
-    cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
-    cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
-    cfg::SoftMode = 1;
-    SetTestSetProgramInfo("2.0", 0);
-    Session() = TestSetSession{};
-  }
-  ~SessionLinkTest() override {
-    if (IsTestSetOpen()) CloseTestSet();
-    SetSimulationMode(0);
-    cfg::SoftMode = 0;
-    unsetenv("KESTROVA_REGISTRY");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    sim_.emplace(testing::SimulatedTestSet::Time::kStill, "2.0");
   }
 
-  kplatform::ScopedClock clock_;
-  std::string dir_;
+  ktest::TempDir dir_;
+  ktest::ScopedEnv registry_env_{"KESTROVA_REGISTRY", dir_.path()};
+  // After the defaults, which it changes.
+  std::optional<testing::SimulatedTestSet> sim_;
 };
 
 TEST_F(SessionLinkTest, HaltThenReinitialiseClosesAndOpens) {

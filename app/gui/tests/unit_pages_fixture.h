@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/message_box_recorder.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
 #include "kui/test_mode.h"
 
 namespace kestrova::testing {
@@ -17,13 +19,13 @@ namespace kestrova::testing {
 class UnitPagesTest : public ::testing::Test {
  protected:
   UnitPagesTest();
-  ~UnitPagesTest() override;
 
   kui::ScriptedUi ui_;
   MessageBoxRecorder boxes_;
 
  private:
-  std::string registry_dir_;
+  ktest::TempDir registry_dir_;
+  ktest::ScopedEnv registry_env_{"KESTROVA_REGISTRY", registry_dir_.path()};
 };
 
 }  // namespace kestrova::testing

@@ -19,16 +19,11 @@ namespace {
 class HeadBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    r740::Scenario s;
     std::string error;
-    ASSERT_TRUE(
-        r740::ParseScenario("firmware 2 5\nserial 00012345/0678\n"
-                            "startup-log 3 Synth unlocked\n",
-                            &s, &error))
+    ASSERT_TRUE(r740::StartOnPty("firmware 2 5\nserial 00012345/0678\n"
+                                 "startup-log 3 Synth unlocked\n",
+                                 &pty_, &emulator_, &error))
         << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    emulator_ = std::make_unique<r740::R740Head>(s);
-    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
   }
   void TearDown() override {
     if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(false);

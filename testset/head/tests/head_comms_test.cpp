@@ -9,6 +9,7 @@
 #include "head.h"
 #include "head_codes.h"
 #include "kplatform/clock.h"
+#include "link_fixture.h"
 #include "scenario.h"
 
 namespace cdlib::head {
@@ -28,16 +29,10 @@ r740::Scenario Scenario(const char* text) {
   return s;
 }
 
-class HeadCommsTest : public ::testing::Test {
+class HeadCommsTest : public HeadLinkFixture {
  protected:
   void StartHead(const char* scenario_text, HeadCommsOptions options = {}) {
-    r740::Scenario s;
-    std::string error;
-    ASSERT_TRUE(r740::ParseScenario(scenario_text, &s, &error)) << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    emulator_ = std::make_unique<r740::R740Head>(s);
-    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
-    link_ = std::make_unique<SerialHeadLink>(exchange_, &hunt_);
+    ASSERT_NO_FATAL_FAILURE(HeadLinkFixture::StartHead(scenario_text));
     comms_ = std::make_unique<HeadComms>(exchange_, *link_, std::move(options));
   }
   std::vector<std::string> Sent() { return emulator_->LettersReceived(); }
@@ -51,13 +46,6 @@ class HeadCommsTest : public ::testing::Test {
     return received_.at(index).frame;
   }
 
-  kplatform::FakeClock clock_;
-  kplatform::ScopedClock use_clock_{&clock_};
-  kplatform::PtyPair pty_;
-  std::unique_ptr<r740::R740Head> emulator_;
-  HeadHuntMemory hunt_;
-  HeadExchange exchange_;
-  std::unique_ptr<SerialHeadLink> link_;
   std::unique_ptr<HeadComms> comms_;
   std::vector<r740::ReceivedFrame> received_;
 };

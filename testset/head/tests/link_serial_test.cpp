@@ -1,6 +1,5 @@
-// The serial link against the emulated head on a pseudo-terminal. Time runs
-// on a fake clock: the link's pauses pass at once, and a reply time-out
-// happens only when a test moves the clock.
+// The serial link against the emulated head on a pseudo-terminal
+// (link_fixture.h).
 #include "link_serial.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "head.h"
 #include "head_codes.h"
 #include "kplatform/clock.h"
+#include "link_fixture.h"
 #include "scenario.h"
 
 namespace cdlib::head {
@@ -21,18 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HeadLinkTest : public ::testing::Test {
+class HeadLinkTest : public HeadLinkFixture {
  protected:
-  void StartHead(const char* scenario_text) {
-    r740::Scenario s;
-    std::string error;
-    ASSERT_TRUE(r740::ParseScenario(scenario_text, &s, &error)) << error;
-    ASSERT_TRUE(kplatform::PtyPair::Open(&pty_));
-    emulator_ = std::make_unique<r740::R740Head>(s);
-    ASSERT_TRUE(emulator_->Start(pty_.master_fd));
-    link_ = std::make_unique<SerialHeadLink>(exchange_, &hunt_);
-  }
-
   // Lets the reply wait of received frame `index` run out: waits until the
   // emulator has logged it and the link waits, then moves the clock 5 s.
   void TimeOutFrame(size_t index) {
@@ -48,14 +38,6 @@ class HeadLinkTest : public ::testing::Test {
     }
     return out;
   }
-
-  kplatform::FakeClock clock_;
-  kplatform::ScopedClock use_clock_{&clock_};
-  kplatform::PtyPair pty_;
-  std::unique_ptr<r740::R740Head> emulator_;
-  HeadHuntMemory hunt_;
-  HeadExchange exchange_;
-  std::unique_ptr<SerialHeadLink> link_;
 };
 
 TEST_F(HeadLinkTest, TransactionsOverThePty) {

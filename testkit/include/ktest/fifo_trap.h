@@ -1,0 +1,65 @@
+// A FIFO standing where a reader expects a file: the reader must refuse it
+// at once, and a broken reader must fail its test instead of hanging it.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ktest {
+
+// A FIFO at `path` for readers that must refuse it at once. Should a reader
+// block on it all the same, a guard thread opens the writing end once
+// `bound` has passed (real time, but only when the reader is at fault), so
+// the reader returns and the test fails instead of hanging.
+class FifoTrap {
+ public:
+  explicit FifoTrap(std::string path,
+                    std::chrono::milliseconds bound = std::chrono::milliseconds(5000))
+      : path_(std::move(path)) {
+    EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+    guard_ = std::thread([this, bound] {
+      std::unique_lock lock(mutex_);
+      if (done_cv_.wait_for(lock, bound, [this] { return done_; })) return;
+      sprung_ = true;
+      while (!done_) {
+        // Fails with ENXIO until the stuck reader has the FIFO open.
+        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        done_cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
+      }
+    });
+  }
+  ~FifoTrap() { Release(); }
+  FifoTrap(const FifoTrap&) = delete;
+  FifoTrap& operator=(const FifoTrap&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Ends the guard; true when a reader had to be set free.
+  bool Release() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    if (guard_.joinable()) guard_.join();
+    return sprung_;
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  bool sprung_ = false;
+  std::thread guard_;
+};
+
+}  // namespace ktest

@@ -1,0 +1,32 @@
+// The one QApplication a GUI test program needs, as a GoogleTest environment:
+// made before the first test, deleted after the last together with the help
+// window if a test opened one. Offscreen unless QT_QPA_PLATFORM names another
+// platform. Register it from the program's fixture:
+//
+//   [[maybe_unused]] const auto* const kEnvironment =
+//       ::testing::AddGlobalTestEnvironment(new kui::testing::AppEnvironment("gui_test"));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+class QApplication;
+
+namespace kui::testing {
+
+class AppEnvironment : public ::testing::Environment {
+ public:
+  // `program` is the application's name (the default caption of message
+  // boxes); `help_dir`, when not empty, is where help topics are found.
+  explicit AppEnvironment(const char* program, QString help_dir = {});
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  const char* program_;
+  QString help_dir_;
+  QApplication* app_ = nullptr;
+};
+
+}  // namespace kui::testing
