@@ -1,6 +1,6 @@
 // Module loading by the suite's Windows module names; the rule is in
 // module.h. The program's directory is searched without regard to case, as
-// the original file system ignored it ("KESTROVA_FR" finds libkestrova_fr.so);
+// the Windows file system ignored it ("KESTROVA_FR" finds libkestrova_fr.so);
 // dlopen's own search through the library path is exact, as ld.so is.
 #include "kplatform/module.h"
 

@@ -16,7 +16,7 @@ namespace {
 
 using ktest::TempDir;
 
-// One file with every rule in it; lines end in CR LF as the original editors
+// One file with every rule in it; lines end in CR LF as Windows editors
 // wrote them.
 constexpr const char* kLines[] = {
     "; comment line",

@@ -1,5 +1,5 @@
 // Text and check state of any control, whatever widget stands for it (the
-// window text of the original controls). Internal to kui.
+// window text of the Win32 controls). Internal to kui.
 #pragma once
 
 #include <QString>

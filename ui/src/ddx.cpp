@@ -171,7 +171,7 @@ void ComboText(DataExchange& dx, int id, QString& value, Qt::MatchFlags match) {
     combo->setEditText(value);
   } else if (!value.isEmpty()) {
     const int index = combo->findText(value, match);
-    // An unknown text leaves the list as it was, as the original selection
+    // An unknown text leaves the list as it was, as the Win32 combo box selection
     // by text did.
     if (index >= 0) combo->setCurrentIndex(index);
   } else {

@@ -79,7 +79,7 @@ class ControlHost {
   // result is false.
   bool UpdateData(bool save = true);
   // Runs when the window is about to be shown: the base loads the controls
-  // with UpdateData(false). Return value kept from the original vocabulary
+  // with UpdateData(false). Return value kept from the MFC vocabulary
   // (true: let the window choose the focus); it is not used.
   virtual bool OnInitDialog();
 

@@ -1,4 +1,4 @@
-// Message boxes with the original style flags and answers.
+// Message boxes with the Win32 style flags and answers.
 //
 //   int answer = kui::MessageBox(owner, text, caption,
 //                                kui::MB_YESNO | kui::MB_ICONQUESTION | kui::MB_DEFBUTTON2);

@@ -1,6 +1,6 @@
 // The numbers that dialogs, message boxes and property sheets of the suite
 // are written against: message-box style flags, button and command ids,
-// wizard button flags. They keep the values the original platform gave them,
+// wizard button flags. They keep the values Win32 gave them,
 // because stored scripts, help contexts and every dialog's code use those
 // numbers (a step that shows a box passes its MB_ flags straight through).
 //
