@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "kplatform/clock.h"
 #include "kplatform/kplatform.h"
+#include "ktest/eventually.h"
 #include "scripted_backend.h"
 #include "settings_fixture.h"
 
@@ -168,6 +169,9 @@ TEST_F(MeasureTest, DeadlinePassesWhileIncompleteGives30) {
   head_.deadline_ms_ = 5000;
   auto result = std::async(std::launch::async,
                            [&] { return TestRmsPhase(abort_, nullptr, nullptr, nullptr); });
+  // The deadline is taken when the operation starts: advancing the clock
+  // before that would leave it polling for ever.
+  ASSERT_TRUE(ktest::Eventually([&] { return head_.reads_ > 0; }));
   // Polls go on without pause while the clock stands.
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   clock.Advance(Millis(4999));

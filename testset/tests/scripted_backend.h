@@ -139,7 +139,7 @@ class ScriptedBackend : public FakeBackend {
   std::vector<TxQuantity> tx_quantities_;
   std::vector<ErrorRate> rates_read_;
   int gprs_reads_ = 0;
-  int reads_ = 0;
+  std::atomic<int> reads_ = 0;  // read by a test while a worker polls
   int combined_reads_ = 0;
 
  private:
