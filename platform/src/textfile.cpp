@@ -2,6 +2,8 @@
 
 #include "kplatform/textfile.h"
 
+#include "whole_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,18 +114,20 @@ int RegularFileSize(int fd, size_t* size) {
   return 0;
 }
 
-// Reads to the end of the file into `out`, expecting `size` bytes; EFBIG when
-// the file grows past `max_bytes` while it is read.
-int ReadToEnd(int fd, size_t size, size_t max_bytes, std::string* out) {
+// Reads to the end of the file into `resize`'s memory, expecting `size`
+// bytes; EFBIG when the file grows past `max_bytes` while it is read.
+int ReadToEnd(int fd, size_t size, size_t max_bytes, const detail::ResizeBuffer& resize) {
   // One byte more than expected sees the end of the file without growing.
-  out->resize(size + 1);
+  size_t capacity = size + 1;
+  char* data = resize(capacity);
   size_t used = 0;
   for (;;) {
-    if (used == out->size()) {
+    if (used == capacity) {
       if (used > max_bytes) return EFBIG;
-      out->resize(std::min(used * 2, max_bytes + 1));
+      capacity = std::min(used * 2, max_bytes + 1);
+      data = resize(capacity);
     }
-    ssize_t n = ::read(fd, out->data() + used, out->size() - used);
+    ssize_t n = ::read(fd, data + used, capacity - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -132,14 +136,15 @@ int ReadToEnd(int fd, size_t size, size_t max_bytes, std::string* out) {
     used += static_cast<size_t>(n);
   }
   if (used > max_bytes) return EFBIG;
-  out->resize(used);
+  resize(used);
   return 0;
 }
 
 }  // namespace
 
-int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
-  out->clear();
+namespace detail {
+
+int ReadWholeFileWith(const std::string& path, size_t max_bytes, const ResizeBuffer& resize) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
   // for ever. For a regular file the flag changes nothing.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -147,8 +152,24 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
   size_t size = 0;
   int rc = RegularFileSize(fd, &size);
   if (rc == 0 && size > max_bytes) rc = EFBIG;
-  if (rc == 0) rc = ReadToEnd(fd, size, max_bytes, out);
+  try {
+    if (rc == 0) rc = ReadToEnd(fd, size, max_bytes, resize);
+  } catch (...) {  // no memory for the buffer
+    CloseFd(fd);
+    throw;
+  }
   CloseFd(fd);
+  return rc;
+}
+
+}  // namespace detail
+
+int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
+  out->clear();
+  int rc = detail::ReadWholeFileWith(path, max_bytes, [out](size_t size) {
+    out->resize(size);
+    return out->data();
+  });
   if (rc != 0) out->clear();
   return rc;
 }
