@@ -2,6 +2,8 @@
 
 #include "hive_format.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_set>
 
@@ -14,24 +16,20 @@ constexpr char kMagic[8] = {'K', 'R', 'E', 'G', 'H', 'I', 'V', 'E'};
 constexpr uint16_t kFormatVersion = 1;
 constexpr size_t kHeaderSize = 32;
 constexpr uint32_t kNoParent = 0xFFFFFFFFu;
+// Name length, type and data size.
+constexpr size_t kValueRecordFixed = 2 + 4 + 4;
 
 // Names compared without regard to ASCII case, as views into the file being
 // decoded: a large hive holds a million names, and a folded copy of each
 // would cost as much as the rest of the decoding.
-struct NoCaseHash {
-  size_t operator()(std::string_view s) const {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : s) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return static_cast<size_t>(h);
+uint64_t NoCaseHash(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (char c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
-};
-using NameSet = std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual>;
+  return h;
+}
 
 // A sub-key's name with its parent's record index.
 struct Sibling {
@@ -39,7 +37,9 @@ struct Sibling {
   std::string_view name;
 };
 struct SiblingHash {
-  size_t operator()(const Sibling& s) const { return NoCaseHash()(s.name) * 31 + s.parent; }
+  size_t operator()(const Sibling& s) const {
+    return static_cast<size_t>(NoCaseHash(s.name) * 31 + s.parent);
+  }
 };
 struct SiblingEqual {
   bool operator()(const Sibling& a, const Sibling& b) const {
@@ -48,83 +48,134 @@ struct SiblingEqual {
 };
 using SiblingSet = std::unordered_set<Sibling, SiblingHash, SiblingEqual>;
 
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
-  static const auto kTable = [] {
-    std::vector<uint32_t> table(256);
+// CRC-32 eight bytes at a time ("slicing by 8"): a large hive is checked at
+// every read and every write.
+class Crc32Tables {
+ public:
+  Crc32Tables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      t_[0][i] = c;
     }
-    return table;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+    for (size_t k = 1; k < 8; ++k) {
+      for (uint32_t i = 0; i < 256; ++i) t_[k][i] = (t_[k - 1][i] >> 8) ^ t_[0][t_[k - 1][i] & 0xFF];
+    }
+  }
+
+  uint32_t Update(uint32_t crc, const uint8_t* p, size_t size) const {
+    crc = ~crc;
+    for (; size >= 8; p += 8, size -= 8) {
+      const uint32_t lo = crc ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                 static_cast<uint32_t>(p[2]) << 16 |
+                                 static_cast<uint32_t>(p[3]) << 24);
+      crc = t_[7][lo & 0xFF] ^ t_[6][(lo >> 8) & 0xFF] ^ t_[5][(lo >> 16) & 0xFF] ^
+            t_[4][lo >> 24] ^ t_[3][p[4]] ^ t_[2][p[5]] ^ t_[1][p[6]] ^ t_[0][p[7]];
+    }
+    for (; size > 0; ++p, --size) crc = t_[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+  }
+
+ private:
+  std::array<std::array<uint32_t, 256>, 8> t_;
+};
+
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
+  static const Crc32Tables kTables;
+  return kTables.Update(crc, data, size);
+}
+
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // ---- encoding ---------------------------------------------------------------
 
-void PutU16(std::string* out, uint16_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>(v >> 8));
-}
-void PutU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void PutU64(std::string* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+// Writes into a buffer sized beforehand: a hive may be tens of MB.
+class Writer {
+ public:
+  explicit Writer(char* out) : p_(out) {}
+  void U16(uint16_t v) {
+    p_[0] = static_cast<char>(v & 0xFF);
+    p_[1] = static_cast<char>(v >> 8);
+    p_ += 2;
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) p_[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    p_ += 4;
+  }
+  void U64(uint64_t v) {
+    U32(static_cast<uint32_t>(v));
+    U32(static_cast<uint32_t>(v >> 32));
+  }
+  void Bytes(const void* data, size_t size) {
+    if (size > 0) std::memcpy(p_, data, size);
+    p_ += size;
+  }
+  char* position() const { return p_; }
 
-void SetU32(std::string* out, size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    (*out)[offset + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+ private:
+  char* p_;
+};
+
+size_t ValueRecordsSize(const ValueList& values) {
+  if (values.InFile()) return values.FileRecords().size();
+  size_t size = 0;
+  for (const RegValue& v : values.Get()) size += kValueRecordFixed + v.name.size() + v.data.size();
+  return size;
 }
 
 size_t EncodedSize(const Key& key) {
-  size_t size = 4 + 2 + key.name.size() + 4;
-  for (const RegValue& v : key.values) size += 2 + v.name.size() + 4 + 4 + v.data.size();
+  size_t size = 4 + 2 + key.name.size() + 4 + ValueRecordsSize(key.values);
   for (const auto& sub : key.subkeys) size += EncodedSize(*sub);
   return size;
 }
 
-void EncodeKey(const Key& key, uint32_t parent, std::string* body, uint32_t* count) {
+void EncodeKey(const Key& key, uint32_t parent, Writer* out, uint32_t* count) {
   uint32_t index = (*count)++;
-  PutU32(body, parent);
-  PutU16(body, static_cast<uint16_t>(key.name.size()));
-  body->append(key.name);
-  PutU32(body, static_cast<uint32_t>(key.values.size()));
-  for (const RegValue& v : key.values) {
-    PutU16(body, static_cast<uint16_t>(v.name.size()));
-    body->append(v.name);
-    PutU32(body, v.type);
-    PutU32(body, static_cast<uint32_t>(v.data.size()));
-    body->append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+  out->U32(parent);
+  out->U16(static_cast<uint16_t>(key.name.size()));
+  out->Bytes(key.name.data(), key.name.size());
+  out->U32(key.values.count());
+  if (key.values.InFile()) {
+    const std::string_view records = key.values.FileRecords();
+    out->Bytes(records.data(), records.size());
+  } else {
+    for (const RegValue& v : key.values.Get()) {
+      out->U16(static_cast<uint16_t>(v.name.size()));
+      out->Bytes(v.name.data(), v.name.size());
+      out->U32(v.type);
+      out->U32(static_cast<uint32_t>(v.data.size()));
+      out->Bytes(v.data.data(), v.data.size());
+    }
   }
-  for (const auto& sub : key.subkeys) EncodeKey(*sub, index, body, count);
+  for (const auto& sub : key.subkeys) EncodeKey(*sub, index, out, count);
 }
 
 }  // namespace
 
-std::string EncodeHive(const HiveData& hive) {
-  std::string file;
-  // Sized once: a hive may be tens of MB, and every regrowth would copy it.
-  file.reserve(kHeaderSize + 4 + EncodedSize(hive.root));
-  file.append(kMagic, sizeof kMagic);
-  PutU16(&file, kFormatVersion);
-  PutU16(&file, static_cast<uint16_t>(kHeaderSize));
-  PutU32(&file, 0);
-  PutU64(&file, hive.generation);
-  PutU32(&file, 0);  // body size and checksum, once the body is there
-  PutU32(&file, 0);
-  PutU32(&file, 0);  // key count, likewise
-  uint32_t count = 0;
-  EncodeKey(hive.root, kNoParent, &file, &count);
-  SetU32(&file, kHeaderSize, count);
+LargeBuffer EncodeHive(const HiveData& hive) {
+  LargeBuffer file;
+  file.Resize(kHeaderSize + 4 + EncodedSize(*hive.root));
+  Writer out(file.data());
+  out.Bytes(kMagic, sizeof kMagic);
+  out.U16(kFormatVersion);
+  out.U16(static_cast<uint16_t>(kHeaderSize));
+  out.U32(0);
+  out.U64(hive.generation);
   const size_t body_size = file.size() - kHeaderSize;
-  SetU32(&file, 24, static_cast<uint32_t>(body_size));
+  out.U32(static_cast<uint32_t>(body_size));
+  Writer crc_at(out.position());
+  out.U32(0);  // the checksum, once the body is there
+  Writer count_at(out.position());
+  out.U32(0);  // the key count, likewise
+  uint32_t count = 0;
+  EncodeKey(*hive.root, kNoParent, &out, &count);
+  count_at.U32(count);
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
-  SetU32(&file, 28, Crc32(Crc32(0, bytes, 28), bytes + kHeaderSize, body_size));
+  crc_at.U32(Crc32(Crc32(0, bytes, 28), bytes + kHeaderSize, body_size));
   return file;
 }
 
@@ -137,14 +188,13 @@ class Reader {
   Reader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
   bool U16(uint16_t* v) {
     if (left_ < 2) return false;
-    *v = static_cast<uint16_t>(p_[0] | p_[1] << 8);
+    *v = GetU16(p_);
     Skip(2);
     return true;
   }
   bool U32(uint32_t* v) {
     if (left_ < 4) return false;
-    *v = static_cast<uint32_t>(p_[0]) | static_cast<uint32_t>(p_[1]) << 8 |
-         static_cast<uint32_t>(p_[2]) << 16 | static_cast<uint32_t>(p_[3]) << 24;
+    *v = GetU32(p_);
     Skip(4);
     return true;
   }
@@ -161,6 +211,7 @@ class Reader {
     return true;
   }
   size_t left() const { return left_; }
+  const uint8_t* position() const { return p_; }
 
  private:
   void Skip(size_t n) {
@@ -171,19 +222,50 @@ class Reader {
   size_t left_;
 };
 
-bool DecodeValues(Reader* r, Key* key, uint32_t index, std::string* why) {
+// Finds two names that are equal ignoring case, by their hashes: a set of
+// the names would cost an allocation per value.
+class RepeatFinder {
+ public:
+  void Clear() { names_.clear(); }
+  void Add(std::string_view name) { names_.push_back({NoCaseHash(name), name}); }
+  bool HasRepeat() {
+    std::sort(names_.begin(), names_.end(),
+              [](const Named& a, const Named& b) { return a.hash < b.hash; });
+    for (size_t run = 0; run < names_.size();) {
+      size_t end = run + 1;
+      while (end < names_.size() && names_[end].hash == names_[run].hash) ++end;
+      for (size_t i = run; i < end; ++i) {
+        for (size_t j = i + 1; j < end; ++j) {
+          if (EqualNoCase(names_[i].name, names_[j].name)) return true;
+        }
+      }
+      run = end;
+    }
+    return false;
+  }
+
+ private:
+  struct Named {
+    uint64_t hash;
+    std::string_view name;
+  };
+  std::vector<Named> names_;
+};
+
+// Checks a key's value records and leaves them in the file for later.
+bool CheckValues(Reader* r, const FileBytes& file, Key* key, uint32_t index,
+                 RepeatFinder* repeats, std::string* why) {
   uint32_t count;
   if (!r->U32(&count)) return *why = "key record " + std::to_string(index) + " is cut short", false;
-  if (count > r->left() / 10) {
+  if (count > r->left() / kValueRecordFixed) {
     return *why = "key record " + std::to_string(index) + " claims more values than fit", false;
   }
   auto fail = [&](uint32_t i, const char* what) {
     *why = "value " + std::to_string(i) + " of key record " + std::to_string(index) + what;
     return false;
   };
-  NameSet seen;
-  seen.reserve(count);
-  key->values.reserve(count);
+  const uint8_t* start = r->position();
+  repeats->Clear();
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t name_len;
     uint32_t type, size;
@@ -196,22 +278,27 @@ bool DecodeValues(Reader* r, Key* key, uint32_t index, std::string* why) {
       return fail(i, " has a bad name or data size");
     }
     std::string_view value_name(reinterpret_cast<const char*>(name), name_len);
-    if (value_name.find('\0') != std::string_view::npos || !seen.insert(value_name).second) {
-      return fail(i, " has a bad or repeated name");
-    }
-    key->values.push_back(
-        RegValue{std::string(value_name), type, std::vector<uint8_t>(data, data + size)});
+    if (value_name.find('\0') != std::string_view::npos) return fail(i, " has a bad name");
+    repeats->Add(value_name);
   }
+  if (repeats->HasRepeat()) {
+    *why = "key record " + std::to_string(index) + " repeats the name of a value";
+    return false;
+  }
+  const auto* base = reinterpret_cast<const uint8_t*>(file->data());
+  key->values.SetFileRecords(file, static_cast<size_t>(start - base),
+                             static_cast<size_t>(r->position() - start), count);
   return true;
 }
 
-bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
+bool DecodeBody(Reader* r, const FileBytes& file, HiveData* hive, std::string* why) {
   uint32_t count;
   if (!r->U32(&count) || count == 0) return *why = "the key count is missing or 0", false;
   if (count > r->left() / 10) return *why = "the key count is larger than the file", false;
   std::vector<Key*> keys(count, nullptr);
   std::vector<uint32_t> depth(count, 0);
   SiblingSet siblings;
+  RepeatFinder repeats;
   for (uint32_t index = 0; index < count; ++index) {
     uint32_t parent;
     uint16_t name_len;
@@ -227,7 +314,7 @@ bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
     Key* key;
     if (index == 0) {
       if (parent != kNoParent || name_len != 0) return *why = "the root record is malformed", false;
-      key = &hive->root;
+      key = hive->root.get();
     } else {
       if (parent >= index) return fail(" names a parent that does not precede it");
       if (name_len == 0 || name_len > kMaxKeyNameLength ||
@@ -238,13 +325,13 @@ bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
         return fail(" repeats the name of a sibling");
       depth[index] = depth[parent] + 1;
       if (depth[index] > kMaxDepth) return fail(" is nested too deep");
-      auto owned = std::make_unique<Key>();
+      auto owned = std::make_shared<Key>();
       key = owned.get();
       key->name = std::string(key_name);
       keys[parent]->subkeys.push_back(std::move(owned));
     }
     keys[index] = key;
-    if (!DecodeValues(r, key, index, why)) return false;
+    if (!CheckValues(r, file, key, index, &repeats, why)) return false;
   }
   if (r->left() != 0)
     return *why = std::to_string(r->left()) + " bytes follow the last record", false;
@@ -253,16 +340,16 @@ bool DecodeBody(Reader* r, HiveData* hive, std::string* why) {
 
 }  // namespace
 
-bool DecodeHive(const std::string& file, HiveData* hive, std::string* why) {
-  if (file.size() < kHeaderSize) {
-    *why = "it is shorter (" + std::to_string(file.size()) + " bytes) than its 32-byte header";
+bool DecodeHive(FileBytes file, HiveData* hive, std::string* why) {
+  if (file->size() < kHeaderSize) {
+    *why = "it is shorter (" + std::to_string(file->size()) + " bytes) than its 32-byte header";
     return false;
   }
-  if (std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) {
+  if (std::memcmp(file->data(), kMagic, sizeof kMagic) != 0) {
     *why = "it is not a registry hive file";
     return false;
   }
-  Reader header(reinterpret_cast<const uint8_t*>(file.data()) + 8, kHeaderSize - 8);
+  Reader header(reinterpret_cast<const uint8_t*>(file->data()) + 8, kHeaderSize - 8);
   uint16_t version, header_size;
   uint32_t flags, body_size, crc;
   header.U16(&version);
@@ -275,40 +362,86 @@ bool DecodeHive(const std::string& file, HiveData* hive, std::string* why) {
     *why = "it has format version " + std::to_string(version) + " (this program reads version 1)";
     return false;
   }
-  if (body_size != file.size() - kHeaderSize) {
+  if (body_size != file->size() - kHeaderSize) {
     *why = "its header gives " + std::to_string(body_size) + " bytes of data but the file holds " +
-           std::to_string(file.size() - kHeaderSize) + " (truncated or extended)";
+           std::to_string(file->size() - kHeaderSize) + " (truncated or extended)";
     return false;
   }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file->data());
   uint32_t actual = Crc32(Crc32(0, bytes, 28), bytes + kHeaderSize, body_size);
   if (actual != crc) {
     *why = "its checksum does not match its contents";
     return false;
   }
   Reader body(bytes + kHeaderSize, body_size);
-  hive->root = Key();
-  if (!DecodeBody(&body, hive, why)) {
-    hive->root = Key();
+  hive->root = std::make_shared<Key>();
+  if (!DecodeBody(&body, file, hive, why)) {
+    hive->root = std::make_shared<Key>();
     return false;
   }
   return true;
 }
 
-Key* FindSubKey(const Key& key, std::string_view name) {
+// ---- values -------------------------------------------------------------------
+
+
+ValueList::ValueList(const ValueList& other)
+    : file_(other.file_), offset_(other.offset_), size_(other.size_), count_(other.count_) {
+  if (!file_) values_ = other.values_;
+}
+
+void ValueList::SetFileRecords(FileBytes file, size_t offset, size_t size, uint32_t count) {
+  file_ = std::move(file);
+  offset_ = offset;
+  size_ = size;
+  count_ = count;
+  values_.clear();
+}
+
+const std::vector<RegValue>& ValueList::Get() const {
+  if (!file_) return values_;
+  std::call_once(decoded_, [this] {
+    // The records were checked when the file was read.
+    const auto* p = reinterpret_cast<const uint8_t*>(file_->data()) + offset_;
+    values_.reserve(count_);
+    for (uint32_t i = 0; i < count_; ++i) {
+      const uint16_t name_len = GetU16(p);
+      std::string name(reinterpret_cast<const char*>(p + 2), name_len);
+      p += 2 + name_len;
+      const uint32_t type = GetU32(p);
+      const uint32_t size = GetU32(p + 4);
+      p += 8;
+      values_.push_back(RegValue{std::move(name), type, std::vector<uint8_t>(p, p + size)});
+      p += size;
+    }
+  });
+  return values_;
+}
+
+std::vector<RegValue>& ValueList::Edit() {
+  if (file_) {
+    Get();
+    file_.reset();
+  }
+  return values_;
+}
+
+std::string_view ValueList::FileRecords() const {
+  if (!file_) return {};
+  return file_->view().substr(offset_, size_);
+}
+
+uint32_t ValueList::count() const {
+  return file_ ? count_ : static_cast<uint32_t>(values_.size());
+}
+
+// ---- lookups ------------------------------------------------------------------
+
+const Key* FindSubKey(const Key& key, std::string_view name) {
   for (const auto& sub : key.subkeys) {
     if (EqualNoCase(sub->name, name)) return sub.get();
   }
   return nullptr;
-}
-
-Key* FindKey(Key& root, const std::vector<std::string>& components) {
-  Key* key = &root;
-  for (const std::string& part : components) {
-    key = FindSubKey(*key, part);
-    if (key == nullptr) return nullptr;
-  }
-  return key;
 }
 
 const Key* FindKey(const Key& root, const std::vector<std::string>& components) {
@@ -320,40 +453,38 @@ const Key* FindKey(const Key& root, const std::vector<std::string>& components) 
   return key;
 }
 
-RegValue* FindValue(Key& key, std::string_view name) {
-  for (RegValue& value : key.values) {
+const RegValue* FindValue(const std::vector<RegValue>& values, std::string_view name) {
+  for (const RegValue& value : values) {
     if (EqualNoCase(value.name, name)) return &value;
   }
   return nullptr;
 }
 
-const RegValue* FindValue(const Key& key, std::string_view name) {
-  for (const RegValue& value : key.values) {
+RegValue* FindValue(std::vector<RegValue>& values, std::string_view name) {
+  for (RegValue& value : values) {
     if (EqualNoCase(value.name, name)) return &value;
   }
   return nullptr;
 }
 
-namespace {
-
-void CopyKey(const Key& from, Key* to) {
-  to->name = from.name;
-  to->values = from.values;
-  to->subkeys.reserve(from.subkeys.size());
-  for (const auto& sub : from.subkeys) {
-    auto copy = std::make_unique<Key>();
-    CopyKey(*sub, copy.get());
-    to->subkeys.push_back(std::move(copy));
+Key* EditSubKey(Key& key, std::string_view name) {
+  for (auto& sub : key.subkeys) {
+    if (EqualNoCase(sub->name, name)) {
+      sub = std::make_shared<Key>(*sub);
+      return sub.get();
+    }
   }
+  return nullptr;
 }
 
-}  // namespace
-
-HiveData CopyHive(const HiveData& hive) {
-  HiveData copy;
-  copy.generation = hive.generation;
-  CopyKey(hive.root, &copy.root);
-  return copy;
+Key* EditKey(HiveData& hive, const std::vector<std::string>& components) {
+  hive.root = std::make_shared<Key>(*hive.root);
+  Key* key = hive.root.get();
+  for (const std::string& part : components) {
+    key = EditSubKey(*key, part);
+    if (key == nullptr) return nullptr;
+  }
+  return key;
 }
 
 }  // namespace kplatform::hivefile

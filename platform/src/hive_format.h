@@ -46,42 +46,86 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kplatform/registry.h"
+#include "large_buffer.h"
 
 namespace kplatform::hivefile {
 
 inline constexpr size_t kMaxDepth = 512;
 inline constexpr size_t kMaxFileBytes = 64u << 20;
 
+// The bytes of a file that was read, shared by the keys it was decoded into.
+using FileBytes = std::shared_ptr<const LargeBuffer>;
+
+// A key's values. The values of a key read from a file stay that file's
+// (checked) bytes until first used: a hive of a million values is read in a
+// fraction of the time, and a writer copies the records of every key it did
+// not touch as they are.
+class ValueList {
+ public:
+  ValueList() = default;
+  // A copy of a key that is still in its file shares the file's bytes.
+  ValueList(const ValueList& other);
+  ValueList& operator=(const ValueList&) = delete;
+
+  // `count` value records, `size` bytes at `offset` of `file`; only while
+  // the key is being decoded, before anyone reads it.
+  void SetFileRecords(FileBytes file, size_t offset, size_t size, uint32_t count);
+
+  // Decoded on first use; safe from several threads on a shared key.
+  const std::vector<RegValue>& Get() const;
+  // Only for a key no reader can see (see EditKey).
+  std::vector<RegValue>& Edit();
+  // The records' bytes while they are still those of the file, else empty.
+  bool InFile() const { return file_ != nullptr; }
+  std::string_view FileRecords() const;
+  uint32_t count() const;
+
+ private:
+  FileBytes file_;
+  size_t offset_ = 0;
+  size_t size_ = 0;
+  uint32_t count_ = 0;
+  mutable std::once_flag decoded_;
+  mutable std::vector<RegValue> values_;  // enumeration order
+};
+
+// Keys are shared between the hive a writer builds and the hives readers
+// still hold; a key a writer changes is copied first (EditKey), so a hive
+// that was handed out never changes.
 struct Key {
   std::string name;
-  std::vector<RegValue> values;               // enumeration order
-  std::vector<std::unique_ptr<Key>> subkeys;  // enumeration order
+  ValueList values;
+  std::vector<std::shared_ptr<Key>> subkeys;  // enumeration order
 };
 
 struct HiveData {
   uint64_t generation = 0;
-  Key root;
+  std::shared_ptr<Key> root = std::make_shared<Key>();
 };
 
 // Name lookups without regard to ASCII case; nullptr when absent.
-Key* FindSubKey(const Key& key, std::string_view name);
-Key* FindKey(Key& root, const std::vector<std::string>& components);
+const Key* FindSubKey(const Key& key, std::string_view name);
 const Key* FindKey(const Key& root, const std::vector<std::string>& components);
-RegValue* FindValue(Key& key, std::string_view name);
-const RegValue* FindValue(const Key& key, std::string_view name);
+const RegValue* FindValue(const std::vector<RegValue>& values, std::string_view name);
+RegValue* FindValue(std::vector<RegValue>& values, std::string_view name);
 
-// A deep copy of `hive`, for a writer to change while readers keep the original.
-HiveData CopyHive(const HiveData& hive);
+// The key at `components` of `hive` for a writer to change: it and the keys
+// above it are replaced by copies of their own first. A writer's HiveData is
+// a copy of the one it read (sharing every key); nullptr when absent.
+Key* EditKey(HiveData& hive, const std::vector<std::string>& components);
+// Likewise one sub-key of a key that is already the writer's own.
+Key* EditSubKey(Key& key, std::string_view name);
 
 // The file bytes of `hive`.
-std::string EncodeHive(const HiveData& hive);
+LargeBuffer EncodeHive(const HiveData& hive);
 // Parses a whole file; false with the reason in `why` for anything that is
-// not a well-formed version-1 hive.
-bool DecodeHive(const std::string& file, HiveData* hive, std::string* why);
+// not a well-formed version-1 hive. The keys keep `file` for their values.
+bool DecodeHive(FileBytes file, HiveData* hive, std::string* why);
 
 }  // namespace kplatform::hivefile

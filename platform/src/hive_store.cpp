@@ -50,9 +50,10 @@
 //      same before and after it read the file; a writer keeps what it wrote,
 //      with the identity taken from its temporary file just before the
 //      rename (a rename keeps inode, size and time).
-//   4. Kept hives are never changed (a writer changes a copy), so readers
-//      share them without waiting. The entry's mutex guards only its fields;
-//      no file I/O or decoding happens under it.
+//   4. Kept hives are never changed (a writer changes copies of the keys it
+//      edits, hive_format.h), so readers share them without waiting. The
+//      entry's mutex guards only its fields; no file I/O or decoding happens
+//      under it.
 
 #include "hive_store.h"
 
@@ -69,6 +70,8 @@
 
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
+#include "large_buffer.h"
+#include "whole_file.h"
 
 namespace kplatform::hivestore {
 namespace {
@@ -177,12 +180,12 @@ void Keep(Hive which, std::string path, const FileId& id, Fd pin, Snapshot hive)
 // ---- files --------------------------------------------------------------------
 
 // Reads and decodes the hive file; a missing file is an empty hive.
-// `size_hint` is what the file held a moment ago.
-int LoadFile(Hive which, const std::string& path, size_t size_hint, HiveData* hive) {
-  std::string file;
-  // One allocation for a file of tens of MB instead of one per doubling.
-  file.reserve(std::min(size_hint, kMaxHiveFileBytes));
-  int err = ReadWholeFile(path, &file, kMaxHiveFileBytes);
+int LoadFile(Hive which, const std::string& path, HiveData* hive) {
+  auto file = std::make_shared<LargeBuffer>();
+  int err = detail::ReadWholeFileWith(path, kMaxHiveFileBytes, [&file](size_t size) {
+    file->Resize(size);
+    return file->data();
+  });
   if (err == ENOENT || err == ENOTDIR) {
     *hive = HiveData();
     return kErrorSuccess;
@@ -192,7 +195,7 @@ int LoadFile(Hive which, const std::string& path, size_t size_hint, HiveData* hi
   }
   if (err != 0) return IoFail(err, "cannot read registry file", path);
   std::string why;
-  if (!hivefile::DecodeHive(file, hive, &why)) {
+  if (!hivefile::DecodeHive(std::move(file), hive, &why)) {
     return Fail(kErrorRegistryCorrupt,
                 "registry file " + path + " is damaged: " + why +
                     ". It is left as it is; move it away to start with an empty " +
@@ -298,8 +301,7 @@ int ReadHive(Hive which, Snapshot* hive) {
     }
   }
   auto fresh = std::make_shared<HiveData>();
-  const size_t size_hint = keepable ? static_cast<size_t>(before.st_size) : 0;
-  if (int rc = LoadFile(which, path, size_hint, fresh.get())) return rc;
+  if (int rc = LoadFile(which, path, fresh.get())) return rc;
   struct stat after;
   if (keepable && ::stat(path.c_str(), &after) == 0 && IdOf(after) == id) {
     Keep(which, path, id, std::move(pin), fresh);
@@ -317,20 +319,21 @@ int ModifyHive(Hive which, const std::function<int(HiveData&, bool*)>& change) {
     RemoveStaleTemporaries(lock, path);
     Snapshot current;
     if (int rc = ReadHive(which, &current)) return rc;
-    auto next = std::make_shared<HiveData>(hivefile::CopyHive(*current));
+    // Shares every key with `current`; the change copies those it edits.
+    auto next = std::make_shared<HiveData>(*current);
     current.reset();
     bool changed = false;
     if (int rc = change(*next, &changed)) return rc;
     if (!changed) return kErrorSuccess;
     ++next->generation;
-    const std::string file = hivefile::EncodeHive(*next);
+    const LargeBuffer file = hivefile::EncodeHive(*next);
     if (file.size() > kMaxHiveFileBytes) {
       return Fail(kErrorDiskFull, "registry file " + path + " would grow past 64 MiB");
     }
     bool lock_lost = false;
     Fd written_pin;
     struct stat written = {};
-    int err = AtomicWriteFile(path, file, 0600, [&](const std::string& temporary) -> int {
+    int err = AtomicWriteFile(path, file.view(), 0600, [&](const std::string& temporary) -> int {
       if (!lock.Counts()) {  // check 2
         lock_lost = true;
         return ESTALE;

@@ -20,6 +20,8 @@
 namespace kplatform {
 namespace {
 
+using hivefile::EditKey;
+using hivefile::EditSubKey;
 using hivefile::FindKey;
 using hivefile::FindSubKey;
 using hivefile::FindValue;
@@ -111,7 +113,7 @@ int ReadKey(bool open, Hive which, const std::vector<std::string>& components,
             const std::string& path, Snapshot* hive, const Key** key) {
   if (!open) return Fail(kErrorInvalidHandle, "the key is not open");
   if (int rc = hivestore::ReadHive(which, hive)) return rc;
-  *key = FindKey((*hive)->root, components);
+  *key = FindKey(*(*hive)->root, components);
   return *key != nullptr ? kErrorSuccess : KeyDeleted(path);
 }
 
@@ -179,12 +181,12 @@ int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const
     bool made = false;
     int rc = ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
       made = false;  // a write that starts again finds the hive anew
-      Key* key = FindKey(hive.root, components_);
+      Key* key = EditKey(hive, components_);
       if (key == nullptr) return KeyDeleted(path());
       for (const std::string& part : parts) {
-        Key* next = FindSubKey(*key, part);
+        Key* next = EditSubKey(*key, part);
         if (next == nullptr) {
-          auto owned = std::make_unique<Key>();
+          auto owned = std::make_shared<Key>();
           owned->name = part;
           next = owned.get();
           key->subkeys.push_back(std::move(owned));
@@ -207,7 +209,7 @@ int RegKey::QueryValue(std::string_view name, uint32_t* type, std::vector<uint8_
     Snapshot hive;
     const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    const RegValue* value = FindValue(*key, name);
+    const RegValue* value = FindValue(key->values.Get(), name);
     if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
     if (type) *type = value->type;
     if (data) *data = value->data;
@@ -223,7 +225,7 @@ int RegKey::QueryValue(std::string_view name, uint32_t* type, void* buffer, uint
     Snapshot hive;
     const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    const RegValue* value = FindValue(*key, name);
+    const RegValue* value = FindValue(key->values.Get(), name);
     if (value == nullptr) return Fail(kErrorFileNotFound, "no value " + std::string(name));
     if (type) *type = value->type;
     if (size == nullptr) return kErrorSuccess;
@@ -276,12 +278,13 @@ int RegKey::SetValue(std::string_view name, uint32_t type, const void* data, siz
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
-      Key* key = FindKey(hive.root, components_);
+      Key* key = EditKey(hive, components_);
       if (key == nullptr) return KeyDeleted(path());
-      RegValue* value = FindValue(*key, name);
+      std::vector<RegValue>& values = key->values.Edit();
+      RegValue* value = FindValue(values, name);
       if (value == nullptr) {
-        key->values.push_back(RegValue{std::string(name), type, {}});
-        value = &key->values.back();
+        values.push_back(RegValue{std::string(name), type, {}});
+        value = &values.back();
       } else if (value->type == type && value->data.size() == size &&
                  (size == 0 || std::memcmp(value->data.data(), bytes, size) == 0)) {
         // The program stores some settings at every start: rewriting a large
@@ -328,8 +331,9 @@ int RegKey::EnumValue(uint32_t index, RegValue* value) const {
     Snapshot hive;
     const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    if (index >= key->values.size()) return Fail(kErrorNoMoreItems, "no more values");
-    *value = key->values[index];
+    const std::vector<RegValue>& values = key->values.Get();
+    if (index >= values.size()) return Fail(kErrorNoMoreItems, "no more values");
+    *value = values[index];
     return kErrorSuccess;
   });
 }
@@ -350,7 +354,7 @@ int RegKey::Values(std::vector<RegValue>* values) const {
     Snapshot hive;
     const Key* key = nullptr;
     if (int rc = ReadKey(open_, hive_, components_, path(), &hive, &key)) return rc;
-    *values = key->values;
+    *values = key->values.Get();
     return kErrorSuccess;
   });
 }
@@ -359,11 +363,12 @@ int RegKey::DeleteValue(std::string_view name) {
   return Guard([&]() -> int {
     if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
     return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
-      Key* key = FindKey(hive.root, components_);
+      Key* key = EditKey(hive, components_);
       if (key == nullptr) return KeyDeleted(path());
-      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+      std::vector<RegValue>& values = key->values.Edit();
+      for (auto it = values.begin(); it != values.end(); ++it) {
         if (EqualNoCase(it->name, name)) {
-          key->values.erase(it);
+          values.erase(it);
           *changed = true;
           return kErrorSuccess;
         }
@@ -380,8 +385,8 @@ namespace {
 int RemoveKey(HiveData& hive, const std::vector<std::string>& full, bool only_if_leaf,
               bool* changed) {
   std::vector<std::string> parent_path(full.begin(), full.end() - 1);
-  Key* parent = FindKey(hive.root, parent_path);
-  Key* target = parent ? FindSubKey(*parent, full.back()) : nullptr;
+  Key* parent = EditKey(hive, parent_path);
+  const Key* target = parent ? FindSubKey(*parent, full.back()) : nullptr;
   if (target == nullptr) return Fail(kErrorFileNotFound, "no key " + full.back());
   if (only_if_leaf && !target->subkeys.empty()) {
     return Fail(kErrorAccessDenied, "the key " + full.back() + " still has sub-keys");
@@ -406,7 +411,7 @@ int RegKey::DeleteSubKey(std::string_view sub) {
     std::vector<std::string> full = Concat(components_, parts);
     if (full.empty()) return Fail(kErrorAccessDenied, "the root of a hive cannot be deleted");
     return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
-      if (FindKey(hive.root, components_) == nullptr) return KeyDeleted(path());
+      if (FindKey(*hive.root, components_) == nullptr) return KeyDeleted(path());
       return RemoveKey(hive, full, true, changed);
     });
   });
@@ -419,11 +424,11 @@ int RegKey::DeleteTree(std::string_view sub) {
     if (int rc = SplitKeyPath(sub, &parts)) return rc;
     std::vector<std::string> full = Concat(components_, parts);
     return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
-      Key* key = FindKey(hive.root, components_);
+      Key* key = EditKey(hive, components_);
       if (key == nullptr) return KeyDeleted(path());
       if (parts.empty()) {
-        *changed = !key->values.empty() || !key->subkeys.empty();
-        key->values.clear();
+        *changed = key->values.count() != 0 || !key->subkeys.empty();
+        key->values.Edit().clear();
         key->subkeys.clear();
         return kErrorSuccess;
       }

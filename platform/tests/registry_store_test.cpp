@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -343,6 +344,86 @@ double TimeReads(uint32_t keys, uint32_t values, int reads, std::chrono::seconds
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The file bytes of `file` as a write that raised its generation by one and
+// changed nothing else but `data` at `offset` would leave them.
+std::string AsRewritten(std::string file, size_t offset, const std::string& data) {
+  file.replace(offset, data.size(), data);
+  file[16] = static_cast<char>(file[16] + 1);  // generation, low byte
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  const uint32_t crc = TestCrc32(bytes + 32, file.size() - 32, TestCrc32(bytes, 28));
+  for (int i = 0; i < 4; ++i) file[28 + static_cast<size_t>(i)] = static_cast<char>(crc >> (8 * i));
+  return file;
+}
+
+TEST_F(Registry, Issue53_AWriteKeepsEveryOtherKeyByteForByte) {
+  // A hive read from its file keeps the values of the keys nobody touched as
+  // the file's bytes; a write copies them. Nothing else may change.
+  ASSERT_EQ(::mkdir(RegistryDirectory().c_str(), 0700), 0);
+  const std::string path = HiveFilePath(Hive::kCurrentUser);
+  const std::string original = MakeHiveFile(3, 3, 8);
+  const size_t data_at = original.find("Value1", original.find("Key1")) + 6 + 8;
+  const std::string kNew(8, '\x11');
+  struct Case {
+    const char* why;
+    int fault_step;  // of the write; 0 for none
+  };
+  for (const Case& c : {Case{"the write succeeds", 0}, Case{"the write fails", 2}}) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(AtomicWriteFile(path, original, 0600), 0);  // a new file: read afresh
+    RegKey key;
+    ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, "Key1", &key), kErrorSuccess);
+    SetAtomicWriteFaultCountdown(c.fault_step);
+    const int rc = key.SetBinary("Value1", std::vector<uint8_t>(kNew.begin(), kNew.end()));
+    SetAtomicWriteFaultCountdown(0);
+    std::vector<uint8_t> data;
+    uint32_t type = 0;
+    ASSERT_EQ(key.QueryValue("Value1", &type, &data), kErrorSuccess);
+    if (c.fault_step == 0) {
+      ASSERT_EQ(rc, kErrorSuccess);
+      EXPECT_EQ(ReadFile(path), AsRewritten(original, data_at, kNew));
+      EXPECT_EQ(data, std::vector<uint8_t>(kNew.begin(), kNew.end()));
+    } else {
+      ASSERT_NE(rc, kErrorSuccess);
+      EXPECT_EQ(ReadFile(path), original);
+      EXPECT_EQ(data, std::vector<uint8_t>(8, 0x5A));  // what this process reads is unchanged
+    }
+    for (const char* other : {"Key0", "Key2"}) {
+      RegKey sibling;
+      ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, other, &sibling), kErrorSuccess);
+      std::vector<RegValue> values;
+      ASSERT_EQ(sibling.Values(&values), kErrorSuccess);
+      ASSERT_EQ(values.size(), 3u);
+      EXPECT_EQ(values[2].name, "Value2");
+      EXPECT_EQ(values[2].data, std::vector<uint8_t>(8, 0x5A));
+    }
+  }
+}
+
+TEST_F(Registry, ThreadsThatFirstReadOneKeyTogetherAllSeeAllItsValues) {
+  // The first reads of a key decode its values; the others wait for them.
+  ASSERT_EQ(::mkdir(RegistryDirectory().c_str(), 0700), 0);
+  ASSERT_EQ(AtomicWriteFile(HiveFilePath(Hive::kCurrentUser), MakeHiveFile(2, 2000, 4), 0600), 0);
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::vector<size_t> seen(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      RegKey key;
+      if (RegKey::Open(Hive::kCurrentUser, "Key1", &key) != kErrorSuccess) return;
+      for (--waiting; waiting.load() > 0;) std::this_thread::yield();
+      std::vector<RegValue> values;
+      if (key.Values(&values) != kErrorSuccess) return;
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].name != "Value" + std::to_string(i) || values[i].data.size() != 4) return;
+      }
+      seen[static_cast<size_t>(t)] = values.size();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(seen, std::vector<size_t>(kThreads, 2000));
+}
+
 TEST_F(Registry, Issue53_ReadsOfALargeHiveTakeAboutAsLongAsOfASmallOne) {
   // Real time, bounded by the budget. A hive of 1000 keys of 1000 values is
   // about 60 MB, under the 64 MiB a hive may have.
@@ -359,14 +440,29 @@ TEST_F(Registry, Issue53_ReadsOfALargeHiveTakeAboutAsLongAsOfASmallOne) {
   ASSERT_EQ(small_done, kReads);
 
   ASSERT_EQ(AtomicWriteFile(HiveFilePath(Hive::kCurrentUser), large, 0600), 0);
+  // The first reads decode: the file once, and each key's values at its
+  // first read. These reads touch every key.
   int first_done = 0;
-  double first_s = TimeReads(1000, 1000, 1, std::chrono::seconds(60), &first_done);
-  ASSERT_EQ(first_done, 1) << RegLastErrorDetail();
+  double first_s = TimeReads(1000, 1000, kReads, std::chrono::seconds(60), &first_done);
+  ASSERT_EQ(first_done, kReads) << RegLastErrorDetail();
   int large_done = 0;
   double large_s = TimeReads(1000, 1000, kReads, kBudget, &large_done);
-  std::printf("%d reads: small hive %.3f s; %zu-byte hive %.3f s after %.3f s for the first\n",
-              kReads, small_s, large.size(), large_s, first_s);
+  // The main program stores its state twice at every start; each store
+  // writes the whole file, so it takes what writing 60 MB takes.
+  const auto write_start = std::chrono::steady_clock::now();
+  RegKey state;
+  ASSERT_EQ(RegKey::Create(Hive::kCurrentUser, "Software\\Zorvik\\Kestrova", &state),
+            kErrorSuccess);
+  ASSERT_EQ(state.SetDword("OpenState", 1), kErrorSuccess);
+  ASSERT_EQ(state.SetDword("OpenState", 0), kErrorSuccess);
+  const double write_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - write_start).count();
+  std::printf(
+      "%d reads: small hive %.3f s; %zu-byte hive %.3f s after %.3f s for the first %d; "
+      "three writes %.3f s\n",
+      kReads, small_s, large.size(), large_s, first_s, kReads, write_s);
   EXPECT_EQ(large_done, kReads) << "only " << large_done << " reads in " << large_s << " s";
+  EXPECT_LT(write_s, 3 * kBudget.count());
 }
 
 }  // namespace

@@ -472,6 +472,38 @@ TEST_F(DamagedHive, RepeatedSiblingNamesAreDamage) {
   ExpectRefused(Reseal(file));
 }
 
+TEST_F(DamagedHive, RepeatedValueNamesAreDamage) {
+  // Two values of one key whose names differ only in case.
+  RegKey kestrova = MakeKey("Software\\Zorvik\\Kestrova");
+  ASSERT_EQ(kestrova.SetDword("NAMX", 7), kErrorSuccess);
+  std::string file = ReadFile(path_);
+  size_t at = file.find("NAMX");
+  ASSERT_NE(at, std::string::npos);
+  file[at + 3] = 'E';  // now "NAME", the same as "Name" ignoring case
+  ExpectRefused(Reseal(file));
+}
+
+// Reads every key and value below `key`, as a program walking its settings
+// would; false when any read fails.
+bool ReadEverything(const RegKey& key, int depth = 0) {
+  std::vector<RegValue> values;
+  std::vector<std::string> names;
+  if (key.Values(&values) != kErrorSuccess || key.SubKeyNames(&names) != kErrorSuccess) {
+    return false;
+  }
+  for (const RegValue& v : values) {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    if (key.QueryValue(v.name, &type, &data) != kErrorSuccess || data != v.data) return false;
+  }
+  for (const std::string& name : names) {
+    RegKey sub;
+    if (depth > 8 || key.OpenSubKey(name, &sub) != kErrorSuccess) return false;
+    if (!ReadEverything(sub, depth + 1)) return false;
+  }
+  return true;
+}
+
 TEST_F(DamagedHive, NoByteChangeOrCutCrashesTheReader) {
   // Every single-byte change (resealed, so the structure itself is tested)
   // and every cut either reads cleanly or is reported as damage.
@@ -482,6 +514,11 @@ TEST_F(DamagedHive, NoByteChangeOrCutCrashesTheReader) {
       int rc = RegKey::Open(Hive::kCurrentUser, "Software", &key);
       ASSERT_TRUE(rc == kErrorSuccess || rc == kErrorRegistryCorrupt || rc == kErrorFileNotFound)
           << "byte " << i << " rc " << rc;
+      // A file that reads cleanly reads cleanly all through: values are
+      // decoded only when first used.
+      if (rc != kErrorRegistryCorrupt) {
+        ASSERT_TRUE(ReadEverything(RegKey::Root(Hive::kCurrentUser))) << "byte " << i;
+      }
     }
   }
   for (size_t n = 0; n < good_.size(); ++n) {
