@@ -256,15 +256,25 @@ TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   for (const Case& c : kCases) Check(c);
 }
 
+struct FileCase {
+  const char* why;
+  std::string file;
+  const char* section;
+  const char* subsection;
+  RunResult want;
+  const char* values;
+};
+
+void CheckFile(const FileCase& c) {
+  SCOPED_TRACE(c.why);
+  BlockRunner run;
+  AddCallerVariables(&run);
+  EXPECT_EQ(run.RunFile(c.file, c.section, c.subsection), c.want);
+  EXPECT_EQ(run.error.code, 0) << run.error.message;
+  EXPECT_EQ(Values(run), c.values);
+}
+
 TEST(Blocks, SectionsSubsectionsAndEnds) {
-  struct FileCase {
-    const char* why;
-    std::string file;
-    const char* section;
-    const char* subsection;
-    RunResult want;
-    const char* values;
-  };
   const FileCase kCases[] = {
       {"section and subsection without regard to case", "{DATALOG}\n<UNIT>\n$ri = 1\n",
        "Datalog", "Unit", kRanStatements, "pi=7 ri=1 rr=- rs=-"},
@@ -287,23 +297,27 @@ TEST(Blocks, SectionsSubsectionsAndEnds) {
        kRanStatements, "pi=7 ri=1 rr=- rs=-"},
       {"literal open at the end of the file ends the block", "{S}\n<B>\n$ri = 1\n'abc", "S",
        "B", kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+  };
+  for (const FileCase& c : kCases) CheckFile(c);
+}
+
+TEST(Blocks, Issue27_LinesAreReadWhole) {
+  const FileCase kCases[] = {
       {"the tail of a long line is no section line",
        std::string(255, 'x') + "{S}\n<B>\n$ri = 1\n", "S", "B", kNoSection,
        "pi=7 ri=- rr=- rs=-"},
+      {"the tail of a long line is no subsection line",
+       "{S}\n" + std::string(255, 'x') + "<B>\n$ri = 1\n", "S", "B", kNoSubsection,
+       "pi=7 ri=- rr=- rs=-"},
+      {"a 100 kB header line", std::string(100000, 'h') + "\n{S}\n<B>\n$ri = 1", "S", "B",
+       kRanStatements, "pi=7 ri=1 rr=- rs=-"},
       {"a 100 kB comment line", "{S}\n<B>\n$ri = 1 `" + std::string(100000, 'c') + "\n$rr = 1.0",
        "S", "B", kRanStatements, "pi=7 ri=1 rr=1 rs=-"},
   };
-  for (const FileCase& c : kCases) {
-    SCOPED_TRACE(c.why);
-    BlockRunner run;
-    AddCallerVariables(&run);
-    EXPECT_EQ(run.RunFile(c.file, c.section, c.subsection), c.want);
-    EXPECT_EQ(run.error.code, 0) << run.error.message;
-    EXPECT_EQ(Values(run), c.values);
-  }
+  for (const FileCase& c : kCases) CheckFile(c);
 }
 
-TEST(Blocks, BadInputGivesAnErrorAtItsPosition) {
+TEST(Blocks, Issue27_BadInputGivesAnErrorNeverACrash) {
   const Case kCases[] = {
       {"literal cut by a line end at the statement start", "$ri = 1\n'abc\nx", kRunError, 5, 4,
        5},
