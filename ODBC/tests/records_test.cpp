@@ -9,6 +9,10 @@
 #include "error_text.h"
 #include "kxodbc.h"
 
+extern "C" size_t KxodbcCSizeOfVariable(void);
+extern "C" size_t KxodbcCSizeOfError(void);
+extern "C" size_t KxodbcCOffsetOfHasValue(void);
+
 namespace kxodbc {
 namespace {
 
@@ -31,6 +35,12 @@ TEST(Records, FieldSizes) {
   EXPECT_EQ(sizeof e.column, 4u);
   EXPECT_EQ(sizeof e.message, 1000u);
   EXPECT_EQ(sizeof e.item, 256u);
+}
+
+TEST(Records, CAndCppCallersShareTheLayout) {
+  EXPECT_EQ(KxodbcCSizeOfVariable(), sizeof(OD_Variable));
+  EXPECT_EQ(KxodbcCSizeOfError(), sizeof(OD_Error));
+  EXPECT_EQ(KxodbcCOffsetOfHasValue(), offsetof(OD_Variable, has_value));
 }
 
 TEST(ErrorTable, TextsAsCallersShowThem) {

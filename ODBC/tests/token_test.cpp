@@ -3,6 +3,7 @@
 // a line end at the line's length plus one.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "error_text.h"
@@ -143,6 +144,21 @@ TEST(Tokens, ErrorsCarryTheLookAheadPosition) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(Tokens(c.text), c.want);
   }
+}
+
+// Qt sets the process locale from the environment; a German desktop must
+// still read "4.25" as four and a quarter.
+TEST(Tokens, RealsIgnoreACommaLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  Reader reader("4.25 -0.5");
+  TokenValue a, b;
+  OD_Error error{};
+  const bool read = reader.NextToken(&a, &error) && reader.NextToken(&b, &error);
+  std::setlocale(LC_ALL, before.c_str());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(a.real, 4.25);
+  EXPECT_EQ(b.real, -0.5);
 }
 
 TEST(Tokens, LiteralOf999CharactersIsAccepted) {
