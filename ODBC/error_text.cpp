@@ -82,7 +82,7 @@ static_assert(std::size(kTexts) == kLastErrorCode + 1);
 
 void CopyField(std::string_view text, char* out, size_t capacity) {
   const size_t n = std::min(text.size(), capacity - 1);
-  std::memcpy(out, text.data(), n);
+  if (n > 0) std::memcpy(out, text.data(), n);  // an empty view may hold no pointer
   out[n] = '\0';
 }
 

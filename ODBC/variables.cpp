@@ -21,7 +21,7 @@ bool StoreString(OD_Variable* variable, std::string_view text) {
   const size_t size = text.size() + 1;
   char* buffer = static_cast<char*>(std::realloc(variable->string_value, size));
   if (buffer == nullptr) return false;
-  std::memcpy(buffer, text.data(), text.size());
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   variable->string_value = buffer;
   variable->buffer_size = static_cast<int32_t>(size);
