@@ -144,6 +144,8 @@ RunResult RunScript(const RunRequest& request, ConnectionList& connections,
                     StatementExecutor& executor, OD_Error* error) {
   ClearError(error);
   std::string text;
+  // Only a regular file within the text-file limit is read: a FIFO or a
+  // device named as the script must not hang the caller.
   if (kplatform::ReadTextFile(request.path, &text) != 0) return kFileNotOpened;
   Reader reader(std::move(text));
   if (!reader.ReadConnectionLines(connections, error)) return kRunError;

@@ -334,14 +334,21 @@ TEST(Blocks, Issue27_BadInputGivesAnErrorNeverACrash) {
   for (const Case& c : kCases) Check(c);
 }
 
-TEST(Blocks, MissingFileGivesZeroAndNoError) {
-  BlockRunner run;
+// Only a regular file of at most the text-file limit is read; anything else
+// is a file that could not be opened.
+TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
   ktest::TempDir dir;
-  RunRequest request{dir.Join("absent.odbc"), "S", "B", {}, {}, -1};
-  EXPECT_EQ(RunScript(request, run.connections, run.executor, &run.error), kFileNotOpened);
-  EXPECT_EQ(run.error.code, 0);
-  EXPECT_STREQ(run.error.message, "No error");
-  EXPECT_TRUE(run.connections.calls.empty());
+  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path(),
+                                dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '))};
+  for (const std::string& path : kPaths) {
+    SCOPED_TRACE(path);
+    BlockRunner run;
+    RunRequest request{path, "S", "B", {}, {}, -1};
+    EXPECT_EQ(RunScript(request, run.connections, run.executor, &run.error), kFileNotOpened);
+    EXPECT_EQ(run.error.code, 0);
+    EXPECT_STREQ(run.error.message, "No error");
+    EXPECT_TRUE(run.connections.calls.empty());
+  }
 }
 
 }  // namespace
