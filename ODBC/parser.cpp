@@ -1,0 +1,403 @@
+#include "parser.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "connection_line.h"
+#include "error_text.h"
+
+namespace kxodbc {
+namespace {
+
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(int c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool IsIdentifier(std::string_view text) {
+  if (text.empty() || IsDigit(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text)
+    if (!IsNameChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+Reader::Reader(std::string text) : text_(std::move(text)) {
+  if (!text_.empty() && text_.back() == '\x1a') text_.pop_back();
+}
+
+int Reader::Peek() const {
+  if (pos_ >= text_.size()) return kEof;
+  const char c = text_[pos_];
+  if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') return '\n';
+  return static_cast<unsigned char>(c);
+}
+
+void Reader::Advance() {
+  if (pos_ >= text_.size()) return;
+  if (Peek() == '\n') {
+    pos_ += text_[pos_] == '\r' ? 2 : 1;
+    ++line_;
+    column_ = 1;
+    line_has_token_ = false;
+  } else {
+    ++pos_;
+    ++column_;
+  }
+}
+
+void Reader::Fail(OD_Error* error, int code, std::string_view item) const {
+  SetError(error, code, line_, column_, item);
+}
+
+// Header lines start at a line start; the line end is dropped.
+bool Reader::ReadHeaderLine(std::string_view* line) {
+  if (pos_ >= text_.size()) return false;
+  const size_t start = pos_;
+  size_t end = text_.find('\n', start);
+  size_t next = end == std::string::npos ? text_.size() : end + 1;
+  if (end == std::string::npos) end = text_.size();
+  if (end > start && end < text_.size() && text_[end - 1] == '\r') --end;
+  *line = std::string_view(text_).substr(start, end - start);
+  pos_ = next;
+  ++line_;
+  column_ = 1;
+  line_has_token_ = false;
+  return true;
+}
+
+bool Reader::ReadConnectionLines(ConnectionList& connections, OD_Error* error) {
+  connections.BeginLines();
+  for (;;) {
+    const size_t line_start = pos_;
+    const int line_number = line_;
+    std::string_view line;
+    if (!ReadHeaderLine(&line)) break;
+    const std::optional<ConnectionLine> match = MatchConnectionLine(line);
+    if (!match) {
+      pos_ = line_start;
+      line_ = line_number;
+      break;
+    }
+    if (!connections.Connect(match->index, match->data_source, match->user, match->password)) {
+      connections.CloseAll();
+      SetError(error, kBadConnection, line_number, 1);
+      return false;
+    }
+  }
+  connections.EndLines();
+  return true;
+}
+
+bool Reader::FindSection(std::string_view name) {
+  const std::string wanted = "{" + std::string(name) + "}";
+  for (std::string_view line; ReadHeaderLine(&line);)
+    if (EqualsNoCase(line, wanted)) return true;
+  return false;
+}
+
+bool Reader::FindSubsection(std::string_view name) {
+  const std::string wanted = "<" + std::string(name) + ">";
+  for (std::string_view line; ReadHeaderLine(&line);) {
+    if (EqualsNoCase(line, wanted)) return true;
+    if (!line.empty() && line[0] == '{') return false;
+  }
+  return false;
+}
+
+// At the character after "$" or "@". Longer names would be cut or run into
+// the next one; they are refused at the name's position instead.
+bool Reader::ReadName(std::string* name, OD_Error* error) {
+  const int start_line = line_;
+  const int start_column = column_ - 1;
+  if (!IsLetter(Peek())) {
+    Fail(error, kBadVariableStart);
+    return false;
+  }
+  name->clear();
+  while (IsNameChar(Peek())) {
+    if (name->size() == OD_NAME_MAX) {
+      SetError(error, kTooLong, start_line, start_column);
+      return false;
+    }
+    name->push_back(static_cast<char>(Peek()));
+    Advance();
+  }
+  return true;
+}
+
+// At the first digit or ".". An integer beyond 32 bits is refused at the
+// number's position rather than wrapped.
+bool Reader::ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
+                        OD_Error* error) {
+  std::string digits;
+  while (IsDigit(Peek())) {
+    digits.push_back(static_cast<char>(Peek()));
+    Advance();
+  }
+  if (Peek() == '.') {
+    Advance();
+    if (!IsDigit(Peek())) {
+      Fail(error, kBadReal);
+      return false;
+    }
+    std::string real = negative ? "-0" : "0";
+    real += digits;
+    real += '.';
+    while (IsDigit(Peek())) {
+      real.push_back(static_cast<char>(Peek()));
+      Advance();
+    }
+    token->kind = Token::kReal;
+    std::from_chars(real.data(), real.data() + real.size(), token->real);
+    return true;
+  }
+  const int64_t limit = negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX};
+  int64_t value = 0;
+  for (char d : digits) {
+    value = value * 10 + (d - '0');
+    if (value > limit) {
+      SetError(error, kUnknownToken, start_line, start_column);
+      return false;
+    }
+  }
+  token->kind = Token::kInteger;
+  token->integer = static_cast<int32_t>(negative ? -value : value);
+  return true;
+}
+
+// At the opening quote. A backslash takes the next character whatever it is,
+// a line end included.
+bool Reader::ReadLiteral(TokenValue* token, OD_Error* error) {
+  Advance();
+  token->text.clear();
+  for (;;) {
+    int c = Peek();
+    if (c == kEof) {
+      token->kind = Token::kEndOfFile;
+      return true;
+    }
+    if (c == '\n') {
+      Fail(error, kPrematureEndOfLine);
+      return false;
+    }
+    if (c == '\'') {
+      Advance();
+      token->kind = Token::kString;
+      return true;
+    }
+    if (c == '\\') {
+      Advance();
+      c = Peek();
+      if (c == kEof) {
+        token->kind = Token::kEndOfFile;
+        return true;
+      }
+    }
+    if (c == '\0') {  // would cut the text where C code reads it
+      Fail(error, kUnknownToken);
+      return false;
+    }
+    if (token->text.size() == kMaxLiteral) {
+      Fail(error, kTooLong);
+      return false;
+    }
+    token->text.push_back(static_cast<char>(c));
+    Advance();
+  }
+}
+
+bool Reader::NextToken(TokenValue* token, OD_Error* error) {
+  while (Peek() == ' ' || Peek() == '\t') Advance();
+  const int c = Peek();
+  token->text.clear();
+  if (c == kEof) {
+    token->kind = Token::kEndOfFile;
+    return true;
+  }
+  if (c == '\n' || c == '`') {
+    while (Peek() != '\n' && Peek() != kEof) Advance();
+    Advance();
+    token->kind = Token::kEndOfLine;
+    return true;
+  }
+  const bool first_on_line = !line_has_token_;
+  line_has_token_ = true;
+  if (first_on_line && (c == '<' || c == '{')) {
+    token->kind = Token::kEndOfBlock;
+    return true;
+  }
+  const int start_line = line_;
+  const int start_column = column_;
+  auto single = [&](Token kind) {
+    Advance();
+    token->kind = kind;
+    return true;
+  };
+  auto with_equals = [&](Token alone, Token with) {
+    Advance();
+    token->kind = alone;
+    if (Peek() == '=') {
+      Advance();
+      token->kind = with;
+    }
+    return true;
+  };
+  switch (c) {
+    case '$':
+      Advance();
+      token->kind = Token::kVariable;
+      return ReadName(&token->text, error);
+    case '\'':
+      return ReadLiteral(token, error);
+    case '-': {
+      Advance();
+      const int next = Peek();
+      if (next == ' ' || next == '\t' || next == '\n') {
+        token->kind = Token::kMinus;
+        return true;
+      }
+      if (next == kEof) {
+        token->kind = Token::kEndOfFile;
+        return true;
+      }
+      if (IsDigit(next) || next == '.')
+        return ReadNumber(true, start_line, start_column, token, error);
+      token->kind = Token::kInteger;  // a lone sign reads as 0
+      token->integer = 0;
+      return true;
+    }
+    case '+': return single(Token::kPlus);
+    case '*': return single(Token::kTimes);
+    case '/': return single(Token::kDivide);
+    case ',': return single(Token::kComma);
+    case ':': return single(Token::kColon);
+    case '[': return single(Token::kOpenBracket);
+    case ']': return single(Token::kCloseBracket);
+    case '=': return single(Token::kEquals);
+    case '{': return single(Token::kStrayBrace);
+    case '<': return with_equals(Token::kLess, Token::kLessEqual);
+    case '>': return with_equals(Token::kGreater, Token::kGreaterEqual);
+    case '!':
+      Advance();
+      if (Peek() != '=') {
+        Fail(error, kUnknownToken);
+        return false;
+      }
+      Advance();
+      token->kind = Token::kNotEqual;
+      return true;
+    case 'N':
+      Advance();
+      for (char want : std::string_view("ULL")) {
+        if (Peek() != want) {
+          Fail(error, kUnknownToken);
+          return false;
+        }
+        Advance();
+      }
+      token->kind = Token::kNull;
+      return true;
+    case 'I':
+    case 'S':
+    case 'U':
+      token->kind = Token::kSqlStart;
+      return true;
+    default:
+      if (IsDigit(c) || c == '.') return ReadNumber(false, start_line, start_column, token, error);
+      Fail(error, kUnknownToken);
+      return false;
+  }
+}
+
+void Reader::SkipRestOfLine() {
+  while (Peek() != '\n' && Peek() != kEof) Advance();
+}
+
+bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
+                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
+  sql->clear();
+  parameters->clear();
+  bool in_literal = false;
+  for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
+    if (c == '\0') {  // the text goes on as a C string
+      Fail(error, kUnknownToken);
+      return false;
+    }
+    Advance();
+    if (c == '$' || c == '@') {
+      if (!Substitute(static_cast<char>(c), in_literal, variables, sql, parameters, error))
+        return false;
+      continue;
+    }
+    if (c == '\'') in_literal = !in_literal;
+    sql->push_back(static_cast<char>(c));
+  }
+  if (sql->size() > kMaxSqlText) {
+    Fail(error, kTooLong);
+    return false;
+  }
+  return true;
+}
+
+// After the mark. "@" text is spliced into SQL, so it must not be able to
+// change the statement: outside a quoted literal it must be a plain
+// identifier (the operator's typed key arrives here as a column name);
+// inside one its quotes are doubled. Values belong in "$" parameters.
+bool Reader::Substitute(char mark, bool in_literal, RunVariables& variables, std::string* sql,
+                        std::vector<OD_Variable*>* parameters, OD_Error* error) {
+  std::string name;
+  if (!ReadName(&name, error)) return false;
+  const FoundVariable found = variables.Find(name);
+  if (!found) {
+    Fail(error, kUnknownInSql, name);
+    return false;
+  }
+  const OD_Variable& v = *found.variable;
+  if (mark == '$') {
+    if (found.kind == VariableKind::kLocal && v.untyped) {
+      Fail(error, kNotAssigned, name);
+      return false;
+    }
+    parameters->push_back(found.variable);
+    sql->push_back('?');
+    return true;
+  }
+  if (v.untyped) {
+    Fail(error, kNotAssigned, name);
+    return false;
+  }
+  if (v.type != OD_TYPE_STRING) {
+    Fail(error, kTypeMismatch, name);
+    return false;
+  }
+  if (!v.has_value || v.string_value == nullptr) {
+    Fail(error, kNotAssigned, name);
+    return false;
+  }
+  const std::string_view value = StringOf(v);
+  if (in_literal) {
+    for (char ch : value) {
+      if (ch == '\'') sql->push_back('\'');
+      sql->push_back(ch);
+    }
+    return true;
+  }
+  if (!IsIdentifier(value)) {
+    Fail(error, kUnsafeSubstitution, name);
+    return false;
+  }
+  sql->append(value);
+  return true;
+}
+
+}  // namespace kxodbc

@@ -1,0 +1,50 @@
+// What the script reader hands on: connection lines to the connection list
+// and SQL statements to an executor. The ODBC layer implements both; tests
+// plug in recording fakes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kxodbc.h"
+
+namespace kxodbc {
+
+// The process's connections, as the connection lines of one file name them.
+class ConnectionList {
+ public:
+  virtual ~ConnectionList() = default;
+  // Before the first connection line of a run: clears every used flag.
+  virtual void BeginLines() = 0;
+  // One connection line; true when `index` has an open connection afterwards.
+  virtual bool Connect(int index, const std::string& data_source, const std::string& user,
+                       const std::string& password) = 0;
+  // After the last connection line: closes every entry not named this run.
+  virtual void EndLines() = 0;
+  // A connection line failed: every entry is closed before the run ends.
+  virtual void CloseAll() = 0;
+};
+
+// One SQL statement of a block, ready to run.
+struct SqlStatement {
+  int connection = 0;
+  std::string text;                      // after substitution, at most 511 characters
+  std::vector<OD_Variable*> results;     // in column order
+  std::vector<OD_Variable*> parameters;  // one per "?", in order
+};
+
+inline constexpr size_t kMaxSqlText = 511;
+
+enum class ExecuteResult : int { kDone = 0, kNoRow = 1, kError = 2 };
+
+class StatementExecutor {
+ public:
+  virtual ~StatementExecutor() = default;
+  // Runs the statement and fetches row `row` (-1 the last, 0 the first, n the
+  // (n+1)-th) into the result variables. kError comes with code and item
+  // filled in `error`; the statement loop then places the error at the
+  // statement's line end (code 3 keeps its own position).
+  virtual ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) = 0;
+};
+
+}  // namespace kxodbc

@@ -1,0 +1,355 @@
+// Blocks of statements: body text and the caller's variables in; the run's
+// result, its error record, the variables' values and the statements handed
+// to the executor out. The body starts on line 3 of the file ({S}, <B>).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "error_text.h"
+#include "fakes.h"
+
+namespace kxodbc {
+namespace {
+
+using testing::BlockRunner;
+using testing::Param;
+using testing::Return;
+using Answer = testing::ScriptedExecutor::Answer;
+
+const std::string kLong504(504, 'L');
+
+void AddCallerVariables(BlockRunner* run) {
+  run->params.push_back(Param("pi", int32_t{7}));
+  run->params.push_back(Param("pr", 2.5));
+  run->params.push_back(Param("ps", "abc"));
+  OD_Variable pt = Param("pt", int32_t{-1});
+  pt.type = OD_TYPE_TIMESTAMP;
+  pt.timestamp_value = {2026, 12, 14, 9, 30, 0, 0};
+  run->params.push_back(pt);
+  run->params.push_back(Param("pk", "O'Brien"));
+  run->params.push_back(Param("pj", "x; DROP TABLE t"));
+  run->params.push_back(Param("pd", "1abc"));
+  run->params.push_back(Param("pe", ""));
+  run->params.push_back(Param("pl", kLong504.c_str()));
+  run->params.push_back(Param("row", int32_t{4}));
+  run->returns.push_back(Return("ri", OD_TYPE_INTEGER));
+  run->returns.push_back(Return("rr", OD_TYPE_REAL));
+  run->returns.push_back(Return("rs", OD_TYPE_STRING));
+  run->returns.push_back(Return("rt", OD_TYPE_TIMESTAMP));
+}
+
+std::string Value(const OD_Variable& v) {
+  if (!v.has_value) return "-";
+  switch (v.type) {
+    case OD_TYPE_INTEGER: return std::to_string(v.integer_value);
+    case OD_TYPE_REAL: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%g", v.real_value);
+      return buffer;
+    }
+    case OD_TYPE_STRING: return "'" + std::string(StringOf(v)) + "'";
+    default: return "ts";
+  }
+}
+
+std::string Values(BlockRunner& run) {
+  return "pi=" + Value(*run.Find("pi")) + " ri=" + Value(*run.Find("ri")) +
+         " rr=" + Value(*run.Find("rr")) + " rs=" + Value(*run.Find("rs"));
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+std::string Calls(const BlockRunner& run) {
+  std::string out;
+  for (const testing::ExecutedCall& c : run.executor.calls) {
+    if (!out.empty()) out += "; ";
+    out += std::to_string(c.connection) + "|" + c.text + "|" + Join(c.results) + "|" +
+           Join(c.parameters) + "|" + std::to_string(c.row);
+  }
+  return out;
+}
+
+struct Case {
+  const char* why;
+  std::string body;
+  RunResult want;
+  int code = 0;
+  int line = 0;
+  int column = 0;
+  std::string item = {};
+  const char* values = nullptr;  // checked when given
+  std::string calls = "";        // the executor's calls
+  std::vector<Answer> answers = {};
+  int row_argument = -1;
+};
+
+void Check(const Case& c) {
+  SCOPED_TRACE(c.why);
+  BlockRunner run;
+  AddCallerVariables(&run);
+  run.row_argument = c.row_argument;
+  run.executor.answers.assign(c.answers.begin(), c.answers.end());
+  EXPECT_EQ(run.RunBody(c.body), c.want);
+  EXPECT_EQ(run.error.code, c.code) << run.error.message;
+  if (c.code != 0) {
+    EXPECT_EQ(run.error.line, c.line);
+    EXPECT_EQ(run.error.column, c.column);
+    EXPECT_EQ(run.error.item, c.item);
+    EXPECT_STREQ(run.error.message, ErrorText(c.code));
+  }
+  if (c.values != nullptr) {
+    EXPECT_EQ(Values(run), c.values);
+  }
+  EXPECT_EQ(Calls(run), c.calls);
+}
+
+TEST(Assignments, ValuesAndTypeRules) {
+  const Case kCases[] = {
+      {"integer division toward zero", "$ri = 7 / 2\n", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=3 rr=- rs=-"},
+      {"negative division toward zero", "$ri = -7 / 2\n", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=-3 rr=- rs=-"},
+      {"sum, difference, product", "$ri = 3 * 4\n$pi = $pi - $ri\n$ri = $ri + 1", kRanStatements,
+       0, 0, 0, "", "pi=-5 ri=13 rr=- rs=-"},
+      {"reals", "$rr = 1.5 * 2.0\n$rr = $rr / 4.0\n$rr = $pr - $rr", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=- rr=1.75 rs=-"},
+      {"strings joined with +", "$rs = 'ab' + 'cd'", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=- rr=- rs='abcd'"},
+      {"variable to variable", "$rs = $ps\n$rs = $rs + $ps", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=- rr=- rs='abcabc'"},
+      {"a local takes the type of its first value", "$x = 'a'\n$x = $x + 'b'\n$rs = $x",
+       kRanStatements, 0, 0, 0, "", "pi=7 ri=- rr=- rs='ab'"},
+      {"comment after the value", "$ri = 1 `note", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=1 rr=- rs=-"},
+      {"strings joined with - (19)", "$rs = 'ab' - 'cd'", kRunError, 19, 3, 18},
+      {"real plus integer (16)", "$rr = 1.5 + 1", kRunError, 16, 3, 14},
+      {"local string then integer (16)", "$x = 'a'\n$x = 1\n", kRunError, 16, 5, 1, "x"},
+      {"string into an integer return (16)", "$ri = 'a'", kRunError, 16, 3, 10, "ri"},
+      {"a timestamp accepts no assignment (16)", "$pt = 1", kRunError, 16, 3, 8, "pt"},
+      {"two operators (6)", "$ri = 1 + 2 + 3", kRunError, 6, 3, 14, "",
+       "pi=7 ri=3 rr=- rs=-"},
+      {"value, minus-digit without blank (6)", "$ri = 5 -3", kRunError, 6, 3, 11, "",
+       "pi=7 ri=5 rr=- rs=-"},
+      {"more after the value (6)", "$ri = 1 ]", kRunError, 6, 3, 10},
+      {"= missing (37)", "$ri 5", kRunError, 37, 3, 6},
+      {"no value (39)", "$ri =\n", kRunError, 39, 4, 1},
+      {"no value at the end of the file (39)", "$ri =", kRunError, 39, 3, 6},
+      {"open literal at the end of the file is no value (39)", "$ri = 'abc", kRunError, 39, 3,
+       11},
+      {"operator without first value (3)", "$ri = NULL + 1", kRunError, 3, -1, -1, "varact"},
+      {"an operator is no first value (39)", "$ri = + 1", kRunError, 39, 3, 10},
+      {"token error as value (43)", "$ri = #", kRunError, 43, 3, 7},
+      {"token error as second value (43)", "$ri = 1 + #", kRunError, 43, 3, 11},
+      {"unknown value variable (13)", "$ri = $nosuch", kRunError, 13, 3, 14, "nosuch"},
+      {"value without a value (23)", "$ri = $rs", kRunError, 23, 3, 10, "rs"},
+      {"untyped local as value (22)", "1: $y = SELECT a\n$ri = $y", kRunError, 22, 4, 9, "y",
+       nullptr, "1|SELECT a|y||0"},
+      {"untyped local as second value (13)", "1: $y = SELECT a\n$ri = 1 + $y", kRunError, 13,
+       4, 13, "y", nullptr, "1|SELECT a|y||0"},
+      {"second value without a value (13)", "$ri = 1 + $ri", kRunError, 13, 3, 14, "ri"},
+      {"timestamp as value (3)", "$ri = $pt", kRunError, 3, -1, -1, "varact"},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+TEST(Assignments, Issue27_IntegerArithmeticNeverTraps) {
+  const Case kCases[] = {
+      {"division by zero (57)", "$ri = 1 / 0", kRunError, 57, 3, 12, "",
+       "pi=7 ri=- rr=- rs=-"},
+      {"division by a zero variable (57)", "$ri = 0\n$pi = $pi / $ri", kRunError, 57, 4, 16, "",
+       "pi=7 ri=0 rr=- rs=-"},
+      {"smallest integer / -1 wraps", "$ri = -2147483648 / -1", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=-2147483648 rr=- rs=-"},
+      {"+ wraps", "$ri = 2147483647 + 1", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=-2147483648 rr=- rs=-"},
+      {"- wraps", "$ri = -2147483648 - 1", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=2147483647 rr=- rs=-"},
+      {"* wraps", "$ri = 65536 * 65537", kRanStatements, 0, 0, 0, "",
+       "pi=7 ri=65536 rr=- rs=-"},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+TEST(SqlStatements, FormsAndSubstitution) {
+  const Case kCases[] = {
+      {"without result variables", "1: SELECT a FROM t", kRanStatements, 0, 0, 0, "", nullptr,
+       "1|SELECT a FROM t|||0"},
+      {"result variables and parameters",
+       "2 : $a , $ri= SELECT x, y FROM t WHERE k = $pi AND n = $ps", kRanStatements, 0, 0, 0,
+       "", nullptr, "2|SELECT x, y FROM t WHERE k = ? AND n = ?|a,ri|pi,ps|0"},
+      {"negative index, blanks kept, backquote is text", "-1:UPDATE t SET a = 'x`y'  ",
+       kRanStatements, 0, 0, 0, "", nullptr, "-1|UPDATE t SET a = 'x`y'  |||0"},
+      {"@ inside a quoted literal is substituted", "1: SELECT '@ps'", kRanStatements, 0, 0, 0,
+       "", nullptr, "1|SELECT 'abc'|||0"},
+      {"@ identifier outside a literal", "1: SELECT @ps FROM t", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT abc FROM t|||0"},
+      {"a return without value may be a parameter", "1: INSERT $ri", kRanStatements, 0, 0, 0,
+       "", nullptr, "1|INSERT ?||ri|0"},
+      {"SQL text without index is skipped whole", "SELECT $nosuch\n$ri = 1", kRanStatements, 0,
+       0, 0, "", "pi=7 ri=1 rr=- rs=-"},
+      {"row argument", "1: SELECT a", kRanStatements, 0, 0, 0, "", nullptr, "1|SELECT a|||4",
+       {}, 9},
+      {"row argument past the end takes the last", "1: SELECT a", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT a|||4", {}, 99},
+      {"row variable read at each statement", "$row = -1\n1: SELECT a", kRanStatements, 0, 0, 0,
+       "", nullptr, "1|SELECT a|||-1", {}, 9},
+      {"colon missing (38)", "1 SELECT a", kRunError, 38, 3, 3},
+      {"extra comma (45)", "1: $a, = SELECT a", kRunError, 45, 3, 9},
+      {"list without = (37)", "1: $a SELECT a", kRunError, 37, 3, 7},
+      {"no SQL after = (40)", "1: $a = 5", kRunError, 40, 3, 10},
+      {"no SQL after : (40)", "1: 5", kRunError, 40, 3, 5},
+      {"unknown variable in SQL (12)", "1: SELECT $nosuch", kRunError, 12, 3, 18, "nosuch"},
+      {"@ of an unknown name in a literal (12)", "1: SELECT '@nosuch'", kRunError, 12, 3, 19,
+       "nosuch"},
+      {"mark without a letter (9)", "1: SELECT @ x", kRunError, 9, 3, 12},
+      {"untyped local as $ (10)", "1: $y = SELECT a\n1: SELECT $y", kRunError, 10, 4, 13, "y",
+       nullptr, "1|SELECT a|y||0"},
+      {"@ of a string without value (10)", "1: SELECT @rs", kRunError, 10, 3, 14, "rs"},
+      {"@ of an integer (16)", "1: SELECT @pi", kRunError, 16, 3, 14, "pi"},
+      {"query without row ends the run (1)", "1: SELECT a\n$ri = 1", kNoRow, 0, 0, 0, "",
+       "pi=7 ri=- rr=- rs=-", "1|SELECT a|||0", {Answer{ExecuteResult::kNoRow}}},
+      {"executor error at the statement's line end", "1: SELECT a  \n$ri = 1", kRunError, 52,
+       3, 14, "", "pi=7 ri=- rr=- rs=-", "1|SELECT a  |||0",
+       {Answer{ExecuteResult::kError, 52}}},
+      {"executor's code 3 keeps its position", "1: SELECT a", kRunError, 3, -1, -1, "", nullptr,
+       "1|SELECT a|||0", {Answer{ExecuteResult::kError, 3}}},
+      {"fetched values reach the returns", "1: $ri = SELECT a\n$ri = $ri + 1", kRanStatements, 0,
+       0, 0, "", "pi=7 ri=42 rr=- rs=-", "1|SELECT a|ri||0",
+       {Answer{ExecuteResult::kDone, 0, [](const SqlStatement& s) {
+                 s.results[0]->integer_value = 41;
+                 s.results[0]->has_value = 1;
+               }}}},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+TEST(SqlStatements, Issue27_AtSubstitutionCannotBuildSql) {
+  const Case kCases[] = {
+      {"text with blanks and ; (58)", "1: SELECT @pj FROM t", kRunError, 58, 3, 14, "pj"},
+      {"text starting with a digit (58)", "1: SELECT @pd", kRunError, 58, 3, 14, "pd"},
+      {"empty text (58)", "1: SELECT @pe", kRunError, 58, 3, 14, "pe"},
+      {"quotes doubled inside a literal", "1: SELECT a FROM t WHERE n = '@pk'", kRanStatements,
+       0, 0, 0, "", nullptr, "1|SELECT a FROM t WHERE n = 'O''Brien'|||0"},
+      {"any text inside a literal", "1: SELECT '@pj', @ps", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT 'x; DROP TABLE t', abc|||0"},
+      {"SQL's own doubled quote keeps the literal", "1: SELECT 'it''s @pk'", kRanStatements, 0,
+       0, 0, "", nullptr, "1|SELECT 'it''s O''Brien'|||0"},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
+  const std::string name52(52, 'v');
+  const Case kCases[] = {
+      {"511 characters after substitution", "1: SELECT @pl", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT " + kLong504 + "|||0"},
+      {"512 characters after substitution (20, nothing run)", "1: SELECT @pl \n$ri = 1",
+       kRunError, 20, 3, 15, "", "pi=7 ri=- rr=- rs=-"},
+      {"512 characters of text (20)", "1: S" + std::string(511, 'x'), kRunError, 20, 3, 516},
+      {"variable name of 52 in SQL (20)", "1: SELECT $" + name52, kRunError, 20, 3, 11},
+      {"two long names never become one (20)", "$" + name52 + " = 1\n$" + name52 + "x = 2",
+       kRunError, 20, 3, 1},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+struct FileCase {
+  const char* why;
+  std::string file;
+  const char* section;
+  const char* subsection;
+  RunResult want;
+  const char* values;
+};
+
+void CheckFile(const FileCase& c) {
+  SCOPED_TRACE(c.why);
+  BlockRunner run;
+  AddCallerVariables(&run);
+  EXPECT_EQ(run.RunFile(c.file, c.section, c.subsection), c.want);
+  EXPECT_EQ(run.error.code, 0) << run.error.message;
+  EXPECT_EQ(Values(run), c.values);
+}
+
+TEST(Blocks, SectionsSubsectionsAndEnds) {
+  const FileCase kCases[] = {
+      {"section and subsection without regard to case", "{DATALOG}\n<UNIT>\n$ri = 1\n",
+       "Datalog", "Unit", kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+      {"a section line with a leading blank is none", " {Datalog}\n<Unit>\n$ri = 1\n",
+       "Datalog", "Unit", kNoSection, "pi=7 ri=- rr=- rs=-"},
+      {"a { line ends the subsection search", "{A}\n{B}\n<Unit>\n$ri = 1\n", "A", "Unit",
+       kNoSubsection, "pi=7 ri=- rr=- rs=-"},
+      {"the same subsection under another section", "{A}\n<U>\n$ri = 1\n{B}\n<U>\n$ri = 2\n",
+       "b", "u", kRanStatements, "pi=7 ri=2 rr=- rs=-"},
+      {"a < line ends the block", "{S}\n<B>\n$ri = 1\n  <Other>\n$ri = 2\n", "S", "B",
+       kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+      {"a { line ends the block", "{S}\n<B>\n$ri = 1\n\t{T}\n$ri = 2\n", "S", "B",
+       kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+      {"only conditions", "{S}\n<B>\n[$pi = 7]\n[$pi = 8] $ri = 1\n", "S", "B", kRanNothing,
+       "pi=7 ri=- rr=- rs=-"},
+      {"empty block", "{S}\n<B>\n", "S", "B", kRanNothing, "pi=7 ri=- rr=- rs=-"},
+      {"a lone CR ends no header line", "{S}\r<B>\n$ri = 1\n", "S", "B", kNoSection,
+       "pi=7 ri=- rr=- rs=-"},
+      {"CR LF file", "{S}\r\n<B>\r\n$rs = 'a'\r\n$rs = $rs + 'b'\r\n", "S", "B", kRanStatements,
+       "pi=7 ri=- rr=- rs='ab'"},
+      {"stray brace and other tokens skipped", "{S}\n<B>\n, { ] 5.5 'x'\n$ri = 1\n", "S", "B",
+       kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+      {"literal open at the end of the file ends the block", "{S}\n<B>\n$ri = 1\n'abc", "S",
+       "B", kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+  };
+  for (const FileCase& c : kCases) CheckFile(c);
+}
+
+TEST(Blocks, Issue27_LinesAreReadWhole) {
+  const FileCase kCases[] = {
+      {"the tail of a long line is no section line",
+       std::string(255, 'x') + "{S}\n<B>\n$ri = 1\n", "S", "B", kNoSection,
+       "pi=7 ri=- rr=- rs=-"},
+      {"the tail of a long line is no subsection line",
+       "{S}\n" + std::string(255, 'x') + "<B>\n$ri = 1\n", "S", "B", kNoSubsection,
+       "pi=7 ri=- rr=- rs=-"},
+      {"a 100 kB header line", std::string(100000, 'h') + "\n{S}\n<B>\n$ri = 1", "S", "B",
+       kRanStatements, "pi=7 ri=1 rr=- rs=-"},
+      {"a 100 kB comment line", "{S}\n<B>\n$ri = 1 `" + std::string(100000, 'c') + "\n$rr = 1.0",
+       "S", "B", kRanStatements, "pi=7 ri=1 rr=1 rs=-"},
+  };
+  for (const FileCase& c : kCases) CheckFile(c);
+}
+
+TEST(Blocks, Issue27_BadInputGivesAnErrorNeverACrash) {
+  const Case kCases[] = {
+      {"literal cut by a line end at the statement start", "$ri = 1\n'abc\nx", kRunError, 5, 4,
+       5},
+      {"NUL byte", std::string("$ri = 1\n\0", 9), kRunError, 7, 4, 1},
+      {"lone CR", "$ri = 1\r$rr = 1.0", kRunError, 7, 3, 8},
+      {"binary junk", "\x01\x02\xfe", kRunError, 7, 3, 1},
+      {"NUL in SQL text", std::string("1: SELECT \0 a", 13), kRunError, 7, 3, 11},
+      {"100 kB of SQL (20)", "1: S" + std::string(100000, 'x'), kRunError, 20, 3, 100005},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
+// Only a regular file of at most the text-file limit is read; anything else
+// is a file that could not be opened.
+TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
+  ktest::TempDir dir;
+  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path(),
+                                dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '))};
+  for (const std::string& path : kPaths) {
+    SCOPED_TRACE(path);
+    BlockRunner run;
+    RunRequest request{path, "S", "B", {}, {}, -1};
+    EXPECT_EQ(RunScript(request, run.connections, run.executor, &run.error), kFileNotOpened);
+    EXPECT_EQ(run.error.code, 0);
+    EXPECT_STREQ(run.error.message, "No error");
+    EXPECT_TRUE(run.connections.calls.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kxodbc
