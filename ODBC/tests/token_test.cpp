@@ -2,6 +2,7 @@
 // position out. Positions are the look-ahead's: line from 1, column from 1,
 // a line end at the line's length plus one.
 #include <gtest/gtest.h>
+#include "ktest/comma_locale.h"
 
 #include <clocale>
 #include <string>
@@ -149,13 +150,15 @@ TEST(Tokens, ErrorsCarryTheLookAheadPosition) {
 // Qt sets the process locale from the environment; a German desktop must
 // still read "4.25" as four and a quarter.
 TEST(Tokens, RealsIgnoreACommaLocale) {
-  const std::string before = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-  Reader reader("4.25 -0.5");
+  bool read = false;
   TokenValue a, b;
-  OD_Error error{};
-  const bool read = reader.NextToken(&a, &error) && reader.NextToken(&b, &error);
-  std::setlocale(LC_ALL, before.c_str());
+  {
+    ktest::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    Reader reader("4.25 -0.5");
+    OD_Error error{};
+    read = reader.NextToken(&a, &error) && reader.NextToken(&b, &error);
+  }
   ASSERT_TRUE(read);
   EXPECT_EQ(a.real, 4.25);
   EXPECT_EQ(b.real, -0.5);

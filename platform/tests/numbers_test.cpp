@@ -1,6 +1,7 @@
 #include "kplatform/numbers.h"
 
 #include <gtest/gtest.h>
+#include "ktest/comma_locale.h"
 
 #include <clocale>
 #include <cmath>
@@ -194,12 +195,8 @@ TEST(Numbers, LeadingNumbersAsAtolAndAtof) {
 // Qt puts the user's locale into the process; a German desktop must still
 // send "-80.50" to an instrument and read "-80.50" back.
 TEST(Numbers, IgnoreACommaLocale) {
-  std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) {
-    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed, so the comma-locale row cannot run "
-                    "(generate it with locale-gen, or point LOCPATH at a localedef copy)";
-  }
+  ktest::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(Printf("%.*f", 2, -80.5), "-80,50") << "the locale is not really in force";
   EXPECT_EQ(FormatFixed(-80.5, 2), "-80.50");
   EXPECT_EQ(FormatShort(-80.5, 6), "-80.5");
@@ -210,7 +207,6 @@ TEST(Numbers, IgnoreACommaLocale) {
   EXPECT_FALSE(ParseNumber("-80,50", &value));
   EXPECT_EQ(LeadingDouble("1.5e3"), 1500.0);
   EXPECT_EQ(LeadingDouble("1e400"), kInf);
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

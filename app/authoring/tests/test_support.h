@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "authoring/validators.h"
+#include "ktest/comma_locale.h"
 #include "core/message_box.h"
 
 namespace kestrova::testing {
@@ -101,44 +102,6 @@ class ParserTest : public ::testing::Test {
   MessageBoxSink* previous_ = nullptr;
 };
 
-// Switches the process to a locale with a decimal comma for its lifetime, as
-// Qt does on a German or French desk. When the system has none installed,
-// the one the build made with localedef is used (KESTROVA_TEST_LOCPATH).
-class CommaLocale {
- public:
-  CommaLocale() {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    saved_ = previous != nullptr ? previous : "C";
-    active_ = TryNames();
-#ifdef KESTROVA_TEST_LOCPATH
-    if (!active_ && std::getenv("LOCPATH") == nullptr) {
-      setenv("LOCPATH", KESTROVA_TEST_LOCPATH, 1);
-      set_locpath_ = true;
-      active_ = TryNames();
-    }
-#endif
-    if (active_) active_ = *std::localeconv()->decimal_point == ',';
-  }
-  ~CommaLocale() {
-    std::setlocale(LC_ALL, saved_.c_str());
-    if (set_locpath_) unsetenv("LOCPATH");
-  }
-  CommaLocale(const CommaLocale&) = delete;
-  CommaLocale& operator=(const CommaLocale&) = delete;
-
-  bool active() const { return active_; }
-
- private:
-  static bool TryNames() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr) return true;
-    }
-    return false;
-  }
-
-  std::string saved_;
-  bool active_ = false;
-  bool set_locpath_ = false;
-};
+using ktest::CommaLocale;
 
 }  // namespace kestrova::testing

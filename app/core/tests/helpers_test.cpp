@@ -1,6 +1,7 @@
 // The common helpers: IMEI and IMSI layouts and checks, serial numbers,
 // bands, ciphers, verdicts, tenths, dates.
 #include <gtest/gtest.h>
+#include "ktest/comma_locale.h"
 
 #include <climits>
 #include <clocale>
@@ -267,13 +268,10 @@ TEST(Tenths, FormatAndParse) {
 }
 
 TEST(Tenths, IgnoreTheProcessLocale) {
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
+  ktest::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(FormatTenths(-805), "-80.5");
   EXPECT_EQ(ParseTenths("-80.5"), -805);
-  std::setlocale(LC_ALL, "C");
 }
 
 TEST(ModelNames, BothWays) {

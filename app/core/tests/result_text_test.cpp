@@ -3,6 +3,7 @@
 #include "core/result_text.h"
 
 #include <gtest/gtest.h>
+#include "ktest/comma_locale.h"
 
 #include <clocale>
 #include <ctime>
@@ -231,13 +232,13 @@ TEST_F(ResultTextTest, HiddenValuesShowPassButKeepChannelAndLevels) {
 }
 
 TEST_F(ResultTextTest, NumbersIgnoreACommaLocale) {
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+  std::string out;
+  {
+    ktest::CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    TestRun run;
+    out = run.Middle(Real(9, -120.6, -90.0, 90.0), true, text80_);
   }
-  TestRun run;
-  std::string out = run.Middle(Real(9, -120.6, -90.0, 90.0), true, text80_);
-  std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(out, "TX FREQ ERROR\tTCH062/3\tPL05\t(-90.0..+90.0)\t-120.6 Hz\t \r\n");
 }
 
