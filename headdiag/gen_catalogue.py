@@ -320,6 +320,8 @@ def emit(messages, tables, shared, starts):
     out.append("")
     for msg in messages:
         name = msg["name"]
+        # The storage holds the send length too: AA0WrEEPS sends four body
+        # bytes but receives one, and a send must not read past its buffer.
         storage = max(msg["length"], msg["buffer"])
         msg["storage"] = storage
         if name in shared:
