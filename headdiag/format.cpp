@@ -200,6 +200,16 @@ class ArgCursor {
   size_t next_ = 0;
 };
 
+// Scripts write format texts, so a width or precision of any length of
+// digits must read without overflow; past this it stops growing.
+constexpr int kMaxFieldNumber = 1 << 16;
+
+size_t ReadNumber(std::string_view format, size_t i, int* out) {
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+    if (*out < kMaxFieldNumber) *out = *out * 10 + (format[i] - '0');
+  return i;
+}
+
 // Reads the flags, width and precision after a '%'; returns the letter's index.
 size_t ParseSpec(std::string_view format, size_t i, Spec* spec) {
   if (i < format.size() && format[i] == '-') {
@@ -207,13 +217,10 @@ size_t ParseSpec(std::string_view format, size_t i, Spec* spec) {
     ++i;
   }
   if (i < format.size() && format[i] == '0') spec->pad = '0';
-  while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-    spec->width = spec->width * 10 + (format[i++] - '0');
+  i = ReadNumber(format, i, &spec->width);
   if (i < format.size() && format[i] == '.') {
     spec->precision = 0;
-    ++i;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-      spec->precision = spec->precision * 10 + (format[i++] - '0');
+    i = ReadNumber(format, i + 1, &spec->precision);
   }
   if (i < format.size() && format[i] == 'l') ++i;
   return i;

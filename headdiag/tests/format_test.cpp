@@ -105,6 +105,14 @@ TEST(Format, IgnoresACommaLocale) {
   std::setlocale(LC_ALL, previous.c_str());
 }
 
+// Scripts supply format texts: any run of digits must read without
+// overflow, and still format the argument that follows.
+TEST(Format, EndlessWidthDigitsStayBounded) {
+  std::string_view got = FormatToText("%99999999999999999999d|%.99999999999999s", {1, "ab"});
+  EXPECT_LT(got.size(), 1000000u);
+  EXPECT_TRUE(got.ends_with("1|ab")) << got.substr(got.size() - 8);
+}
+
 TEST(Format, OutputGoesCharacterByCharacterToTheSink) {
   std::string got;
   std::vector<FormatArg> args = {7, "x"};
