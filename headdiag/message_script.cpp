@@ -254,4 +254,21 @@ void SendUserMessage(HeadLink& link, const ValueDescriptor& text_value) {
   link.InstallReceiverTask();
 }
 
+namespace {
+HeadLink* gBoundLink = nullptr;
+}  // namespace
+
+void BindMessageScriptActions(HeadLink* link) {
+  gBoundLink = link;
+  if (link == nullptr) {
+    BindWriteAction(WriteAction::kRunMessageScript, nullptr);
+    BindWriteAction(WriteAction::kSendUserMessage, nullptr);
+    return;
+  }
+  BindWriteAction(WriteAction::kRunMessageScript,
+                  [](const ValueDescriptor& d) { RunMessageScript(*gBoundLink, d); });
+  BindWriteAction(WriteAction::kSendUserMessage,
+                  [](const ValueDescriptor& d) { SendUserMessage(*gBoundLink, d); });
+}
+
 }  // namespace headdiag

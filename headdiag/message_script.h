@@ -60,4 +60,9 @@ void RunMessageScript(HeadLink& link, const ValueDescriptor& file_value);
 // Sends the text of a UserMessage value as one frame line.
 void SendUserMessage(HeadLink& link, const ValueDescriptor& text_value);
 
+// Binds the RunMessageScript and SendUserMessage write actions to the two
+// functions above over `link`; nullptr unbinds them. The link must outlive
+// the binding.
+void BindMessageScriptActions(HeadLink* link);
+
 }  // namespace headdiag

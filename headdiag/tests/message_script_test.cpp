@@ -280,6 +280,17 @@ TEST_F(MessageScript, FramesWaitingOnTheLineAreDrainedBeforeASend) {
   EXPECT_TRUE(link_.sent.empty());
 }
 
+TEST_F(MessageScript, TheWriteActionsRunOverTheBoundLink) {
+  BindMessageScriptActions(&link_);
+  PokeText(Value("Script4Execute", "RunScript4"), dir_.Write("four.txt", "02 Y Y\n"));
+  PokeText(Value("UserMessage", "value"), "02 Z Z");
+  RunWriteAction(Value("Script4Execute", "RunScript4"));
+  RunWriteAction(Value("UserMessage", "value"));
+  BindMessageScriptActions(nullptr);
+  RunWriteAction(Value("UserMessage", "value"));
+  EXPECT_EQ(link_.sent, (std::vector<Bytes>{{2, 'Y', 'Y'}, {2, 'Z', 'Z'}}));
+}
+
 TEST_F(MessageScript, UserMessageSendsItsWholeText) {
   struct Case {
     const char* why;
