@@ -267,6 +267,7 @@ def generate(sections):
             messages.append(parse_message(line, tables))
         except Fail as e:
             raise Fail("line %d: %s" % (number, e))
+        messages[-1]["line"] = number
     for number, line in sections.get("choices", []):
         m = re.fullmatch(r"- `(\w+)`: buffer (\d+)", line)
         msg = next((x for x in messages if m and x["name"] == m.group(1)), None)
@@ -371,7 +372,7 @@ def emit(messages, tables, shared, starts):
         if msg["receives"]:
             a, b = (ord(c) - 65 for c in msg["letters"])
             if index[a][b] != "nullptr":
-                raise Fail("two receivers for " + msg["letters"])
+                raise Fail("line %d: two receivers for %s" % (msg["line"], msg["letters"]))
             index[a][b] = "&gMessage" + msg["name"]
     out.append("MessageRecord* const kLetterPairIndex[26][26] = {")
     for row in index:

@@ -49,6 +49,24 @@ TEST(Catalogue, HasTheListedCounts) {
   EXPECT_EQ(receivers, 143);
 }
 
+// A position or length mistyped in the data shows as a value outside its
+// message's buffer.
+TEST(Catalogue, EveryValueLiesInItsBody) {
+  for (const DictionaryNode* m = MessageDictionary(); m != nullptr; m = m->next) {
+    for (const DictionaryNode* v = m->children; v != nullptr; v = v->next) {
+      SCOPED_TRACE(std::string(m->name) + "." + v->name);
+      const ValueDescriptor& d = *v->value;
+      bool flag = d.type->get == GetBitField;
+      int32_t end = d.position + (flag ? 1 : d.count);
+      EXPECT_GE(d.position, 0);
+      EXPECT_LE(end, m->message->storage);
+      if (flag) {
+        EXPECT_TRUE(d.count > 0 && d.count <= 0xFF) << "a mask within one byte";
+      }
+    }
+  }
+}
+
 TEST(Catalogue, KeepsTheListOrder) {
   std::vector<std::string> first, last;
   for (const DictionaryNode* m = MessageDictionary(); m != nullptr; m = m->next) {
