@@ -28,7 +28,7 @@ constexpr Extended kThousand = static_cast<Extended>(1000.0);
 constexpr Extended kHalf = static_cast<Extended>(0.5);
 constexpr char kPrefixes[] = "afpnum_kMGT";
 
-struct Spec {
+struct Field {
   bool left = false;
   char pad = ' ';
   int width = 0;
@@ -178,12 +178,12 @@ std::string SignedText(uint32_t bits) {
   return "-" + UnsignedText(0u - bits, 10, false);  // covers -2147483648
 }
 
-void Emit(const CharSink& sink, std::string_view text, const Spec& spec, char pad) {
-  int fill = spec.width - static_cast<int>(text.size());
-  if (!spec.left)
+void Emit(const CharSink& sink, std::string_view text, const Field& field, char pad) {
+  int fill = field.width - static_cast<int>(text.size());
+  if (!field.left)
     for (int i = 0; i < fill; ++i) sink(pad);
   for (char c : text) sink(c);
-  if (spec.left)
+  if (field.left)
     for (int i = 0; i < fill; ++i) sink(' ');
 }
 
@@ -211,16 +211,16 @@ size_t ReadNumber(std::string_view format, size_t i, int* out) {
 }
 
 // Reads the flags, width and precision after a '%'; returns the letter's index.
-size_t ParseSpec(std::string_view format, size_t i, Spec* spec) {
+size_t ParseField(std::string_view format, size_t i, Field* field) {
   if (i < format.size() && format[i] == '-') {
-    spec->left = true;
+    field->left = true;
     ++i;
   }
-  if (i < format.size() && format[i] == '0') spec->pad = '0';
-  i = ReadNumber(format, i, &spec->width);
+  if (i < format.size() && format[i] == '0') field->pad = '0';
+  i = ReadNumber(format, i, &field->width);
   if (i < format.size() && format[i] == '.') {
-    spec->precision = 0;
-    i = ReadNumber(format, i + 1, &spec->precision);
+    field->precision = 0;
+    i = ReadNumber(format, i + 1, &field->precision);
   }
   if (i < format.size() && format[i] == 'l') ++i;
   return i;
@@ -262,41 +262,41 @@ void FormatOutput(const CharSink& sink, std::string_view format, FormatArgs args
       sink(format[i]);
       continue;
     }
-    Spec spec;
-    i = ParseSpec(format, i + 1, &spec);
+    Field field;
+    i = ParseField(format, i + 1, &field);
     if (i >= format.size()) break;
     char letter = format[i];
     switch (letter) {
       case 'd':
-        Emit(sink, SignedText(cursor.Next().AsBits()), spec, spec.pad);
+        Emit(sink, SignedText(cursor.Next().AsBits()), field, field.pad);
         break;
       case 'u':
-        Emit(sink, UnsignedText(cursor.Next().AsBits(), 10, false), spec, spec.pad);
+        Emit(sink, UnsignedText(cursor.Next().AsBits(), 10, false), field, field.pad);
         break;
       case 'o':
-        Emit(sink, UnsignedText(cursor.Next().AsBits(), 8, false), spec, spec.pad);
+        Emit(sink, UnsignedText(cursor.Next().AsBits(), 8, false), field, field.pad);
         break;
       case 'x':
       case 'X':
-        Emit(sink, UnsignedText(cursor.Next().AsBits(), 16, letter == 'X'), spec, spec.pad);
+        Emit(sink, UnsignedText(cursor.Next().AsBits(), 16, letter == 'X'), field, field.pad);
         break;
       case 'c':
         sink(static_cast<char>(cursor.Next().AsBits() & 0xFF));
         break;
       case 's': {
         std::string_view text = cursor.Next().AsText();
-        if (spec.precision > 0 && text.size() > static_cast<size_t>(spec.precision))
-          text = text.substr(0, spec.precision);
-        Emit(sink, text, spec, ' ');
+        if (field.precision > 0 && text.size() > static_cast<size_t>(field.precision))
+          text = text.substr(0, field.precision);
+        Emit(sink, text, field, ' ');
         break;
       }
       case 'e':
       case 'f':
       case 'g':
-        Emit(sink, FloatText(letter, cursor.Next().AsDouble(), spec.precision), spec, spec.pad);
+        Emit(sink, FloatText(letter, cursor.Next().AsDouble(), field.precision), field, field.pad);
         break;
       case 'm':
-        Emit(sink, FloatText(letter, cursor.Next().AsDouble(), spec.precision), spec, ' ');
+        Emit(sink, FloatText(letter, cursor.Next().AsDouble(), field.precision), field, ' ');
         break;
       default:
         sink(letter);

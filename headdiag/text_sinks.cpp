@@ -9,8 +9,8 @@ namespace {
 class StdioPane : public Pane {
  public:
   explicit StdioPane(std::FILE* file) : file_(file) {}
-  void InsertText(std::string_view piece) override {
-    std::fwrite(piece.data(), 1, piece.size(), file_);
+  void InsertText(std::string_view fragment) override {
+    std::fwrite(fragment.data(), 1, fragment.size(), file_);
   }
   void InsertLineEnd() override {
     std::fputc('\n', file_);
@@ -43,8 +43,8 @@ void WritePane(Stream stream, std::string_view text) {
   std::string_view rest = staging;
   for (;;) {
     size_t end = rest.find('\n');
-    std::string_view piece = rest.substr(0, end);
-    if (!piece.empty()) pane.InsertText(piece);
+    std::string_view fragment = rest.substr(0, end);
+    if (!fragment.empty()) pane.InsertText(fragment);
     if (end == std::string_view::npos) break;
     pane.InsertLineEnd();
     rest.remove_prefix(end + 1);

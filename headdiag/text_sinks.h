@@ -18,12 +18,12 @@ namespace headdiag {
 
 enum class Stream { kOutput, kStatus };
 
-// A pane receives a text cut at its line ends: each non-empty piece goes to
+// A pane receives a text cut at its line ends: each non-empty fragment goes to
 // InsertText at the insertion point, each line end to InsertLineEnd.
 class Pane {
  public:
   virtual ~Pane() = default;
-  virtual void InsertText(std::string_view piece) = 0;
+  virtual void InsertText(std::string_view fragment) = 0;
   virtual void InsertLineEnd() = 0;
 };
 

@@ -131,7 +131,7 @@ TEST(Format, TheSharedBufferIsOverwrittenAndCanBeReleased) {
 
 class RecordingPane : public Pane {
  public:
-  void InsertText(std::string_view piece) override { calls.push_back(std::string(piece)); }
+  void InsertText(std::string_view fragment) override { calls.push_back(std::string(fragment)); }
   void InsertLineEnd() override { calls.push_back("\r\n"); }
   std::vector<std::string> calls;
 };

@@ -13,7 +13,7 @@ class StatusCapture : public Pane {
  public:
   StatusCapture() { SetPane(Stream::kStatus, this); }
   ~StatusCapture() override { SetPane(Stream::kStatus, nullptr); }
-  void InsertText(std::string_view piece) override { current_ += piece; }
+  void InsertText(std::string_view fragment) override { current_ += fragment; }
   void InsertLineEnd() override {
     lines_.push_back(current_);
     current_.clear();
