@@ -32,20 +32,24 @@ bool PathExists(const std::string& path) {
 int DbCreate(const char* name) {
   if (const int bad = CheckDatabaseName(name)) return Fail(bad, -1);
   const bool sync = EngineState().flushAfterWrite != 0;
-  const int data = OpenRegular(DatabasePath(name, ".fti"), O_RDWR | O_CREAT);
-  if (data < 0) return Fail(kErrCreate, -1);
-  const int index = OpenRegular(DatabasePath(name, ".fdb"), O_RDWR | O_CREAT);
-  if (index < 0) {
-    ::close(data);
-    return Fail(kErrCreate, -1);
-  }
+  const std::string data_path = DatabasePath(name, ".fti");
+  const std::string index_path = DatabasePath(name, ".fdb");
+  const bool data_existed = PathExists(data_path);
+  const bool index_existed = PathExists(index_path);
+  const int data = OpenRegular(data_path, O_RDWR | O_CREAT);
+  const int index = data >= 0 ? OpenRegular(index_path, O_RDWR | O_CREAT) : -1;
   std::string header(kIndexHeaderBytes, '\0');
   header.replace(0, 4, "DATE");
   // Not truncated: bytes an older file held past the headers stay, unreachable.
-  const bool ok = WriteAt(data, 0, kDataHeader, sync) && WriteAt(index, 0, header, sync);
-  ::close(index);
-  ::close(data);
-  return ok ? 0 : Fail(kErrCreate, -1);
+  const bool ok =
+      index >= 0 && WriteAt(data, 0, kDataHeader, sync) && WriteAt(index, 0, header, sync);
+  if (index >= 0) ::close(index);
+  if (data >= 0) ::close(data);
+  if (ok) return 0;
+  // A file made here and left alone would read as a damaged database.
+  if (!data_existed) ::unlink(data_path.c_str());
+  if (!index_existed) ::unlink(index_path.c_str());
+  return Fail(kErrCreate, -1);
 }
 
 int DbFileExists(const char* name, char what) {

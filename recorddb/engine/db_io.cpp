@@ -6,6 +6,11 @@
 #include <cerrno>
 
 namespace krecdb {
+namespace {
+int g_writes_until_failure = 0;
+}  // namespace
+
+void FailNthWriteForTesting(int n) { g_writes_until_failure = n; }
 
 bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
   bytes->assign(count, '\0');
@@ -25,6 +30,10 @@ bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
 }
 
 bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
+  if (g_writes_until_failure > 0 && --g_writes_until_failure == 0) {
+    errno = EIO;
+    return false;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));

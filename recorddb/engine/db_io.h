@@ -27,4 +27,7 @@ int64_t FileSize(int fd);
 // write `text` at offset 0.
 [[nodiscard]] bool WriteTextIfShort(int fd, std::string_view text, bool sync);
 
+// Fault injection for tests: the `n`th WriteAt from now fails (0: none).
+void FailNthWriteForTesting(int n);
+
 }  // namespace krecdb
