@@ -111,7 +111,12 @@ TEST_F(CacheTest, Issue37_OneFileWithoutTheOtherIsAnOpenErrorAndStaysUntouched) 
 }
 
 TEST_F(CacheTest, Issue37_NamesOutsideTheDirectoryAreRefused) {
-  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0700), 0);
+  // The databases live one level down, so a name that climbs out would
+  // land in the test's own directory and show there.
+  const std::string inner = Path("inner");
+  ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((inner + "/sub").c_str(), 0700), 0);
+  DbDirectory(inner.c_str());
   struct Case {
     const char* why;
     std::string name;
@@ -127,8 +132,6 @@ TEST_F(CacheTest, Issue37_NamesOutsideTheDirectoryAreRefused) {
       {"dot", ".", kErrIllegalName},
       {"dot dot", "..", kErrIllegalName},
   };
-  const std::vector<std::string> before = Listing(dir_.path());
-  const std::vector<std::string> parent_before = Listing(dir_.path() + "/..");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     for (int mode : {1, 2}) {
@@ -142,9 +145,9 @@ TEST_F(CacheTest, Issue37_NamesOutsideTheDirectoryAreRefused) {
   }
   EXPECT_EQ(OpenSlots(), 0);
   EXPECT_EQ(EngineState().slots[0].name, "");
-  EXPECT_EQ(Listing(dir_.path()), before);
-  EXPECT_TRUE(Listing(Path("sub")).empty());
-  EXPECT_EQ(Listing(dir_.path() + "/.."), parent_before);
+  EXPECT_EQ(Listing(inner), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(Listing(inner + "/sub").empty());
+  EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"inner"});
 }
 
 TEST_F(CacheTest, NameLimitOfTheDirectory) {

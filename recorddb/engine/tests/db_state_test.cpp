@@ -208,6 +208,7 @@ TEST(WaitSeconds, TheHostsHookElseTheClockSeam) {
   WaitSeconds(1);
   EXPECT_EQ(clock.Now() - start, kplatform::Millis(1000));
 
+  g_waited = 0;
   SetWaitSecondsHook(&CountWait);
   WaitSeconds(1);
   WaitSeconds(1);
