@@ -67,6 +67,20 @@ DatabaseSlot* TakeSlot() {
   return oldest;
 }
 
+// Gives up the database and key lock files the slot holds. They are
+// deleted while still held, so no other process can be holding the file
+// deleted.
+void ReleaseLocks(DatabaseSlot* slot) {
+  for (auto [fd, path] : {std::pair{&slot->keyLockHandle, &slot->keyLockPath},
+                          std::pair{&slot->dbLockHandle, &slot->dbLockPath}}) {
+    if (*fd >= 0) {
+      ::unlink(path->c_str());
+      CloseFd(fd);
+    }
+    path->clear();
+  }
+}
+
 enum class Attempt { kOpened, kMissing, kReplacing, kBadHeader };
 
 Attempt OpenPair(const char* name, DatabaseSlot* slot) {
@@ -123,9 +137,9 @@ int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
   slot->serial = ++s.serial;
   slot->pinned = 0;
   if (!reopen) {
-    slot->dbLockHandle = -1;
-    slot->keyLockHandle = -1;
-    slot->keyLockPath.clear();
+    // Locks left by a close without release belong to the slot's old
+    // database: give them up rather than lose their handles.
+    ReleaseLocks(slot);
     slot->dbLockPath = std::string(DbDirectory(nullptr)) + "/locks.lck/" + name;
   }
   return 0;
@@ -155,11 +169,12 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
     // crash or an unfinished replacement leaves: creating the other would
     // hide the data behind an empty index.
     if (PathExists(DatabasePath(name, ".fti")) || PathExists(DatabasePath(name, ".fdb"))) {
-      return Fail(kErrOpen, 0), nullptr;
+      Fail(kErrOpen, 0);
+    } else if (DbCreate(name) == 0) {
+      rc = DbOpenFiles(name, slot, reopen);
     }
-    if (DbCreate(name) != 0) return nullptr;
-    rc = DbOpenFiles(name, slot, reopen);
   }
+  if (rc != 0 && reopen) ReleaseLocks(slot);  // the slot is free now
   return rc == 0 ? slot : nullptr;
 }
 
@@ -173,18 +188,7 @@ void DbCloseSlot(DatabaseSlot* slot, int release) {
   CloseFd(&slot->dataFd);
   slot->anonEntry = -1;
   slot->anonHead = -1;
-  if (release) {
-    // Deleted while still held, so no other process can be holding the
-    // file we delete.
-    for (auto [fd, path] : {std::pair{&slot->keyLockHandle, &slot->keyLockPath},
-                            std::pair{&slot->dbLockHandle, &slot->dbLockPath}}) {
-      if (*fd >= 0) {
-        ::unlink(path->c_str());
-        CloseFd(fd);
-      }
-      path->clear();
-    }
-  }
+  if (release) ReleaseLocks(slot);
 }
 
 void DbClose(DatabaseSlot* slot) { DbCloseSlot(slot, 1); }

@@ -340,6 +340,44 @@ TEST_F(CacheTest, ClosingWithReleaseDeletesTheLockFilesItHolds) {
   EXPECT_TRUE(Exists(held_path));
 }
 
+// A slot holding `name`'s database lock file, as the locking code leaves it.
+int HoldDbLock(DatabaseSlot* slot, const std::string& dir) {
+  ::mkdir((dir + "/locks.lck").c_str(), 0700);
+  WriteFile(slot->dbLockPath, "KCOL");
+  slot->dbLockHandle = ::open(slot->dbLockPath.c_str(), O_RDWR | O_CLOEXEC);
+  return slot->dbLockHandle;
+}
+
+TEST_F(CacheTest, ASlotReusedForAnotherDatabaseGivesUpItsOldLocks) {
+  DatabaseSlot* slot = DbOpen("first", 2);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_GE(HoldDbLock(slot, dir_.path()), 0);
+  const std::string old_lock = slot->dbLockPath;
+  DbCloseSlot(slot, 0);
+  ASSERT_NE(DbOpen("second", 2), nullptr);
+  EXPECT_EQ(slot->name, "second");
+  EXPECT_EQ(slot->dbLockHandle, -1);
+  EXPECT_EQ(slot->dbLockPath, dir_.path() + "/locks.lck/second");
+  EXPECT_FALSE(Exists(old_lock));
+}
+
+TEST_F(CacheTest, AFailedReopenFreesTheSlotAndItsLocks) {
+  DatabaseSlot* slot = DbOpen("stuck", 2);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_GE(HoldDbLock(slot, dir_.path()), 0);
+  const std::string lock = slot->dbLockPath;
+  // Marked as being replaced, and the replacement never comes.
+  const int fd = ::open(Path("stuck.fdb").c_str(), O_WRONLY);
+  ASSERT_EQ(::pwrite(fd, "DATO", 4, 0), 4);
+  ::close(fd);
+  EXPECT_EQ(DbOpen("stuck", 2), nullptr);
+  EXPECT_EQ(DbLastError(), kErrOpen);
+  EXPECT_EQ(slot->indexFd, -1);
+  EXPECT_EQ(slot->dbLockHandle, -1);
+  EXPECT_FALSE(Exists(lock));
+  EXPECT_EQ(ReadFile(Path("stuck.fdb")).substr(0, 4), "DATO") << "nothing created over it";
+}
+
 TEST_F(CacheTest, FifoInPlaceOfADatabaseFileIsRefusedAtOnce) {
   WriteFile(Path("f.fti"), "FTI_DATA_FILE\n");
   ktest::FifoTrap trap(Path("f.fdb"));
