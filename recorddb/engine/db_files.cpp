@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "engine/db_io.h"
 #include "engine/db_open.h"
 #include "engine/krecdb.h"
@@ -76,6 +78,34 @@ std::string FreeTemporaryName(std::string_view prefix) {
     }
   }
   return {};
+}
+
+int OpenSharedTextFile(const std::string& path, std::string_view text) {
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT);
+  if (fd < 0) return -1;
+  if (!WriteTextIfShort(fd, text, EngineState().flushAfterWrite != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenLockFile(const std::string& path) {
+  // Make the directories on the way, one component at a time.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string dir = path.substr(0, slash);
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+  }
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT);
+  if (fd < 0) return -1;
+  const int64_t size = FileSize(fd);
+  if (size < 0 || (size < int64_t(kLockMark.size()) &&
+                   !WriteAt(fd, 0, kLockMark, EngineState().flushAfterWrite != 0))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace krecdb

@@ -129,6 +129,14 @@ int DbCreate(const char* name);
 int DbFileExists(const char* name, char what);
 // The lowest "op%06.6d"/"db%06.6d" name for which neither file exists.
 std::string FreeTemporaryName(std::string_view prefix);
+// Opens "lockfile" or "logfile" for reading and writing, creating it when
+// missing, and writes `text` at offset 0 when it is shorter than 10 bytes.
+// The descriptor, or -1.
+int OpenSharedTextFile(const std::string& path, std::string_view text);
+// Opens a database or key lock file below "locks.lck", creating it and the
+// directories on the way when missing, and writes "KCOL" into a new one.
+// The descriptor (not locked yet), or -1.
+int OpenLockFile(const std::string& path);
 
 // --- the cache -------------------------------------------------------------
 

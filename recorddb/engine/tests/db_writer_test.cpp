@@ -209,5 +209,38 @@ TEST(SharedTextFiles, WrittenOnlyWhenShorterThanTenBytes) {
   }
 }
 
+TEST_F(WriterTest, SharedTextFilesAreCreatedWithTheirText) {
+  const int lock = OpenSharedTextFile(Path("lockfile"), kLockfileText);
+  ASSERT_GE(lock, 0);
+  ::close(lock);
+  EXPECT_EQ(ReadFile(Path("lockfile")),
+            "Kestrova-Manager LOCKFILE. DO NOT DELETE OR MODIFY THIS FILE UNDER\r\n"
+            "ANY CIRCUMSTANCES, OR DATABASES WILL BE CORRUPTED\r\n");
+  WriteFile(Path("logfile"), "LOGFILE HBDATA QOLS-Q\r\n0 db key\r\n");
+  const int log = OpenSharedTextFile(Path("logfile"), kLogfileHeader);
+  ASSERT_GE(log, 0);
+  ::close(log);
+  EXPECT_EQ(ReadFile(Path("logfile")), "LOGFILE HBDATA QOLS-Q\r\n0 db key\r\n");
+  ASSERT_EQ(::mkdir(Path("adir").c_str(), 0700), 0);
+  EXPECT_EQ(OpenSharedTextFile(Path("adir"), kLogfileHeader), -1);
+}
+
+TEST_F(WriterTest, LockFilesHoldKcolAndGetTheirDirectories) {
+  const std::string key_lock = Path("locks.lck/keys.key/orders/K1");
+  const int fd = OpenLockFile(key_lock);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(key_lock), "KCOL");
+  // An existing lock file is opened as it is.
+  WriteFile(Path("locks.lck/orders"), "KCOLxyz");
+  const int db = OpenLockFile(Path("locks.lck/orders"));
+  ASSERT_GE(db, 0);
+  ::close(db);
+  EXPECT_EQ(ReadFile(Path("locks.lck/orders")), "KCOLxyz");
+  // A file where a directory belongs.
+  WriteFile(Path("locks.lck/keys.key/flat"), "");
+  EXPECT_EQ(OpenLockFile(Path("locks.lck/keys.key/flat/K1")), -1);
+}
+
 }  // namespace
 }  // namespace krecdb
