@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,28 @@ TEST_F(WriterTest, EachFileIsWrittenInItsOwnByteOrder) {
     EXPECT_EQ(instances[0].data, "a\\b");
     EXPECT_EQ(instances[1].data, "second");
   }
+}
+
+TEST_F(WriterTest, AWriteIsInTheFileWhenTheWriterIsKilled) {
+  DbSetFlush(0);  // no fsync: the write call alone must put it in the file
+  DatabaseSlot* slot = OpenForUpdate("k", ByteOrder::kBig);
+  ASSERT_NE(slot, nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    uint32_t at = 0;
+    if (AppendInstance(slot, {0, 0, 0, 'U'}, "kept", &at) != 0) ::_exit(1);
+    ::raise(SIGKILL);  // no close, no exit handlers
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(ReadFile(Path("k.fti")),
+            "FTI_DATA_FILE\n@@@@@"
+            "@@@@@"
+            "@@@@D"
+            "Ukept");
 }
 
 TEST_F(WriterTest, ReadOnlySlotRefusesWrites) {
