@@ -22,31 +22,31 @@
 // offset below that is damage, as is one past the end of the file.
 //
 // KeyEntry (34 + n bytes):
-//   offset  size  meaning
-//   0       4     next: next entry of the bucket's chain, 0 for the last
-//   4       4     left: tree child with smaller keys, 0 for none
-//   8       4     right: tree child with greater keys, 0 for none
-//   12      4     time: seconds since 1970-01-01 00:00:00 UTC
-//   16      4     flags: 32 bits for the applications
-//   20      1     n: key length, 0-255
-//   21      n     key bytes, no terminator
-//   21+n    1     status byte ("U", "D", 1, 2, ...)
-//   22+n    4     head: data-file offset of the first instance
-//   26+n    4     tail: data-file offset of the last instance
-//   30+n    4     count: number of instances
+//   offset  size  meaning                                        order
+//   0       4     next: next entry of the bucket's chain, 0 last file's
+//   4       4     left: tree child with smaller keys, 0 none     file's
+//   8       4     right: tree child with greater keys, 0 none    file's
+//   12      4     time: seconds since 1970-01-01 00:00:00 UTC    file's
+//   16      4     flags: 32 bits for the applications            file's
+//   20      1     n: key length, 0-255                           byte
+//   21      n     key bytes, no terminator                       bytes
+//   21+n    1     status byte ("U", "D", 1, 2, ...)              byte
+//   22+n    4     head: data-file offset of the first instance   file's
+//   26+n    4     tail: data-file offset of the last instance    file's
+//   30+n    4     count: number of instances                     file's
 //
 // DATA FILE "<name>.fti":
-//   offset  size  meaning
-//   0       14    "FTI_DATA_FILE" and a line feed (0x0A)
+//   offset  size  meaning                                        order
+//   0       14    "FTI_DATA_FILE" and a line feed (0x0A)         text
 //   14      ...   InstanceBlock records, appended
 //
 // InstanceBlock (16 bytes, then the data):
-//   offset  size  meaning
-//   0       5     next: next instance of the key, 0 for the last
-//   5       5     prev: previous instance of the key, 0 for the first
-//   10      5     length: data bytes as the application wrote them
-//   15      1     type byte ("U" marks ADIF text)
-//   16      ...   data, every backslash stored as two backslashes
+//   offset  size  meaning                                        order
+//   0       5     next: next instance of the key, 0 for the last five-char
+//   5       5     prev: previous instance, 0 for the first       five-char
+//   10      5     length: data bytes as the application wrote    five-char
+//   15      1     type byte ("U" marks ADIF text)                byte
+//   16      ...   data, every backslash stored as two            bytes
 //
 // Five-character numbers: five characters 0x40 + a 6-bit digit, most
 // significant first (base 64 above "@"). Writers keep bits 0-29; a reader

@@ -314,6 +314,12 @@ TEST_F(CacheTest, DbOpenFilesOnABusySlot) {
   EXPECT_EQ(slot->name, "busy");
   EXPECT_EQ(DbOpenFiles("missing", &EngineState().slots[1], 0), -7);
   EXPECT_EQ(DbLastError(), kErrOpen);
+  // Its own name, when its files have gone meanwhile.
+  DbCloseSlot(slot, 0);
+  ASSERT_EQ(::unlink(Path("busy.fdb").c_str()), 0);
+  EXPECT_EQ(DbOpenFiles(slot->name.c_str(), slot, 1), -7);
+  EXPECT_EQ(DbOpen("busy", 1), nullptr) << "a data file alone";
+  EXPECT_EQ(DbLastError(), kErrOpen);
 }
 
 TEST_F(CacheTest, ClosingWithReleaseDeletesTheLockFilesItHolds) {
@@ -327,7 +333,9 @@ TEST_F(CacheTest, ClosingWithReleaseDeletesTheLockFilesItHolds) {
   EXPECT_EQ(slot->indexFd, -1);
   EXPECT_GE(slot->dbLockHandle, 0) << "closing without release keeps the lock";
   EXPECT_TRUE(Exists(held_path));
-  ASSERT_EQ(DbOpenFiles("locked", slot, 1), 0);
+  // A slot stands for its name, as the script commands pass it.
+  ASSERT_EQ(DbOpenFiles(slot->name.c_str(), slot, 1), 0);
+  EXPECT_EQ(slot->name, "locked");
   EXPECT_GE(slot->dbLockHandle, 0) << "a reopen keeps the lock too";
   DbClose(slot);
   EXPECT_EQ(slot->dbLockHandle, -1);
