@@ -21,6 +21,9 @@
 //   4. DbOpen creates a database only when neither of its files exists: a
 //      lone ".fti" or ".fdb" is damage (a crash, a half-done replacement),
 //      not an empty database, and is left untouched.
+//   5. A slot reused for another database, or whose reopen fails, first
+//      gives up the lock files it still holds, so no lock outlives its
+//      handle. A slot stands for its database's name as slot->name.c_str().
 //   The state belongs to the one thread that runs the engine in a process.
 #pragma once
 
