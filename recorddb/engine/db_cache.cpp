@@ -1,0 +1,200 @@
+// The cache of open databases: DbOpen, DbOpenFiles and closing. See the
+// notes in krecdb.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/db_io.h"
+#include "engine/db_open.h"
+#include "engine/krecdb.h"
+
+namespace krecdb {
+namespace {
+
+// DATE ends the attempts; DATO (being replaced) is tried again this often.
+constexpr int kOpenAttempts = 5;
+
+bool IsSlot(const DatabaseSlot* slot) {
+  const DatabaseSlot* first = EngineState().slots;
+  return slot >= first && slot < first + kSlotCount;
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+// Loads the heads words; words past the end of a short file read as 0 (an
+// empty bucket), so a truncated file opens and shows what is left.
+bool ReadHeads(DatabaseSlot* slot) {
+  std::string bytes;
+  if (!ReadAt(slot->indexFd, kHeadsOffset, 4 * kBuckets, &bytes)) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (int i = 0; i < kBuckets; ++i) {
+    slot->heads[i] = size_t(4 * i + 4) <= bytes.size() ? GetWord(b + 4 * i, slot->order) : 0;
+  }
+  return true;
+}
+
+// The open slot still shows a valid file: its header word reads DATE in
+// the slot's order and the heads words could be read again.
+bool RefreshSlot(DatabaseSlot* slot) {
+  uint32_t word = 0;
+  if (!ReadWordAt(slot->indexFd, 0, slot->order, &word) || word != kHeaderDate) return false;
+  return ReadHeads(slot);
+}
+
+DatabaseSlot* FindOpenSlot(const char* name) {
+  for (DatabaseSlot& slot : EngineState().slots) {
+    if (slot.indexFd >= 0 && slot.name == name) return &slot;
+  }
+  return nullptr;
+}
+
+// A free slot, else the unpinned one opened or written longest ago (the
+// first of equal serials), closed; nullptr when all six are pinned.
+DatabaseSlot* TakeSlot() {
+  DatabaseEngineState& s = EngineState();
+  for (DatabaseSlot& slot : s.slots) {
+    if (slot.indexFd < 0) return &slot;
+  }
+  DatabaseSlot* oldest = nullptr;
+  for (DatabaseSlot& slot : s.slots) {
+    if (!slot.pinned && (oldest == nullptr || slot.serial < oldest->serial)) oldest = &slot;
+  }
+  if (oldest != nullptr) DbClose(oldest);
+  return oldest;
+}
+
+// Gives up the database and key lock files the slot holds. They are
+// deleted while still held, so no other process can be holding the file
+// deleted.
+void ReleaseLocks(DatabaseSlot* slot) {
+  for (auto [fd, path] : {std::pair{&slot->keyLockHandle, &slot->keyLockPath},
+                          std::pair{&slot->dbLockHandle, &slot->dbLockPath}}) {
+    if (*fd >= 0) {
+      ::unlink(path->c_str());
+      CloseFd(fd);
+    }
+    path->clear();
+  }
+}
+
+enum class Attempt { kOpened, kMissing, kReplacing, kBadHeader };
+
+Attempt OpenPair(const char* name, DatabaseSlot* slot) {
+  const int flags = slot->forUpdate ? O_RDWR : O_RDONLY;
+  slot->dataFd = OpenRegular(DatabasePath(name, ".fti"), flags);
+  if (slot->dataFd >= 0) slot->indexFd = OpenRegular(DatabasePath(name, ".fdb"), flags);
+  if (slot->dataFd < 0 || slot->indexFd < 0) {
+    CloseFd(&slot->dataFd);
+    CloseFd(&slot->indexFd);
+    return Attempt::kMissing;
+  }
+  std::string bytes;
+  Header header;
+  if (ReadAt(slot->indexFd, 0, 4, &bytes) && bytes.size() == 4) {
+    header = ClassifyHeader(reinterpret_cast<const unsigned char*>(bytes.data()));
+  }
+  if (header.kind == HeaderKind::kValid) {
+    slot->order = header.order;
+    slot->format = kHeaderDate;
+    return Attempt::kOpened;
+  }
+  CloseFd(&slot->dataFd);
+  CloseFd(&slot->indexFd);
+  return header.kind == HeaderKind::kReplacing ? Attempt::kReplacing : Attempt::kBadHeader;
+}
+
+}  // namespace
+
+int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
+  if (!IsSlot(slot)) return Fail(kErrUnexpected, -6);
+  if (name_arg == nullptr) return Fail(kErrIllegalName, -5);
+  // A copy: callers may pass a slot's own name, which this may clear.
+  const std::string name_copy = name_arg;
+  const char* name = name_copy.c_str();
+  if (const int bad = CheckDatabaseName(name)) return Fail(bad, -5);
+  if (slot->indexFd >= 0) return Fail(kErrOpen, -6);
+  DatabaseEngineState& s = EngineState();
+  slot->name = name;
+  slot->forUpdate = s.lockHeld ? 1 : 0;
+  Attempt last = Attempt::kMissing;
+  for (int i = 0; i < kOpenAttempts; ++i) {
+    last = OpenPair(name, slot);
+    if (last == Attempt::kOpened || last == Attempt::kBadHeader) break;
+  }
+  if (last == Attempt::kOpened && !ReadHeads(slot)) {
+    DbCloseSlot(slot, 0);
+    last = Attempt::kMissing;
+  }
+  if (last != Attempt::kOpened) {
+    slot->name.clear();
+    if (last == Attempt::kBadHeader) return Fail(kErrBadHeader, -5);
+    return Fail(kErrOpen, last == Attempt::kMissing ? -7 : -5);
+  }
+  slot->serial = ++s.serial;
+  slot->pinned = 0;
+  if (!reopen) {
+    // Locks left by a close without release belong to the slot's old
+    // database: give them up rather than lose their handles.
+    ReleaseLocks(slot);
+    slot->dbLockPath = std::string(DbDirectory(nullptr)) + "/locks.lck/" + name;
+  }
+  return 0;
+}
+
+DatabaseSlot* DbOpen(const char* name_arg, int mode) {
+  if (const int bad = CheckDatabaseName(name_arg)) return Fail(bad, 0), nullptr;
+  const std::string name_copy = name_arg;  // may be a slot's own name
+  const char* name = name_copy.c_str();
+  if (mode == 1 && !PathExists(DatabasePath(name, ".fti"))) return Fail(kErrOpen, 0), nullptr;
+  DatabaseEngineState& s = EngineState();
+  DatabaseSlot* slot = FindOpenSlot(name);
+  int reopen = 0;
+  if (slot != nullptr) {
+    if ((!s.lockHeld || slot->forUpdate) && RefreshSlot(slot)) return slot;
+    // Replaced under us, or wanted for update now: open by name again,
+    // keeping the lock files this slot holds.
+    DbCloseSlot(slot, 0);
+    reopen = 1;
+  } else {
+    slot = TakeSlot();
+    if (slot == nullptr) return Fail(kErrOpen, 0), nullptr;
+  }
+  int rc = DbOpenFiles(name, slot, reopen);
+  if (rc == -7 && mode != 1) {
+    // Only a database with neither file is new. One file alone is what a
+    // crash or an unfinished replacement leaves: creating the other would
+    // hide the data behind an empty index.
+    if (PathExists(DatabasePath(name, ".fti")) || PathExists(DatabasePath(name, ".fdb"))) {
+      Fail(kErrOpen, 0);
+    } else if (DbCreate(name) == 0) {
+      rc = DbOpenFiles(name, slot, reopen);
+    }
+  }
+  if (rc != 0 && reopen) ReleaseLocks(slot);  // the slot is free now
+  return rc == 0 ? slot : nullptr;
+}
+
+void DbCloseSlot(DatabaseSlot* slot, int release) {
+  if (slot == nullptr) {
+    for (DatabaseSlot& each : EngineState().slots) DbCloseSlot(&each, release);
+    return;
+  }
+  if (!IsSlot(slot)) return;
+  CloseFd(&slot->indexFd);
+  CloseFd(&slot->dataFd);
+  slot->anonEntry = -1;
+  slot->anonHead = -1;
+  if (release) ReleaseLocks(slot);
+}
+
+void DbClose(DatabaseSlot* slot) { DbCloseSlot(slot, 1); }
+
+void DbPinSlot(DatabaseSlot* slot, int on) {
+  if (IsSlot(slot)) slot->pinned = on ? 1 : 0;
+}
+
+}  // namespace krecdb
