@@ -61,6 +61,7 @@ void SleepMs(uint32_t ms) { GetClock().SleepFor(Millis(ms)); }
 // A waiter of the fake clock: the condition variable to poke on Advance.
 struct FakeClock::Waiter {
   std::condition_variable* cv;
+  TimePoint deadline;
   Waiter* next;
 };
 
@@ -76,7 +77,7 @@ void FakeClock::SleepFor(Millis d) { Advance(d); }
 
 void FakeClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                           TimePoint deadline) {
-  Waiter self{&cv, nullptr};
+  Waiter self{&cv, deadline, nullptr};
   {
     std::lock_guard<std::mutex> g(mu_);
     if (now_ >= deadline) return;
@@ -108,9 +109,12 @@ void FakeClock::Advance(Millis d) {
 
 bool FakeClock::WaitForWaiters(int count, Millis real_limit) {
   std::unique_lock<std::mutex> g(mu_);
+  // A waiter whose deadline has passed is on its way out: a busy machine may
+  // take milliseconds to run it, and counting it would let time run past a
+  // thread that has work to do.
   auto count_waiters = [this] {
     int n = 0;
-    for (Waiter* w = waiters_; w != nullptr; w = w->next) ++n;
+    for (Waiter* w = waiters_; w != nullptr; w = w->next) n += w->deadline > now_ ? 1 : 0;
     return n;
   };
   return waiters_changed_.wait_for(g, real_limit, [&] { return count_waiters() >= count; });

@@ -59,7 +59,8 @@ class KP_API FakeClock final : public Clock {
   // Moves time forward and wakes every waiter so it can check its deadline.
   void Advance(Millis d);
   // Blocks (in real time, at most `real_limit`) until at least `count` threads
-  // are inside a timed wait of this clock. Returns false on the real limit.
+  // are inside a timed wait of this clock whose deadline is still ahead.
+  // Returns false on the real limit.
   bool WaitForWaiters(int count, Millis real_limit = Millis(5000));
   int Waiters() const;
 
