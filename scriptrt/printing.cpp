@@ -16,7 +16,7 @@ constexpr size_t kWriteOutAbove = 495;
 
 void WriteOut(Runtime& rt, int op, const std::string& text) {
   if (op == kOpEprint) {
-    std::fputs(text.c_str(), stderr);  // standard error is not flushed
+    std::fputs(text.c_str(), rt.options().error_stream);  // not flushed
   } else {
     rt.console().PutText(text.c_str());
   }

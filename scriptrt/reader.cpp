@@ -95,13 +95,23 @@ void Reader::PushText(std::string bytes) {
 }
 
 void Reader::PopInput(bool /*close*/) {
-  if (form_depth_ > 0) ErrorExit("end of input inside a form");
+  if (form_depth_ > 0) {
+    // The ended text goes too, so that a reader whose form was abandoned does
+    // not meet the same end again.
+    comment_depth_ = 0;
+    if (!current_is_console_) Restore();
+    ErrorExit("end of input inside a form");
+  }
   if (comment_depth_ > 0) {
     comment_depth_ = 0;
     ThrowFatal("Comment FROM Line " + std::to_string(comment_line_) + " not closed");
   }
   if (current_is_console_) ThrowFatal("[EOF] on user input");
-  // Texts are held in memory, so closing and merely popping are the same.
+  Restore();
+}
+
+// Texts are held in memory, so closing and merely popping are the same.
+void Reader::Restore() {
   if (saved_.empty()) {
     current_ = Input();
     current_is_console_ = true;

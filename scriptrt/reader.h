@@ -65,6 +65,7 @@ class Reader {
     int line = 1;
   };
 
+  void Restore();
   [[noreturn]] void ErrorExit(const char* why);
   // A malformed number or escape: the error exit inside a form, else fatal.
   [[noreturn]] void BadInput(const char* templ);

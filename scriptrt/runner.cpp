@@ -10,6 +10,7 @@ namespace kmorv {
 int RunScript(const ScriptRun& run) {
   RunOptions options;
   options.args = run.args;
+  options.error_stream = run.err;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,7 @@ struct RunOptions {
   std::vector<std::string> args;  // %1, %2, ...
   std::string function;           // named on the command line; empty: none
   bool server_mode = false;
+  std::FILE* error_stream = stderr;  // EPRINT's target
 };
 
 class Runtime {
