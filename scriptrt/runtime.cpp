@@ -46,11 +46,15 @@ void Runtime::PollMessages() {
   // a pending interrupt is taken.
   if (++poll_count_ <= kPollEvery) return;
   poll_count_ = 0;
-  if (interrupt_requested_) {
-    interrupt_requested_ = false;
-    // Without script functions there is no INTERRUPT handler to run.
-    Fatal("ABORTED BY USER");
-  }
+  if (interrupt_requested_) HandleInterrupt();
+}
+
+void Runtime::HandleInterrupt() {
+  if (!interrupt_ready_) Fatal("ABORTED BY USER");
+  interrupt_requested_ = false;
+  // The INTERRUPT function comes with script functions; without one the
+  // interrupt ends the run.
+  Fatal("ABORTED BY USER");
 }
 
 int Runtime::Evaluate(ValueNode* node) {
@@ -89,10 +93,7 @@ int Runtime::Evaluate(ValueNode* node) {
 
 int Runtime::CallKeyword(CallRecord* record) {
   if (record->index < 1 || record->index > kKeywordCount) Fatal("%Ifn(control)");
-  if (interrupt_requested_) {
-    interrupt_requested_ = false;
-    Fatal("ABORTED BY USER");
-  }
+  if (interrupt_requested_) HandleInterrupt();
   const Keyword& row = kKeywordTable[record->index];
   return row.command(*this, record->args, row.op);
 }

@@ -49,6 +49,17 @@ struct ScriptVariable {
 
 enum class FindMode { kFind, kCreate, kStatic, kParameter };
 
+// The frame of one script function call, in three steps: BeginCall marks the
+// frame pool (the arguments are then evaluated in the caller's scope),
+// EnterCall gives the function a fresh frame list, EndCall restores the
+// caller and releases the frame unless it must be kept (value_store.h).
+struct CallFrame {
+  FrameMark* mark = nullptr;
+  ScriptVariable* caller_list = nullptr;        // at BeginCall
+  ScriptVariable* caller_list_after_args = nullptr;
+  const void* caller_function = nullptr;
+};
+
 struct RunOptions {
   std::vector<std::string> args;  // %1, %2, ...
   std::string function;           // named on the command line; empty: none
@@ -84,6 +95,9 @@ class Runtime {
   void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
   ValueNode* NewNode(ScriptVariable* var);
   bool in_function() const { return current_function_ != nullptr; }
+  CallFrame BeginCall();
+  void EnterCall(CallFrame& frame, const void* function);
+  void EndCall(const CallFrame& frame);
 
   // --- the store, the reader and the console
   ValueStore& store() { return store_; }
@@ -94,6 +108,7 @@ class Runtime {
 
   // NEW's choice of function; IJUMP's reset.
   void SetRestartFunction(std::string name) { options_.function = std::move(name); }
+  void HandleInterrupt();
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
