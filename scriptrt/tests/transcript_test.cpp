@@ -209,6 +209,7 @@ TEST(Transcript, Variables) {
 TEST(Transcript, SpecialNames) {
   ktest::ScopedEnv set("KMORV_TEST_SET", "value");
   ktest::ScopedEnv unset("KMORV_TEST_UNSET", nullptr);
+  ktest::ScopedEnv long_value("KMORV_TEST_LONG", std::string(300, 'v'));
   RunCases(
       {
           {"arguments by number", "(PRINT %2 %1)", "twoone"},
@@ -217,6 +218,8 @@ TEST(Transcript, SpecialNames) {
           {"%+ walks the arguments", "(PRINT %+ %+ %+ (TRACE))", "onetwo<NIL>bad %arg "},
           {"%+ goes on after the last one named", "(PRINT %1 %+)", "onetwo"},
           {"an environment variable", "(PRINT %%KMORV_TEST_SET)", "value"},
+          {"an environment variable keeps its first 199 characters", "(PRINT %%KMORV_TEST_LONG)",
+           std::string(199, 'v')},
           {"an unset environment variable fails", "(SET) (PRINT %%KMORV_TEST_UNSET \"|\" (TRACE) \"|\")",
            "<NIL>||"},
           {"run-time facts", "(PRINT %S %M %W %X %Y)", "WINDOWS1100"},
