@@ -11,6 +11,7 @@
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "keywords.h"
 #include "runner.h"
 
 namespace kmorv {
@@ -147,6 +148,23 @@ TEST(Transcript, FatalErrors) {
       {"bad hex in script text", "\n(PRINT 0x1G)", "", "t.kmv:2: Bad HEX number\n", -1},
       {"an index without its bracket", "(PRINT a[1)", "", "t.kmv:1: missing \"]\" after the index of a\n", -1},
   });
+}
+
+// Every keyword whose command comes with a later step ends the run naming
+// itself: never a silent success.
+TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
+  int later = 0;
+  for (int i = 1; i <= kKeywordCount; ++i) {
+    if (kKeywordTable[i].command != CmdNotYet) continue;
+    ++later;
+    const std::string name = kKeywordTable[i].name;
+    SCOPED_TRACE(name);
+    const Transcript t = RunText("(PRINT \"a\") (" + name + " 1 \"x\") (PRINT \"b\")");
+    EXPECT_EQ(t.out, "a");
+    EXPECT_EQ(t.err, name + " not available in this version\n");
+    EXPECT_EQ(t.code, -1);
+  }
+  EXPECT_EQ(later, kKeywordCount - 30);  // the 30 keywords this step has
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {
