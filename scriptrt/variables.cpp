@@ -22,7 +22,9 @@ constexpr size_t kEnvironmentLimit = 199;
 ScriptVariable* Search(ScriptVariable* list, const char* name, bool check_owner,
                        const void* owner) {
   for (ScriptVariable* v = list; v != nullptr; v = v->next) {
-    if ((!check_owner || v->owner == owner) && std::strcmp(v->name, name) == 0) return v;
+    if (v->name[0] == name[0] && (!check_owner || v->owner == owner) && std::strcmp(v->name, name) == 0) {
+      return v;
+    }
   }
   return nullptr;
 }
@@ -185,7 +187,8 @@ namespace {
 
 // The target of SET, STATIC, INC and DEC.
 struct Target {
-  std::string name;
+  const char* name = nullptr;
+  std::string computed;  // holds a name that an expression gave
   bool element = false;
   int32_t index = 0;
 };
@@ -204,7 +207,8 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
   }
   if (node->kind == kCall) {
     if (rt.Evaluate(node) != kString) return rt.Fail(op == kOpStatic ? "#1" : "#1 - bad evaluation");
-    target->name = rt.result().text;
+    target->computed = rt.result().text;
+    target->name = target->computed.c_str();
     return 1;
   }
   return rt.Fail("Bad variable name");
@@ -260,13 +264,13 @@ int CmdSet(Runtime& rt, ValueNode* args, int op) {
   if (args == nullptr) return rt.Fail("No parameters");
   Target target;
   if (ResolveTarget(rt, args, op, &target) == kFailed) return kFailed;
-  if (op == kOpStatic && rt.FindVariable(target.name.c_str(), FindMode::kFind) != nullptr) {
+  if (op == kOpStatic && rt.FindVariable(target.name, FindMode::kFind) != nullptr) {
     return rt.Fail(nullptr);
   }
   const FindMode mode = op == kOpSet ? FindMode::kCreate
                         : op == kOpStatic ? FindMode::kStatic
                                           : FindMode::kFind;
-  ScriptVariable* v = rt.FindVariable(target.name.c_str(), mode);
+  ScriptVariable* v = rt.FindVariable(target.name, mode);
   if (v == nullptr) return rt.Fail("No such variable");
   ValueNode* element = WalkToElement(rt, v, target.element ? static_cast<uint32_t>(target.index) : 0);
   if (op == kOpInc || op == kOpDec) return IncDec(rt, element, args->next, op);
