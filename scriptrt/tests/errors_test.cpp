@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "compiler.h"
+#include "runtime.h"
+
 namespace kmorv {
 namespace {
 
@@ -53,6 +60,32 @@ TEST(FatalTemplate, ExpandsEveryCode) {
     SCOPED_TRACE(c.templ);
     EXPECT_EQ(ExpandFatalTemplate(c.templ, c.arg, c.line), c.want);
   }
+}
+
+TEST(FailureText, KeepsAtMost255Characters) {
+  Runtime rt;
+  EXPECT_EQ(rt.Fail(std::string(300, 'x').c_str()), kFailed);
+  EXPECT_EQ(rt.failure_text(), std::string(255, 'x'));
+  rt.Fail(nullptr);
+  EXPECT_EQ(rt.failure_text(), "");
+}
+
+// Without an INTERRUPT function an interrupt ends the run before the next
+// keyword runs.
+TEST(Interrupt, EndsTheRunWithoutAHandler) {
+  Runtime rt;
+  ValueNode* forms = nullptr;
+  CompileError error;
+  ASSERT_TRUE(CompileScript("(SET a 1) (SET b 2)", rt.store().program_pool(), &forms, &error));
+  rt.RequestInterrupt();
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* err = open_memstream(&buf, &len);
+  EXPECT_EQ(rt.RunTopLevel(forms, err), -1);
+  std::fclose(err);
+  EXPECT_EQ(std::string(buf, len), "ABORTED BY USER\n");
+  std::free(buf);
+  EXPECT_EQ(rt.FindVariable("a", FindMode::kFind), nullptr);
 }
 
 }  // namespace
