@@ -123,6 +123,12 @@ void Reader::Restore() {
   saved_is_console_.pop_back();
 }
 
+void Reader::SetPendingConsoleLine(std::string line) {
+  if (line.size() > kConsoleLineLimit) line.resize(kConsoleLineLimit);
+  console_line_ = std::move(line);
+  console_pos_ = 0;
+}
+
 int Reader::NextChar() {
   if (has_pushed_char_) {
     has_pushed_char_ = false;

@@ -32,6 +32,7 @@ struct Token {
 };
 
 constexpr size_t kTokenLimit = 200;
+constexpr size_t kConsoleLineLimit = 199;
 constexpr int kMaxPushedInputs = 8;
 constexpr int kMaxFormDepth = 400;  // deeper nesting takes the error exit
 
@@ -43,7 +44,8 @@ class Reader {
   void ResetInput();                    // every pushed text dropped; console, line 1
   void PushText(std::string bytes);     // fatal "%RToo many levels of READ" past 8
   void PopInput(bool close);            // the end-of-input rules
-  void SetPendingConsoleLine(std::string line) { console_line_ = std::move(line); console_pos_ = 0; }
+  // The console keeps one pending line of at most 199 characters.
+  void SetPendingConsoleLine(std::string line);
   int line() const { return current_.line; }
 
   int NextChar();                       // 0-255, or -1 at the end of the console

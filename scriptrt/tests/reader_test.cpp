@@ -232,6 +232,10 @@ TEST(Reader, ConsoleLineFeedsTheReader) {
   reader.SetPendingConsoleLine("(LINE 7)");
   EXPECT_EQ(Show(reader.ReadForm(store.main_pool())), "(LINE i:7)");
   EXPECT_EQ(reader.NextChar(), -1);  // nothing more in window mode
+
+  reader.SetPendingConsoleLine(std::string(250, 'c'));
+  Token t = reader.NextToken();
+  EXPECT_EQ(t.text, std::string(kConsoleLineLimit, 'c'));
 }
 
 TEST(Reader, ErrorExitLeavesTheReaderUsable) {
