@@ -1,0 +1,174 @@
+// The keyword table; see keywords.h.
+#include "keywords.h"
+
+namespace kmorv {
+
+const Keyword kKeywordTable[kKeywordCount + 1] = {
+    {"", nullptr, 0},
+    {"?", CmdPrint, kOpQuery},  // 1
+    {"IF", CmdControl, kOpIf},  // 2
+    {"OR", CmdNotYet, 0},  // 3
+    {"SET", CmdSet, kOpSet},  // 4
+    {"ADD", CmdNotYet, 0},  // 5
+    {"INC", CmdSet, kOpInc},  // 6
+    {"DEC", CmdSet, kOpDec},  // 7
+    {"SUB", CmdNotYet, 1},  // 8
+    {"MUL", CmdNotYet, 2},  // 9
+    {"DIV", CmdNotYet, 3},  // 10
+    {"AND", CmdNotYet, 0},  // 11
+    {"MOD", CmdNotYet, 4},  // 12
+    {"KEY", CmdNotYet, 0},  // 13
+    {"INT", CmdNotYet, 1},  // 14
+    {"SIN", CmdNotYet, 1},  // 15
+    {"COS", CmdNotYet, 2},  // 16
+    {"TAN", CmdNotYet, 3},  // 17
+    {"LOG", CmdNotYet, 8},  // 18
+    {"EXP", CmdNotYet, 7},  // 19
+    {"NEW", CmdSignal, kOpNew},  // 20
+    {"CASE", CmdControl, kOpCase},  // 21
+    {"THEN", CmdControl, kOpThen},  // 22
+    {"ELSE", CmdControl, kOpElse},  // 23
+    {"LESS", CmdNotYet, 1},  // 24
+    {"MIDS", CmdNotYet, 1},  // 25
+    {"LENS", CmdNotYet, 2},  // 26
+    {"LOCS", CmdNotYet, 3},  // 27
+    {"VALS", CmdNotYet, 4},  // 28
+    {"NEXT", CmdNotYet, 0},  // 29
+    {"LOAD", CmdNotYet, 0},  // 30
+    {"SORT", CmdNotYet, 1},  // 31
+    {"TYPE", CmdNotYet, 4},  // 32
+    {"LOOP", CmdControl, kOpLoop},  // 33
+    {"SDIM", CmdSdim, 0},  // 34
+    {"LVAR", CmdNotYet, 0},  // 35
+    {"PIPE", CmdPipe, 0},  // 36
+    {"WALK", CmdNotYet, 0},  // 37
+    {"ASIN", CmdNotYet, 4},  // 38
+    {"ACOS", CmdNotYet, 5},  // 39
+    {"ATAN", CmdNotYet, 6},  // 40
+    {"LIST", CmdUnsupported, kOpList},  // 41
+    {"EDIT", CmdUnsupported, kOpEdit},  // 42
+    {"READ", CmdUnsupported, kOpRead},  // 43
+    {"EXIT", CmdSignal, kOpExit},  // 44
+    {"DREC", CmdNotYet, 0},  // 45
+    {"WHILE", CmdControl, kOpWhile},  // 46
+    {"PRINT", CmdPrint, kOpPrint},  // 47
+    {"FAILS", CmdFails, 0},  // 48
+    {"EQUAL", CmdNotYet, 2},  // 49
+    {"BREAK", CmdSignal, kOpBreak},  // 50
+    {"INPUT", CmdNotYet, 1},  // 51
+    {"RESET", CmdReset, 0},  // 52
+    {"ENTRY", CmdNotYet, 0},  // 53
+    {"FLOAT", CmdNotYet, 2},  // 54
+    {"FIELD", CmdNotYet, 0},  // 55
+    {"MOUSE", CmdUnsupported, kOpMouse},  // 56
+    {"POWER", CmdNotYet, 6},  // 57
+    {"LSORT", CmdNotYet, 2},  // 58
+    {"RSORT", CmdNotYet, 3},  // 59
+    {"TRACE", CmdTrace, 0},  // 60
+    {"OFILE", CmdNotYet, 0},  // 61
+    {"IFILE", CmdNotYet, 0},  // 62
+    {"ILOAD", CmdNotYet, 0},  // 63
+    {"ISAVE", CmdNotYet, 0},  // 64
+    {"CHDIR", CmdNotYet, 0},  // 65
+    {"BUILD", CmdNotYet, 0},  // 66
+    {"FSTAT", CmdNotYet, 0},  // 67
+    {"FSEEK", CmdNotYet, 0},  // 68
+    {"FREAD", CmdNotYet, 0},  // 69
+    {"LOG10", CmdNotYet, 9},  // 70
+    {"QSTAT", CmdNotYet, 0},  // 71
+    {"IJUMP", CmdIjump, 0},  // 72
+    {"SLEEP", CmdNotYet, 0},  // 73
+    {"SFILE", CmdNotYet, 0},  // 74
+    {"ASCII", CmdNotYet, 0},  // 75
+    {"STATIC", CmdSet, kOpStatic},  // 76
+    {"FORALL", CmdNotYet, 0},  // 77
+    {"NEQUAL", CmdNotYet, 4},  // 78
+    {"DBDATE", CmdNotYet, 0},  // 79
+    {"RETURN", CmdSignal, kOpReturn},  // 80
+    {"EPRINT", CmdPrint, kOpEprint},  // 81
+    {"FPRINT", CmdNotYet, kOpFprint},  // 82
+    {"FINPUT", CmdNotYet, 2},  // 83
+    {"FWRITE", CmdNotYet, 0},  // 84
+    {"RESIZE", CmdNotYet, 0},  // 85
+    {"SINPUT", CmdNotYet, 0},  // 86
+    {"SPRINT", CmdNotYet, kOpSprint},  // 87
+    {"EXTENT", CmdExtent, 0},  // 88
+    {"DBDIFF", CmdNotYet, 0},  // 89
+    {"FORMAT", CmdNotYet, 0},  // 90
+    {"FNEXEC", CmdNotYet, 0},  // 91
+    {"STRING", CmdNotYet, 3},  // 92
+    {"INSERT", CmdNotYet, 0},  // 93
+    {"RANDOM", CmdNotYet, 0},  // 94
+    {"SYSTEM", CmdNotYet, 0},  // 95
+    {"LIBSET", CmdNotYet, 0},  // 96
+    {"SETFDB", CmdNotYet, 0},  // 97
+    {"SUBSTR", CmdNotYet, 0},  // 98
+    {"INLIST", CmdNotYet, 0},  // 99
+    {"GREATER", CmdNotYet, 3},  // 100
+    {"MATCHES", CmdNotYet, 0},  // 101
+    {"INRANGE", CmdNotYet, 5},  // 102
+    {"RTENTRY", CmdNotYet, 0},  // 103
+    {"LIBSAVE", CmdNotYet, 1},  // 104
+    {"LIBLOAD", CmdNotYet, 2},  // 105
+    {"MAKELIB", CmdUnsupported, kOpMakelib},  // 106
+    {"FUNCTION", CmdNotYet, 0},  // 107
+    {"CONTINUE", CmdSignal, kOpContinue},  // 108
+    {"SWAP_BUFS", CmdNotYet, 0},  // 109
+    {"LOCK", CmdNotYet, 0},  // 110
+    {"UNLOCK", CmdNotYet, 0},  // 111
+    {"LOADNEXT", CmdNotYet, 0},  // 112
+    {"LOADPREV", CmdNotYet, 0},  // 113
+    {"DBFLAGS", CmdNotYet, 0},  // 114
+    {"DBTIME", CmdNotYet, 0},  // 115
+    {"DIALOG", CmdNotYet, 0},  // 116
+    {"SETDIALOGITEM", CmdNotYet, 1},  // 117
+    {"SETDIALOGLIST", CmdNotYet, 2},  // 118
+    {"GETDIALOGITEM", CmdNotYet, 0},  // 119
+    {"SETDIALOGSTATE", CmdNotYet, 0},  // 120
+    {"CHECKDIALOG", CmdNotYet, 0},  // 121
+    {"MESSAGEBOX", CmdNotYet, 0},  // 122
+    {"MESSAGEBEEP", CmdNotYet, 0},  // 123
+    {"WINOPENFILE", CmdNotYet, 1},  // 124
+    {"WINSAVEFILE", CmdNotYet, 2},  // 125
+    {"WINPRINTFILE", CmdNotYet, 0},  // 126
+    {"WINMENU", CmdNotYet, 0},  // 127
+    {"WINDIRLIST", CmdNotYet, 0},  // 128
+    {"GRAPHOPEN", CmdNotYet, 0},  // 129
+    {"GRAPHCLOSE", CmdNotYet, 0},  // 130
+    {"GRAPHSELECT", CmdNotYet, 0},  // 131
+    {"GRAPHUPDATE", CmdNotYet, 0},  // 132
+    {"GRAPHDATA", CmdNotYet, 0},  // 133
+    {"GRAPHINDEX", CmdNotYet, 5},  // 134
+    {"GRAPHTITLE", CmdNotYet, 0},  // 135
+    {"GRAPHAXIS", CmdNotYet, 0},  // 136
+    {"GRAPHSYM", CmdNotYet, 1},  // 137
+    {"GRAPHNAMES", CmdNotYet, 4},  // 138
+    {"GRAPHKEY", CmdNotYet, 4},  // 139
+    {"GRAPHCOLOUR", CmdNotYet, 2},  // 140
+    {"GRAPHLABELS", CmdNotYet, 3},  // 141
+    {"GRAPHINFO", CmdNotYet, 0},  // 142
+    {"GRAPHLINE", CmdNotYet, 0},  // 143
+    {"CARFTRANS", CmdNotYet, 0},  // 144
+    {"MKDIR", CmdNotYet, 0},  // 145
+    {"RENAME", CmdNotYet, 0},  // 146
+    {"DELETE", CmdNotYet, 0},  // 147
+    {"DBSYNC", CmdNotYet, 0},  // 148
+    {"GRAPHPRINT", CmdNotYet, 0},  // 149
+};
+
+int LookupKeyword(std::string_view name) {
+  for (int i = 1; i <= kKeywordCount; ++i) {
+    const std::string_view keyword = kKeywordTable[i].name;
+    if (keyword.size() != name.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size() && same; ++k) {
+      unsigned char c = static_cast<unsigned char>(name[k]);
+      if (c > 0x60) c &= ~0x20;
+      same = c == static_cast<unsigned char>(keyword[k]);
+    }
+    if (same) return i;
+  }
+  return -1;
+}
+
+}  // namespace kmorv

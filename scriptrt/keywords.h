@@ -1,0 +1,55 @@
+// The language's vocabulary: 149 keywords by fixed index (the index is part of
+// the stored form of script functions), each with its command and the
+// operation code that tells a shared command which keyword was called.
+#pragma once
+
+#include <string_view>
+
+#include "node.h"
+
+namespace kmorv {
+
+class Runtime;
+using Command = int (*)(Runtime& rt, ValueNode* args, int op);
+
+struct Keyword {
+  const char* name;
+  Command command;
+  int op;
+};
+
+constexpr int kKeywordCount = 149;
+// Rows 1-149; row 0 holds no keyword.
+extern const Keyword kKeywordTable[kKeywordCount + 1];
+
+// The keyword index of `name` (letters of either case), or -1.
+int LookupKeyword(std::string_view name);
+
+// Operation codes of the shared commands.
+enum ControlOp { kOpIf = 1, kOpCase, kOpWhile, kOpLoop, kOpThen, kOpElse };
+enum SignalOp { kOpBreak = 1, kOpContinue, kOpReturn, kOpExit, kOpNew };
+enum SetOp { kOpSet = 1, kOpInc, kOpDec, kOpStatic };
+enum PrintOp { kOpQuery = 1, kOpPrint, kOpEprint, kOpFprint, kOpSprint };
+enum UnsupportedOp { kOpRead = 1, kOpList, kOpEdit, kOpMakelib, kOpMouse };
+
+// Keyword indexes the evaluator itself looks for.
+constexpr int kKeywordElse = 23;
+
+// Commands (control.cpp, variables.cpp, printing.cpp, runtime.cpp).
+int CmdControl(Runtime& rt, ValueNode* args, int op);
+int CmdSignal(Runtime& rt, ValueNode* args, int op);
+int CmdFails(Runtime& rt, ValueNode* args, int op);
+int CmdIjump(Runtime& rt, ValueNode* args, int op);
+int CmdUnsupported(Runtime& rt, ValueNode* args, int op);
+int CmdPipe(Runtime& rt, ValueNode* args, int op);
+int CmdTrace(Runtime& rt, ValueNode* args, int op);
+int CmdSet(Runtime& rt, ValueNode* args, int op);
+int CmdReset(Runtime& rt, ValueNode* args, int op);
+int CmdSdim(Runtime& rt, ValueNode* args, int op);
+int CmdExtent(Runtime& rt, ValueNode* args, int op);
+int CmdPrint(Runtime& rt, ValueNode* args, int op);
+// A keyword whose command this build does not have yet: ends the run with a
+// fatal message naming it, never a silent success.
+int CmdNotYet(Runtime& rt, ValueNode* args, int op);
+
+}  // namespace kmorv

@@ -1,0 +1,25 @@
+// The headless runner behind kmorv-run: compiles a script text and evaluates
+// its top-level forms in order, printing through a standard-output console.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kmorv {
+
+struct ScriptRun {
+  std::string_view text;
+  std::string name;                // the script's name in compile errors
+  std::vector<std::string> args;   // %1, %2, ...
+  std::FILE* out = stdout;         // the console
+  std::FILE* in = stdin;           // console keys
+  std::FILE* err = stderr;         // fatal messages and compile errors
+};
+
+// The exit code: EXIT's code, -1 after a fatal error or a text that does not
+// compile, else 0.
+int RunScript(const ScriptRun& run);
+
+}  // namespace kmorv

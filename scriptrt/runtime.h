@@ -1,0 +1,150 @@
+// The script run-time: evaluator state, variables, failure text and the
+// run-time's own loop, where the restart points (NEW, IJUMP, the top level,
+// EXIT and fatal errors) end up as C++ exceptions.
+//
+// One Runtime is one interpreter. Commands are free functions of the keyword
+// table (keywords.h); each receives its first argument node unevaluated and an
+// operation code, evaluates what it needs and returns an EvalResult:
+// 204/205/207 success with the value in the ResultCell, 0 failure with the
+// failure text set, -1 BREAK, -2 CONTINUE, -3 RETURN.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "node.h"
+#include "reader.h"
+#include "value_store.h"
+
+namespace kmorv {
+
+constexpr int kFailed = 0;
+constexpr int kBreakSignal = -1;
+constexpr int kContinueSignal = -2;
+constexpr int kReturnSignal = -3;
+
+// The result register. Strings pass whole: a script's strings are never cut
+// to the 203 characters a fixed string area would hold.
+struct ResultCell {
+  int32_t integer = 0;
+  double real = 0;
+  std::string text;
+};
+
+struct ScriptVariable {
+  const char* name = nullptr;
+  int32_t* extent = nullptr;      // shared with the variables that alias it
+  ValueNode** values = nullptr;   // slot of element 0
+  ScriptVariable* next = nullptr;
+  const void* owner = nullptr;    // the function whose scope it is in; none at top level
+  ScriptVariable* alias_of = nullptr;
+  bool* alias_flag = nullptr;     // keep flag of the frame that must outlive the call
+  bool frame_storage = false;
+  PoolBlock* home_block = nullptr;
+};
+
+enum class FindMode { kFind, kCreate, kStatic, kParameter };
+
+// The frame of one script function call, in three steps: BeginCall marks the
+// frame pool (the arguments are then evaluated in the caller's scope),
+// EnterCall gives the function a fresh frame list, EndCall restores the
+// caller and releases the frame unless it must be kept (value_store.h).
+struct CallFrame {
+  FrameMark* mark = nullptr;
+  ScriptVariable* caller_list = nullptr;        // at BeginCall
+  ScriptVariable* caller_list_after_args = nullptr;
+  const void* caller_function = nullptr;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;  // %1, %2, ...
+  std::string function;           // named on the command line; empty: none
+  bool server_mode = false;
+  std::FILE* error_stream = stderr;  // EPRINT's target
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RunOptions options = {});
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // --- evaluation
+  int Evaluate(ValueNode* node);
+  ResultCell& result() { return result_; }
+  int returned_kind() const { return returned_kind_; }
+  void set_returned_kind(int kind) { returned_kind_ = kind; }
+  CallRecord* current_call() const { return current_call_; }
+
+  // --- errors
+  int Fail(const char* reason);  // nullptr: empty text; returns kFailed
+  const std::string& failure_text() const { return failure_text_; }
+  [[noreturn]] void Fatal(std::string_view templ, std::string_view arg = {});
+  void RequestInterrupt() { interrupt_requested_ = true; }
+
+  // --- variables (variables.cpp)
+  ScriptVariable* FindVariable(const char* name, FindMode mode);
+  int EvaluateName(const char* name);
+  int EvaluateElement(CallRecord* record);
+  int EvaluateValueNode(const ValueNode* node);  // an element's value into the cell
+  // Stores the ResultCell's value of kind `kind` into `element`.
+  void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
+  ValueNode* NewNode(ScriptVariable* var);
+  bool in_function() const { return current_function_ != nullptr; }
+  CallFrame BeginCall();
+  void EnterCall(CallFrame& frame, const void* function);
+  void EndCall(const CallFrame& frame);
+
+  // --- the store, the reader and the console
+  ValueStore& store() { return store_; }
+  Reader& reader() { return reader_; }
+  Console& console() { return console_; }
+  const RunOptions& options() const { return options_; }
+  int* remembered_arg() { return &remembered_arg_; }
+
+  // NEW's choice of function; IJUMP's reset.
+  void SetRestartFunction(std::string name) { options_.function = std::move(name); }
+  void HandleInterrupt();
+  // Back to the state of program start: variables, functions and pools gone.
+  void ResetForNew();
+
+  // --- the run-time's loop: evaluates each top-level form in order. A failing
+  // form does not stop the run; IJUMP goes on with the next form; NEW resets
+  // and runs the chosen function. Returns the exit code (EXIT's code, -1 after
+  // a fatal error, else 0); the message of a fatal error goes to `err`.
+  int RunTopLevel(ValueNode* forms, std::FILE* err);
+
+ private:
+  int CallKeyword(CallRecord* record);
+  int RunFunction(const std::string& name);
+  int FatalExitCode(const std::string& message, std::FILE* err);
+  void PollMessages();
+
+  RunOptions options_;
+  ValueStore store_;
+  Reader reader_;
+  Console console_;
+  ResultCell result_;
+  int returned_kind_ = 0;
+  CallRecord* current_call_ = nullptr;
+  std::string failure_text_;
+  ScriptVariable* globals_ = nullptr;
+  ScriptVariable* frame_list_ = nullptr;
+  const void* current_function_ = nullptr;
+  int remembered_arg_ = 0;
+  int poll_count_ = 0;
+  bool interrupt_requested_ = false;
+  bool interrupt_ready_ = false;
+};
+
+// The C integer conversion of a 32-bit long (strtol that saturates).
+int32_t CInteger(const char* text);
+// A double truncated toward zero into 32 bits; out of range gives INT32_MIN,
+// as the x86 conversion does.
+int32_t TruncateToInt32(double value);
+
+}  // namespace kmorv

@@ -1,0 +1,149 @@
+// Variable scopes and call frames: what a function sees, what vanishes at
+// its return, and when a frame's storage must outlive the call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler.h"
+#include "runtime.h"
+
+namespace kmorv {
+namespace {
+
+class Frames : public ::testing::Test {
+ protected:
+  // Compiles `text` and evaluates its forms in the current scope; the result
+  // of the last one.
+  int Eval(const std::string& text) {
+    ValueNode* forms = nullptr;
+    CompileError error;
+    EXPECT_TRUE(CompileScript(text, rt_.store().program_pool(), &forms, &error)) << error.message;
+    int r = kFailed;
+    for (ValueNode* form = forms; form != nullptr; form = form->next) r = rt_.Evaluate(form);
+    return r;
+  }
+  std::string Text(const std::string& text) {
+    return Eval(text) == kString ? rt_.result().text : "<fails: " + rt_.failure_text() + ">";
+  }
+  std::string Int(const std::string& text) {
+    return Eval(text) == kInteger ? std::to_string(rt_.result().integer) : "<fails: " + rt_.failure_text() + ">";
+  }
+
+  Runtime rt_;
+  const int function_f_ = 0;  // stand-ins for two function definitions
+  const int function_g_ = 0;
+};
+
+TEST_F(Frames, LocalsVanishAtReturnAndTopLevelNamesAreHidden) {
+  Eval("(SET x 1)");
+  CallFrame call = rt_.BeginCall();
+  rt_.EnterCall(call, &function_f_);
+  EXPECT_EQ(Int("x"), "<fails: Undefined Variable >");
+  EXPECT_EQ(Int("(SET x 2) x"), "2");
+  rt_.EndCall(call);
+  EXPECT_EQ(Int("x"), "1");
+}
+
+TEST_F(Frames, StaticsLiveBetweenCallsOfTheirFunctionOnly) {
+  for (int i = 0; i < 2; ++i) {
+    CallFrame call = rt_.BeginCall();
+    rt_.EnterCall(call, &function_f_);
+    const int r = Eval("(STATIC count 0)");
+    EXPECT_EQ(r, i == 0 ? kInteger : kFailed) << "call " << i;
+    EXPECT_EQ(Int("(INC count) count"), std::to_string(i + 1));
+    rt_.EndCall(call);
+  }
+  EXPECT_EQ(Int("count"), "<fails: Undefined Variable >");
+  CallFrame other = rt_.BeginCall();
+  rt_.EnterCall(other, &function_g_);
+  EXPECT_EQ(Int("count"), "<fails: Undefined Variable >");
+  rt_.EndCall(other);
+}
+
+TEST_F(Frames, SdimInsideAFunctionMakesAStatic) {
+  for (int i = 0; i < 2; ++i) {
+    CallFrame call = rt_.BeginCall();
+    rt_.EnterCall(call, &function_f_);
+    Eval("(SDIM tbl 5 6)");
+    EXPECT_EQ(Int("tbl[1]"), "6");
+    rt_.EndCall(call);
+  }
+  EXPECT_EQ(Int("tbl[1]"), "<fails: Faulty Argument Number 1-No such variable>");
+}
+
+TEST_F(Frames, AParameterNamedTwiceIsRefused) {
+  CallFrame call = rt_.BeginCall();
+  rt_.EnterCall(call, &function_f_);
+  EXPECT_NE(rt_.FindVariable("p", FindMode::kParameter), nullptr);
+  EXPECT_EQ(rt_.FindVariable("p", FindMode::kParameter), nullptr);
+  EXPECT_NE(rt_.FindVariable("q", FindMode::kParameter), nullptr);
+  rt_.EndCall(call);
+}
+
+TEST_F(Frames, ALocalsStringCellIsFreedAtReturn) {
+  CallFrame call = rt_.BeginCall();
+  rt_.EnterCall(call, &function_f_);
+  Eval("(SET s \"local text\")");  // 11 bytes: size class 2
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 0u);
+  rt_.EndCall(call);
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 1u);
+}
+
+// The caller's frame list grew while the arguments were evaluated: its new
+// variable lies after the mark, so the callee's frame is kept.
+TEST_F(Frames, CallerVariablesMadeDuringTheArgumentsSurviveTheCall) {
+  CallFrame outer = rt_.BeginCall();
+  rt_.EnterCall(outer, &function_f_);
+
+  CallFrame inner = rt_.BeginCall();
+  Eval("(SET y \"caller's\")");  // an argument expression with a SET in it
+  rt_.EnterCall(inner, &function_g_);
+  Eval("(SET z \"callee's\")");
+  rt_.EndCall(inner);
+
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 0u);  // nothing of the frame was freed
+  // Had the frame been rewound, this would be written over y.
+  Eval("(SET w \"" + std::string(100, 'w') + "\")");
+  EXPECT_EQ(Text("y"), "caller's");
+  rt_.EndCall(outer);
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 2u);  // the enclosing release takes both
+}
+
+// An array of the caller that grows through a by-reference parameter gets
+// elements in the callee's frame; the frame is kept so they stay valid.
+TEST_F(Frames, AnArrayGrownThroughAnAliasSurvivesTheCall) {
+  Eval("(SET a 0)");
+  ScriptVariable* caller = rt_.FindVariable("a", FindMode::kFind);
+  CallFrame call = rt_.BeginCall();
+  rt_.EnterCall(call, &function_f_);
+  ScriptVariable* p = rt_.FindVariable("p", FindMode::kParameter);
+  p->alias_of = caller;
+  p->extent = caller->extent;
+  p->values = caller->values;
+  p->alias_flag = &call.mark->keep;
+  Eval("(SET p[5] \"grown\")");
+  EXPECT_TRUE(call.mark->keep);
+  rt_.EndCall(call);
+
+  // A later call reuses released frame storage; the kept one is not reused.
+  CallFrame next = rt_.BeginCall();
+  rt_.EnterCall(next, &function_g_);
+  Eval("(SET junk[20] \"" + std::string(50, 'j') + "\")");
+  rt_.EndCall(next);
+  EXPECT_EQ(Text("a[5]"), "grown");
+  EXPECT_EQ(Int("(EXTENT a)"), "5");
+}
+
+TEST_F(Frames, WithoutAnAliasTheFrameIsReleased) {
+  Eval("(SET before 1)");
+  const PoolPosition at_begin = rt_.store().frame_pool().position();
+  CallFrame call = rt_.BeginCall();
+  rt_.EnterCall(call, &function_f_);
+  Eval("(SET local[5] 1)");
+  rt_.EndCall(call);
+  EXPECT_EQ(rt_.store().frame_pool().position().block, at_begin.block);
+  EXPECT_EQ(rt_.store().frame_pool().position().offset, at_begin.offset);
+}
+
+}  // namespace
+}  // namespace kmorv

@@ -1,0 +1,149 @@
+// The value store: 8000-byte blocks counted in %B, string cells by size
+// class, and frame marks that release or keep a call's storage.
+#include "value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "errors.h"
+
+namespace kmorv {
+namespace {
+
+TEST(ValueStore, GrowsByWholeBlocks) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  EXPECT_EQ(store.BytesInBlocks(), 0);
+  pool.Allocate(7000);
+  EXPECT_EQ(store.BytesInBlocks(), 8000);
+  pool.Allocate(900);  // 7000 + marker + 900 still fits
+  EXPECT_EQ(store.BytesInBlocks(), 8000);
+  pool.Allocate(200);  // does not: continues in a new block
+  EXPECT_EQ(store.BytesInBlocks(), 16000);
+  // Another pool takes blocks of its own; all count.
+  store.frame_pool().Allocate(10);
+  EXPECT_EQ(store.BytesInBlocks(), 24000);
+}
+
+TEST(ValueStore, EveryAllocationFollowsAMarkerByte) {
+  ValueStore store;
+  for (size_t size : {1u, 7u, 8u, 100u}) {
+    auto* p = static_cast<unsigned char*>(store.main_pool().Allocate(size));
+    EXPECT_EQ(p[-1], 0xFF) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << size;
+  }
+}
+
+TEST(ValueStore, ResetReusesTheBlocks) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  void* first = pool.Allocate(5000);
+  pool.Allocate(5000);
+  EXPECT_EQ(store.BytesInBlocks(), 16000);
+  pool.Reset();
+  EXPECT_EQ(pool.Allocate(5000), first);
+  pool.Allocate(5000);
+  EXPECT_EQ(store.BytesInBlocks(), 16000);  // blocks are kept, never returned
+}
+
+TEST(ValueStore, OversizedRequestsTakeABlockOfTheirOwn) {
+  ValueStore store;
+  char* big = static_cast<char*>(store.main_pool().Allocate(20000));
+  std::memset(big, 'x', 20000);
+  EXPECT_EQ(store.BytesInBlocks(), 24000);
+}
+
+TEST(ValueStore, RunningOutOfBlocksIsFatal) {
+  ValueStore store(/*max_blocks=*/2);
+  store.main_pool().Allocate(7000);
+  store.main_pool().Allocate(7000);
+  try {
+    store.main_pool().Allocate(7000);
+    ADD_FAILURE() << "a third block was made";
+  } catch (const FatalExit& fatal) {
+    EXPECT_EQ(fatal.message, "No more memory left");
+  }
+}
+
+TEST(StringCells, SizeClassesAndFreeLists) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  auto* node = pool.New<ValueNode>();
+  char* chars = store.AllocateCell(10, node, pool.current_block());  // 11 bytes: class 2
+  ASSERT_NE(node->cell, nullptr);
+  EXPECT_EQ(node->cell->size_class, 2);
+  EXPECT_EQ(node->cell->capacity, 15u);
+  std::strcpy(chars, "0123456789");
+
+  store.FreeCell(node->cell);
+  EXPECT_EQ(store.FreeCellsInClass(2), 1u);
+  auto* other = pool.New<ValueNode>();
+  EXPECT_EQ(store.AllocateCell(12, other, pool.current_block()), chars);  // reused
+  EXPECT_EQ(store.FreeCellsInClass(2), 0u);
+
+  auto* long_owner = pool.New<ValueNode>();
+  store.AllocateCell(500, long_owner, pool.current_block());
+  EXPECT_EQ(long_owner->cell->size_class, 0);  // from the heap
+  EXPECT_EQ(long_owner->cell->capacity, 500u);
+}
+
+// Puts a variable-like node with a string cell into the frame pool.
+ValueNode* FrameString(ValueStore& store, size_t length) {
+  ValuePool& frame = store.frame_pool();
+  auto* node = frame.New<ValueNode>();
+  store.AllocateCell(length, node, frame.current_block());
+  return node;
+}
+
+TEST(FrameMarks, ReleaseRewindsAndFreesTheFramesCells) {
+  ValueStore store;
+  FrameString(store, 10);  // the caller's, before the mark
+  FrameMark* mark = store.MarkFramePool();
+  const PoolPosition at_mark = mark->position;
+  FrameString(store, 10);
+  FrameString(store, 30);
+  FrameString(store, 300);  // a heap cell: ASan sees it leak if not freed
+  EXPECT_TRUE(store.ReleaseFramePool(mark));
+  EXPECT_EQ(store.FreeCellsInClass(2), 1u);  // the caller's cell stays in use
+  EXPECT_EQ(store.FreeCellsInClass(4), 1u);
+  EXPECT_EQ(store.frame_pool().position().block, at_mark.block);
+  EXPECT_EQ(store.frame_pool().position().offset, at_mark.offset);
+}
+
+TEST(FrameMarks, AKeptFrameStaysUntilTheEnclosingRelease) {
+  ValueStore store;
+  FrameMark* outer = store.MarkFramePool();
+  FrameString(store, 10);
+  FrameMark* inner = store.MarkFramePool();
+  ValueNode* kept = FrameString(store, 10);
+  std::strcpy(kept->cell->chars(), "kept");
+  inner->keep = true;  // e.g. a caller's array grew through a by-reference parameter
+
+  EXPECT_FALSE(store.ReleaseFramePool(inner));
+  EXPECT_EQ(store.FreeCellsInClass(2), 0u);
+  EXPECT_STREQ(kept->cell->chars(), "kept");
+
+  EXPECT_TRUE(store.ReleaseFramePool(outer));
+  EXPECT_EQ(store.FreeCellsInClass(2), 2u);  // both frames' cells
+}
+
+TEST(FrameMarks, ReleaseSpansBlocks) {
+  ValueStore store;
+  FrameMark* mark = store.MarkFramePool();
+  for (int i = 0; i < 400; ++i) FrameString(store, 10);  // several blocks of nodes
+  EXPECT_GT(store.BytesInBlocks(), 8000 * 2);
+  const int64_t grown = store.BytesInBlocks();
+  EXPECT_TRUE(store.ReleaseFramePool(mark));
+  EXPECT_EQ(store.FreeCellsInClass(2), 400u);
+  // The blocks are reused by the next call, not added to.
+  mark = store.MarkFramePool();
+  for (int i = 0; i < 400; ++i) FrameString(store, 10);
+  EXPECT_EQ(store.BytesInBlocks(), grown);
+  EXPECT_EQ(store.FreeCellsInClass(2), 0u);
+  store.ReleaseFramePool(mark);
+}
+
+}  // namespace
+}  // namespace kmorv

@@ -1,0 +1,142 @@
+// The value store: every node, variable, name and string of the run-time is
+// allocated from value pools of 8000-byte blocks, whose block count is the
+// script's %B. The frame pool holds a function call's variables and is rewound
+// to a mark at every return; strings of variable elements live in cells of 15
+// size classes (multiples of 8 up to 120 bytes) with free lists, or on the heap
+// when longer.
+//
+// NOTES
+//  1. Blocks are never returned to the heap before the store itself goes;
+//     rewinding only moves a pool's position back and frees the string cells
+//     whose owning node lies in the released storage.
+//  2. A cell is listed on the home block of the variable that owns it, so a
+//     rewind finds every cell it must free by walking the released blocks.
+//  3. A frame mark carries a keep flag. A call whose storage must outlive it
+//     (an array of the caller grew through a by-reference parameter, or the
+//     caller's frame list grew) sets the flag; its release then does nothing,
+//     and the storage goes with the enclosing call's release or a reset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "node.h"
+
+namespace kmorv {
+
+constexpr size_t kPoolBlockBytes = 8000;
+constexpr int kCellClasses = 16;  // class 0: heap; 1-15: 8..120 bytes
+
+struct PoolBlock;
+class ValueStore;
+
+// A string cell: this header, then the characters and their terminator.
+struct StringCell {
+  StringCell* next = nullptr;   // in its block's list, or in a free list
+  StringCell* prev = nullptr;
+  ValueNode* owner = nullptr;
+  PoolBlock* block = nullptr;   // whose list holds it
+  uint8_t size_class = 0;
+  uint32_t capacity = 0;        // characters it can hold
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct PoolBlock {
+  PoolBlock* next = nullptr;
+  StringCell* cells = nullptr;  // cells of variables allocated in this block
+  size_t capacity = 0;          // kPoolBlockBytes, more for one oversized request
+  unsigned char* data = nullptr;
+};
+
+struct PoolPosition {
+  PoolBlock* block = nullptr;
+  size_t offset = 0;
+};
+
+class ValuePool {
+ public:
+  explicit ValuePool(ValueStore& store) : store_(store) {}
+  ValuePool(const ValuePool&) = delete;
+  ValuePool& operator=(const ValuePool&) = delete;
+
+  // `size` bytes, 8-aligned, after one 0xFF marker byte.
+  void* Allocate(size_t size);
+  char* CopyText(const char* text);
+  template <typename T>
+  T* New() { return new (Allocate(sizeof(T))) T(); }
+
+  PoolPosition position() const { return {current_, offset_}; }
+  PoolBlock* current_block() const { return current_; }
+  // Moves back to `mark`, freeing the cells owned by nodes after it.
+  void Rewind(PoolPosition mark);
+  // Back to the start of the chain (the blocks stay for reuse).
+  void Reset() { Rewind({first_, 0}); }
+  bool Holds(const void* p, PoolPosition from) const;
+
+ private:
+  PoolBlock* BlockFor(size_t need);
+
+  ValueStore& store_;
+  PoolBlock* first_ = nullptr;
+  PoolBlock* current_ = nullptr;
+  size_t offset_ = 0;
+};
+
+// A frame pool mark: allocated in the frame pool itself.
+struct FrameMark {
+  PoolPosition position;
+  bool keep = false;
+};
+
+class ValueStore {
+ public:
+  // `max_blocks` bounds the heap the pools may take; past it every request is
+  // the fatal "No more memory left", as on a machine whose heap ran out.
+  explicit ValueStore(size_t max_blocks = 32768);
+  ~ValueStore();
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+
+  ValuePool& main_pool() { return main_; }
+  ValuePool& frame_pool() { return frame_; }
+  ValuePool& buffer_pool(int i) { return *buffers_[i]; }
+  // Script text compiled by the headless runner; NEW leaves it alone.
+  ValuePool& program_pool() { return program_; }
+  // Allocations outside the frame pool go here (the main pool, or a database
+  // buffer's pool while its records are built).
+  ValuePool& current_pool() { return *current_; }
+  void set_current_pool(ValuePool& pool) { current_ = &pool; }
+
+  // %B: value-pool blocks in use times 8000.
+  int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
+
+  // A cell for `length` characters owned by `owner` and listed on `home`;
+  // returns the characters (terminator included) and sets owner->cell.
+  char* AllocateCell(size_t length, ValueNode* owner, PoolBlock* home);
+  void FreeCell(StringCell* cell);
+  size_t FreeCellsInClass(int size_class) const;
+
+  FrameMark* MarkFramePool();
+  // Rewinds the frame pool to `mark` unless the mark is kept; says whether it did.
+  bool ReleaseFramePool(FrameMark* mark);
+
+ private:
+  friend class ValuePool;
+  PoolBlock* NewBlock(size_t capacity);
+  void Unlist(StringCell* cell);
+
+  size_t max_blocks_;
+  size_t blocks_ = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> heap_;
+  ValuePool main_{*this};
+  ValuePool frame_{*this};
+  ValuePool cells_{*this};
+  ValuePool program_{*this};
+  std::unique_ptr<ValuePool> buffers_[4];
+  ValuePool* current_ = &main_;
+  StringCell* free_[kCellClasses] = {};
+};
+
+}  // namespace kmorv

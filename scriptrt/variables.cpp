@@ -1,0 +1,322 @@
+// Variables, special names and the commands that make and change them.
+//
+// A variable's elements are a chain of ValueNodes; element i is the i-th node
+// and elements exist up to the extent. Strings of elements live in string
+// cells listed on the variable's home block, so a frame release frees them.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "errors.h"
+#include "keywords.h"
+#include "kplatform/numbers.h"
+#include "runtime.h"
+
+namespace kmorv {
+namespace {
+
+constexpr size_t kEnvironmentLimit = 199;
+
+ScriptVariable* Search(ScriptVariable* list, const char* name, bool check_owner,
+                       const void* owner) {
+  for (ScriptVariable* v = list; v != nullptr; v = v->next) {
+    if (v->name[0] == name[0] && (!check_owner || v->owner == owner) && std::strcmp(v->name, name) == 0) {
+      return v;
+    }
+  }
+  return nullptr;
+}
+
+// An index or count: a string by the C integer conversion, an integer as is,
+// a double truncated toward zero.
+bool ResultToInt(Runtime& rt, int r, int32_t* out) {
+  switch (r) {
+    case kString: *out = CInteger(rt.result().text.c_str()); return true;
+    case kInteger: *out = rt.result().integer; return true;
+    case kDouble: *out = TruncateToInt32(rt.result().real); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+ValueNode* Runtime::NewNode(ScriptVariable* var) {
+  ValuePool& pool = var->frame_storage ? store_.frame_pool() : store_.current_pool();
+  ValueNode* node = pool.New<ValueNode>();
+  node->kind = kInteger;
+  return node;
+}
+
+ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
+  const bool in_function = current_function_ != nullptr;
+  if (mode == FindMode::kFind || mode == FindMode::kCreate) {
+    if (in_function) {
+      if (ScriptVariable* v = Search(frame_list_, name, false, nullptr)) return v;
+    }
+    if (ScriptVariable* v = Search(globals_, name, true, current_function_)) return v;
+    if (mode == FindMode::kFind) return nullptr;
+  } else if (mode == FindMode::kStatic) {
+    if (ScriptVariable* v = Search(globals_, name, true, current_function_)) return v;
+  } else if (Search(frame_list_, name, false, nullptr) != nullptr) {
+    return nullptr;  // a parameter named twice
+  }
+
+  const bool in_frame = mode == FindMode::kParameter || (mode == FindMode::kCreate && in_function);
+  ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
+  auto* v = pool.New<ScriptVariable>();
+  v->home_block = pool.current_block();
+  v->name = pool.CopyText(name);
+  v->extent = pool.New<int32_t>();
+  v->values = pool.New<ValueNode*>();
+  v->frame_storage = in_frame;
+  v->owner = in_frame ? nullptr : current_function_;
+  *v->values = NewNode(v);
+  ScriptVariable** list = in_frame ? &frame_list_ : &globals_;
+  v->next = *list;
+  *list = v;
+  return v;
+}
+
+int Runtime::EvaluateValueNode(const ValueNode* node) {
+  switch (node->kind) {
+    case kString: result_.text = node->text; return kString;
+    case kInteger: result_.integer = node->integer; return kInteger;
+    case kDouble: result_.real = node->real; return kDouble;
+    default: return Fail("<NIL> evaluation");
+  }
+}
+
+int Runtime::EvaluateName(const char* name) {
+  if (name[0] == '$') {
+    Fatal("Database fields not available in this version%G", name);
+  }
+  if (name[0] == '%') {
+    auto integer = [this](int64_t v) {
+      result_.integer = static_cast<int32_t>(v);
+      return kInteger;
+    };
+    switch (name[1]) {
+      case '%': {
+        const char* value = std::getenv(name + 2);
+        if (value == nullptr) return Fail(nullptr);
+        result_.text.assign(value, strnlen(value, kEnvironmentLimit));
+        return kString;
+      }
+      case 'B': return integer(store_.BytesInBlocks());
+      case 'F': return options_.function.empty() ? Fail(nullptr) : integer(1);
+      case 'M': case 'W': return integer(1);
+      case 'P': return integer(getpid());
+      case 'R': case 'U': return Fail(nullptr);
+      case 'S':
+        result_.text = options_.server_mode ? "WINVT" : "WINDOWS";
+        return kString;
+      case 'X': case 'Y': return integer(0);
+      default: break;
+    }
+    const int32_t n = name[1] == '+' ? remembered_arg_ + 1 : CInteger(name + 1);
+    remembered_arg_ = n;
+    if (n < 1 || static_cast<size_t>(n) > options_.args.size()) return Fail("bad %arg");
+    result_.text = options_.args[static_cast<size_t>(n) - 1];
+    return kString;
+  }
+  ScriptVariable* v = FindVariable(name, FindMode::kFind);
+  if (v == nullptr) return Fail("Undefined Variable");
+  return EvaluateValueNode(*v->values);
+}
+
+int Runtime::EvaluateElement(CallRecord* record) {
+  ScriptVariable* v = FindVariable(record->name, FindMode::kFind);
+  if (v == nullptr) return Fail("#1-No such variable");
+  int32_t index = 0;
+  if (!ResultToInt(*this, Evaluate(record->args), &index)) return Fail("Bad Array INDEX");
+  if (static_cast<uint32_t>(index) > static_cast<uint32_t>(*v->extent)) return Fail("Out of range");
+  const ValueNode* node = *v->values;
+  for (int32_t i = 0; i < index && node != nullptr; ++i) node = node->next;
+  if (node == nullptr || (node->kind != kString && node->kind != kInteger && node->kind != kDouble)) {
+    return Fail("NIL variable");
+  }
+  return EvaluateValueNode(node);
+}
+
+void Runtime::StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
+  if (element->cell != nullptr) {
+    store_.FreeCell(element->cell);
+    element->cell = nullptr;
+  }
+  element->kind = static_cast<NodeKind>(kind);
+  switch (kind) {
+    case kString: {
+      const std::string& text = result_.text;
+      char* chars = store_.AllocateCell(text.size(), element, var->home_block);
+      std::memcpy(chars, text.c_str(), text.size() + 1);
+      element->text = chars;
+      break;
+    }
+    case kInteger: element->integer = result_.integer; break;
+    case kDouble: element->real = result_.real; break;
+    default: break;
+  }
+}
+
+CallFrame Runtime::BeginCall() {
+  CallFrame frame;
+  frame.mark = store_.MarkFramePool();
+  frame.caller_list = frame_list_;
+  frame.caller_function = current_function_;
+  return frame;
+}
+
+void Runtime::EnterCall(CallFrame& frame, const void* function) {
+  frame.caller_list_after_args = frame_list_;
+  frame_list_ = nullptr;
+  current_function_ = function;
+}
+
+void Runtime::EndCall(const CallFrame& frame) {
+  // Caller variables made while the arguments were evaluated lie after the
+  // mark: releasing the frame would take them too.
+  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
+  frame_list_ = frame.caller_list_after_args;
+  current_function_ = frame.caller_function;
+  store_.ReleaseFramePool(frame.mark);
+}
+
+namespace {
+
+// The target of SET, STATIC, INC and DEC.
+struct Target {
+  const char* name = nullptr;
+  std::string computed;  // holds a name that an expression gave
+  bool element = false;
+  int32_t index = 0;
+};
+
+// Returns kFailed with the failure set, or 1.
+int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
+  if (node->kind == kName) {
+    target->name = node->text;
+    return 1;
+  }
+  if (node->kind == kCall && node->call->index == kArrayElement) {
+    target->name = node->call->name;
+    target->element = true;
+    if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index)) return rt.Fail("Bad Index");
+    return 1;
+  }
+  if (node->kind == kCall) {
+    if (rt.Evaluate(node) != kString) return rt.Fail(op == kOpStatic ? "#1" : "#1 - bad evaluation");
+    target->computed = rt.result().text;
+    target->name = target->computed.c_str();
+    return 1;
+  }
+  return rt.Fail("Bad variable name");
+}
+
+// Walks to element `index`, creating the missing ones holding 0. Elements
+// made through a by-reference parameter live in this call's frame, so every
+// frame along the alias chain must outlive its call.
+ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
+  ValueNode* node = *v->values;
+  for (uint32_t i = 0; i < index; ++i) {
+    if (node->next == nullptr) {
+      node->next = rt.NewNode(v);
+      for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
+        if (a->alias_flag != nullptr) *a->alias_flag = true;
+      }
+    }
+    node = node->next;
+  }
+  if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);
+  return node;
+}
+
+int IncDec(Runtime& rt, ValueNode* element, ValueNode* amount_node, int op) {
+  double amount = 1.0;
+  if (amount_node != nullptr) {
+    switch (rt.Evaluate(amount_node)) {
+      case kString: amount = kplatform::LeadingDouble(rt.result().text); break;
+      case kInteger: amount = rt.result().integer; break;
+      case kDouble: amount = rt.result().real; break;
+      default: return rt.Fail("#2");
+    }
+  }
+  if (op == kOpDec) amount = -amount;
+  if (element->kind == kInteger) {
+    const uint32_t sum = static_cast<uint32_t>(element->integer) +
+                         static_cast<uint32_t>(TruncateToInt32(amount));
+    element->integer = static_cast<int32_t>(sum);
+    rt.result().integer = element->integer;
+    return kInteger;
+  }
+  if (element->kind == kDouble) {
+    element->real += amount;
+    rt.result().real = element->real;
+    return kDouble;
+  }
+  return rt.Fail("#1");
+}
+
+}  // namespace
+
+int CmdSet(Runtime& rt, ValueNode* args, int op) {
+  if (args == nullptr) return rt.Fail("No parameters");
+  Target target;
+  if (ResolveTarget(rt, args, op, &target) == kFailed) return kFailed;
+  if (op == kOpStatic && rt.FindVariable(target.name, FindMode::kFind) != nullptr) {
+    return rt.Fail(nullptr);
+  }
+  const FindMode mode = op == kOpSet ? FindMode::kCreate
+                        : op == kOpStatic ? FindMode::kStatic
+                                          : FindMode::kFind;
+  ScriptVariable* v = rt.FindVariable(target.name, mode);
+  if (v == nullptr) return rt.Fail("No such variable");
+  ValueNode* element = WalkToElement(rt, v, target.element ? static_cast<uint32_t>(target.index) : 0);
+  if (op == kOpInc || op == kOpDec) return IncDec(rt, element, args->next, op);
+  const int r = rt.Evaluate(args->next);
+  if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");
+  rt.StoreResult(element, r, v);
+  return r;
+}
+
+int CmdReset(Runtime& rt, ValueNode* args, int /*op*/) {
+  if (args == nullptr) return rt.Fail("No variable");
+  if (args->kind != kName) return rt.Fail("#1 Type mismatch");
+  ScriptVariable* v = rt.FindVariable(args->text, FindMode::kFind);
+  if (v == nullptr) return rt.Fail("Can't reset - no variable");
+  *v->extent = 0;  // later elements stay linked, out of range
+  return CmdSet(rt, args, kOpSet);
+}
+
+int CmdSdim(Runtime& rt, ValueNode* args, int /*op*/) {
+  if (args == nullptr || args->kind != kName) return rt.Fail("Bad variable name");
+  if (rt.FindVariable(args->text, FindMode::kFind) != nullptr) return rt.Fail("SDIM already initialised");
+  if (args->next == nullptr) return rt.Fail("Nothing to DIMENSION");
+  ScriptVariable* v = rt.FindVariable(args->text, FindMode::kStatic);
+  ValueNode* element = *v->values;
+  int r = kFailed;
+  for (ValueNode* value = args->next; value != nullptr; value = value->next) {
+    if (value != args->next) {
+      // The new element holds no value until this value is stored in it.
+      element->next = rt.NewNode(v);
+      element = element->next;
+      element->kind = kNoKind;
+      ++*v->extent;
+    }
+    r = rt.Evaluate(value);
+    if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");
+    rt.StoreResult(element, r, v);
+  }
+  return r;
+}
+
+int CmdExtent(Runtime& rt, ValueNode* args, int /*op*/) {
+  if (args == nullptr || args->kind != kName) return rt.Fail("#1");
+  ScriptVariable* v = rt.FindVariable(args->text, FindMode::kFind);
+  if (v == nullptr) return rt.Fail("No such variable");
+  rt.result().integer = *v->extent;
+  return kInteger;
+}
+
+}  // namespace kmorv
