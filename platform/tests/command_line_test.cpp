@@ -1,10 +1,10 @@
 // Command lines split into argument vectors without any shell.
 #include "kplatform/command_line.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace kplatform {
 namespace {
@@ -19,7 +19,9 @@ TEST(CommandLine, SplitsAsProgramsReadTheirCommandLine) {
       {"blanks only", " \t ", {}},
       {"quotes inside a word join its parts", "a\"b c\"d e", {"ab cd", "e"}},
       {"an open quote runs to the end", "a \"b c", {"a", "b c"}},
-      {"shell syntax stays bytes", "echo a;rm -rf x $(id) `id` |x", {"echo", "a;rm", "-rf", "x", "$(id)", "`id`", "|x"}},
+      {"shell syntax stays bytes",
+       "echo a;rm -rf x $(id) `id` |x",
+       {"echo", "a;rm", "-rf", "x", "$(id)", "`id`", "|x"}},
       {"three backslashes and a quote", "a\\\\\\\"b", {"a\\\"b"}},
       {"backslashes before a blank stay", "a\\\\ b", {"a\\\\", "b"}},
       {"an empty quoted word between others", "a \"\" b", {"a", "", "b"}},
@@ -31,7 +33,8 @@ TEST(CommandLine, SplitsAsProgramsReadTheirCommandLine) {
 }
 
 TEST(CommandLine, JoinedWordsWithBlanksSplitBackUnchanged) {
-  const std::vector<std::string> argv = {"/opt/my tools/run", "", "two words", "plain", "tab\there"};
+  const std::vector<std::string> argv = {"/opt/my tools/run", "", "two words", "plain",
+                                         "tab\there"};
   EXPECT_EQ(SplitCommandLine(JoinCommandLine(argv)), argv);
 }
 

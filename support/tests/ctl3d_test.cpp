@@ -2,11 +2,10 @@
 // is built into a directory of its own together with the fixture module
 // (ctl3d_fixture.c), so the module rule finds it there.
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -36,8 +35,8 @@ TEST(TolvexControls3d, RegistersWithTheModuleAndUnloadsIt) {
 
   EXPECT_EQ(Disable3D(&instance), 1);
   EXPECT_FALSE(FixtureLoaded());
-  EXPECT_EQ(ktest::ReadFile(log), "Ctl3dRegister " + at + "\nCtl3dAutoSubclass " + at +
-                                      "\nCtl3dUnregister " + at + "\n");
+  EXPECT_EQ(ktest::ReadFile(log),
+            "Ctl3dRegister " + at + "\nCtl3dAutoSubclass " + at + "\nCtl3dUnregister " + at + "\n");
   // Unloaded: a second Disable3D has nothing to unregister.
   EXPECT_EQ(Disable3D(&instance), 0);
 }

@@ -2,6 +2,7 @@
 // of programs not waited for, bytes that a shell would have read, and the
 // descriptors a failed start must not leave behind.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
@@ -60,9 +59,8 @@ std::vector<std::string> ArgsWritten(const std::string& path) {
 }
 
 std::string Expand(std::string text, const std::string& out, const std::string& out2) {
-  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%P", TOLVEX_PROBE},
-                                    {"%O2", out2},
-                                    {"%O", out}}) {
+  for (const auto& [mark, value] :
+       {std::pair<std::string, std::string>{"%P", TOLVEX_PROBE}, {"%O2", out2}, {"%O", out}}) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
       text.replace(at, mark.size(), value);
       at += value.size();
@@ -86,7 +84,10 @@ TEST(TolvexExec, CommandLinesAndResults) {
       {"a killed program", "%P - term", true, 128 + 15, {}},
       {"a quoted argument with blanks", "%P %O 0 \"a b\" c", true, 0, {"a b", "c"}},
       {"';' starts nothing further", "%P %O 3 x;%P %O2 0", true, 3, {"x;%P", "%O2", "0"}},
-      {"shell syntax stays bytes", "%P %O 0 $(touch %O2) 'q' >%O2", true, 0,
+      {"shell syntax stays bytes",
+       "%P %O 0 $(touch %O2) 'q' >%O2",
+       true,
+       0,
        {"$(touch", "%O2)", "'q'", ">%O2"}},
       {"a missing program by path", "/nonexistent/kestrova/prog a", true, -1, {}},
       {"a missing program on PATH", "kestrova-no-such-program a", false, -1, {}},
@@ -119,7 +120,8 @@ TEST(TolvexExec, NullCommandLineStartsNothing) {
 
 TEST(TolvexExec, ProgramsNotWaitedForLeaveNoZombie) {
   const std::string line = std::string(TOLVEX_PROBE) + " - 5";
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(ExecWindowsProgram(nullptr, nullptr, line.c_str(), 0, nullptr), 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(ExecWindowsProgram(nullptr, nullptr, line.c_str(), 0, nullptr), 0);
   EXPECT_TRUE(ktest::Eventually([] { return ZombieChildren() == 0; }));
 }
 

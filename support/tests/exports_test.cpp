@@ -1,13 +1,13 @@
 // libtolvex32.so exports exactly the functions its header declares, under
 // their symbol names (the assembler label where one is given).
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

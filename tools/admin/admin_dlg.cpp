@@ -73,7 +73,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const FileDialogRequ
   return dialog;
 }
 
-CAdminDlg::CAdminDlg(QWidget* parent) : kui::Dialog(IDD_ADMIN, parent), file_dialog_(RunFileDialog) {
+CAdminDlg::CAdminDlg(QWidget* parent)
+    : kui::Dialog(IDD_ADMIN, parent), file_dialog_(RunFileDialog) {
   setWindowTitle(QString::fromUtf8(kTitle));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Text(kIntroText, this));

@@ -86,12 +86,14 @@ class Reader {
   DecodeError Counted(size_t max, const char* what, std::string* out) {
     const size_t length_at = at_;
     uint32_t n = 0;
-    if (!Word(&n)) return Fail(DecodeError::kCutShort, length_at, std::string(what) + " length cut short");
+    if (!Word(&n))
+      return Fail(DecodeError::kCutShort, length_at, std::string(what) + " length cut short");
     if (n > max) {
       return Fail(DecodeError::kInvalid, length_at,
                   std::string(what) + " length " + std::to_string(static_cast<int32_t>(n)));
     }
-    if (file_.size() - at_ < n) return Fail(DecodeError::kCutShort, at_, std::string(what) + " cut short");
+    if (file_.size() - at_ < n)
+      return Fail(DecodeError::kCutShort, at_, std::string(what) + " cut short");
     out->assign(file_.substr(at_, n));
     at_ += n;
     return DecodeError::kOk;
@@ -101,7 +103,8 @@ class Reader {
     ++records_;
     const size_t name_at = at_;
     kplatform::RegValue value;
-    if (DecodeError rc = Counted(kMaxValueNameChars, "value name", &value.name); rc != DecodeError::kOk) {
+    if (DecodeError rc = Counted(kMaxValueNameChars, "value name", &value.name);
+        rc != DecodeError::kOk) {
       return rc;
     }
     if (value.name.find('\0') != std::string::npos) {
@@ -183,7 +186,8 @@ DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::strin
   if (file.size() < 4) return fail(DecodeError::kCutShort, "no checksum");
   uint32_t stored = 0;
   for (int i = 3; i >= 0; --i) stored = (stored << 8) | static_cast<uint8_t>(file[i]);
-  if (stored != ConfigChecksum(file.substr(4))) return fail(DecodeError::kInvalid, "checksum differs");
+  if (stored != ConfigChecksum(file.substr(4)))
+    return fail(DecodeError::kInvalid, "checksum differs");
   Reader reader(file);
   ConfigTree out;
   if (DecodeError rc = reader.Level(&out, 0); rc != DecodeError::kOk) return fail(rc, reader.why());

@@ -36,7 +36,8 @@ bool Fail(AdminMessage message, AdminMessage* failure) {
 // every value is taken whole.
 bool ReadKey(const RegKey& key, bool export_limits, ConfigTree* tree, AdminMessage* failure) {
   std::vector<RegValue> values;
-  if (key.Values(&values) != kErrorSuccess) return Fail(AdminMessage::kErrorRetrievingData, failure);
+  if (key.Values(&values) != kErrorSuccess)
+    return Fail(AdminMessage::kErrorRetrievingData, failure);
   for (RegValue& value : values) {
     if (export_limits &&
         (value.name.size() > kMaxValueNameChars || value.data.size() > kMaxValueDataBytes)) {
@@ -45,11 +46,13 @@ bool ReadKey(const RegKey& key, bool export_limits, ConfigTree* tree, AdminMessa
     tree->values.push_back(std::move(value));
   }
   std::vector<std::string> names;
-  if (key.SubKeyNames(&names) != kErrorSuccess) return Fail(AdminMessage::kErrorRetrievingData, failure);
+  if (key.SubKeyNames(&names) != kErrorSuccess)
+    return Fail(AdminMessage::kErrorRetrievingData, failure);
   for (const std::string& name : names) {
     if (IsInstall(name)) continue;
     RegKey sub;
-    if (key.OpenSubKey(name, &sub) != kErrorSuccess) return Fail(AdminMessage::kFailedToOpenSubkey, failure);
+    if (key.OpenSubKey(name, &sub) != kErrorSuccess)
+      return Fail(AdminMessage::kFailedToOpenSubkey, failure);
     ConfigTree sub_tree;
     if (!ReadKey(sub, export_limits, &sub_tree, failure)) return false;
     tree->keys.emplace_back(name, std::move(sub_tree));
@@ -163,7 +166,8 @@ bool ExportKey(const RegKey& key, ConfigTree* tree, AdminMessage* failure) {
 
 bool ImportKey(const ConfigTree& tree, RegKey& key, AdminMessage* failure) {
   for (const RegValue& value : tree.values) {
-    if (key.SetValue(value.name, value.type, value.data.data(), value.data.size()) != kErrorSuccess) {
+    if (key.SetValue(value.name, value.type, value.data.data(), value.data.size()) !=
+        kErrorSuccess) {
       return Fail(AdminMessage::kErrorWritingValue, failure);
     }
   }
@@ -190,12 +194,14 @@ bool ClearKey(RegKey& key, AdminMessage* failure) {
     return Fail(AdminMessage::kFailedToOpenSubkey, failure);
   }
   for (const RegValue& value : values) {
-    if (key.DeleteValue(value.name) != kErrorSuccess) return Fail(AdminMessage::kErrorWritingValue, failure);
+    if (key.DeleteValue(value.name) != kErrorSuccess)
+      return Fail(AdminMessage::kErrorWritingValue, failure);
   }
   for (const std::string& name : names) {
     if (IsInstall(name)) continue;
     RegKey sub;
-    if (key.OpenSubKey(name, &sub) != kErrorSuccess) return Fail(AdminMessage::kFailedToOpenSubkey, failure);
+    if (key.OpenSubKey(name, &sub) != kErrorSuccess)
+      return Fail(AdminMessage::kFailedToOpenSubkey, failure);
     if (HoldsInstall(sub)) {
       if (!ClearKey(sub, failure)) return false;  // kept for its "Install"
     } else if (key.DeleteTree(name) != kErrorSuccess) {

@@ -2,6 +2,8 @@
 // included) and the boxes each command ends with.
 #include "admin_dlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -9,12 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "kplatform/registry.h"
-#include "kui/test_mode.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "kui/test_mode.h"
 
 namespace kadmin {
 namespace {
@@ -125,8 +125,9 @@ TEST_F(AdminDlg, ImportAsksForTheFileAndReportsTheResult) {
   tree.values.push_back(kplatform::RegValue{"A", kplatform::kRegSz, {'y', 0}});
   answer_ = QString::fromStdString(dir_.Write("good.cfg", EncodeConfigFile(tree)));
   Click(IDC_IMPORT);
-  EXPECT_EQ(BoxTexts(), (std::vector<QString>{QStringLiteral("Input file is in invalid format"),
-                                              QStringLiteral("Configuration sucessfully imported")}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<QString>{QStringLiteral("Input file is in invalid format"),
+                                  QStringLiteral("Configuration sucessfully imported")}));
   EXPECT_EQ(base.QueryString("A", &text), kErrorSuccess);
   EXPECT_EQ(text, "y");
 }

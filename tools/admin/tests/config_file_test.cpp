@@ -2,10 +2,10 @@
 // every kind of record, and a table of damaged files.
 #include "config_file.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace kadmin {
 namespace {
@@ -60,7 +60,8 @@ TEST(ConfigFile, EveryKindOfRecordSurvivesARoundTrip) {
   tree.values.push_back(Value("Count", 4, std::string("\x07\x00\x00\x00", 4)));
   tree.values.push_back(Value("Path", 2, std::string("%TEMP%\\x\0", 9)));
   tree.values.push_back(Value("Odd", 11, std::string(8, '\x5a')));
-  tree.values.push_back(Value(std::string(kMaxValueNameChars, 'n'), 3, std::string(kMaxValueDataBytes, 'd')));
+  tree.values.push_back(
+      Value(std::string(kMaxValueNameChars, 'n'), 3, std::string(kMaxValueDataBytes, 'd')));
   tree.keys.emplace_back("Inner", inner);
   tree.keys.emplace_back(std::string(kMaxKeyNameChars, 'k'), ConfigTree{});
 
@@ -105,13 +106,16 @@ TEST(ConfigFile, DamagedFilesAreRefusedWithTheirKind) {
       {"empty file", "", DecodeError::kCutShort},
       {"three bytes of checksum", std::string("\0\0\0", 3), DecodeError::kCutShort},
       {"last byte changed", last_changed, DecodeError::kInvalid},
-      {"sum off by one", Word(ConfigChecksum(good.substr(4)) + 1) + good.substr(4), DecodeError::kInvalid},
+      {"sum off by one", Word(ConfigChecksum(good.substr(4)) + 1) + good.substr(4),
+       DecodeError::kInvalid},
       {"no records", std::string(4, '\0'), DecodeError::kInvalid},
       {"only stray bytes", WithSum("xyz"), DecodeError::kInvalid},
       {"random bytes", noise, DecodeError::kInvalid},
       {"random bytes with a right sum", WithSum(noise), DecodeError::kInvalid},
-      {"a V cut in its data", WithSum(ValueRecord("A", 1, "xyz").substr(0, 15)), DecodeError::kCutShort},
-      {"a V cut in its type", WithSum(ValueRecord("A", 1, "xyz").substr(0, 8)), DecodeError::kCutShort},
+      {"a V cut in its data", WithSum(ValueRecord("A", 1, "xyz").substr(0, 15)),
+       DecodeError::kCutShort},
+      {"a V cut in its type", WithSum(ValueRecord("A", 1, "xyz").substr(0, 8)),
+       DecodeError::kCutShort},
       {"a V cut in its name length", WithSum("V\x01\x00"), DecodeError::kCutShort},
       {"a K cut in its name", WithSum(std::string("K\x05\0\0\0ab", 7)), DecodeError::kCutShort},
       {"a K cut before its +", WithSum(std::string("K\x01\0\0\0B", 6)), DecodeError::kCutShort},
@@ -121,15 +125,19 @@ TEST(ConfigFile, DamagedFilesAreRefusedWithTheirKind) {
       {"- without +", WithSum(ValueRecord("A", 4, "1234") + "-"), DecodeError::kInvalid},
       {"+ never closed", WithSum(std::string("K\x01\0\0\0B+", 7) + ValueRecord("A", 4, "1234")),
        DecodeError::kInvalid},
-      {"value name of 1024", WithSum(ValueRecord(std::string(1024, 'n'), 1, "")), DecodeError::kInvalid},
+      {"value name of 1024", WithSum(ValueRecord(std::string(1024, 'n'), 1, "")),
+       DecodeError::kInvalid},
       {"value name with a zero byte", WithSum(ValueRecord(std::string("a\0b", 3), 1, "")),
        DecodeError::kInvalid},
-      {"data of 16385", WithSum(ValueRecord("A", 3, std::string(16385, 'd'))), DecodeError::kInvalid},
-      {"data length negative", WithSum("V" + Word(1) + "A" + Word(3) + Word(0xFFFFFFFF)), DecodeError::kInvalid},
+      {"data of 16385", WithSum(ValueRecord("A", 3, std::string(16385, 'd'))),
+       DecodeError::kInvalid},
+      {"data length negative", WithSum("V" + Word(1) + "A" + Word(3) + Word(0xFFFFFFFF)),
+       DecodeError::kInvalid},
       {"key name of 256", WithSum(KeyRecord(std::string(256, 'k'), "")), DecodeError::kInvalid},
       {"key name of 1024", WithSum(KeyRecord(std::string(1024, 'k'), "")), DecodeError::kInvalid},
       {"backslash in a key name", WithSum(KeyRecord("A\\Install", "")), DecodeError::kInvalid},
-      {"zero byte in a key name", WithSum(KeyRecord(std::string("A\0", 2), "")), DecodeError::kInvalid},
+      {"zero byte in a key name", WithSum(KeyRecord(std::string("A\0", 2), "")),
+       DecodeError::kInvalid},
       {"keys nested too deep", WithSum(nested), DecodeError::kInvalid},
   };
   for (const Case& c : kCases) {

@@ -3,12 +3,11 @@
 // the hive file byte-identical, and store failures during an import.
 #include "config_transfer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kplatform/textfile.h"
 #include "ktest/scoped_env.h"
@@ -46,13 +45,15 @@ class ConfigTransfer : public ::testing::Test {
   // A key below the base key ("" the base key itself), created.
   RegKey Key(const std::string& sub) {
     RegKey key;
-    const std::string path = sub.empty() ? std::string(kBaseKeyPath) : std::string(kBaseKeyPath) + "\\" + sub;
+    const std::string path =
+        sub.empty() ? std::string(kBaseKeyPath) : std::string(kBaseKeyPath) + "\\" + sub;
     EXPECT_EQ(RegKey::Create(Hive::kCurrentUser, path, &key), kErrorSuccess);
     return key;
   }
   bool HasKey(const std::string& sub) {
     RegKey key;
-    return RegKey::Open(Hive::kCurrentUser, std::string(kBaseKeyPath) + "\\" + sub, &key) == kErrorSuccess;
+    return RegKey::Open(Hive::kCurrentUser, std::string(kBaseKeyPath) + "\\" + sub, &key) ==
+           kErrorSuccess;
   }
   // Switches to an empty store in another directory.
   void UseFreshRegistry(const std::string& name) {
@@ -65,7 +66,8 @@ class ConfigTransfer : public ::testing::Test {
     if (RegKey::Open(Hive::kCurrentUser, kBaseKeyPath, &base) != kErrorSuccess) return "<none>";
     ConfigTree tree;
     AdminMessage failure;
-    if (!ExportKey(base, &tree, &failure)) return std::string("<failed: ") + MessageText(failure) + ">";
+    if (!ExportKey(base, &tree, &failure))
+      return std::string("<failed: ") + MessageText(failure) + ">";
     return EncodeRecords(tree);
   }
 
@@ -229,15 +231,20 @@ TEST_F(ConfigTransfer, Issue47_BadFilesLeaveTheHiveFileByteIdentical) {
   };
   const Case kCases[] = {
       {"last byte changed", last_changed, AdminMessage::kInvalidFormat},
-      {"a cut V after good records", WithSum(KeyRecord("B", "") + ValueRecord("A", 1, "xyz").substr(0, 12)),
+      {"a cut V after good records",
+       WithSum(KeyRecord("B", "") + ValueRecord("A", 1, "xyz").substr(0, 12)),
        AdminMessage::kErrorReadingInputFile},
-      {"a K without name", WithSum(ValueRecord("A", 4, "1234") + KeyRecord("", "")), AdminMessage::kInvalidFormat},
+      {"a K without name", WithSum(ValueRecord("A", 4, "1234") + KeyRecord("", "")),
+       AdminMessage::kInvalidFormat},
       {"+ without K", WithSum(ValueRecord("A", 4, "1234") + "+-"), AdminMessage::kInvalidFormat},
       {"unbalanced +", WithSum(ValueRecord("A", 4, "1234") + std::string("K\x01\0\0\0B+", 7)),
        AdminMessage::kInvalidFormat},
-      {"a name of 1024", WithSum(ValueRecord(std::string(1024, 'n'), 1, "")), AdminMessage::kInvalidFormat},
-      {"data of 16385", WithSum(ValueRecord("A", 3, std::string(16385, 'd'))), AdminMessage::kInvalidFormat},
-      {"\\ in a key name", WithSum(KeyRecord("Printer\\..\\Install", "")), AdminMessage::kInvalidFormat},
+      {"a name of 1024", WithSum(ValueRecord(std::string(1024, 'n'), 1, "")),
+       AdminMessage::kInvalidFormat},
+      {"data of 16385", WithSum(ValueRecord("A", 3, std::string(16385, 'd'))),
+       AdminMessage::kInvalidFormat},
+      {"\\ in a key name", WithSum(KeyRecord("Printer\\..\\Install", "")),
+       AdminMessage::kInvalidFormat},
       {"no records", std::string(4, '\0'), AdminMessage::kInvalidFormat},
       {"random bytes", std::string("\x93\x11\xfe\x00\x42K+-V", 9), AdminMessage::kInvalidFormat},
       {"shorter than its checksum", "\x01", AdminMessage::kErrorReadingInputFile},
@@ -273,14 +280,17 @@ TEST_F(ConfigTransfer, Issue47_ImportNeverWritesIntoInstall) {
     AdminMessage want;
   };
   const Case kCases[] = {
-      {"Install by name", KeyRecord("Install", ValueRecord("InstallDir", 1, "/x")), AdminMessage::kInvalidFormat},
-      {"Install by name deeper", KeyRecord("New", KeyRecord("Install", "")), AdminMessage::kInvalidFormat},
+      {"Install by name", KeyRecord("Install", ValueRecord("InstallDir", 1, "/x")),
+       AdminMessage::kInvalidFormat},
+      {"Install by name deeper", KeyRecord("New", KeyRecord("Install", "")),
+       AdminMessage::kInvalidFormat},
       {"install where Install exists", KeyRecord("install", ValueRecord("InstallDir", 1, "/x")),
        AdminMessage::kInvalidFormat},
       {"INSTALL where Install exists deeper", KeyRecord("printer", KeyRecord("INSTALL", "")),
        AdminMessage::kInvalidFormat},
       {"a path through \\", KeyRecord("Printer\\Install", ""), AdminMessage::kInvalidFormat},
-      {"install where none exists", KeyRecord("New", KeyRecord("install", ValueRecord("V", 4, Word(1)))),
+      {"install where none exists",
+       KeyRecord("New", KeyRecord("install", ValueRecord("V", 4, Word(1)))),
        AdminMessage::kImportDone},
   };
   for (const Case& c : kCases) {
@@ -305,9 +315,10 @@ TEST_F(ConfigTransfer, Issue47_StoreFailureDuringImportPutsTheOldConfigurationBa
   FillConfiguration();
   const std::string old_config = Exported();
   const std::string file = dir_.Join("new.cfg");
-  ktest::WriteFile(file, WithSum(ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
-                                 KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
-                                                          KeyRecord("Fonts", ValueRecord("Big", 3, "bb")))));
+  ktest::WriteFile(
+      file, WithSum(ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
+                    KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
+                                             KeyRecord("Fonts", ValueRecord("Big", 3, "bb")))));
   const std::vector<AdminMessage> part_texts = {AdminMessage::kErrorWritingValue,
                                                 AdminMessage::kErrorCreatingSubsidiaryKey};
   int failures = 0;
@@ -318,16 +329,18 @@ TEST_F(ConfigTransfer, Issue47_StoreFailureDuringImportPutsTheOldConfigurationBa
     kplatform::SetAtomicWriteFaultCountdown(0);
     if (got == AdminMessage::kImportDone) break;
     ++failures;
-    EXPECT_TRUE(got == AdminMessage::kErrorWritingValue || got == AdminMessage::kErrorCreatingSubsidiaryKey)
+    EXPECT_TRUE(got == AdminMessage::kErrorWritingValue ||
+                got == AdminMessage::kErrorCreatingSubsidiaryKey)
         << MessageText(got);
     EXPECT_EQ(Exported(), old_config);
     std::string installed;
     EXPECT_EQ(Key("Install").QueryString("InstallDir", &installed), kErrorSuccess);
   }
   EXPECT_GE(failures, 6 * 5) << "every write step of the import was failed once";
-  EXPECT_EQ(Exported(), ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
-                            KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
-                                                     KeyRecord("Fonts", ValueRecord("Big", 3, "bb"))));
+  EXPECT_EQ(Exported(),
+            ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
+                KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
+                                         KeyRecord("Fonts", ValueRecord("Big", 3, "bb"))));
 }
 
 }  // namespace
