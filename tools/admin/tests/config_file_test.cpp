@@ -151,5 +151,47 @@ TEST(ConfigFile, DamagedFilesAreRefusedWithTheirKind) {
   }
 }
 
+// Whatever the bytes, the reader ends with a kind and never reads past the
+// file: cuts of a good file at every byte and random changes to it, each
+// with its sum made right so that the records are read. A cut file it
+// accepts is the good file's first complete records.
+TEST(ConfigFile, AnyBytesEndInAKindAndAcceptedFilesReadBackExactly) {
+  ConfigTree inner;
+  inner.values.push_back(Value("Name", 1, std::string("PDF\0", 4)));
+  inner.keys.emplace_back("Fonts", ConfigTree{});
+  ConfigTree tree;
+  tree.values.push_back(Value("TesterType", 4, std::string("\x01\0\0\0", 4)));
+  tree.keys.emplace_back("Printer", inner);
+  tree.keys.emplace_back("Empty", ConfigTree{});
+  const std::string records = EncodeRecords(tree);
+
+  // An accepted file reads back to the same tree once written again.
+  auto check = [](const std::string& candidate) {
+    ConfigTree got;
+    if (DecodeConfigFile(WithSum(candidate), &got) != DecodeError::kOk) return;
+    ConfigTree again;
+    EXPECT_EQ(DecodeConfigFile(EncodeConfigFile(got), &again), DecodeError::kOk);
+    EXPECT_TRUE(again == got);
+  };
+  for (size_t cut = 0; cut < records.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    ConfigTree got;
+    const DecodeError rc = DecodeConfigFile(WithSum(records.substr(0, cut)), &got);
+    // A cut between two complete records of the base key is a good, shorter file.
+    if (rc == DecodeError::kOk) {
+      EXPECT_EQ(EncodeRecords(got), records.substr(0, cut));
+    }
+  }
+  std::mt19937 random(29);
+  for (int round = 0; round < 3000; ++round) {
+    std::string changed = records;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      changed[random() % changed.size()] = static_cast<char>(random());
+    }
+    check(changed);
+  }
+}
+
 }  // namespace
 }  // namespace kadmin
