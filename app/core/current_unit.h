@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kplatform/command_line.h"
+
 namespace kestrova {
 
 // An Imei.Ref entry found for an IMEI.
@@ -115,12 +117,9 @@ std::optional<std::string> TakeHistoryTag(void* history);
 // quotes in a manufacturer name never add or change an argument.
 std::vector<std::string> BuildNotesArgv(std::string_view setting, std::string_view imei_digits,
                                         std::string_view manufacturer);
-// A command line split into words by the rules programs have always read
-// their command lines with: blanks and tabs separate; "..." groups; 2n
-// backslashes before a quote give n and the quote acts; 2n+1 give n and a
-// literal quote; other backslashes are literal.
-std::vector<std::string> SplitCommandLine(std::string_view line);
-// The words joined back for messages, quoted where they hold a blank.
-std::string JoinCommandLine(const std::vector<std::string>& argv);
+// Command lines are split and joined by the platform's rules
+// (kplatform/command_line.h), shared with the run-time support library.
+using kplatform::JoinCommandLine;
+using kplatform::SplitCommandLine;
 
 }  // namespace kestrova

@@ -1,0 +1,73 @@
+// Export and import of the main program's configuration: the registry tree
+// below HKEY_CURRENT_USER "Software\Zorvik\Kestrova" to a configuration file
+// (config_file.h) and back, without any window. The sub-key "Install" (the
+// spelling exactly, at any depth) belongs to the installation: it is never
+// exported, cleared or written.
+//
+// Import works in this order, so a bad file or a failing store never costs
+// the configuration:
+//   1. read the file and check it whole (sum, records, limits, nesting);
+//   2. check that no "K" record reaches an "Install" key (exact name; another
+//      case where "Install" exists at that place, since the store ignores
+//      case) -- nothing in the registry has changed up to here;
+//   3. read the present configuration into memory;
+//   4. clear it (except "Install") and write the file's tree;
+//   5. on a failed write: clear again and write the configuration of step 3
+//      back, then report the failure.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config_file.h"
+#include "kplatform/registry.h"
+
+namespace kadmin {
+
+inline constexpr std::string_view kBaseKeyPath = "Software\\Zorvik\\Kestrova";
+inline constexpr std::string_view kInstallKeyName = "Install";
+
+// What a command ends with; each is shown once in a box.
+enum class AdminMessage {
+  kNone = 0,  // nothing to show (a cancelled dialog)
+  kNoDataToExport,
+  kErrorOpeningExportFile,
+  kErrorWritingExportFile,
+  kErrorRetrievingData,
+  kFailedToOpenSubkey,
+  kExportDone,
+  kErrorCreatingBaseKey,
+  kErrorOpeningImportFile,
+  kErrorReadingInputFile,
+  kInvalidFormat,
+  kErrorCreatingSubsidiaryKey,
+  kErrorWritingValue,
+  kImportDone,
+};
+
+// The box text of a message, exactly as the users have always read it.
+const char* MessageText(AdminMessage message);
+
+// The records of `key` by the export rules: values in the store's order,
+// then sub-keys depth first, "Install" skipped at every depth. A value name
+// past 1023 characters or data past 16384 bytes fails with
+// kErrorRetrievingData, a sub-key that does not open with
+// kFailedToOpenSubkey.
+[[nodiscard]] bool ExportKey(const kplatform::RegKey& key, ConfigTree* tree, AdminMessage* failure);
+// Writes `tree` into `key`: values set with their type and bytes, sub-keys
+// created or opened (kErrorWritingValue, kErrorCreatingSubsidiaryKey).
+[[nodiscard]] bool ImportKey(const ConfigTree& tree, kplatform::RegKey& key, AdminMessage* failure);
+// Removes the values and sub-keys of `key` except every "Install" key; a
+// sub-key that holds an "Install" further down is cleared and kept.
+[[nodiscard]] bool ClearKey(kplatform::RegKey& key, AdminMessage* failure);
+
+// Step 1 of the Export... command: kNoDataToExport when the base key is
+// missing or would give no records, else kNone.
+AdminMessage CheckExportable();
+// Export to `path`: the file is replaced only once it is complete, and not
+// at all on a failure or when there is nothing to export.
+AdminMessage ExportConfig(const std::string& path);
+// Import from `path` by the steps above.
+AdminMessage ImportConfig(const std::string& path);
+
+}  // namespace kadmin
