@@ -68,11 +68,12 @@ std::string_view UpToWhiteSpace(std::string_view text) {
 
 StatusValue CountedValue(std::string_view value, std::string_view count) {
   const double v = FieldDouble(value);
-  return {v, StatusFromCount(v, FieldInt(count))};
+  const int n = FieldInt(count);
+  return {v, StatusFromCount(v, n), n};
 }
 
 StatusValue CodedValue(std::string_view value, std::string_view code) {
-  return {FieldDouble(value), StatusFromCode(FieldInt(code))};
+  return {FieldDouble(value), StatusFromCode(FieldInt(code)), 0};
 }
 
 }  // namespace
@@ -441,7 +442,7 @@ TestSetError ParseTx(std::string_view reply, TxResults* r) {
   r->profile_pass = f[8].substr(0, 1) == "P" ? 1 : 0;
   r->profile_status = StatusFromCode(FieldInt(f[9]));
   r->timing = CodedValue(f[10], f[11]);
-  r->power = {FieldDouble(f[12]), PowerStatusFromCode(FieldInt(f[13]))};
+  r->power = {FieldDouble(f[12]), PowerStatusFromCode(FieldInt(f[13])), 0};
   return TS_OK;
 }
 

@@ -148,6 +148,7 @@ TestSetError ParseReports(std::string_view reply, Reports* reports);
 struct StatusValue {
   double value = 0;
   int status = 0;
+  int64_t count = 0;  // samples so far, where the reply gives them
 };
 struct BerResults {
   int valid = 0;
