@@ -48,7 +48,7 @@ struct Scenario {
   std::string classmark = "1,4,1,PHASE2,E900/1800,A5/1/2,YES";
   std::string dialled = "0123456";
   bool emergency = false;
-  uint32_t auth_response = 0;
+  uint32_t auth_response = 0x5A3C96E1;  // what the test network expects by default
   int register_on = 1;
   bool page_reject = false;
   int mobile_calls_on_poll = 0;

@@ -54,7 +54,7 @@ class R760Set {
   int bcch_ = 20;
   int tch_ = 30;
   int timeslot_ = 2;
-  int ms_power_ = 5;
+  int ms_power_ = 0;
   int timing_advance_ = 0;
   int level_tenths_ = -800;
   int lac_ = 1;

@@ -290,25 +290,10 @@ class TextBackend final : public Backend {
   TestSetError GprsSetRxberSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
   TestSetError GprsSetRxblerSamples(int) override { return TS_ERR_NOT_IMPLEMENTED; }
 
-  // ---- Calls, measurements and GPRS these sets do not have ----------------
-  // The rest of the procedures and measurements needs the link (14 until
-  // it exists).
+  // ---- Calls, measurements and GPRS -----------------------------------------
   TestSetError MakeProcedure(const ProcedureRequest& request,
                              std::unique_ptr<ProcedureSteps>* steps) override {
-    switch (request.kind) {
-      case ProcedureKind::kMtSms:
-      case ProcedureKind::kMoSms:
-      case ProcedureKind::kMtSmsStatus:
-        return TS_ERR_NOT_SUPPORTED;
-      case ProcedureKind::kRegisterGprsAttach:
-      case ProcedureKind::kGprsAttach:
-      case ProcedureKind::kStartGprsTestMode:
-      case ProcedureKind::kStopGprsTestMode:
-      case ProcedureKind::kGprsHandoff:
-        return TS_ERR_NOT_IMPLEMENTED;
-      default:
-        return Backend::MakeProcedure(request, steps);
-    }
+    return MakeTextProcedure(request, steps);
   }
   TestSetError StartMtSms(std::string_view) override { return TS_ERR_NOT_SUPPORTED; }
   TestSetError StartMtSmsStatus() override { return TS_ERR_NOT_SUPPORTED; }
