@@ -57,6 +57,11 @@ class TextBackendTest : public ::testing::Test {
     ASSERT_EQ(SetTestSetType(1), TS_OK);
     ASSERT_EQ(SetUpComms(2, 0, 1, 0), TS_OK);
     ASSERT_EQ(OpenComms(pty_.device.c_str(), 0), TS_OK);
+    // The set reads what the open wrote a moment later.
+    ASSERT_TRUE(ktest::Eventually([&] {
+      const Lines lines = set_->LinesReceived();
+      return !lines.empty() && lines.back() == ":SYS:VE OFF\n";
+    }));
   }
 
   // Lets fake time pass in steps far shorter than a reply wait until
