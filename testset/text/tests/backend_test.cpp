@@ -76,6 +76,12 @@ class TextBackendTest : public ::testing::Test {
     return done();
   }
 
+  // Whether the set has received `line` `count` times; the set reads what
+  // the last command wrote a moment later.
+  bool Received(const std::string& line, size_t count = 1) const {
+    return ktest::Eventually([&] { return CountLines(line) >= count; }) &&
+           CountLines(line) == count;
+  }
   size_t CountLines(const std::string& line) const {
     const Lines all = set_->LinesReceived();
     return static_cast<size_t>(std::count(all.begin(), all.end(), line));
@@ -136,8 +142,8 @@ TEST_F(TextBackendTest, QuickTestSequence) {
   ASSERT_EQ(SetRfgenLevel(-800), TS_OK);
   ASSERT_EQ(SetTchMode(0), TS_OK);
   ASSERT_EQ(ClearFromLand(abort_, 30, 1), TS_OK);
-  EXPECT_EQ(CountLines(":SYM:MOD CLEARDOWN\n"), 1u);
-  EXPECT_EQ(CountLines(":SYM:RF -102.00DBM\n"), 1u);
+  EXPECT_TRUE(Received(":SYM:MOD CLEARDOWN\n"));
+  EXPECT_TRUE(Received(":SYM:RF -102.00DBM\n"));
 }
 
 // The timer's first time-out moves BCC 7 to 0 and registers again.
@@ -171,6 +177,8 @@ TEST_F(TextBackendTest, PageRejectedGives64AfterOneAnswer) {
   Start("page-reject");
   ASSERT_EQ(PageMobileEx(abort_, 30, 1, 62, 2, CountAnswer), TS_ERR_CALL_REJECTED);
   EXPECT_EQ(g_answered.load(), 1);
+  int no_bursts = 0;
+  ASSERT_EQ(GetCallStatus(&no_bursts), TS_OK);  // the set has read all before
   EXPECT_EQ(CountLines(":SYM:MOD CLEARDOWN\n"), 0u) << "no cancel after a rejection";
 }
 
@@ -186,8 +194,8 @@ TEST_F(TextBackendTest, HandoverAndBothClearDowns) {
   EXPECT_EQ(CountLines(":SYM:CH:T 70\n"), 1u);
   // The mobile clears on the second poll in the call.
   ASSERT_EQ(Cleardown(abort_, 30, 1), TS_OK);
-  EXPECT_EQ(CountLines(":SYM:MOD CLEARDOWN\n"), 0u) << "the mobile cleared, not the set";
   EXPECT_EQ(ClearFromLand(abort_, 30, 1), TS_ERR_NOT_ON_TRAFFIC_CHANNEL);
+  EXPECT_EQ(CountLines(":SYM:MOD CLEARDOWN\n"), 0u) << "the mobile cleared, not the set";
 }
 
 TEST_F(TextBackendTest, TchTestModeAndItsEnd) {
@@ -249,6 +257,91 @@ TEST_F(TextBackendTest, ATchInAnotherBandThanTheBcchGives59AndSendsNothing) {
   EXPECT_EQ(SetTchArfcn(700, 2), TS_ERR_TRAFFIC_BAND);
   const Lines all = set_->LinesReceived();
   for (size_t i = sends; i < all.size(); ++i) EXPECT_NE(all[i].rfind(":SYM:CH:", 0), 0u) << all[i];
+}
+
+// Fields longer than their records are refused rather than cut into the
+// stores, and the paging IMSI stays the operator's.
+TEST_F(TextBackendTest, Issue56_OverLongIdentitiesLeaveThePagingImsiAlone) {
+  struct Case {
+    const char* scenario;
+    TestSetError want;
+    const char* stored;
+  };
+  const Case kCases[] = {
+      {"imsi 00101012345678901234", TS_ERR_INCORRECT_RESPONSE, "001011234567890"},
+      {"imsi 0010101234X6789", TS_ERR_INCORRECT_RESPONSE, "001011234567890"},
+      // The IMSI, read first, was sound and is the mobile's.
+      {"imei 35-209900-176148-1-2345678", TS_ERR_INCORRECT_RESPONSE, "001010123456789"},
+      {"imsi 001010999999999", TS_OK, "001010999999999"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.scenario);
+    Start(c.scenario);
+    ASSERT_EQ(SetImsi("001011234567890"), TS_OK);
+    EXPECT_EQ(Register(abort_, 30, 1), c.want);
+    const std::string stored = ReadStoreWith([](const Store& s) { return std::string(s.imsi.data()); });
+    EXPECT_EQ(stored, c.stored);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(TextBackendTest, Issue56_LongIdentityTextsAreCutToTheirBuffers) {
+  Start("identity Zorvik,R770," + std::string(40, 'S') + "," + "10.00 " + std::string(40, 'v'));
+  char text[CDLIB_SERIAL_BYTES] = {};
+  ASSERT_EQ(GetSerialNumber(text), TS_OK);
+  EXPECT_EQ(std::string(text), std::string(CDLIB_SERIAL_BYTES - 1, 'S'));
+  char version[CDLIB_VERSION_BYTES] = {};
+  ASSERT_EQ(GetSoftwareVersion(version), TS_OK);
+  EXPECT_EQ(std::string(version).size(), CDLIB_VERSION_BYTES - 1u);
+}
+
+TEST_F(TextBackendTest, ProtocolStateCallStatusAndReports) {
+  Start();
+  int state = 0, event = 0, detail = 0, no_bursts = 0, registered = 0;
+  ASSERT_EQ(GetProtocolState(&state, &event, &detail, &no_bursts, &registered), TS_OK);
+  EXPECT_EQ(state, 3);
+  EXPECT_EQ(registered, 0);
+  ASSERT_EQ(GetCallStatus(&no_bursts), TS_OK);
+  EXPECT_EQ(no_bursts, 1);
+  ASSERT_EQ(Register(abort_, 30, 1), TS_OK);
+  ASSERT_EQ(PageMobileEx(abort_, 30, 1, 62, 2, nullptr), TS_OK);
+  ASSERT_EQ(GetProtocolState(&state, &event, &detail, &no_bursts, &registered), TS_OK);
+  EXPECT_EQ(state, 4);
+  EXPECT_EQ(registered, 1);
+  ASSERT_EQ(GetCallStatus(&no_bursts), TS_OK);
+  EXPECT_EQ(no_bursts, 0);
+  int rx_lev = 0, rx_qual = -1, level = -1, timing = -1, valid = 0;
+  ASSERT_EQ(GetAllRxReports(&rx_lev, &rx_qual, &level, &timing, &valid), TS_OK);
+  EXPECT_EQ(rx_lev, 30);  // -80.0 dBm
+  EXPECT_EQ(valid, 1);
+}
+
+// Outside a call a loopback mode waits for the next call; in a call it
+// switches the call.
+TEST_F(TextBackendTest, ProtocolModeOutsideAndInACall) {
+  Start();
+  ASSERT_EQ(SetProtocolMode(7), TS_OK);
+  EXPECT_TRUE(Received(":SYM:SPEECH BER\n"));
+  int mode = -1;
+  GetTchMode(&mode);
+  EXPECT_EQ(mode, 1);
+  ASSERT_EQ(PageMobileEx(abort_, 30, 1, 62, 2, nullptr), TS_OK);
+  int state = 0, event = 0, detail = 0, no_bursts = 0, registered = 0;
+  ASSERT_EQ(GetProtocolState(&state, &event, &detail, &no_bursts, &registered), TS_OK);
+  EXPECT_EQ(state, 5) << "the BER loopback call";
+  ASSERT_EQ(SetProtocolMode(6), TS_OK);
+  EXPECT_TRUE(Received(":SYM:MOD TALKBACK\n"));
+  EXPECT_EQ(SetProtocolMode(12), TS_ERR_NOT_IMPLEMENTED) << "no GPRS word";
+}
+
+TEST_F(TextBackendTest, GeneratorLevelNotTakenGives57) {
+  Start("level-limit -600");
+  EXPECT_EQ(SetRfgenLevel(-700), TS_OK);
+  EXPECT_EQ(SetRfgenLevel(-500), TS_ERR_GEN_LEVEL);
+  int level = 0;
+  GetRfgenLevel(&level);
+  EXPECT_EQ(level, -700) << "a level not taken is not stored";
 }
 
 TEST(TextTestDeadline, FollowsTheSampleCounts) {
