@@ -259,6 +259,29 @@ TEST_F(TextBackendTest, ATchInAnotherBandThanTheBcchGives59AndSendsNothing) {
   for (size_t i = sends; i < all.size(); ++i) EXPECT_NE(all[i].rfind(":SYM:CH:", 0), 0u) << all[i];
 }
 
+// A channel change lets the getters read the channels from the set; the
+// re-read stops on its own once 15 s have passed since the last handover
+// request.
+TEST_F(TextBackendTest, ChannelReReadStopsFifteenSecondsAfterAHandover) {
+  Start();
+  const auto reads = [&] { return CountLines(":SYM:CH:T?\n"); };
+  int arfcn = 0;
+  GetBcchArfcn(0, &arfcn);
+  EXPECT_EQ(reads(), 0u) << "stopped after the open";
+  ASSERT_EQ(SetProtocolMode(2), TS_OK);  // a handover request: mark now
+  GetBcchArfcn(0, &arfcn);
+  EXPECT_EQ(arfcn, 20) << "as the set reports it";
+  clock_.Advance(kplatform::Millis(15000));
+  GetTchArfcn(0, &arfcn);
+  EXPECT_EQ(arfcn, 30);
+  EXPECT_EQ(reads(), 2u);
+  clock_.Advance(kplatform::Millis(1));
+  GetTchTn(0, &arfcn);  // more than 15 s: this read is the last
+  GetTchTn(0, &arfcn);
+  EXPECT_EQ(arfcn, 2);
+  EXPECT_EQ(reads(), 3u);
+}
+
 // Fields longer than their records are refused rather than cut into the
 // stores, and the paging IMSI stays the operator's.
 TEST_F(TextBackendTest, Issue56_OverLongIdentitiesLeaveThePagingImsiAlone) {

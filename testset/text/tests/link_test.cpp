@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,27 @@ TEST_F(TextLinkFixture, AQueryWithoutReplyIsSentTwiceThenTimesOut) {
   TimeOutOneWaitAfter(start + 4);
   EXPECT_EQ(query.get(), TS_ERR_RESPONSE_TIMEOUT);
   EXPECT_EQ(LinesFrom(start), (Lines{":SYM:CH:C?\n", ":TE?\n", ":RFP?\n", ":SYM:CH:C?\n"}));
+}
+
+// The generator's settling time lengthens the next header query's wait once.
+TEST_F(TextLinkFixture, TheExtraReplyWaitLengthensOneHeaderQuery) {
+  StartSet("drop 7");
+  ASSERT_EQ(Open(), TS_OK);
+  const size_t start = LineCount();
+  link_.AddExtraReplyWait(3);
+  auto query = std::async(std::launch::async, [&] {
+    std::string reply;
+    return link_.QueryHeader(":SYS:TY?\n", &reply, "SYS:TY");
+  });
+  ASSERT_TRUE(set_->WaitForLines(start + 1));
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  clock_.Advance(kplatform::Millis(TextLink::kReplyWaitSeconds * 1000 + 1));
+  // A wait of 5 s alone would send again now; give it a moment to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(LineCount(), start + 1) << "still waiting: 5 s + 3 s";
+  clock_.Advance(kplatform::Millis(3000));
+  EXPECT_EQ(query.get(), TS_OK) << "sent again after 8 s and answered";
+  EXPECT_EQ(LinesFrom(start), (Lines{":SYS:TY?\n", ":TE?\n", ":RFP?\n", ":SYS:TY?\n"}));
 }
 
 TEST_F(TextLinkFixture, AQueryAnsweredOnItsSecondSending) {
