@@ -141,6 +141,21 @@ TEST(R760Server, ServesTcpClientsInTurnAndLogsExactBytes) {
   EXPECT_NE(text.find("-> XSTATUS 0,0\\x0ASYM:C:S 2\\x0A\n"), std::string::npos);
 }
 
+// Real time, bounded: about 0.2 s.
+TEST(R760Server, SendsTwoRepliesInOneWrite) {
+  Scenario s;
+  s.together.insert(1);
+  R760Server server(s);
+  uint16_t port = 0;
+  ASSERT_TRUE(server.StartTcp(0, &port));
+  const int fd = Connect(port);
+  ASSERT_EQ(write(fd, ":TE?\n", 5), 5);
+  EXPECT_EQ(ReadSome(fd, 1, 200), "") << "reply 1 waits for reply 2";
+  ASSERT_EQ(write(fd, ":RFP?\n", 6), 6);
+  EXPECT_EQ(ReadSome(fd, 24), "TE SYSTEMS\nRFP N_DUPLEX\n");
+  close(fd);
+}
+
 // Real time, bounded: about 0.35 s.
 TEST(R760Server, DropsAndDelaysReplies) {
   Scenario s;
