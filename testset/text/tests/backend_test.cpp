@@ -64,14 +64,15 @@ class TextBackendTest : public ::testing::Test {
     }));
   }
 
-  // Lets fake time pass in steps far shorter than a reply wait until
-  // `done`, so that waits on the clock (the registration timer) end while
-  // every reply still comes in time.
+  // Lets fake time pass, 20 times as fast as real time, until `done`: the
+  // waits on the clock (the registration timer) end, while a reply wait
+  // (5 s) still lasts a quarter of a real second, far more than a reply
+  // takes.
   bool RunClockUntil(const std::function<bool()>& done) {
-    for (int step = 0; step < 2000; ++step) {
+    for (int step = 0; step < 4000; ++step) {
       if (done()) return true;
-      clock_.Advance(kplatform::Millis(250));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      clock_.Advance(kplatform::Millis(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
   }
@@ -161,6 +162,25 @@ TEST_F(TextBackendTest, RegistrationTimerMovesBccAndRegistersAgain) {
   int bcc = -1;
   ASSERT_EQ(GetBcc(&bcc), TS_OK);
   EXPECT_EQ(bcc, 0);
+}
+
+// A registration that times out without cancelOnTimeout stays in force
+// with its timer; WaitForRegister takes it up again.
+TEST_F(TextBackendTest, WaitForRegisterResumesARegistrationLeftRunning) {
+  Start("register-on 2");
+  SetRegistrationTimeOut(10);
+  auto first = std::async(std::launch::async, [&] { return Register(abort_, 5, 0); });
+  ASSERT_TRUE(RunClockUntil([&] {
+    return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(first.get(), TS_ERR_SYSTEM_TIMEOUT);
+  EXPECT_EQ(CountLines(":SYM:MOD BCCH\n"), 0u) << "not cancelled";
+  auto resumed = std::async(std::launch::async, [&] { return WaitForRegister(abort_, 60, 0); });
+  ASSERT_TRUE(RunClockUntil([&] {
+    return resumed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(resumed.get(), TS_OK);
+  EXPECT_EQ(CountLines(":SYM:MOD REGISTRATION\n"), 2u) << "the timer registered again";
 }
 
 TEST_F(TextBackendTest, Issue56_RegistrationEndsWhenTheTimerGivesUp) {
