@@ -43,7 +43,7 @@ TestSetError ReadProtocolStatus(ProtocolStatus* status) {
   return ParseProtocolStatus(reply, status);
 }
 
-// Bounded where the Part reads without limit: a set that never settles
+// Bounded: a set that never reports its state settled
 // must not hang the caller.
 TestSetError ReadSettledStatus(ProtocolStatus* status) {
   const Deadline deadline = Deadline::AfterSeconds(kSettleSeconds);

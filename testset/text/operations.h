@@ -88,7 +88,8 @@ TestSetError SendTch(int arfcn, int timeslot);
 TestSetError SendTchMode(int mode);
 TestSetError SendProtocolMode(int mode);
 TestSetError SendSystemType(int type);
-// The re-send of every setting after a band change (the Part's order).
+// The re-send of every stored setting after a band change, in the order
+// the set needs: channels before offsets before the level, then the rest.
 TestSetError ResendAllSettings();
 
 // ---- Mobile's records -------------------------------------------------
