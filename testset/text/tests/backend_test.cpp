@@ -387,6 +387,22 @@ TEST_F(TextBackendTest, GeneratorLevelNotTakenGives57) {
   EXPECT_EQ(level, -700) << "a level not taken is not stored";
 }
 
+// After a new output offset the set's level is read back; a level the set
+// changed on its own becomes the stored one and the caller hears 61.
+TEST_F(TextBackendTest, AnOutputOffsetRunsTheLevelCheck) {
+  Start();
+  UpdateStore([](Store& s) { s.rf_gen_level = -750; });  // the set has -80.0 dBm
+  EXPECT_EQ(SetLoBandRfOffset(10, 20), TS_ERR_LEVEL_CHANGED);
+  int level = 0;
+  GetRfgenLevel(&level);
+  EXPECT_EQ(level, -800);
+  EXPECT_TRUE(Received(":US:RF 2.00DB\n"));
+  EXPECT_EQ(SetHiBandRfOffset(10, 30), TS_OK) << "the high band is not in use: nothing sent";
+  int no_bursts = 0;
+  ASSERT_EQ(GetCallStatus(&no_bursts), TS_OK);  // the set has read all before
+  EXPECT_EQ(CountLines(":US:RF 3.00DB\n"), 0u);
+}
+
 TEST(TextTestDeadline, FollowsTheSampleCounts) {
   struct Case {
     Measurement what;
