@@ -192,7 +192,8 @@ TestSetError RereadChannels() {
   bool high = false;
   if (e = BandInUseIsHigh(&high); e != TS_OK) return e;
   if (e = SendChangedOffsets(StoredOffsets(high)); e != TS_OK) return e;
-  if (kplatform::GetClock().Now() > state.handover_mark + std::chrono::seconds(kRereadSeconds)) {
+  if (kplatform::GetClock().Now() >
+      state.handover_mark.load() + std::chrono::seconds(kRereadSeconds)) {
     state.reread_stopped = true;
   }
   return TS_OK;

@@ -7,9 +7,11 @@
 // NOTES ON THE STATE (TextState)
 //  1. The link is the one process-wide text link; its own notes say who
 //     uses which lock.
-//  2. The re-read flag, the handover mark and the last sent offsets are
-//     read and written on the caller's thread only (one operation at a
-//     time); the registration timer thread touches none of them.
+//  2. The re-read flag, the handover mark and the last sent offsets belong
+//     to the caller's thread (one operation at a time), but a command of
+//     the registration timer thread may run the state check, whose band
+//     re-send writes them too: so they are atomics. The two threads never
+//     change them in step, so no lock spans several of them.
 //  3. The stored BCC is changed by the timer under CounterMutex.
 //  4. The registration and dialled records are written by the procedure
 //     that reads them and copied out by the getters, under records_mu.
@@ -41,10 +43,10 @@ inline constexpr int kRereadSeconds = 15;
 struct TextState {
   TextLink link;
   FirmwareText firmware;
-  bool reread_stopped = true;
-  kplatform::TimePoint handover_mark{};
-  int last_input_offset = 0;
-  int last_output_offset = 0;
+  std::atomic<bool> reread_stopped{true};
+  std::atomic<kplatform::TimePoint> handover_mark{kplatform::TimePoint{}};
+  std::atomic<int> last_input_offset{0};
+  std::atomic<int> last_output_offset{0};
 
   std::mutex records_mu;
   RegistrationRecord registration;
