@@ -1,0 +1,72 @@
+// The sample quick test through the core against the emulated R760A/R770
+// text-command set (emulators/r760) on a pty, opened as test-set type 1 the
+// way the main program opens it: "COM1" mapped to the pty by KESTROVA_COM1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/current_script.h"
+#include "core/results_store.h"
+#include "core/script_engine.h"
+#include "core/settings.h"
+#include "core/testset_session.h"
+#include "kplatform/paths.h"
+#include "kplatform/serial.h"
+#include "ktest/scoped_env.h"
+#include "scenario.h"
+#include "server.h"
+#include "step_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+using TextSetScriptRun = StepTest;
+
+TEST_F(TextSetScriptRun, QuickTestRunsFromFirstToLastStep) {
+  kplatform::PtyPair pty;
+  ASSERT_TRUE(kplatform::PtyPair::Open(&pty));
+  r760::R760Server set;
+  ASSERT_TRUE(set.Start(pty.master_fd));
+  ktest::ScopedEnv port("KESTROVA_COM1", pty.device.c_str());
+
+  CloseTestSet();
+  cfg::SoftMode = 0;
+  cfg::TesterType = 1;
+  cfg::ComPort = 0;
+  cfg::BaudRate = 2;
+  ASSERT_EQ(OpenTestSet(1, 0), 1) << boxes_.last().text;
+  EXPECT_EQ(TestSetSerialNumber().empty(), false);
+
+  const std::string path = kplatform::JoinPath(
+      kplatform::JoinPath(KESTROVA_DIST_DIR, "Scripts"), "GSM 900 Quick Test.seq");
+  cfg::FailMode = 0;
+  ASSERT_EQ(LoadScriptFile(path), 1) << boxes_.last().text;
+  boxes_.Clear();
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
+  const RunRecord* run = TestRuns().last_run();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->complete, 1);
+  EXPECT_EQ(run->aborted, 0);
+  int results = 0;
+  for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
+    SCOPED_TRACE(::testing::Message() << "kind " << r->kind);
+    EXPECT_EQ(r->error, 0);
+    ++results;
+  }
+  EXPECT_GT(results, 5);
+  EXPECT_EQ(run->failed, 0);
+  EXPECT_TRUE(warnings_.empty());
+  // The steps went over the text link, not to the simulation.
+  const auto lines = set.LinesReceived();
+  for (const char* line : {":SYM:MOD REGISTRATION\n", ":SYM:MOD PAGE\n", ":SYM:MEA:T?\n",
+                           ":SYM:MOD BER\n", ":SYM:MEA:B?\n", ":SYM:MOD CLEARDOWN\n"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+  FreeCurrentScript();
+  CloseTestSet();
+  set.Stop();
+}
+
+}  // namespace
+}  // namespace kestrova::testing
