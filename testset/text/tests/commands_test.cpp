@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ktest/comma_locale.h"
 #include "link.h"
 
 namespace cdlib::text {
@@ -69,11 +70,8 @@ TEST(CommandLines, AreExact) { ExpectEveryLine(); }
 // A German desktop puts its decimal comma into the process; the set must
 // still get "-80.50".
 TEST(CommandLines, IgnoreACommaLocale) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_ALL, "de_DE.utf8") == nullptr) {
-    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (test.sh generates it)";
-  }
+  ktest::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   ExpectEveryLine();
   int level = 0;
   EXPECT_EQ(ParseLevel("SYM:R -80.5", &level), TS_OK);
@@ -81,7 +79,6 @@ TEST(CommandLines, IgnoreACommaLocale) {
   BerResults ber;
   EXPECT_EQ(ParseBer("SYM:MEA:B 1,0.25,100,1.5,99", &ber), TS_OK);
   EXPECT_EQ(ber.ber1.value, 0.25);
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(Parsers, RefuseRepliesWithoutTheirFields) {
