@@ -33,6 +33,10 @@ class ScopedTimeZone {
   std::optional<std::string> old_;
 };
 
+// A unit with job details, an enabled run holding every special result
+// kind and rows of each value format, an inhibited run, and nested repair.
+DatalogRecord FullUnit();
+
 // A small unit with one run of one passed result, under the given IMEI.
 DatalogRecord SmallUnit(const std::string& imei);
 
