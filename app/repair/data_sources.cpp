@@ -53,11 +53,13 @@ DataSources::DataSources(ManagerLink* manager, ExchangeSource* exchange,
       away_(manager ? nullptr : new AwayLink),
       spool_(manager ? *manager : *away_, spool_ui) {}
 
-void DataSources::SetSettings(const DataSourceSettings& settings) {
+void DataSources::SetSettingsSource(std::function<DataSourceSettings()> source) {
   Locked locked(*this);
-  settings_ = settings;
-  spool_.SetPath(settings.spool_path);
-  spool_.SetWaitSeconds(settings.server_wait);
+  settings_ = std::move(source);
+}
+
+void DataSources::SetSettings(const DataSourceSettings& settings) {
+  SetSettingsSource([settings] { return settings; });
 }
 
 void DataSources::Lock() {
@@ -72,7 +74,7 @@ void DataSources::Unlock() { lock_.Release(); }
 
 std::optional<JobRecord> DataSources::FetchJobData(JobKeyKind kind, const std::string& key_name,
                                                    const std::string& value) {
-  switch (static_cast<DataSourceKind>(settings_.db_job)) {
+  switch (static_cast<DataSourceKind>(settings_().db_job)) {
     case DataSourceKind::kExchange: {
       if (!exchange_) return std::nullopt;
       Locked locked(*this);
@@ -89,22 +91,28 @@ std::optional<JobRecord> DataSources::FetchJobData(JobKeyKind kind, const std::s
 }
 
 void DataSources::LogUnitData(const DatalogRecord& unit) {
-  if (settings_.log_manager) {
+  const DataSourceSettings s = settings_();
+  if (s.log_manager) {
     Locked locked(*this);
+    spool_.SetPath(s.spool_path);
+    spool_.SetWaitSeconds(s.server_wait);
     spool_.LogUnit(unit);
   }
-  if (settings_.log_exchange && exchange_) {
+  if (s.log_exchange && exchange_) {
     Locked locked(*this);
     exchange_->LogToExchange(unit);
   }
-  if (settings_.log_custom && customer_ && customer_->Loaded()) customer_->LogData(unit);
+  if (s.log_custom && customer_ && customer_->Loaded()) customer_->LogData(unit);
 }
 
 std::optional<DatalogList> DataSources::FetchHistory(const std::string& imei) {
-  switch (static_cast<DataSourceKind>(settings_.db_history)) {
+  switch (static_cast<DataSourceKind>(settings_().db_history)) {
     case DataSourceKind::kManager: {
       if (!manager_) return std::nullopt;
       Locked locked(*this);
+      const DataSourceSettings s = settings_();
+      spool_.SetPath(s.spool_path);  // the query's pass sends what waits
+      spool_.SetWaitSeconds(s.server_wait);
       return manager_->QueryHistory(imei);
     }
     case DataSourceKind::kExchange: {

@@ -23,6 +23,7 @@
 //    unreachable or absent source.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ class DataSources {
   DataSources(ManagerLink* manager, ExchangeSource* exchange, CustomerSource* customer,
               SpoolUi& spool_ui = BridgeSpoolUi());
 
+  // The settings every operation reads when it starts (the program reads
+  // its configuration; tests give fixed values).
+  void SetSettingsSource(std::function<DataSourceSettings()> source);
   void SetSettings(const DataSourceSettings& settings);
 
   // LockDataSources / UnlockDataSources (recursive).
@@ -86,7 +90,7 @@ class DataSources {
   ManagerLink* manager_;
   ExchangeSource* exchange_;
   CustomerSource* customer_;
-  DataSourceSettings settings_;
+  std::function<DataSourceSettings()> settings_ = [] { return DataSourceSettings(); };
   // With no link the spool still takes every unit; they wait for one.
   class AwayLink;
   std::unique_ptr<ManagerLink> away_;

@@ -4,9 +4,13 @@
 #include <QTest>
 
 #include "claim_form_data_dlg.h"
+#include "core/run_services.h"
+#include "core/settings.h"
 #include "core/ui_bridge.h"
 #include "core/ui_requests.h"
 #include "manager_backlog_dlg.h"
+#include "repair_hooks.h"
+#include "startup_sequence.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {
@@ -117,6 +121,49 @@ TEST_F(ClaimFormData, TwoLinesComeBackAsOneTextAndEscapeGivesNone) {
     EXPECT_EQ(shown_prompt, c.want_prompt);
     EXPECT_EQ(dlg.text, c.want_text);
   }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using RepairWiring = testing::UnitPagesTest;
+
+const std::string kSubstitute = std::string(KESTROVA_SUBSTITUTE_CUSTOMER_DIR) + "/KestrovaCust.Dll";
+
+TEST_F(RepairWiring, HooksReachTheDataSourcesWhileInstalled) {
+  UnitServices services;
+  {
+    RepairHooks hooks(services);
+    ASSERT_TRUE(AppHooks().load_customer_library);
+    EXPECT_EQ(AppHooks().load_customer_library(), 0);  // none beside the program
+    ASSERT_TRUE(hooks.customer_library().Load(kSubstitute));
+
+    cfg::DbJob = 3;
+    cfg::DbHistory = 3;
+    JobRecord job;
+    ASSERT_TRUE(services.import_job);
+    EXPECT_TRUE(services.import_job(kJobKeyImei, "", "351234567890123", &job));
+    EXPECT_EQ(job.name, "Ann");
+    EXPECT_FALSE(services.import_job(kJobKeyImei, "", "000", &job));
+
+    ASSERT_TRUE(RunHooks().fetch_history);
+    std::unique_ptr<DatalogList> history(
+        static_cast<DatalogList*>(RunHooks().fetch_history("351234567890123")));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->size(), 2u);
+    EXPECT_EQ(RunHooks().fetch_history("unknown"), nullptr);
+
+    cfg::DbJob = 1;  // the manager gives no job details
+    EXPECT_FALSE(services.import_job(kJobKeyImei, "", "351234567890123", &job));
+    cfg::DbJob = 0;
+    cfg::DbHistory = 0;
+  }
+  EXPECT_FALSE(AppHooks().load_customer_library);
+  EXPECT_FALSE(RunHooks().fetch_history);
+  EXPECT_FALSE(services.import_job);
 }
 
 }  // namespace
