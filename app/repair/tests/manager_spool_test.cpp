@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/message_box_recorder.h"
 #include "fakes.h"
 #include "kplatform/clock.h"
 #include "ktest/scoped_env.h"
@@ -373,6 +375,61 @@ TEST_F(SpoolTest, TwoProcessesAppendingAtOnceLoseNothing) {
     ++next[c];
   }
   EXPECT_TRUE(ui.errors.empty());
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Without a window, the spool's messages reach the operator as boxes under
+// the manager caption, and the prompts keep the waiting units.
+TEST(BridgeSpoolUi, MessagesAndPromptsWithoutAWindow) {
+  MessageBoxRecorder boxes;
+  SpoolUi& ui = BridgeSpoolUi();
+  struct Case {
+    int id;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {kStrSpoolCreateFailed, "Failed to create intermediate results file"},
+      {kStrSpoolInvalid, "Invalid format in intermediate results file"},
+      {kStrSpoolCorrupt, "The intermediate file contains corrupt data, which will be skipped"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    ui.ShowError(c.id);
+    EXPECT_EQ(boxes.last().caption, "Kestrova-Manager Connection Error");
+    EXPECT_EQ(boxes.last().text, c.text);
+    EXPECT_EQ(boxes.last().flags & 0xF, kMbOk);
+  }
+  boxes.Answer({kIdYes, kIdNo});
+  EXPECT_TRUE(ui.AskKeepWaiting());
+  EXPECT_FALSE(ui.AskKeepWaiting());
+  EXPECT_EQ(boxes.last().flags & 0xF, kMbYesNo);
+  EXPECT_EQ(boxes.last().text.rfind("Waiting for another copy of Kestrova to finish logging", 0),
+            0u);
+  EXPECT_NE(boxes.last().text.find("?\r\n\r\nWarning: Data may be lost if you do not wait."),
+            std::string::npos);
+  // No window to ask: the units stay in the spool.
+  EXPECT_EQ(ui.AskBacklog(), kBacklogIgnore);
+}
+
+// Numbers go to the manager with a point whatever the desktop's locale.
+TEST(ManagerRecordLocale, DecimalPointUnderACommaLocale) {
+  ScopedTimeZone utc("UTC");
+  const char* old = setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+      setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr) {
+    GTEST_SKIP() << "no German locale installed";
+  }
+  const std::string unit = EncodeUnit(testing::FullUnit());
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_NE(unit.find("\x1b" "12.5 \x1b" "-90.0\x1b" "90.0\x1b"), std::string::npos);
+  EXPECT_NE(unit.find("\x1b" "0.500 \x1b\x1b" "2.440\x1b"), std::string::npos);
+  EXPECT_EQ(unit.find(','), std::string::npos);
 }
 
 }  // namespace
