@@ -254,6 +254,21 @@ std::string ReadField(std::string_view in, size_t* pos, char* separator) {
   return text;
 }
 
+bool ReadRecord(std::string_view in, size_t* pos, ManagerRecord* record) {
+  size_t at = *pos;
+  char sep = 0;
+  ManagerRecord r;
+  r.name = ReadField(in, &at, &sep);
+  while (sep == kMgrEsc) {
+    ++at;
+    r.fields.push_back(ReadField(in, &at, &sep));
+  }
+  if (sep != kMgrSyn || (r.name.empty() && r.fields.empty())) return false;
+  *pos = at + 1;
+  *record = std::move(r);
+  return true;
+}
+
 std::string FormatStamp(int64_t t) {
   const std::time_t tt = static_cast<std::time_t>(t);
   std::tm tm{};

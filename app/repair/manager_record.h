@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/results_store.h"
 #include "repair/repair_records.h"
@@ -50,6 +51,16 @@ void AppendIntField(std::string* out, int64_t value);
 // left unread (`*separator` is 0 at the end of `in`). At most 255
 // characters are kept; the rest of an over-long field is skipped.
 std::string ReadField(std::string_view in, size_t* pos, char* separator);
+
+// One record as read back: its name and its fields' texts.
+struct ManagerRecord {
+  std::string name;
+  std::vector<std::string> fields;
+};
+// Reads the record that starts at `*pos` through its SYN and moves `*pos`
+// past it. False, with `*pos` unchanged, at the message's EOT, at the end
+// of `in`, or for a record cut short (no SYN before EOT or the end).
+bool ReadRecord(std::string_view in, size_t* pos, ManagerRecord* record);
 
 // YYMMDDhhmm.ss of the local time `t`.
 std::string FormatStamp(int64_t t);

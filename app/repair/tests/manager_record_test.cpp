@@ -185,6 +185,55 @@ TEST(ManagerRecord, Issue30_StampReadsBackAcrossSummerTime) {
   }
 }
 
+// Every record kind of a unit reads back with its field table's length.
+TEST(ManagerRecord, UnitReadsBackRecordByRecord) {
+  ScopedTimeZone utc("UTC");
+  const std::string unit = EncodeUnit(FullUnit());
+  struct Want {
+    const char* name;
+    const char* first;
+    size_t fields;
+  };
+  const Want kWant[] = {
+      {"DATALOG", "351234567890123", 12}, {"INFO", "Ann", 19},
+      {"TESTRUN", "F", 9},                {"TEST", "SYSTYPE", 5},
+      {"TEST", "HEADER", 7},              {"TEST", "REGISTER", 12},
+      {"TEST", "GPRS_REGISTER", 16},      {"TEST", "FREQ", 15},
+      {"TEST", "BER1", 15},               {"TEST", "RXLEV", 15},
+      {"TEST", "RFOFFSET", 15},           {"TEST", "TXPWR", 15},
+      {"TEST", "SUMMARY", 4},             {"REPAIR", "CODE", 8},
+      {"REPAIR", "CODE", 6},              {"REPAIR", "PART", 10},
+      {"END", nullptr, 0},
+  };
+  size_t pos = 0;
+  for (const Want& w : kWant) {
+    SCOPED_TRACE(std::string(w.name) + " " + (w.first ? w.first : ""));
+    ManagerRecord r;
+    ASSERT_TRUE(ReadRecord(unit, &pos, &r));
+    EXPECT_EQ(r.name, w.name);
+    EXPECT_EQ(r.fields.size(), w.fields);
+    if (w.first) {
+      ASSERT_FALSE(r.fields.empty());
+      EXPECT_EQ(r.fields[0], w.first);
+    }
+  }
+  ManagerRecord r;
+  EXPECT_FALSE(ReadRecord(unit, &pos, &r));  // the EOT
+  EXPECT_EQ(pos, unit.size() - 1);
+}
+
+TEST(ManagerRecord, CutOrEmptyRecordsDoNotRead) {
+  const std::string kBad[] = {"", "\x04", "DATALOG\x1b" "123", "DATALOG\x1b" "123\x04",
+                              "\x16"};
+  for (const std::string& in : kBad) {
+    SCOPED_TRACE(in);
+    size_t pos = 0;
+    ManagerRecord r;
+    EXPECT_FALSE(ReadRecord(in, &pos, &r));
+    EXPECT_EQ(pos, 0u);
+  }
+}
+
 TEST(ManagerRecord, ResultWithoutARowIsNotWritten) {
   RunRecord run;
   ResultRecord r;
