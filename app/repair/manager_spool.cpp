@@ -96,6 +96,55 @@ void SetAside(const std::string& path) {
   }
 }
 
+enum class PassMode { kUnset, kLogAll, kPrompt, kSkipAll, kIgnore };
+
+// The backlog prompt, asked again until one of its four answers comes.
+PassMode AskBacklogMode(SpoolUi& ui) {
+  for (;;) {
+    switch (ui.AskBacklog()) {
+      case kBacklogLogAll: return PassMode::kLogAll;
+      case kBacklogPrompt: return PassMode::kPrompt;
+      case kBacklogSkipAll: return PassMode::kSkipAll;
+      case kBacklogIgnore: return PassMode::kIgnore;
+      default: break;
+    }
+  }
+}
+
+// The per-unit prompt, asked again until one of its five answers comes.
+int AskUnitChoice(SpoolUi& ui, const std::string& imei) {
+  int c = -1;
+  while (c < kUnitLog || c > kUnitIgnore) c = ui.AskUnit(imei);
+  return c;
+}
+
+// What lies at a position of the spool.
+struct SpoolUnit {
+  size_t next = 0;        // just after its EOT, or the end of the file
+  bool readable = false;  // a DATALOG unit that ends with its END record
+  bool cut = false;       // readable so far, but the file ends before its EOT
+  std::string imei;       // its first field
+};
+
+SpoolUnit UnitAt(std::string_view data, size_t pos) {
+  SpoolUnit u;
+  const size_t eot = data.find(kMgrEot, pos);
+  u.next = eot == std::string_view::npos ? data.size() : eot + 1;
+  if (!data.substr(pos).starts_with("DATALOG\x1b")) return u;
+  size_t field = pos + 8;
+  char sep = 0;
+  u.imei = ReadField(data, &field, &sep);
+  if (sep == 0) return u;  // a first field that runs to the end of the file
+  if (eot == std::string_view::npos) {
+    u.readable = u.cut = true;
+    return u;
+  }
+  // A unit cut short and closed by a later append's EOT has no END record:
+  // its remains are corrupt data, not a unit to send.
+  u.readable = eot - pos >= 12 && data.substr(eot - 4, 4) == "END\x16";
+  return u;
+}
+
 }  // namespace
 
 void SetSpoolWriteFailureCountdown(int n) { g_write_countdown.store(n); }
@@ -239,26 +288,19 @@ bool ManagerSpool::Pass(int fd, int64_t just_appended) {
   } ending{ui_};
 
   std::string data;
-  if (!ReadAll(fd, &data)) {
-    ui_.ShowError(kStrSpoolInvalid);
-    return true;
-  }
-  const int64_t resume = ReadResumeOffset(data);
+  const int64_t resume = ReadAll(fd, &data) ? ReadResumeOffset(data) : -1;
   if (resume < 0) {
     ui_.ShowError(kStrSpoolInvalid);
     return true;
   }
-  enum class Mode { kUnset, kLogAll, kPrompt, kSkipAll, kIgnore };
-  Mode mode = Mode::kUnset;
+  PassMode mode = PassMode::kUnset;
   bool in_corrupt_run = false;
   bool skipped_corrupt = false;
-  const size_t size = data.size();
   size_t pos = static_cast<size_t>(resume);
-  const std::string_view all(data);
 
   while (true) {
-    if (pos >= size) {
-      WriteResumeOffset(fd, static_cast<int64_t>(size));
+    if (pos >= data.size()) {
+      WriteResumeOffset(fd, static_cast<int64_t>(data.size()));
       if (skipped_corrupt) {
         SetAside(path_);
       } else {
@@ -266,77 +308,47 @@ bool ManagerSpool::Pass(int fd, int64_t just_appended) {
       }
       return true;
     }
-    if (mode == Mode::kUnset) {
-      if (static_cast<int64_t>(pos) == just_appended) {
-        mode = Mode::kLogAll;
-      } else {
-        for (;;) {
-          const int c = ui_.AskBacklog();
-          if (c == kBacklogLogAll) mode = Mode::kLogAll;
-          if (c == kBacklogPrompt) mode = Mode::kPrompt;
-          if (c == kBacklogSkipAll) mode = Mode::kSkipAll;
-          if (c == kBacklogIgnore) mode = Mode::kIgnore;
-          if (mode != Mode::kUnset) break;
-        }
-      }
+    if (mode == PassMode::kUnset) {
+      mode = static_cast<int64_t>(pos) == just_appended ? PassMode::kLogAll : AskBacklogMode(ui_);
     }
-    if (mode == Mode::kSkipAll) {
-      pos = size;
+    if (mode == PassMode::kSkipAll) {
+      pos = data.size();
       continue;
     }
-    const size_t eot = data.find(kMgrEot, pos);
-    const size_t next = eot == std::string::npos ? size : eot + 1;
-    std::string imei;
-    bool readable = all.substr(pos).starts_with("DATALOG\x1b");
-    if (readable) {
-      size_t field = pos + 8;
-      char sep = 0;
-      imei = ReadField(all, &field, &sep);
-      readable = sep != 0;  // a first field that runs to the end of the file
-    }
-    // A unit cut short and closed by a later append's EOT has no END record:
-    // its remains are corrupt data, not a unit to send.
-    if (readable && eot != std::string::npos) {
-      readable = eot - pos >= 4 && all.substr(eot - 4, 4) == "END\x16";
-    }
-    if (!readable) {
+    const SpoolUnit unit = UnitAt(data, pos);
+    if (!unit.readable) {
       if (!in_corrupt_run) ui_.ShowError(kStrSpoolCorrupt);
-      in_corrupt_run = true;
-      skipped_corrupt = true;
-      pos = next;
+      in_corrupt_run = skipped_corrupt = true;
+      pos = unit.next;
       continue;
     }
     in_corrupt_run = false;
-    if (eot == std::string::npos) {
+    if (unit.cut) {
       // Cut by the end of the file: kept for a later pass, after the next
       // append has closed it with EOT.
       ui_.ShowError(kStrSpoolInvalid);
       WriteResumeOffset(fd, static_cast<int64_t>(pos));
       return true;
     }
-    if (mode == Mode::kPrompt) {
-      int c = -1;
-      while (c < kUnitLog || c > kUnitIgnore) c = ui_.AskUnit(imei);
-      if (c == kUnitLogAll) mode = Mode::kLogAll;
+    if (mode == PassMode::kPrompt) {
+      const int c = AskUnitChoice(ui_, unit.imei);
       if (c == kUnitSkip) {
-        pos = next;
+        pos = unit.next;
         continue;
       }
-      if (c == kUnitSkipAll) {
-        mode = Mode::kSkipAll;
-        continue;
-      }
-      if (c == kUnitIgnore) mode = Mode::kIgnore;
+      if (c == kUnitLogAll) mode = PassMode::kLogAll;
+      if (c == kUnitSkipAll) mode = PassMode::kSkipAll;
+      if (c == kUnitIgnore) mode = PassMode::kIgnore;
+      if (mode == PassMode::kSkipAll) continue;
     }
-    if (mode == Mode::kIgnore) {
+    if (mode == PassMode::kIgnore ||
+        link_.SendUnit(std::string_view(data).substr(pos, unit.next - pos)) !=
+            ManagerLink::SendResult::kAcknowledged) {
+      // This unit is the first that the next pass sends.
       WriteResumeOffset(fd, static_cast<int64_t>(pos));
       return true;
     }
-    if (link_.SendUnit(all.substr(pos, next - pos)) != ManagerLink::SendResult::kAcknowledged) {
-      WriteResumeOffset(fd, static_cast<int64_t>(pos));
-      return true;
-    }
-    pos = next;
+    pos = unit.next;
   }
 }
 
