@@ -169,6 +169,13 @@ int OnWindowThread(UiWork work);
 // carries it out when it is the one still waiting, then sets the done event.
 void OnUiRequest(uint64_t serial);
 
+// For a window thread that must itself wait for something a sender may
+// hold (the data-source lock): carries out, on the window thread, the
+// request a sender is waiting for, as its posted message would; that
+// message then finds it done. False when no request is waiting or this is
+// not the window thread.
+bool ServeWaitingUiRequest();
+
 // Refuses every further request and releases a sender whose request has not
 // started. Idempotent. Call on the window thread before stopping and joining
 // the threads that may send.

@@ -35,6 +35,7 @@
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "history_takeover.h"
+#include "repair_hooks.h"
 #include "password_dlg.h"
 #include "main_dlg_requests.h"
 

@@ -37,6 +37,7 @@ class QTreeWidget;
 namespace kestrova {
 
 class CDetailsDlg;
+class RepairHooks;
 class CTestResultsDlg;
 class GoNogoStandIn;
 
@@ -217,6 +218,7 @@ class CMainDlg : public kui::Dialog,
 
   // Before the pages, which keep a reference.
   UnitServices unit_services_;
+  std::unique_ptr<RepairHooks> repair_hooks_;  // fills unit_services_ and the core's hooks
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;
   std::unique_ptr<RunControl> run_control_;

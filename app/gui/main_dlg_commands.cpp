@@ -23,6 +23,7 @@
 #include "details_page.h"
 #include "main_dlg.h"
 #include "password_dlg.h"
+#include "repair_hooks.h"
 #include "step_dialogs.h"
 #include "unit_commands.h"
 
@@ -73,6 +74,7 @@ void CMainDlg::InstallCoreHooks() {
     ImportJobDetailsFromWorker(unit_services_, imei, typed_in);
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
+  repair_hooks_ = std::make_unique<RepairHooks>(unit_services_);
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -84,6 +86,7 @@ void CMainDlg::RemoveCoreHooks() {
   FunctionKeyHook() = nullptr;
   RunHooks().free_history = nullptr;
   RunHooks().import_job_details = nullptr;
+  repair_hooks_.reset();
 }
 
 void CMainDlg::WireCommands() {

@@ -13,7 +13,8 @@ namespace kestrova {
 CMainDlg::Requests::Requests(CMainDlg& main)
     : main_(main),
       step_dialogs_(OwnerWindow, [&main] { return main.m_bGoNogoMode != 0; }),
-      manager_log_(OwnerWindow) {}
+      manager_log_(OwnerWindow),
+      manager_backlog_(OwnerWindow) {}
 
 CMainDlg::Requests::~Requests() {
   delete wait_dlg_.data();

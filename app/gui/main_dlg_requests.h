@@ -3,7 +3,7 @@
 // boxes, serves the main window's own requests (MainWindowView) and keeps
 // the dialogs the main window owns: the operator prompts (70), the
 // stabilise note (75), the step dialogs (72, 74) and the manager
-// data-logging question (77). The pages serve their own requests.
+// data-logging questions (76, 77). The pages serve their own requests.
 #pragma once
 
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include "core/ui_view_registry.h"
 #include "core/ui_views.h"
 #include "main_dlg.h"
+#include "manager_backlog_dlg.h"
 #include "manager_log_dlg.h"
 #include "step_dialogs.h"
 
@@ -74,6 +75,7 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   QPointer<CUserActionDlg> user_action_;
   StepDialogViews step_dialogs_;
   ManagerLogPrompt manager_log_;
+  ManagerBacklogPrompt manager_backlog_;
   ScopedUiView<MessageBoxView> box_view_{this};
   ScopedUiView<MainWindowView> main_view_{this};
 };

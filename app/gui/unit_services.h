@@ -1,7 +1,7 @@
 // What the unit dialogs and the two unit pages need from the repair,
-// job-details and report subsystems: the job and history records they show
-// and the operations they call. Those subsystems are built later; until
-// then the main window installs whatever it has into UnitServices, and an
+// job-details and report subsystems: the operations they call (the job and
+// history records they show are repair/repair_records.h). Until those
+// subsystems are all built, the main window installs whatever it has into UnitServices, and an
 // unset operation does what its contract leaves when there is nothing to
 // act on (noted per member).
 //
@@ -15,84 +15,9 @@
 #include <vector>
 
 #include "core/results_store.h"
+#include "repair/repair_records.h"
 
 namespace kestrova {
-
-// The 19 fields of a job (customer, unit, warranty and the four user fields).
-struct JobRecord {
-  std::string name;
-  std::string address;
-  std::string telephone;
-  std::string imei;
-  std::string msn;
-  std::string datecode;
-  std::string purchase_date;
-  std::string proof_of_purchase;
-  std::string problem;
-  std::string job_number;
-  std::string date_received;
-  int32_t warranty_status = 0;
-  std::string warranty_ref;
-  std::string contract_ref;
-  std::string centre_code;
-  std::string user_field1;
-  std::string user_field2;
-  std::string user_field3;
-  std::string user_field4;
-};
-
-// A part fitted in a repair.
-struct RepairPart {
-  std::string id;
-  std::string man_stock_code;
-  std::string user_stock_code;
-  std::string cost;
-  std::string type;
-  std::string desc;
-};
-
-// One element of a repair entry's chosen path: a repair code (its
-// RepairCodeDef text) or a part, which ends the path.
-struct RepairPathElement {
-  std::optional<std::string> code_text;
-  std::optional<RepairPart> part;
-};
-
-struct RepairSection;
-
-struct RepairEntry {
-  std::vector<RepairPathElement> path;  // in the order of the path's links
-  std::vector<RepairSection> children;
-};
-
-struct RepairSection {
-  std::string name;
-  std::vector<RepairEntry> entries;
-};
-
-// One earlier visit (session) of a unit, as the data log recorded it.
-struct DatalogRecord {
-  std::string imei;
-  std::string status_code;  // "C", "P", "S", "U" ...
-  std::string status_text;
-  int64_t start_time = 0;  // seconds since 1970 UTC
-  int64_t end_time = 0;
-  int32_t repair_seconds = 0;
-  std::string operator_name;
-  std::string manufacturer;  // of the unit, as the visit knew it
-  std::string type;
-  RunChain runs;  // complete runs of the visit
-  std::string notes;
-  std::string replacement_imei;
-  std::vector<RepairSection> repair;
-  std::optional<JobRecord> job;
-};
-// A unit history in the data log's order. Owned by whoever holds it; the
-// vector frees every record (FreeDatalogRecord).
-using DatalogList = std::vector<DatalogRecord>;
-
-// Job keys: kind 1 looks up by IMEI.
-inline constexpr int kJobKeyImei = 1;
 
 struct UnitServices {
   // ImportJob: the job for the key (key kind, key name, value); false when

@@ -251,6 +251,19 @@ void OnUiRequest(uint64_t serial) {
   DoneEvent().Set();
 }
 
+bool ServeWaitingUiRequest() {
+  if (!IsUiThread()) return false;
+  BridgeState& s = State();
+  uint64_t serial = 0;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.stage != Stage::kPosted) return false;
+    serial = s.pending_serial;
+  }
+  OnUiRequest(serial);
+  return true;
+}
+
 void ShutdownUiBridge() {
   BridgeState& s = State();
   std::lock_guard lock(s.mu);

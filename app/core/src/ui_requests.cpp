@@ -179,7 +179,7 @@ int UiStabiliseWait(int command) {
 }
 
 int UiManagerBacklogPrompt() {
-  int choice = 0;
+  int choice = 3;  // refused at shutdown: Ignore keeps the waiting units
   SendToView<ManagerBacklogView>(UIREQ_MANAGER_BACKLOG, 0,
                                  [&](ManagerBacklogView& v) { choice = v.AskBacklogChoice(); });
   return choice;

@@ -1,0 +1,34 @@
+#include "repair_hooks.h"
+
+#include "core/run_services.h"
+#include "startup_sequence.h"
+
+namespace kestrova {
+
+RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
+  sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
+  AppHooks().load_customer_library = [this] { return customer_.Load() ? 1 : 0; };
+  // The window takes the list over with request 80 and frees it with
+  // delete (RunHooks().free_history).
+  RunHooks().fetch_history = [this](const std::string& imei) -> void* {
+    std::optional<DatalogList> history = sources_.FetchHistory(imei);
+    if (!history || history->empty()) return nullptr;
+    return new DatalogList(std::move(*history));
+  };
+  services_.import_job = [this](int kind, const std::string& key_name, const std::string& value,
+                                JobRecord* job) {
+    std::optional<JobRecord> found =
+        sources_.FetchJobData(static_cast<JobKeyKind>(kind), key_name, value);
+    if (!found) return false;
+    *job = std::move(*found);
+    return true;
+  };
+}
+
+RepairHooks::~RepairHooks() {
+  AppHooks().load_customer_library = nullptr;
+  RunHooks().fetch_history = nullptr;
+  services_.import_job = nullptr;
+}
+
+}  // namespace kestrova
