@@ -1,13 +1,19 @@
 // The R740 test head as a back end of the test-set library: the connection
 // and identity operations over the serial link, with the link's traffic in
-// the comms trace. Settings, calls, measurements, GPRS, the unsolicited
-// reports and the VISA link are added by their own files as they are built.
+// the comms trace, and the protocol state that the head's reports keep
+// (head_state.h) with its follow-up commands and deferred action. Settings,
+// calls, measurements, GPRS and the VISA link are added by their own files
+// as they are built.
 #include "backend.h"
 #include "commands.h"
+#include "deferred_action.h"
 #include "exchange.h"
+#include "frame.h"
 #include "head_codes.h"
 #include "head_comms.h"
+#include "head_state.h"
 #include "level_settle.h"
+#include "levels.h"
 #include "link_serial.h"
 #include "trace.h"
 #include "version.h"
@@ -57,13 +63,49 @@ class HeadTrace final : public head::HeadLinkObserver {
   void FrameAccepted(std::span<const uint8_t> frame) override { TraceFrameReceived(frame); }
 };
 
+// The state machine's follow-ups go out through the one sender thread.
+class SenderFollowUps final : public head::HeadFollowUps {
+ public:
+  SenderFollowUps(head::HeadExchange& exchange, head::DeferredActions& deferred)
+      : exchange_(exchange), deferred_(deferred) {}
+
+  void Send(const head::HeadMessage& message) override {
+    (void)exchange_.SendHeadCommandAsync(message);  // a lost follow-up shows in the next report
+  }
+  void ResendLevel() override {
+    (void)exchange_.RunOnSenderAsync([this] { ResendLevelNow(); });
+  }
+  void Defer(head::Deferred action) override { (void)deferred_.Set(action); }
+  head::Deferred RunningDeferredAction() override { return deferred_.Running(); }
+
+ private:
+  // On the sender thread, which may wait for LevelMutex: the level and the
+  // output offset are read only now, so a level set meanwhile is the one
+  // the head ends at.
+  void ResendLevelNow() {
+    std::lock_guard<kplatform::Mutex> level(GetMutex(FrameMutex::kLevel));
+    const int value = ReadStoreWith(head::GeneratorCommandLevel);
+    const int result =
+        exchange_.HeadCommand(head::HeadMessage("FC").Word(static_cast<uint16_t>(value)));
+    if (result != head::kOk) return;
+    GetEvent(FrameEvent::kLevelSettled).Reset();
+    RequestLevelSettle(0);  // the level itself did not change
+  }
+
+  head::HeadExchange& exchange_;
+  head::DeferredActions& deferred_;
+};
+
 class R740Backend final : public Backend {
  public:
   R740Backend()
       : link_(exchange_),
         comms_(exchange_, link_,
-               {IsEngineeringVersion(LibraryVersionText()), /*cancel_deferred_action=*/{}}) {
+               {IsEngineeringVersion(LibraryVersionText()),
+                /*cancel_deferred_action=*/[this] { (void)deferred_.Set(head::Deferred::kNone); }}) {
     exchange_.SetObserver(&trace_);
+    exchange_.SetUnsolicitedHandler(
+        [this](const head::HeadFrameView& frame) { state_.HandleUnsolicited(frame); });
   }
 
   BackendKind kind() const override { return BackendKind::kHead; }
@@ -119,13 +161,96 @@ class R740Backend final : public Backend {
     return AsError(head::ReadStartupLog(comms_.commands(), log));
   }
 
-  void Unload() override { exchange_.StopAsyncSender(); }
+  // ---- What the head's reports keep ---------------------------------------
+  TestSetError GetProtocolState(ProtocolStateRecord* report) override {
+    state_.TakeReport(report);
+    return TS_OK;
+  }
+  TestSetError GetCallStatus(int* no_bursts) override {
+    *no_bursts = state_.CallTraffic();
+    return TS_OK;
+  }
+  TestSetError GetRegistrationInfo(RegistrationRecord* info) override {
+    state_.ReadRegistration(info);
+    return TS_OK;
+  }
+  TestSetError GetDialledDigits(DialledRecord* dialled) override {
+    state_.ReadDialled(dialled);
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData(MoSmsRecord* sms) override {
+    state_.ReadMoSms(sms);
+    if (sms->coding == 0) ++sms->length;  // the callers count the NUL of a 7-bit text
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData2(MoSmsBlock* block) override {
+    state_.ReadMoSmsBlock(block);
+    return TS_OK;
+  }
+  TestSetError GetAllRxReports(RxReportRecord* report) override {
+    state_.ReadRxReport(report);
+    return TS_OK;
+  }
+  TestSetError GetReportedMsPower(Reported* level) override {
+    RxReportRecord rx;
+    state_.ReadRxReport(&rx);
+    *level = {rx.reported_power_level, rx.valid};
+    return TS_OK;
+  }
+  TestSetError GetReportedMsTiming(Reported* timing_advance) override {
+    RxReportRecord rx;
+    state_.ReadRxReport(&rx);
+    *timing_advance = {rx.reported_timing_advance, rx.valid};
+    return TS_OK;
+  }
+  TestSetError GprsGetAllRxReports(GprsRxReportRecord* report) override {
+    state_.ReadGprsRxReport(report);
+    return TS_OK;
+  }
+  TestSetError GprsGetAttachInfo(GprsAttachRecord* info) override {
+    state_.ReadGprsAttach(info);
+    return TS_OK;
+  }
+
+  void Unload() override {
+    (void)deferred_.Stop();
+    exchange_.StopAsyncSender();
+  }
 
  private:
+  void DeferredActionDue(head::Deferred action) {
+    switch (action) {
+      case head::Deferred::kPageRepeat:
+        (void)exchange_.SendHeadCommandAsync(head::HeadMessage("CP"));
+        break;
+      case head::Deferred::kSmsRepeat:
+        (void)exchange_.SendHeadCommandAsync(SmsTextMessage());
+        break;
+      case head::Deferred::kWatchdog:
+        // No report followed within 7 s: as if the head reported a failure.
+        state_.ApplyProtocolState(state_.CurrentState(), 0, 1);
+        break;
+      default:
+        break;
+    }
+  }
+  head::HeadMessage SmsTextMessage() {
+    std::lock_guard<std::mutex> lock(sms_mu_);
+    head::HeadMessage m("SS");
+    m.Byte(static_cast<uint8_t>(sms_text_.size()));
+    m.Bytes({reinterpret_cast<const uint8_t*>(sms_text_.data()), sms_text_.size()});
+    return m;
+  }
+
   HeadTrace trace_;
   head::HeadExchange exchange_;
   head::SerialHeadLink link_;
+  head::DeferredActions deferred_{[this](head::Deferred a) { DeferredActionDue(a); }};
+  SenderFollowUps follow_ups_{exchange_, deferred_};
+  head::HeadState state_{follow_ups_};
   head::HeadComms comms_;
+  std::mutex sms_mu_;
+  std::string sms_text_;  // the last MT SMS, for its repeats
 };
 
 }  // namespace
