@@ -8,12 +8,16 @@ namespace cdlib::head {
 bool DeferredActions::Set(Deferred action) {
   std::lock_guard<std::mutex> lock(mu_);
   if (action == Deferred::kEnd) return true;  // Stop's job
-  ++generation_;
+  next_tick_ = kplatform::GetClock().Now() + kplatform::Millis(1000);
   action_ = action;
   switch (action) {
     case Deferred::kPageRepeat:
-    case Deferred::kSmsRepeat: countdown_ = 2; break;
-    case Deferred::kWatchdog: countdown_ = 7; break;
+    case Deferred::kSmsRepeat:
+      countdown_ = 2;
+      break;
+    case Deferred::kWatchdog:
+      countdown_ = 7;
+      break;
     default:
       action_ = Deferred::kNone;
       countdown_ = 0;
@@ -35,6 +39,11 @@ bool DeferredActions::Set(Deferred action) {
 Deferred DeferredActions::Running() {
   std::lock_guard<std::mutex> lock(mu_);
   return countdown_ != 0 ? action_ : Deferred::kNone;
+}
+
+uint64_t DeferredActions::ticks() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return ticks_;
 }
 
 int DeferredActions::countdown() {
@@ -62,22 +71,25 @@ void DeferredActions::Body() {
   for (;;) {
     cv_.wait(lock, [&] { return end_ || countdown_ != 0; });
     if (end_) return;
-    const uint64_t generation = generation_;
-    const kplatform::TimePoint second = kplatform::GetClock().Now() + kplatform::Millis(1000);
-    while (!end_ && generation == generation_ && kplatform::GetClock().Now() < second) {
-      kplatform::GetClock().WaitUntil(lock, cv_, second);
+    kplatform::Clock &clock = kplatform::GetClock();
+    const kplatform::TimePoint due = next_tick_;
+    if (clock.Now() < due) {
+      clock.WaitUntil(lock, cv_, due);  // a Set or Stop wakes it early
+      continue;
     }
-    if (end_) return;
-    if (generation != generation_ || --countdown_ > 0) continue;
-    const Deferred fired = action_;
-    if (fired == Deferred::kPageRepeat || fired == Deferred::kSmsRepeat) {
-      countdown_ = 2;
-    } else {
-      action_ = Deferred::kNone;
+    next_tick_ = due + kplatform::Millis(1000);
+    if (--countdown_ == 0) {
+      const Deferred fired = action_;
+      if (fired == Deferred::kPageRepeat || fired == Deferred::kSmsRepeat) {
+        countdown_ = 2;
+      } else {
+        action_ = Deferred::kNone;
+      }
+      lock.unlock();
+      fire_(fired);
+      lock.lock();
     }
-    lock.unlock();
-    fire_(fired);
-    lock.lock();
+    ++ticks_;  // counted once the second's work is done
   }
 }
 

@@ -11,8 +11,8 @@
 // Invariants:
 //  1. The action and countdown change only under mu_; `fire` runs without
 //     it, so it may call Set (the watchdog's report cancels the action).
-//  2. Every second goes through the clock seam; a Set restarts the second
-//     under way, so a countdown always counts from the newest Set.
+//  2. Every second goes through the clock seam and is due a whole number of
+//     seconds after the newest Set, however late the thread wakes.
 //  3. The thread starts with the first Set of an action other than 0; a
 //     Stop without a thread does nothing.
 #pragma once
@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "head_state.h"
+#include "kplatform/clock.h"
 #include "kplatform/thread.h"
 
 namespace cdlib::head {
@@ -36,14 +37,16 @@ class DeferredActions {
 
   explicit DeferredActions(Fire fire) : fire_(std::move(fire)) {}
   ~DeferredActions() { (void)Stop(); }
-  DeferredActions(const DeferredActions&) = delete;
-  DeferredActions& operator=(const DeferredActions&) = delete;
+  DeferredActions(const DeferredActions &) = delete;
+  DeferredActions &operator=(const DeferredActions &) = delete;
 
   // 0 cancels; 1 and 4 count down 2 s, 2 counts down 7 s. False when the
   // thread cannot be started.
   bool Set(Deferred action);
   Deferred Running();
   int countdown();
+  // Seconds counted down so far (tests wait for the thread with it).
+  uint64_t ticks();
   // Ends and joins the thread: true when it ended within kEndWaitMs.
   bool Stop();
 
@@ -55,7 +58,8 @@ class DeferredActions {
   std::condition_variable cv_;
   Deferred action_ = Deferred::kNone;
   int countdown_ = 0;
-  uint64_t generation_ = 0;
+  kplatform::TimePoint next_tick_{};
+  uint64_t ticks_ = 0;
   bool end_ = false;
   std::shared_ptr<kplatform::Thread> thread_;
 };

@@ -14,7 +14,7 @@ namespace cdlib::head {
 
 namespace {
 
-kplatform::Mutex& StateMutex() { return GetMutex(FrameMutex::kState); }
+kplatform::Mutex &StateMutex() { return GetMutex(FrameMutex::kState); }
 void Signal(FrameEvent id) { GetEvent(id).Set(); }
 
 HeadMessage Msg(std::string_view letters) { return HeadMessage(letters); }
@@ -93,7 +93,7 @@ void HeadState::ApplyProtocolState(int s, int e, int f) {
 void HeadState::Failed(int s, int s0, int e0) {
   if (s == 3 || s0 == 3 || e0 == 5 || e0 == 6) {
     codec_ = 0;
-    UpdateStore([](Store& st) { st.efr_codec_active = 0; });
+    UpdateStore([](Store &st) { st.efr_codec_active = 0; });
     follow_.Defer(Deferred::kNone);
     Send(Msg("BW", 0));
   }
@@ -135,7 +135,8 @@ void HeadState::OnControlChannel(int e, int s0, int e0) {
     if (switch_back) Send(Msg("BW", 0));
     if (s0 == 3) {
       switch (e0) {
-        case 0: break;
+        case 0:
+          break;
         case 1:
           Signal(FrameEvent::kRegistered);
           registered_ = 1;
@@ -145,12 +146,24 @@ void HeadState::OnControlChannel(int e, int s0, int e0) {
           Signal(FrameEvent::kGprsAttached);
           attached_ = 1;
           break;
-        case 22: Signal(FrameEvent::kMtSmsDelivered); break;
-        case 23: Signal(FrameEvent::kMoSmsEnded); break;
-        case 24: Signal(FrameEvent::kSmsMemoryFull); break;
-        case 26: Signal(FrameEvent::kSmsError); break;
-        case 27: Signal(FrameEvent::kSmsNotCapable); break;
-        default: Signal(FrameEvent::kControlChannel); break;
+        case 22:
+          Signal(FrameEvent::kMtSmsDelivered);
+          break;
+        case 23:
+          Signal(FrameEvent::kMoSmsEnded);
+          break;
+        case 24:
+          Signal(FrameEvent::kSmsMemoryFull);
+          break;
+        case 26:
+          Signal(FrameEvent::kSmsError);
+          break;
+        case 27:
+          Signal(FrameEvent::kSmsNotCapable);
+          break;
+        default:
+          Signal(FrameEvent::kControlChannel);
+          break;
       }
     } else {
       Signal(FrameEvent::kControlChannel);
@@ -158,7 +171,7 @@ void HeadState::OnControlChannel(int e, int s0, int e0) {
     }
     FollowBand(true);
     codec_ = 0;
-    UpdateStore([](Store& st) { st.efr_codec_active = 0; });
+    UpdateStore([](Store &st) { st.efr_codec_active = 0; });
   } else if (e == 2) {
     registered_ = 0;
     attached_ = 0;
@@ -208,8 +221,9 @@ void HeadState::OnGprsTest(int e, int s0, int e0) {
   if (e == 0) {
     if (e0 == 34 || e0 == 35) {
       Send(Msg("TR", 1));
-      const GprsSettings g = ReadStoreWith([](const Store& st) { return st.gprs; });
-      Send(HeadMessage("PR").Long(static_cast<uint32_t>(g.ber_samples))
+      const GprsSettings g = ReadStoreWith([](const Store &st) { return st.gprs; });
+      Send(HeadMessage("PR")
+               .Long(static_cast<uint32_t>(g.ber_samples))
                .Long(static_cast<uint32_t>(g.bler_samples)));
     }
     if (s0 == 10) Send(Msg("GA", 1));
@@ -226,7 +240,7 @@ void HeadState::OnGprsTest(int e, int s0, int e0) {
 void HeadState::Retune() {
   const int arfcn = before_arfcn_;
   const int timeslot = before_timeslot_;
-  const int system_type = UpdateStore([&](Store& st) {
+  const int system_type = UpdateStore([&](Store &st) {
     st.working.tch_arfcn = arfcn;
     st.working.tch_timeslot = timeslot;
     st.current_cell().tch_arfcn = arfcn;
@@ -245,17 +259,17 @@ void HeadState::Retune() {
 // ApplyBandOffsets: the offsets of the channel's band become the ones in
 // use; the head hears of each change.
 void HeadState::FollowBand(bool bcch) {
-  const int arfcn = ReadStoreWith([bcch](const Store& st) {
-    return bcch ? st.working.bcch_arfcn : st.working.tch_arfcn;
-  });
+  const int arfcn = ReadStoreWith(
+      [bcch](const Store &st) { return bcch ? st.working.bcch_arfcn : st.working.tch_arfcn; });
   const OffsetChange change = TakeBandOffsets(arfcn);
   if (change.output_changed) follow_.ResendLevel();
   if (change.input_changed) Send(HeadMessage("FO").Word(static_cast<uint16_t>(change.now.input)));
 }
 
-// ---- Readers --------------------------------------------------------------------
+// ---- Readers
+// --------------------------------------------------------------------
 
-void HeadState::TakeReport(ProtocolStateRecord* report) {
+void HeadState::TakeReport(ProtocolStateRecord *report) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   const StateReport entry = queue_.empty() ? StateReport{} : queue_.front();
   if (queue_.size() > 1) queue_.pop_front();
@@ -287,7 +301,7 @@ size_t HeadState::QueuedReports() {
   return queue_.size();
 }
 
-void HeadState::ReadRegistration(RegistrationRecord* info) {
+void HeadState::ReadRegistration(RegistrationRecord *info) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   info->imsi = imsi_;
   info->imei = imei_;
@@ -301,33 +315,33 @@ void HeadState::ReadRegistration(RegistrationRecord* info) {
   info->sms = classmark_.sms;
 }
 
-void HeadState::ReadDialled(DialledRecord* dialled) {
+void HeadState::ReadDialled(DialledRecord *dialled) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *dialled = dialled_;
 }
 
-void HeadState::ReadMoSms(MoSmsRecord* sms) {
+void HeadState::ReadMoSms(MoSmsRecord *sms) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *sms = mo_sms_;
   sms->text.resize(static_cast<size_t>(mo_sms_.length));
 }
 
-void HeadState::ReadMoSmsBlock(MoSmsBlock* block) {
+void HeadState::ReadMoSmsBlock(MoSmsBlock *block) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *block = mo_sms_block_;
 }
 
-void HeadState::ReadRxReport(RxReportRecord* report) {
+void HeadState::ReadRxReport(RxReportRecord *report) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *report = rx_;
 }
 
-void HeadState::ReadGprsRxReport(GprsRxReportRecord* report) {
+void HeadState::ReadGprsRxReport(GprsRxReportRecord *report) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *report = gprs_rx_;
 }
 
-void HeadState::ReadGprsAttach(GprsAttachRecord* info) {
+void HeadState::ReadGprsAttach(GprsAttachRecord *info) {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   *info = gprs_attach_;
   info->imei = imei_;

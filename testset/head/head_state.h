@@ -51,7 +51,7 @@ class HeadFollowUps {
  public:
   virtual ~HeadFollowUps() = default;
   // A fire-and-forget command; calls reach the head in their order.
-  virtual void Send(const HeadMessage& message) = 0;
+  virtual void Send(const HeadMessage &message) = 0;
   // "FC" with the newest generator level and output offset in use, in its
   // turn among the commands above.
   virtual void ResendLevel() = 0;
@@ -69,6 +69,8 @@ struct StateReport {
   int attached = 0;
 };
 
+// States 0-10 (0-2 are recorded only); the head sends no others.
+inline constexpr int kLastHeadState = 10;
 inline constexpr size_t kStateQueueSlots = 20;
 inline constexpr size_t kAccessRecordsMax = 9;
 inline constexpr size_t kTraceSampleOffset = 21;
@@ -76,7 +78,7 @@ inline constexpr size_t kTraceSampleBytes = kTraceBlockBytes - kTraceSampleOffse
 
 class HeadState {
  public:
-  explicit HeadState(HeadFollowUps& follow_ups) : follow_(follow_ups) {}
+  explicit HeadState(HeadFollowUps &follow_ups) : follow_(follow_ups) {}
 
   // Back to the values at load (state 3, empty queue, no mobile data).
   void Reset();
@@ -84,22 +86,22 @@ class HeadState {
   // One state report; see head_state.cpp for steps 1-7.
   void ApplyProtocolState(int state, int event, int detail);
   // Every frame with sequence 0 (install with SetUnsolicitedHandler).
-  void HandleUnsolicited(const HeadFrameView& frame);
+  void HandleUnsolicited(const HeadFrameView &frame);
 
   // ---- Readers -------------------------------------------------------------
   // GetProtocolState(Gprs): the oldest report, with the call-traffic value.
-  void TakeReport(ProtocolStateRecord* report);
+  void TakeReport(ProtocolStateRecord *report);
   int CurrentState();
   int CallTraffic();  // 0 bursts present, 1 none
   int CodecInUse();   // 0 full rate, 1 EFR
   size_t QueuedReports();
-  void ReadRegistration(RegistrationRecord* info);
-  void ReadDialled(DialledRecord* dialled);
-  void ReadMoSms(MoSmsRecord* sms);
-  void ReadMoSmsBlock(MoSmsBlock* block);
-  void ReadRxReport(RxReportRecord* report);
-  void ReadGprsRxReport(GprsRxReportRecord* report);
-  void ReadGprsAttach(GprsAttachRecord* info);
+  void ReadRegistration(RegistrationRecord *info);
+  void ReadDialled(DialledRecord *dialled);
+  void ReadMoSms(MoSmsRecord *sms);
+  void ReadMoSmsBlock(MoSmsBlock *block);
+  void ReadRxReport(RxReportRecord *report);
+  void ReadGprsRxReport(GprsRxReportRecord *report);
+  void ReadGprsAttach(GprsAttachRecord *info);
   TraceBlockBytes ReadTraceBlock();
 
   // ---- What the operations tell the state -----------------------------------
@@ -120,7 +122,7 @@ class HeadState {
   void OnGprsTest(int e, int s0, int e0);
   void Retune();
   void FollowBand(bool bcch);
-  void Send(const HeadMessage& m) { follow_.Send(m); }
+  void Send(const HeadMessage &m) { follow_.Send(m); }
 
   // Handlers (unsolicited.cpp).
   void OnCallTraffic(std::span<const uint8_t> p);
@@ -137,7 +139,7 @@ class HeadState {
   void OnTrace(std::span<const uint8_t> p);
   void OnTemperature(std::span<const uint8_t> p);
 
-  HeadFollowUps& follow_;
+  HeadFollowUps &follow_;
 
   // Guarded by StateMutex.
   int state_ = 3;
@@ -169,6 +171,6 @@ class HeadState {
 };
 
 // A line in the comms trace about a frame the state did not take.
-void TraceDroppedFrame(const HeadFrameView& frame, std::string_view why);
+void TraceDroppedFrame(const HeadFrameView &frame, std::string_view why);
 
 }  // namespace cdlib::head

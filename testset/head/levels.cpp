@@ -5,7 +5,7 @@
 
 namespace cdlib::head {
 
-int ExpectedLevel(const Store& store) {
+int ExpectedLevel(const Store &store) {
   if (store.extended_value(ExtendedSetting::kBcchAgcOpen) != 0) return -150;
   double dbm = 0;
   if (!PowerLevelToDbm(store.system_type, store.working.ms_rach_power_level,
@@ -16,7 +16,7 @@ int ExpectedLevel(const Store& store) {
 }
 
 OffsetChange TakeBandOffsets(int arfcn) {
-  return UpdateStore([arfcn](Store& s) {
+  return UpdateStore([arfcn](Store &s) {
     const CableOffsets band = s.offsets(IsHighBandArfcn(arfcn) ? RfBand::kHigh : RfBand::kLow);
     OffsetChange change;
     change.output_changed = band.output != s.offsets_in_use.output;
@@ -27,7 +27,7 @@ OffsetChange TakeBandOffsets(int arfcn) {
   });
 }
 
-int GeneratorCommandLevel(const Store& store) {
+int GeneratorCommandLevel(const Store &store) {
   return store.rf_gen_level - store.offsets_in_use.output;
 }
 

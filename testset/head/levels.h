@@ -11,7 +11,7 @@ namespace cdlib::head {
 // "FG": on the control channel the mobile answers at its RACH power level
 // on the BCCH: that level's dBm times 10, plus 0.4, truncated toward zero,
 // plus the input offset in use; -150 while BCCH AGC open is on.
-int ExpectedLevel(const Store& store);
+int ExpectedLevel(const Store &store);
 
 // The offsets of `arfcn`'s band become the ones in use (in the store).
 struct OffsetChange {
@@ -23,6 +23,6 @@ OffsetChange TakeBandOffsets(int arfcn);
 
 // "FC": what the head is asked for is the level at the mobile plus the loss
 // of the output path, i.e. the level minus the (negative) output offset.
-int GeneratorCommandLevel(const Store& store);
+int GeneratorCommandLevel(const Store &store);
 
 }  // namespace cdlib::head

@@ -11,7 +11,7 @@ namespace {
 class Cursor {
  public:
   explicit Cursor(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool Byte(uint8_t* value) {
+  bool Byte(uint8_t *value) {
     if (at_ >= bytes_.size()) return false;
     *value = bytes_[at_++];
     return true;
@@ -21,7 +21,7 @@ class Cursor {
     at_ += count;
     return true;
   }
-  bool Take(size_t count, std::span<const uint8_t>* out) {
+  bool Take(size_t count, std::span<const uint8_t> *out) {
     if (count > bytes_.size() - at_) return false;
     *out = bytes_.subspan(at_, count);
     at_ += count;
@@ -37,11 +37,11 @@ class Cursor {
 // SmsValidity fields.
 enum Field { kYear, kMonth, kWeeks, kDay, kHours, kMinutes, kSeconds, kZone, kSingleShot };
 
-int& At(MoSmsRecord* sms, Field f) { return sms->validity[f]; }
+int &At(MoSmsRecord *sms, Field f) { return sms->validity[f]; }
 
 // TS 23.040 relative period: 0-143 five minutes each from 5 minutes, 144-167
 // half hours after 12 hours, 168-196 days from 2, 197-255 weeks from 5.
-void DecodeRelative(uint8_t v, MoSmsRecord* sms) {
+void DecodeRelative(uint8_t v, MoSmsRecord *sms) {
   if (v < 144) {
     At(sms, kMinutes) = (v + 1) * 5;
   } else if (v < 168) {
@@ -56,7 +56,7 @@ void DecodeRelative(uint8_t v, MoSmsRecord* sms) {
 
 // One step of the carry: `from` over `limit` moves its whole units into
 // `into`, which counts from 0 when it was still absent (-1).
-void Carry(int& from, int limit, int& into) {
+void Carry(int &from, int limit, int &into) {
   if (from <= limit) return;
   const int units = from / (limit + 1);
   from %= limit + 1;
@@ -65,14 +65,14 @@ void Carry(int& from, int limit, int& into) {
 
 // Durations are brought to seconds < 60, minutes < 60, hours < 24 and
 // days < 7 (the rest in weeks).
-void CarryDuration(MoSmsRecord* sms) {
+void CarryDuration(MoSmsRecord *sms) {
   Carry(At(sms, kSeconds), 59, At(sms, kMinutes));
   Carry(At(sms, kMinutes), 59, At(sms, kHours));
   Carry(At(sms, kHours), 23, At(sms, kDay));
   Carry(At(sms, kDay), 6, At(sms, kWeeks));
 }
 
-bool DecodeEnhanced(std::span<const uint8_t> data, MoSmsRecord* sms) {
+bool DecodeEnhanced(std::span<const uint8_t> data, MoSmsRecord *sms) {
   Cursor in(data);
   uint8_t e = 0;
   if (!in.Byte(&e)) return false;
@@ -104,7 +104,7 @@ bool DecodeEnhanced(std::span<const uint8_t> data, MoSmsRecord* sms) {
   return true;
 }
 
-bool DecodeAbsolute(std::span<const uint8_t> data, MoSmsRecord* sms) {
+bool DecodeAbsolute(std::span<const uint8_t> data, MoSmsRecord *sms) {
   if (data.size() < 7) return false;
   At(sms, kYear) = SemiOctetValue(data[0]);
   At(sms, kMonth) = SemiOctetValue(data[1]);
@@ -131,7 +131,7 @@ int SemiOctetValue(uint8_t octet) {
   return (low > 9 ? 0 : low) * 10 + (high > 9 ? 0 : high);
 }
 
-bool DecodeDialledDigits(std::span<const uint8_t> params, std::string* digits, bool* cut) {
+bool DecodeDialledDigits(std::span<const uint8_t> params, std::string *digits, bool *cut) {
   Cursor in(params);
   uint8_t type = 0;
   uint8_t count = 0;
@@ -150,7 +150,7 @@ bool DecodeDialledDigits(std::span<const uint8_t> params, std::string* digits, b
   return true;
 }
 
-bool DecodeDigitBytes(std::span<const uint8_t> bytes, size_t max, std::string* digits, bool* cut) {
+bool DecodeDigitBytes(std::span<const uint8_t> bytes, size_t max, std::string *digits, bool *cut) {
   std::string text;
   for (uint8_t d : bytes) {
     if (d > 9) return false;
@@ -163,7 +163,7 @@ bool DecodeDigitBytes(std::span<const uint8_t> bytes, size_t max, std::string* d
 }
 
 bool DecodeClassmark(std::span<const uint8_t> params, int system_type, int bcch_arfcn,
-                     Classmark* out) {
+                     Classmark *out) {
   if (params.size() < kClassmarkBytes) return false;
   const auto p = [&](int i) { return params[static_cast<size_t>(i)]; };
   Classmark c;
@@ -223,8 +223,8 @@ bool DecodeClassmark(std::span<const uint8_t> params, int system_type, int bcch_
   return true;
 }
 
-bool DecodeValidityPeriod(int format, std::span<const uint8_t> data, MoSmsRecord* sms,
-                          size_t* used) {
+bool DecodeValidityPeriod(int format, std::span<const uint8_t> data, MoSmsRecord *sms,
+                          size_t *used) {
   sms->validity.fill(-1);
   *used = 0;
   switch (format) {
@@ -249,7 +249,7 @@ bool DecodeValidityPeriod(int format, std::span<const uint8_t> data, MoSmsRecord
   }
 }
 
-bool DecodeSmsHeader(std::span<const uint8_t> data, MoSmsRecord* sms, bool* cut) {
+bool DecodeSmsHeader(std::span<const uint8_t> data, MoSmsRecord *sms, bool *cut) {
   Cursor in(data);
   uint8_t block = 0;
   uint8_t first = 0;
@@ -280,7 +280,7 @@ bool DecodeSmsHeader(std::span<const uint8_t> data, MoSmsRecord* sms, bool* cut)
   return true;
 }
 
-bool ApplySmsTextChunk(std::span<const uint8_t> data, MoSmsRecord* sms, bool* cut) {
+bool ApplySmsTextChunk(std::span<const uint8_t> data, MoSmsRecord *sms, bool *cut) {
   Cursor in(data);
   uint8_t count = 0;
   uint8_t offset = 0;
@@ -301,7 +301,7 @@ bool ApplySmsTextChunk(std::span<const uint8_t> data, MoSmsRecord* sms, bool* cu
   return true;
 }
 
-bool DecodeMoSmsBlock(std::span<const uint8_t> data, MoSmsBlock* block, bool* cut) {
+bool DecodeMoSmsBlock(std::span<const uint8_t> data, MoSmsBlock *block, bool *cut) {
   Cursor in(data);
   uint8_t a = 0;
   uint8_t b = 0;

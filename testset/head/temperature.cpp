@@ -12,23 +12,23 @@ namespace {
 
 struct Hook {
   CdlibTemperatureHook call = nullptr;
-  void* context = nullptr;
+  void *context = nullptr;
 };
 
 // The hook is read under the lock and called outside it, so a hook that
 // blocks for the operator never holds up a caller that replaces it.
-std::mutex& HookLock() {
+std::mutex &HookLock() {
   static std::mutex mu;
   return mu;
 }
-Hook& CurrentHook() {
+Hook &CurrentHook() {
   static Hook hook;
   return hook;
 }
 
 }  // namespace
 
-void ReportHeadTemperature(const std::string& text) {
+void ReportHeadTemperature(const std::string &text) {
   Hook hook;
   {
     std::lock_guard<std::mutex> lock(HookLock());
@@ -44,7 +44,7 @@ void ReportHeadTemperature(const std::string& text) {
 
 }  // namespace cdlib::head
 
-extern "C" CDLIB_API void SetHeadTemperatureHook(CdlibTemperatureHook hook, void* context) {
+extern "C" CDLIB_API void SetHeadTemperatureHook(CdlibTemperatureHook hook, void *context) {
   std::lock_guard<std::mutex> lock(cdlib::head::HookLock());
   cdlib::head::CurrentHook() = {hook, context};
 }

@@ -12,6 +12,6 @@ namespace cdlib::head {
 
 // Called on the reader thread: the hook with `text`, waited for; without a
 // hook the text goes to the comms trace and to stderr.
-void ReportHeadTemperature(const std::string& text);
+void ReportHeadTemperature(const std::string &text);
 
 }  // namespace cdlib::head

@@ -3,19 +3,18 @@
 //
 //   pair  parameters                                  kept / set
 //   CS    state, event, detail                        ApplyProtocolState
-//   CT    value                                       call traffic (0 bursts, else 1)
-//   IA    4 bytes                                     auth response (big-endian)
-//   ID    type, plan, count n, n digits               dialled digits (49 at most)
-//   IE    digits                                      IMEI (20 at most)
-//   IS    digits                                      IMSI (19) and the stored IMSI, "IP"
-//   IU    old TMSI                                    ignored
-//   MC    26 classmark bytes                          registration values
-//   MF    codec                                       codec in use
-//   MM    power, TA, type, valid (0 yes), RxLev, RxQual  RxReport
-//   PS    RxLev, RxQual                               GprsRxReport
-//   PT    GEA, 3 values, 15 identity digits, n, n x 5 attach information (9 records)
-//   SR    sub-code 0-3, data                          MO SMS (mobile_reports.h)
-//   DY    request, top, bottom (signed words, 0.1 dB), total, offset (words),
+//   CT    value                                       call traffic (0 bursts,
+//   else 1) IA    4 bytes                                     auth response
+//   (big-endian) ID    type, plan, count n, n digits               dialled
+//   digits (49 at most) IE    digits                                      IMEI
+//   (20 at most) IS    digits                                      IMSI (19)
+//   and the stored IMSI, "IP" IU    old TMSI ignored MC    26 classmark bytes
+//   registration values MF    codec                                       codec
+//   in use MM    power, TA, type, valid (0 yes), RxLev, RxQual  RxReport PS
+//   RxLev, RxQual                               GprsRxReport PT    GEA, 3
+//   values, 15 identity digits, n, n x 5 attach information (9 records) SR
+//   sub-code 0-3, data                          MO SMS (mobile_reports.h) DY
+//   request, top, bottom (signed words, 0.1 dB), total, offset (words),
 //         count n, n samples                          TraceBlock (251 samples)
 //   XE    which (0: 70 degrees, else 105)             the over-temperature hook
 #include <algorithm>
@@ -34,14 +33,12 @@ namespace cdlib::head {
 
 namespace {
 
-kplatform::Mutex& StateMutex() { return GetMutex(FrameMutex::kState); }
+kplatform::Mutex &StateMutex() { return GetMutex(FrameMutex::kState); }
 void Signal(FrameEvent id) { GetEvent(id).Set(); }
 
-std::string PairOf(const HeadFrameView& frame) {
-  return {frame.letter(0), frame.letter(1)};
-}
+std::string PairOf(const HeadFrameView &frame) { return {frame.letter(0), frame.letter(1)}; }
 
-void PutLittle32(TraceBlockBytes& block, size_t at, int32_t value) {
+void PutLittle32(TraceBlockBytes &block, size_t at, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
   for (size_t k = 0; k < 4; ++k) block[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
@@ -56,12 +53,12 @@ uint16_t Word(std::span<const uint8_t> p, size_t at) {
 
 }  // namespace
 
-void TraceDroppedFrame(const HeadFrameView& frame, std::string_view why) {
+void TraceDroppedFrame(const HeadFrameView &frame, std::string_view why) {
   if (!TraceEnabled()) return;
   TraceReply("head report " + PairOf(frame) + ": " + std::string(why));
 }
 
-void HeadState::HandleUnsolicited(const HeadFrameView& frame) {
+void HeadState::HandleUnsolicited(const HeadFrameView &frame) {
   const std::span<const uint8_t> p = frame.params();
   const auto need = [&](size_t count) {
     if (p.size() >= count) return true;
@@ -70,26 +67,30 @@ void HeadState::HandleUnsolicited(const HeadFrameView& frame) {
   };
   const std::string pair = PairOf(frame);
   struct Entry {
-    const char* pair;
+    const char *pair;
     size_t min_params;
     void (HeadState::*handler)(std::span<const uint8_t>);
   };
   static constexpr Entry kHandlers[] = {
-      {"CT", 1, &HeadState::OnCallTraffic},  {"IA", 4, &HeadState::OnAuthResponse},
-      {"ID", 3, &HeadState::OnDialled},      {"IE", 0, &HeadState::OnImei},
-      {"IS", 0, &HeadState::OnImsi},         {"MC", kClassmarkBytes, &HeadState::OnClassmark},
-      {"MF", 1, &HeadState::OnCodec},        {"MM", 6, &HeadState::OnMeasurement},
-      {"PS", 2, &HeadState::OnGprsReport},   {"PT", 20, &HeadState::OnGprsAttach},
-      {"SR", 1, &HeadState::OnSms},          {"DY", 10, &HeadState::OnTrace},
+      {"CT", 1, &HeadState::OnCallTraffic}, {"IA", 4, &HeadState::OnAuthResponse},
+      {"ID", 3, &HeadState::OnDialled},     {"IE", 0, &HeadState::OnImei},
+      {"IS", 0, &HeadState::OnImsi},        {"MC", kClassmarkBytes, &HeadState::OnClassmark},
+      {"MF", 1, &HeadState::OnCodec},       {"MM", 6, &HeadState::OnMeasurement},
+      {"PS", 2, &HeadState::OnGprsReport},  {"PT", 20, &HeadState::OnGprsAttach},
+      {"SR", 1, &HeadState::OnSms},         {"DY", 10, &HeadState::OnTrace},
       {"XE", 1, &HeadState::OnTemperature},
   };
   if (frame.Is("CS")) {
     if (!need(3)) return;
+    if (p[0] > kLastHeadState) {
+      TraceDroppedFrame(frame, "unknown state, ignored");
+      return;
+    }
     ApplyProtocolState(p[0], p[1], p[2]);
     return;
   }
   if (frame.Is("IU")) return;  // the mobile's old TMSI: not used
-  for (const Entry& entry : kHandlers) {
+  for (const Entry &entry : kHandlers) {
     if (!frame.Is(entry.pair)) continue;
     if (!need(entry.min_params)) return;
     (this->*entry.handler)(p);
@@ -154,7 +155,7 @@ void HeadState::OnImsi(std::span<const uint8_t> p) {
   {
     std::lock_guard<kplatform::Mutex> lock(StateMutex());
     imsi_ = digits;
-    UpdateStore([&](Store& st) {
+    UpdateStore([&](Store &st) {
       st.imsi.fill('\0');
       std::copy(digits.begin(), digits.end(), st.imsi.begin());
     });
@@ -172,7 +173,7 @@ void HeadState::OnClassmark(std::span<const uint8_t> p) {
   {
     std::lock_guard<kplatform::Mutex> lock(StateMutex());
     classmark_ = c;
-    UpdateStore([&](Store& s) {
+    UpdateStore([&](Store &s) {
       s.mobile.power_class = c.power_class;
       s.mobile.power_class_low = c.power_class_low;
       s.mobile.power_class_high = c.power_class_high;
@@ -186,7 +187,7 @@ void HeadState::OnCodec(std::span<const uint8_t> p) {
   {
     std::lock_guard<kplatform::Mutex> lock(StateMutex());
     codec_ = p[0];
-    UpdateStore([&](Store& s) { s.efr_codec_active = p[0]; });
+    UpdateStore([&](Store &s) { s.efr_codec_active = p[0]; });
   }
   Signal(FrameEvent::kCodecAck);
 }
@@ -305,7 +306,8 @@ void HeadState::OnTrace(std::span<const uint8_t> p) {
   PutLittle32(trace_, 9, total);
   const size_t fit = offset < kTraceSampleBytes ? std::min(count, kTraceSampleBytes - offset) : 0;
   if (fit < count) TraceReply("head report DY: samples past the sample area, cut");
-  std::copy_n(samples.begin(), fit, trace_.begin() + static_cast<ptrdiff_t>(kTraceSampleOffset + offset));
+  std::copy_n(samples.begin(), fit,
+              trace_.begin() + static_cast<ptrdiff_t>(kTraceSampleOffset + offset));
   trace_received_ += static_cast<int>(count);
   if (trace_received_ == total) Signal(FrameEvent::kTraceDone);
 }
