@@ -14,6 +14,7 @@
 #include "head_state.h"
 #include "level_settle.h"
 #include "levels.h"
+#include "settings.h"
 #include "link_serial.h"
 #include "trace.h"
 #include "version.h"
@@ -161,6 +162,125 @@ class R740Backend final : public Backend {
     return AsError(head::ReadStartupLog(comms_.commands(), log));
   }
 
+  // ---- Settings (settings.h) ------------------------------------------------
+  TestSetError SetSystemType(int type) override { return AsError(settings_.SetSystemType(type)); }
+  TestSetError SetBcchArfcn(int arfcn) override { return AsError(settings_.SetBcchArfcn(arfcn)); }
+  TestSetError SetTchArfcn(int arfcn, int timeslot) override {
+    return AsError(settings_.SetTchArfcn(arfcn, timeslot));
+  }
+  TestSetError SetMsPower(int level) override { return AsError(settings_.SetMsPower(level)); }
+  TestSetError SetMsRachPower(int level) override {
+    return AsError(settings_.SetMsRachPower(level));
+  }
+  TestSetError SetMsTiming(int ta) override { return AsError(settings_.SetMsTiming(ta)); }
+  TestSetError SetRfgenLevel(int level) override {
+    return AsError(settings_.SetGeneratorLevel(level, true));
+  }
+  TestSetError SetRfOffset(int low, int high) override {
+    return AsError(settings_.SetRfOffset(low, high));
+  }
+  TestSetError SetBandRfOffset(RfBand band, CableOffsets offsets) override {
+    return AsError(settings_.SetBandRfOffset(band, offsets));
+  }
+  TestSetError AddTchFreqOffset(int hz) override { return AsError(settings_.AddTchFreqOffset(hz)); }
+  TestSetError SetModulation(int on) override { return AsError(settings_.SetModulation(on)); }
+  TestSetError SetTchMode(int mode) override { return AsError(settings_.SetTchMode(mode)); }
+  TestSetError SetEnableEfrCodec(int on) override {
+    return AsError(settings_.SetEnableEfrCodec(on));
+  }
+  TestSetError SetFftMode(int mode) override { return AsError(settings_.SetFftMode(mode)); }
+  TestSetError SetLac(int lac) override { return AsError(settings_.SetLac(lac)); }
+  TestSetError SetBcc(int bcc) override { return AsError(settings_.SetBcc(bcc)); }
+  TestSetError SetNcc(int ncc) override { return AsError(settings_.SetNcc(ncc)); }
+  TestSetError SetMnc(int mnc) override { return AsError(settings_.SetMnc(mnc)); }
+  TestSetError SetMcc(int mcc) override { return AsError(settings_.SetMcc(mcc)); }
+  TestSetError SetTchTsc(int tsc) override { return AsError(settings_.SetTchTsc(tsc)); }
+  TestSetError SetCellBarAccess(int barred) override {
+    return AsError(settings_.SetCellBarAccess(barred));
+  }
+  TestSetError SetMinLevelForAccess(int rx_lev, int /*tenths_dbm*/) override {
+    return AsError(settings_.SetMinLevelForAccess(rx_lev));
+  }
+  TestSetError SetImsiAttach(int allowed) override {
+    return AsError(settings_.SetImsiAttach(allowed));
+  }
+  TestSetError SetImsi(std::string_view imsi) override { return AsError(settings_.SetImsi(imsi)); }
+  TestSetError SetAuthentChallenge(const std::array<uint32_t, 4>& words) override {
+    return AsError(settings_.SetAuthentChallenge(words));
+  }
+  TestSetError SetEnquiryMode(int mode) override { return AsError(settings_.SetEnquiryMode(mode)); }
+  TestSetError ResumeProtocol(int event, int a, int b) override {
+    return AsError(settings_.ResumeProtocol(event, a, b));
+  }
+  TestSetError SetRxSamples(RxQuantity quantity, uint32_t count) override {
+    return AsError(settings_.SetRxSamples(quantity, count));
+  }
+  TestSetError SetTxBursts(TxBurstQuantity quantity, int bursts) override {
+    return AsError(settings_.SetTxBursts(quantity, bursts));
+  }
+  TestSetError SetTxMeasMode(int mode) override { return AsError(settings_.SetTxMeasMode(mode)); }
+  TestSetError SetEnableExtensions(int on) override {
+    return AsError(settings_.SetEnableExtensions(on));
+  }
+  TestSetError SetExtendedSetting(ExtendedSetting which, int value) override {
+    return AsError(settings_.SetExtendedSetting(which, value));
+  }
+  TestSetError SetMtSmsAddress(SmsAddress which, std::string_view address) override {
+    return AsError(settings_.SetMtSmsAddress(which == SmsAddress::kOriginating, address));
+  }
+  TestSetError SetMtSmsServiceCentreTimestamp(const SmsTimestamp& stamp) override {
+    return AsError(settings_.SetMtSmsServiceCentreTimestamp(stamp));
+  }
+  TestSetError SetNeighbourCellData(const NeighbourCellData& cells) override {
+    return AsError(settings_.SetNeighbourCellData(cells));
+  }
+  TestSetError SetClearFromLandCauseData(int cause) override {
+    return AsError(settings_.SetClearFromLandCauseData(cause));
+  }
+  TestSetError SetCliData(std::span<const uint8_t, kCliDataBytes> cli) override {
+    return AsError(settings_.SetCliData(cli));
+  }
+  TestSetError StartMtSms(std::string_view text) override {
+    return AsError(settings_.StartMtSms(text));
+  }
+  TestSetError StartMtSmsStatus() override { return AsError(settings_.StartMtSmsStatus()); }
+  TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord& info) override {
+    return AsError(settings_.SetMtSmsStatusInfo(info));
+  }
+  TestSetError SetProtocolMode(int mode) override {
+    return AsError(settings_.SetProtocolMode(mode));
+  }
+  TestSetError GprsSetEnableNetwork(int on) override {
+    return AsError(settings_.GprsSetEnableNetwork(on));
+  }
+  TestSetError GprsSetCodingScheme(int scheme) override {
+    return AsError(settings_.GprsSetCodingScheme(scheme));
+  }
+  TestSetError GprsSetRoutingAreaCode(int code) override {
+    return AsError(settings_.GprsSetRoutingAreaCode(code));
+  }
+  TestSetError GprsSetRoutingAreaColour(int colour) override {
+    return AsError(settings_.GprsSetRoutingAreaColour(colour));
+  }
+  TestSetError GprsSetTestMode(int mode) override {
+    return AsError(settings_.GprsSetTestMode(mode));
+  }
+  TestSetError GprsSetRxberSamples(int count) override {
+    return AsError(settings_.GprsSetRxberSamples(count));
+  }
+  TestSetError GprsSetRxblerSamples(int count) override {
+    return AsError(settings_.GprsSetRxblerSamples(count));
+  }
+
+  // "ER" 3 and "PR" after a level change settled; results are not looked
+  // at (a lost restart shows in the next reading).
+  void RestartErrorMeasurements() override {
+    const GprsSettings g = ReadStoreWith([](const Store& s) { return s.gprs; });
+    (void)settings_.commands().ErrMeasMode(3);
+    (void)settings_.commands().GprsSampleCounts(static_cast<uint32_t>(g.ber_samples),
+                                                static_cast<uint32_t>(g.bler_samples));
+  }
+
   // ---- What the head's reports keep ---------------------------------------
   TestSetError GetProtocolState(ProtocolStateRecord* report) override {
     state_.TakeReport(report);
@@ -224,7 +344,7 @@ class R740Backend final : public Backend {
         (void)exchange_.SendHeadCommandAsync(head::HeadMessage("CP"));
         break;
       case head::Deferred::kSmsRepeat:
-        (void)exchange_.SendHeadCommandAsync(SmsTextMessage());
+        (void)exchange_.SendHeadCommandAsync(settings_.SmsRepeat());
         break;
       case head::Deferred::kWatchdog:
         // No report followed within 7 s: as if the head reported a failure.
@@ -234,13 +354,6 @@ class R740Backend final : public Backend {
         break;
     }
   }
-  head::HeadMessage SmsTextMessage() {
-    std::lock_guard<std::mutex> lock(sms_mu_);
-    head::HeadMessage m("SS");
-    m.Byte(static_cast<uint8_t>(sms_text_.size()));
-    m.Bytes({reinterpret_cast<const uint8_t*>(sms_text_.data()), sms_text_.size()});
-    return m;
-  }
 
   HeadTrace trace_;
   head::HeadExchange exchange_;
@@ -248,9 +361,8 @@ class R740Backend final : public Backend {
   head::DeferredActions deferred_{[this](head::Deferred a) { DeferredActionDue(a); }};
   SenderFollowUps follow_ups_{exchange_, deferred_};
   head::HeadState state_{follow_ups_};
+  head::HeadSettings settings_{exchange_, state_, deferred_};
   head::HeadComms comms_;
-  std::mutex sms_mu_;
-  std::string sms_text_;  // the last MT SMS, for its repeats
 };
 
 }  // namespace

@@ -1,0 +1,300 @@
+// Every settings operation on the emulated head: the exported call, its
+// result and the frames that reach the head, in order.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "cdlib.h"
+#include "frame.h"
+#include "head.h"
+#include "kplatform/clock.h"
+#include "kplatform/serial.h"
+#include "store.h"
+
+namespace cdlib {
+namespace {
+
+std::string Line(const r740::Frame& frame) {
+  std::string line = frame.Letters();
+  for (uint8_t b : frame.params) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", b);
+    line += hex;
+  }
+  return line;
+}
+
+class HeadSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStore();
+    std::string error;
+    ASSERT_TRUE(r740::StartOnPty("", &pty_, &emulator_, &error)) << error;
+    OpenRequest request;
+    request.port = pty_.device;
+    ASSERT_EQ(HeadBackend().OpenComms(request), TS_OK);
+  }
+  void TearDown() override {
+    if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(false);
+    ResetStore();
+  }
+
+  // The frames the head received from `from` on (waiting, in real time,
+  // for `count` of them: a command sent without a reply may still travel).
+  std::vector<std::string> FramesSince(size_t from, size_t count) {
+    (void)emulator_->WaitForFrames(from + count, std::chrono::milliseconds(2000));
+    std::vector<std::string> out;
+    const std::vector<r740::ReceivedFrame> all = emulator_->Received();
+    for (size_t k = from; k < all.size(); ++k) out.push_back(Line(all[k].frame));
+    return out;
+  }
+
+  // Until the head's report has moved the library's state (real time,
+  // bounded).
+  bool WaitForState(int state) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < limit) {
+      int s = 0;
+      int e = 0;
+      int d = 0;
+      int n = 0;
+      int r = 0;
+      if (GetProtocolState(&s, &e, &d, &n, &r) == TS_OK && s == state) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  struct Case {
+    const char* why;
+    std::function<int()> call;
+    int result;
+    std::vector<std::string> frames;
+  };
+  void Run(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      const size_t before = emulator_->Received().size();
+      EXPECT_EQ(c.call(), c.result);
+      EXPECT_EQ(FramesSince(before, c.frames.size()), c.frames);
+    }
+  }
+
+  kplatform::FakeClock clock_;
+  kplatform::ScopedClock use_clock_{&clock_};
+  kplatform::PtyPair pty_;
+  std::unique_ptr<r740::R740Head> emulator_;
+};
+
+const SmsTimestamp kStamp = {{0x42, 0x21, 0x13, 0x32, 0x95, 0x00, 0x22}};
+const NeighbourCellData kCells = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+
+// On the control channel, from the values at load (GSM 900, BCCH 62, TCH 1
+// timeslot 1, RACH level 0 = 43 dBm, generator -80.0 dBm, no offsets).
+TEST_F(HeadSettingsTest, ControlChannelSettingsAsFrames) {
+  const std::string zeros28 =
+      " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+  Run({
+      {"BCCH",
+       [] { return SetBcchArfcn(10); },
+       0,
+       {"RN 00", "BB 00 0A", "BM 37 D9 7C 40", "BN 35 2A D7 00", "BW 00", "BU", "BV", "RN 01"}},
+      {"TCH",
+       [] { return SetTchArfcn(10, 3); },
+       0,
+       {"RN 00", "BO 37 D9 7C 40", "BP 35 2A D7 00", "BH 00 0A", "BI 03", "BV", "RN 01"}},
+      {"MS power", [] { return SetMsPower(5); }, 0, {"FG 01 AE", "MH 05", "MP 05", "BU", "TR 02"}},
+      {"RACH power 2 (39 dBm)",
+       [] { return SetMsRachPower(2); },
+       0,
+       {"FG 01 86", "MR 02", "BU", "TR 02"}},
+      {"timing advance", [] { return SetMsTiming(3); }, 0, {"MG 03", "MT 03", "BU"}},
+      {"generator level", [] { return SetRfgenLevel(-700); }, 0, {"FC FD 44"}},
+      {"modulation off re-sends the level",
+       [] { return SetModulation(0); },
+       0,
+       {"DK 01 00 00", "FC FD 44"}},
+      {"band offsets: the BCCH's band changes the level and the expected level",
+       [] { return SetRfOffset(-10, -20); },
+       0,
+       {"FC FD 4E", "FG 01 7C", "FO FF F6", "FG 01 7C", "FO FF F6"}},
+      {"TCH frequency offset", [] { return AddTchFreqOffset(1000); }, 0, {"BO 37 D9 80 28"}},
+      {"LAC", [] { return SetLac(0x1234); }, 0, {"RN 00", "IL 12 34", "BU", "RN 01"}},
+      {"BCC", [] { return SetBcc(5); }, 0, {"BD 05", "IB 05", "BU", "BV"}},
+      {"NCC", [] { return SetNcc(3); }, 0, {"IK 03", "BU"}},
+      {"MNC of two digits", [] { return SetMnc(12); }, 0, {"RN 00", "IN 01 02 0F", "BU", "RN 01"}},
+      {"MCC", [] { return SetMcc(262); }, 0, {"RN 00", "IC 02 06 02", "BU", "RN 01"}},
+      {"TCH TSC", [] { return SetTchTsc(4); }, 0, {"BL 04", "BU", "BV"}},
+      {"cell barred", [] { return SetCellBarAccess(1); }, 0, {"AC 01", "BU"}},
+      {"IMSI attach", [] { return SetImsiAttach(0); }, 0, {"AI 00", "BU"}},
+      {"minimum access level -100.0 dBm",
+       [] { return SetMinLevelForAccess(-1000); },
+       0,
+       {"MS 0A 03 00", "BU"}},
+      {"IMSI",
+       [] { return SetImsi("001010123456789"); },
+       0,
+       {"IP 00 00 01 00 01 00 01 02 03 04 05 06 07 08 09"}},
+      {"challenge",
+       [] { return SetAuthentChallenge(1, 2, 3, 0xA0B0C0D0); },
+       0,
+       {"IR 00 00 00 01 00 00 00 02 00 00 00 03 A0 B0 C0 D0"}},
+      {"enquiry mode", [] { return SetEnquiryMode(1); }, 0, {"GE 01"}},
+      {"resume outside 28-30", [] { return ResumeProtocol(27, 0, 0); }, 1, {}},
+      {"resume with data",
+       [] { return ResumeProtocol(28, 0, 0x01020304); },
+       0,
+       {"GU 1C 00 01 02 03 04" + zeros28}},
+      {"resume without data", [] { return ResumeProtocol(30, 1, 5); }, 0, {"GU 1E 01"}},
+      {"Tx measurement mode", [] { return SetTxMeasMode(1); }, 0, {"TT 01", "TR 01"}},
+      {"frequency bursts", [] { return SetTxFreqBursts(30); }, 0, {"TN 14 14 1E", "TR 01"}},
+      {"Rxber1 samples: all five go out",
+       [] { return SetRxber1Samples(1000); },
+       0,
+       {"EN 00 00 03 E8 00 00 20 08 00 00 80 E8 00 00 20 08 00 00 01 F4"}},
+      {"FFT mode", [] { return SetFFTMode(5); }, 0, {"TY 05"}},
+      {"FFT mode above 128", [] { return SetFFTMode(129); }, 27, {}},
+      {"TchMode on the control channel is only stored", [] { return SetTchMode(1); }, 0, {}},
+      {"EFR outside a talkback call is only stored", [] { return SetEnableEFRCodec(1); }, 0, {}},
+      {"extensions", [] { return SetEnableExtensions(1); }, 0, {"GX 01"}},
+      {"SIO", [] { return SetSIO(1); }, 0, {"GS 01"}},
+      {"MO call alert", [] { return SetMOCallAlert(0); }, 0, {"GT 00"}},
+      {"RRC mode", [] { return SetRrcMode(1); }, 0, {"GB 01"}},
+      {"BCCH AGC open", [] { return SetBcchAgcOpen(1); }, 0, {"FG FF 6A"}},
+      {"cell id", [] { return SetCellId(0x0203); }, 0, {"RN 00", "II 02 03", "BU", "RN 01"}},
+      {"reject RACH mode", [] { return SetRejectRachMode(1); }, 0, {"GR 01"}},
+      {"reject RACH wait", [] { return SetRejectRachWait(7); }, 0, {"GW 07"}},
+      {"clear-from-land cause",
+       [] { return SetClearFromLandCauseData(0x11223344); },
+       0,
+       {"GD 11 22 33 44" + zeros28}},
+      {"CLI",
+       [] {
+         return SetCliData(
+             "\x03"
+             "123");
+       },
+       0,
+       {"GC 03 31 32 33"}},
+      {"service centre address",
+       [] { return SetMtSmsServiceCentreAddress("\x02\x91\x21"); },
+       0,
+       {"SI 00 02 91 21"}},
+      {"originating address left out",
+       [] { return SetMtSmsOriginatingAddress("\x80"); },
+       0,
+       {"SI 01"}},
+      {"service centre time stamp",
+       [] { return SetMtSmsServiceCentreTimestamp(&kStamp); },
+       0,
+       {"ST 00 42 21 13 32 95 00 22"}},
+      {"neighbour cells",
+       [] { return SetNeighbourCellData(&kCells); },
+       0,
+       {"MN 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"}},
+      {"user-defined neighbour cells",
+       [] { return SetNeighbourCellUserDefined(1); },
+       0,
+       {"RN 00", "GN 01", "BU", "RN 01"}},
+      {"neighbour cells, now user-defined",
+       [] { return SetNeighbourCellData(&kCells); },
+       0,
+       {"MN 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10", "RN 00", "BU", "RN 01"}},
+      {"status report data",
+       [] { return SetMtSmsStatusInfo(5, 0, "\x02\x12\x34", &kStamp, &kStamp); },
+       0,
+       {"SP 05 00 02 12 34 42 21 13 32 95 00 22 42 21 13 32 95 00 22"}},
+      {"MT SMS", [] { return StartMtSms("Hi"); }, 0, {"SS 02 48 69"}},
+      {"MT SMS status", [] { return StartMtSmsStatus(); }, 0, {"SD"}},
+      {"GPRS network",
+       [] { return GPRS_SetEnableGprsNetwork(0); },
+       0,
+       {"RN 00", "PE 00", "BU", "RN 01"}},
+      {"GPRS coding scheme 2 sends 3",
+       [] { return GPRS_SetCcs(2); },
+       0,
+       {"RN 00", "PN 03", "BV", "RN 01", "PR 00 00 4E 20 00 00 01 90"}},
+      {"routing area code", [] { return GPRS_SetRacode(7); }, 0, {"RN 00", "PA 07", "BU", "RN 01"}},
+      {"routing area colour",
+       [] { return GPRS_SetRacolour(3); },
+       0,
+       {"RN 00", "PB 03", "BU", "RN 01"}},
+      {"GPRS test mode setting", [] { return GPRS_SetTestMode(1); }, 0, {"PZ 01 0F FF"}},
+      {"GPRS BER samples",
+       [] { return GPRS_SetRxberSamples(1000); },
+       0,
+       {"PR 00 00 03 E8 00 00 01 90"}},
+  });
+}
+
+TEST_F(HeadSettingsTest, ProtocolModesOnTheControlChannel) {
+  Run({
+      {"registration bumps the LAC",
+       [] { return SetProtocolMode(0); },
+       0,
+       {"RN 00", "IL 00 01", "BU", "RN 01"}},
+      {"and again", [] { return SetProtocolMode(0); }, 0, {"RN 00", "IL 00 02", "BU", "RN 01"}},
+      {"page", [] { return SetProtocolMode(1); }, 0, {"CP"}},
+      {"handover needs a call", [] { return SetProtocolMode(2); }, 36, {}},
+      {"cleardown needs a call", [] { return SetProtocolMode(3); }, 36, {}},
+      {"TCH test mode", [] { return SetProtocolMode(4); }, 0, {"DM 02", "BW 01"}},
+      {"back to the BCCH", [] { return SetProtocolMode(5); }, 0, {"DM 01", "BW 00"}},
+      {"talkback", [] { return SetProtocolMode(6); }, 0, {"BT 01"}},
+      {"silence", [] { return SetProtocolMode(9); }, 0, {"BT 00"}},
+      {"BER is only a TchMode here", [] { return SetProtocolMode(7); }, 0, {}},
+      {"GPRS registration skips the state test",
+       [] { return SetProtocolMode(11); },
+       0,
+       {"RN 00", "IL 00 03", "BU", "RN 01"}},
+      {"routing area update",
+       [] { return SetProtocolMode(12); },
+       0,
+       {"RN 00", "PA 01", "BU", "RN 01"}},
+      {"GPRS test mode", [] { return SetProtocolMode(13); }, 0, {"PQ 01"}},
+      {"GPRS handover outside GPRS test mode", [] { return SetProtocolMode(14); }, 71, {}},
+      {"a mode beyond 14", [] { return SetProtocolMode(15); }, 0, {}},
+  });
+  EXPECT_EQ(ReadStore().lac, 3);
+}
+
+TEST_F(HeadSettingsTest, LacWrapsAfter65535) {
+  UpdateStore([](Store& s) { s.lac = 0xFFFF; });
+  Run({{"65535 goes to 0",
+        [] { return SetProtocolMode(0); },
+        0,
+        {"RN 00", "IL 00 00", "BU", "RN 01"}}});
+}
+
+// Off the control channel the control-channel settings send nothing.
+TEST_F(HeadSettingsTest, SpeechCallRefusesControlChannelSettings) {
+  UpdateStore([](Store& s) { s.extensions_enabled = 1; });  // enabled on the control channel
+  const size_t before = emulator_->Received().size();
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {4, 0, 0}));
+  ASSERT_TRUE(WaitForState(4));
+  // The report's own follow-up goes out first.
+  EXPECT_EQ(FramesSince(before, 1), std::vector<std::string>{"DI 01"});
+  Run({
+      {"SIO", [] { return SetSIO(1); }, 35, {}},
+      {"RACH power: nothing reaches the head, nothing is stored",
+       [] { return SetMsRachPower(3); },
+       35,
+       {}},
+      {"extensions", [] { return SetEnableExtensions(1); }, 35, {}},
+      {"registration", [] { return SetProtocolMode(0); }, 35, {}},
+      {"TCH test mode", [] { return SetProtocolMode(4); }, 35, {}},
+      {"the TCH of a call changes only by handover", [] { return SetTchArfcn(20, 2); }, 0, {}},
+      {"cleardown while the mobile sends bursts", [] { return SetProtocolMode(3); }, 0, {"CC"}},
+  });
+  EXPECT_EQ(ReadStore().working.ms_rach_power_level, 0);
+}
+
+}  // namespace
+}  // namespace cdlib
