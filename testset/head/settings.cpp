@@ -182,6 +182,9 @@ int HeadSettings::SetGeneratorLevel(int level, bool waiting) {
   const auto value = static_cast<int16_t>(level - st.offsets_in_use.output);
   const int result = waiting ? commands_.AA2GenLev(value) : commands_.AA2GenLevAsync(value);
   if (result == kOk) {
+    // Stored before LevelMutex is released, so that a level re-sent for a
+    // band change, which waits for the mutex, sends this level.
+    UpdateStore([level](Store& w) { w.rf_gen_level = level; });
     GetEvent(FrameEvent::kLevelSettled).Reset();
     // Levels in 0.1 dBm: 10 dB take 1 s to settle.
     RequestLevelSettle(

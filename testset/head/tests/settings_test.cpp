@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,10 +35,11 @@ std::string Line(const r740::Frame& frame) {
 
 class HeadSettingsTest : public ::testing::Test {
  protected:
+  virtual const char* Scenario() const { return ""; }
   void SetUp() override {
     ResetStore();
     std::string error;
-    ASSERT_TRUE(r740::StartOnPty("", &pty_, &emulator_, &error)) << error;
+    ASSERT_TRUE(r740::StartOnPty(Scenario(), &pty_, &emulator_, &error)) << error;
     OpenRequest request;
     request.port = pty_.device;
     ASSERT_EQ(HeadBackend().OpenComms(request), TS_OK);
@@ -294,6 +296,35 @@ TEST_F(HeadSettingsTest, SpeechCallRefusesControlChannelSettings) {
       {"cleardown while the mobile sends bursts", [] { return SetProtocolMode(3); }, 0, {"CC"}},
   });
   EXPECT_EQ(ReadStore().working.ms_rach_power_level, 0);
+}
+
+// The head answers "FC" only after 300 ms, so that a report arrives while a
+// caller waits for it with LevelMutex held.
+class SlowLevelTest : public HeadSettingsTest {
+ protected:
+  const char* Scenario() const override { return "slow FC 300\n"; }
+};
+
+// Issue 54: a report that moves the offsets to the other band re-sends the
+// generator level. Taken on the reader thread, LevelMutex would stop the
+// reader until the waiting "FC" timed out (4), since only the reader
+// delivers its reply. The re-send goes out after the caller's "FC", with the
+// newest level and the new band's offset.
+TEST_F(SlowLevelTest, Issue54_BandMoveWhileTheLevelWaitsEndsWithoutTimeout) {
+  UpdateStore([](Store& s) {
+    s.working.tch_arfcn = 600;
+    s.offsets(RfBand::kHigh) = {15, -20};
+  });
+  const size_t before = emulator_->Received().size();
+  std::future<int> level = std::async(std::launch::async, [] { return SetRfgenLevel(-700); });
+  ASSERT_TRUE(emulator_->WaitForFrames(before + 1));
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {9, 0, 0}));  // TCH test mode on ARFCN 600
+  ASSERT_EQ(level.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+      << "the reader stopped delivering replies";
+  EXPECT_EQ(level.get(), TS_OK);
+  EXPECT_EQ(FramesSince(before, 3),
+            (std::vector<std::string>{"FC FD 44", "FC FD 58", "FO 00 0F"}));
+  EXPECT_EQ(ReadStore().offsets_in_use.output, -20);
 }
 
 }  // namespace

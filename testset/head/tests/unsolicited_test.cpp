@@ -268,9 +268,10 @@ TEST_F(Unsolicited, ClassmarkRulesBySystemType) {
   }
 }
 
-// Frames from a faulty head: too short for what they announce, or more than
-// their record holds. Each is cut to its record or dropped whole.
-TEST_F(Unsolicited, BadFramesNeverPassTheirRecords) {
+// Issue 54: frames from a faulty head, too short for what they announce or
+// more than their record holds, were copied without bounds. Each is now cut
+// to its record or dropped whole (the sanitizer build runs this table too).
+TEST_F(Unsolicited, Issue54_BadFramesNeverPassTheirRecords) {
   const HandlerCase
       kCases
           [] =
