@@ -14,6 +14,7 @@
 #include "head_state.h"
 #include "level_settle.h"
 #include "levels.h"
+#include "registration_timer.h"
 #include "settings.h"
 #include "link_serial.h"
 #include "trace.h"
@@ -333,6 +334,7 @@ class R740Backend final : public Backend {
   }
 
   void Unload() override {
+    registration_timer_.Stop();
     (void)deferred_.Stop();
     exchange_.StopAsyncSender();
   }
@@ -362,6 +364,11 @@ class R740Backend final : public Backend {
   SenderFollowUps follow_ups_{exchange_, deferred_};
   head::HeadState state_{follow_ups_};
   head::HeadSettings settings_{exchange_, state_, deferred_};
+  // Started by the registration procedure.
+  head::RegistrationTimer registration_timer_{[this](int lac, int bcc) {
+    (void)settings_.SetLac(lac);  // a lost value shows as a registration that times out
+    (void)settings_.SetBcc(bcc);
+  }};
   head::HeadComms comms_;
 };
 
