@@ -18,6 +18,7 @@
 #include "head.h"
 #include "kplatform/clock.h"
 #include "kplatform/serial.h"
+#include "level_settle.h"
 #include "store.h"
 
 namespace cdlib {
@@ -73,6 +74,16 @@ class HeadSettingsTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+  }
+
+  bool WaitForFramesOrCallTraffic(int no_bursts) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int value = -1;
+    while ((GetCallStatus(&value) != TS_OK || value != no_bursts) &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return value == no_bursts;
   }
 
   struct Case {
@@ -322,9 +333,110 @@ TEST_F(SlowLevelTest, Issue54_BandMoveWhileTheLevelWaitsEndsWithoutTimeout) {
   ASSERT_EQ(level.wait_for(std::chrono::seconds(5)), std::future_status::ready)
       << "the reader stopped delivering replies";
   EXPECT_EQ(level.get(), TS_OK);
-  EXPECT_EQ(FramesSince(before, 3),
-            (std::vector<std::string>{"FC FD 44", "FC FD 58", "FO 00 0F"}));
+  EXPECT_EQ(FramesSince(before, 3), (std::vector<std::string>{"FC FD 44", "FC FD 58", "FO 00 0F"}));
   EXPECT_EQ(ReadStore().offsets_in_use.output, -20);
+}
+
+// -60.0 to -70.0 dBm: measurements wait 1 s, then the error measurements
+// restart ("ER" 3 and "PR" with the GPRS sample counts).
+TEST_F(HeadSettingsTest, GeneratorLevelSettlesAndRestartsTheMeasurements) {
+  ASSERT_EQ(StartLevelSettleThread(), TS_OK);
+  kplatform::Event& settled = GetEvent(FrameEvent::kLevelSettled);
+  ASSERT_EQ(SetRfgenLevel(-600), TS_OK);
+  ASSERT_EQ(WaitLevelSettled(nullptr), TS_OK);
+  const size_t before = emulator_->Received().size();
+  const auto start = clock_.Now();
+  ASSERT_EQ(SetRfgenLevel(-700), TS_OK);
+  ASSERT_EQ(WaitLevelSettled(nullptr), TS_OK);
+  EXPECT_TRUE(settled.IsSet());
+  EXPECT_EQ(clock_.Now() - start, kplatform::Millis(1000));
+  EXPECT_EQ(FramesSince(before, 3),
+            (std::vector<std::string>{"FC FD 44", "ER 03", "PR 00 00 4E 20 00 00 01 90"}));
+  QuitLevelSettleThread();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (LevelSettleThreadAlive() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(LevelSettleThreadAlive());
+}
+
+// A DCS 1800 set-up: the head's band, then the record's channels and power
+// levels as their own settings send them, then the BCCH.
+TEST_F(HeadSettingsTest, SystemTypeSendsTheBandThenTheRecordsChannels) {
+  const size_t before = emulator_->Received().size();
+  ASSERT_EQ(SetSystemType(1), TS_OK);
+  const std::vector<std::string> frames = FramesSince(before, 28);
+  std::vector<std::string> letters;
+  for (const std::string& f : frames) letters.push_back(f.substr(0, 2));
+  EXPECT_EQ(letters,
+            (std::vector<std::string>{"DA", "BU", "RN", "BB", "BM", "BN", "BW", "BU", "BV", "RN",
+                                      "RN", "BO", "BP", "BH", "BI", "BV", "RN", "FG", "MR", "BU",
+                                      "TR", "FG", "MH", "MP", "BU", "TR", "DM", "BW"}));
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], "DA 01");
+  const CellSettings dcs = ReadStore().cells[1];
+  char bb[16];
+  std::snprintf(bb, sizeof bb, "BB %02X %02X", dcs.bcch_arfcn >> 8, dcs.bcch_arfcn & 0xFF);
+  ASSERT_GT(frames.size(), 3u);
+  EXPECT_EQ(frames[3], bb);
+}
+
+TEST_F(HeadSettingsTest, ProtocolModesInACall) {
+  UpdateStore([](Store& s) {
+    s.working.tch_arfcn = 30;
+    s.working.tch_timeslot = 2;
+  });
+  size_t before = emulator_->Received().size();
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {4, 0, 0}));
+  ASSERT_TRUE(WaitForState(4));
+  (void)FramesSince(before, 1);                        // the report's own "DI" 1
+  ASSERT_TRUE(emulator_->SendUnsolicited("CT", {1}));  // no bursts
+  ASSERT_TRUE(WaitForFramesOrCallTraffic(1));
+  Run({
+      {"handover to the stored TCH",
+       [] { return SetProtocolMode(2); },
+       0,
+       {"DI 00", "RN 00", "BH 00 1E", "BI 02", "BQ 38 16 85 40", "BR 35 67 E0 00", "RN 01", "GA 00",
+        "CH"}},
+      {"cleardown without bursts switches back", [] { return SetProtocolMode(3); }, 0, {"BW 00"}},
+      {"BER from speech starts the loop", [] { return SetProtocolMode(7); }, 0, {"ML 01 00"}},
+      {"GPRS test mode needs the control channel", [] { return SetProtocolMode(13); }, 35, {}},
+      {"back to the BCCH needs the control channel", [] { return SetProtocolMode(5); }, 35, {}},
+  });
+  before = emulator_->Received().size();
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {10, 34, 0}));
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {10, 0, 0}));
+  ASSERT_TRUE(WaitForState(10));
+  (void)FramesSince(before, 4);  // the reports' "TR", "PR", "GA" and "DI"
+  Run({
+      {"GPRS handover",
+       [] { return SetProtocolMode(14); },
+       0,
+       {"DI 00", "RN 00", "BH 00 1E", "BI 02", "BQ 38 16 85 40", "BR 35 67 E0 00", "RN 01", "GA 00",
+        "PH"}},
+      {"test mode setting refused in GPRS test mode", [] { return GPRS_SetTestMode(1); }, 72, {}},
+      {"leaving GPRS test mode", [] { return SetProtocolMode(5); }, 0, {"PQ 00", "DI 00"}},
+  });
+}
+
+// In a talkback call the EFR setting goes to the head at once; the head
+// acknowledges the codec with "MF".
+class CodecAckTest : public HeadSettingsTest {
+ protected:
+  const char* Scenario() const override { return "on ME send MF 01\n"; }
+};
+
+TEST_F(CodecAckTest, EfrInATalkbackCallIsAcknowledged) {
+  const size_t before = emulator_->Received().size();
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {4, 0, 0}));
+  ASSERT_TRUE(WaitForState(4));
+  (void)FramesSince(before, 1);
+  Run({{"EFR on", [] { return SetEnableEFRCodec(1); }, 0, {"ME 01 01"}}});
+  int requested = 0;
+  int active = 0;
+  GetEnableEFRCodec(&requested, &active);
+  EXPECT_EQ(requested, 1);
+  EXPECT_EQ(active, 1);
 }
 
 }  // namespace
