@@ -9,6 +9,7 @@
 #include "deferred_action.h"
 #include "exchange.h"
 #include "frame.h"
+#include "head_backend.h"
 #include "head_codes.h"
 #include "head_comms.h"
 #include "head_state.h"
@@ -333,6 +334,12 @@ class R740Backend final : public Backend {
     return TS_OK;
   }
 
+  void ResetForTesting() {
+    registration_timer_.Stop();
+    (void)deferred_.Set(head::Deferred::kNone);
+    state_.Reset();
+  }
+
   void Unload() override {
     registration_timer_.Stop();
     (void)deferred_.Stop();
@@ -374,10 +381,16 @@ class R740Backend final : public Backend {
 
 }  // namespace
 
-Backend& HeadBackend() {
+namespace {
+R740Backend& TheHead() {
   // Never destroyed: its threads may still be ending when static objects go.
-  static Backend* const backend = new R740Backend;
+  static R740Backend* const backend = new R740Backend;
   return *backend;
 }
+}  // namespace
+
+Backend& HeadBackend() { return TheHead(); }
+
+void head::ResetHeadBackendForTesting() { TheHead().ResetForTesting(); }
 
 }  // namespace cdlib

@@ -73,8 +73,8 @@ void HeadState::HandleUnsolicited(const HeadFrameView &frame) {
   };
   static constexpr Entry kHandlers[] = {
       {"CT", 1, &HeadState::OnCallTraffic}, {"IA", 4, &HeadState::OnAuthResponse},
-      {"ID", 3, &HeadState::OnDialled},     {"IE", 0, &HeadState::OnImei},
-      {"IS", 0, &HeadState::OnImsi},        {"MC", kClassmarkBytes, &HeadState::OnClassmark},
+      {"ID", 3, &HeadState::OnDialled},     {"IE", 1, &HeadState::OnImei},
+      {"IS", 1, &HeadState::OnImsi},        {"MC", kClassmarkBytes, &HeadState::OnClassmark},
       {"MF", 1, &HeadState::OnCodec},       {"MM", 6, &HeadState::OnMeasurement},
       {"PS", 2, &HeadState::OnGprsReport},  {"PT", 20, &HeadState::OnGprsAttach},
       {"SR", 1, &HeadState::OnSms},         {"DY", 10, &HeadState::OnTrace},
@@ -160,9 +160,14 @@ void HeadState::OnImsi(std::span<const uint8_t> p) {
       std::copy(digits.begin(), digits.end(), st.imsi.begin());
     });
   }
-  HeadMessage ip("IP");
-  for (char c : digits) ip.Byte(static_cast<uint8_t>(c - '0'));
-  follow_.Send(ip);
+  // "IP" carries exactly 15 digits; the head refuses any other IMSI.
+  if (digits.size() == kPagingImsiDigits) {
+    HeadMessage ip("IP");
+    for (char c : digits) ip.Byte(static_cast<uint8_t>(c - '0'));
+    follow_.Send(ip);
+  } else {
+    TraceReply("head report IS: not 15 digits, no IP sent");
+  }
   Signal(FrameEvent::kImsi);
 }
 

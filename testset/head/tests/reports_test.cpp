@@ -17,6 +17,7 @@
 #include "cdlib.h"
 #include "frame.h"
 #include "head.h"
+#include "head_backend.h"
 #include "kplatform/clock.h"
 #include "kplatform/serial.h"
 #include "store.h"
@@ -47,6 +48,7 @@ class HeadReportsTest : public ::testing::Test {
   virtual const char* Scenario() const { return ""; }
   void SetUp() override {
     ResetStore();
+    head::ResetHeadBackendForTesting();
     for (int e = 0; e < static_cast<int>(FrameEvent::kCount); ++e) {
       GetEvent(static_cast<FrameEvent>(e)).Reset();
     }
@@ -228,8 +230,10 @@ class LoopReportTest : public HeadReportsTest {
 };
 
 TEST_F(LoopReportTest, TchModeBerStartsTheLoopOnTheHeadsReport) {
+  const size_t call = emulator_->Received().size();
   ReportState(4, 0, 0);
   ASSERT_TRUE(Eventually([] { return State() == 4; }));
+  ASSERT_TRUE(Eventually([&] { return Count("DI", call) == 1; }));  // the report's follow-up
   const size_t before = emulator_->Received().size();
   EXPECT_EQ(SetTchMode(1), TS_OK);
   ASSERT_TRUE(Eventually([&] { return Count("ER", before) == 1; }));
@@ -241,11 +245,22 @@ TEST_F(LoopReportTest, TchModeBerStartsTheLoopOnTheHeadsReport) {
   EXPECT_EQ(emulator_->Received()[before].frame.params, (std::vector<uint8_t>{1, 0}));
 }
 
-TEST_F(HeadReportsTest, TchModeWithoutTheLoopReportGives39) {
+// The head answers "ML" and reports the loop starting, but never started.
+class LoopNeverStartsTest : public HeadReportsTest {
+ protected:
+  const char* Scenario() const override { return "on ML send CS 04 0A 00\n"; }
+};
+
+TEST_F(LoopNeverStartsTest, TchModeWithoutTheLoopReportGives39) {
   ReportState(4, 0, 0);
   ASSERT_TRUE(Eventually([] { return State() == 4; }));
   std::future<int> mode = std::async(std::launch::async, [] { return SetTchMode(1); });
-  ASSERT_TRUE(Eventually([&] { return Count("ML") == 1; }));
+  // The report follows the answer to "ML", so once it is read the answer is
+  // in and only the loop's 10 s are left to wait.
+  ASSERT_TRUE(Eventually([] {
+    int s = 0, e = 0, d = 0, n = 0, r = 0;
+    return GetProtocolState(&s, &e, &d, &n, &r) == TS_OK && e == 10;
+  }));
   // The 10-s wait may start after any one move of the clock.
   ASSERT_TRUE(Eventually([&] {
     clock_.Advance(milliseconds(10000));

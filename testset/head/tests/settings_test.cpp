@@ -16,6 +16,7 @@
 #include "cdlib.h"
 #include "frame.h"
 #include "head.h"
+#include "head_backend.h"
 #include "kplatform/clock.h"
 #include "kplatform/serial.h"
 #include "level_settle.h"
@@ -39,6 +40,7 @@ class HeadSettingsTest : public ::testing::Test {
   virtual const char* Scenario() const { return ""; }
   void SetUp() override {
     ResetStore();
+    head::ResetHeadBackendForTesting();
     std::string error;
     ASSERT_TRUE(r740::StartOnPty(Scenario(), &pty_, &emulator_, &error)) << error;
     OpenRequest request;

@@ -20,15 +20,15 @@ std::vector<uint8_t> Digits(size_t count, uint8_t first = 1) {
   return out;
 }
 
-std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 class Unsolicited : public HeadStateFixture {
  public:
-  HeadState &st() { return state_; }
-  RecordingFollowUps &fu() { return follow_; }
+  HeadState& st() { return state_; }
+  RecordingFollowUps& fu() { return follow_; }
   std::string Dialled() {
     DialledRecord d;
     state_.ReadDialled(&d);
@@ -47,10 +47,10 @@ class Unsolicited : public HeadStateFixture {
 };
 
 struct HandlerCase {
-  const char *why;
-  const char *pair;
+  const char* why;
+  const char* pair;
   std::vector<uint8_t> params;
-  std::function<void(Unsolicited &)> check;
+  std::function<void(Unsolicited&)> check;
 };
 
 TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
@@ -58,7 +58,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"CS applies the report",
        "CS",
        {3, 1, 0},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          ProtocolStateRecord r;
          t.st().TakeReport(&r);
          EXPECT_EQ(r.event, 1);
@@ -66,7 +66,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"CT with bursts absent",
        "CT",
        {7},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          EXPECT_EQ(t.st().CallTraffic(), 1);
          ProtocolStateRecord r;
          t.st().TakeReport(&r);
@@ -75,26 +75,26 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"IA big-endian",
        "IA",
        {0xDE, 0xAD, 0xBE, 0xEF},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          EXPECT_EQ(t.Registration().auth_response, 0xDEADBEEFu);
          EXPECT_TRUE(IsSet(FrameEvent::kAuthResponse));
        }},
       {"ID with a plus, star and hash",
        "ID",
        {1, 0, 3, 0, 10, 11},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          DialledRecord d;
          t.st().ReadDialled(&d);
          EXPECT_EQ(d.digits, "+0*#");
          EXPECT_TRUE(IsSet(FrameEvent::kDialledDigits));
        }},
       {"IE", "IE", Digits(15),
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          EXPECT_EQ(t.Registration().imei, "123456789012345");
          EXPECT_TRUE(IsSet(FrameEvent::kImei));
        }},
       {"IS stores the IMSI and pages with it", "IS", Digits(15, 0),
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          EXPECT_EQ(t.Registration().imsi, "012345678901234");
          EXPECT_EQ(std::string(ReadStore().imsi.data()), "012345678901234");
          EXPECT_EQ(t.fu().sent,
@@ -104,11 +104,11 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"IU is ignored",
        "IU",
        {1, 2, 3, 4},
-       []([[maybe_unused]] Unsolicited &t) { EXPECT_TRUE(t.fu().sent.empty()); }},
+       [](Unsolicited& t) { EXPECT_TRUE(t.fu().sent.empty()); }},
       {"MF acknowledges EFR",
        "MF",
        {1},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          EXPECT_EQ(t.st().CodecInUse(), 1);
          EXPECT_EQ(ReadStore().efr_codec_active, 1);
          EXPECT_TRUE(IsSet(FrameEvent::kCodecAck));
@@ -116,7 +116,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"MM with a valid measurement",
        "MM",
        {5, 12, 0, 0, 40, 3, 9, 9},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          RxReportRecord r;
          t.st().ReadRxReport(&r);
          EXPECT_EQ(r.reported_power_level, 5);
@@ -129,7 +129,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"MM not valid",
        "MM",
        {5, 12, 0, 1, 40, 3},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          RxReportRecord r;
          t.st().ReadRxReport(&r);
          EXPECT_EQ(r.valid, 0);
@@ -137,7 +137,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"PS",
        "PS",
        {33, 2},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          GprsRxReportRecord r;
          t.st().ReadGprsRxReport(&r);
          EXPECT_EQ(r.rx_lev, 33);
@@ -147,7 +147,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
        }},
       {"PT with two records", "PT",
        Join(Join({3, 7, 8, 9}, Digits(15)), {2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          GprsAttachRecord r;
          t.st().ReadGprsAttach(&r);
          EXPECT_EQ(r.gea, 3);
@@ -160,11 +160,11 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
       {"SR 2 ends the MO SMS",
        "SR",
        {2},
-       []([[maybe_unused]] Unsolicited &t) { EXPECT_TRUE(IsSet(FrameEvent::kMoSmsReceived)); }},
+       [](Unsolicited&) { EXPECT_TRUE(IsSet(FrameEvent::kMoSmsReceived)); }},
       {"SR 3 block",
        "SR",
        {3, 0x11, 0x22, 3, 7, 8, 9},
-       []([[maybe_unused]] Unsolicited &t) {
+       [](Unsolicited& t) {
          MoSmsBlock b;
          t.st().ReadMoSmsBlock(&b);
          EXPECT_EQ(b.a, 0x11);
@@ -175,7 +175,7 @@ TEST_F(Unsolicited, EachHandlerKeepsItsReport) {
          EXPECT_EQ(b.data[22], 0xFF);
        }},
   };
-  for (const HandlerCase &c : kCases) {
+  for (const HandlerCase& c : kCases) {
     SCOPED_TRACE(c.why);
     SetUp();
     Report(c.pair, c.params);
@@ -232,7 +232,7 @@ std::vector<uint8_t> Classmark(std::vector<std::pair<int, uint8_t>> set) {
 
 TEST_F(Unsolicited, ClassmarkRulesBySystemType) {
   struct Case {
-    const char *why;
+    const char* why;
     int system_type;
     int bcch;
     std::vector<uint8_t> params;
@@ -248,10 +248,10 @@ TEST_F(Unsolicited, ClassmarkRulesBySystemType) {
       {"multiband 900/1800", 3, 62, Classmark({{8, 5}, {9, 4}, {10, 1}}), 5, 1, 4, 1, 1, 1, 1},
       {"multiband 850/1900", 6, 150, Classmark({{8, 1}, {24, 4}, {25, 1}}), 24, 1, 4, 1, 1, 1, 1},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     SetUp();
-    UpdateStore([&](Store &st) {
+    UpdateStore([&](Store& st) {
       st.system_type = c.system_type;
       st.working.bcch_arfcn = c.bcch;
     });
@@ -272,185 +272,153 @@ TEST_F(Unsolicited, ClassmarkRulesBySystemType) {
 // more than their record holds, were copied without bounds. Each is now cut
 // to its record or dropped whole (the sanitizer build runs this table too).
 TEST_F(Unsolicited, Issue54_BadFramesNeverPassTheirRecords) {
-  const HandlerCase
-      kCases
-          [] =
-              {
-                  {"CS short",
-                   "CS",
-                   {3, 1},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.st().QueuedReports(), 0u); }},
-                  {"CS unknown state",
-                   "CS",
-                   {42, 0, 0},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.st().QueuedReports(), 0u); }},
-                  {"CT empty",
-                   "CT",
-                   {},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.st().CallTraffic(), 0); }},
-                  {"IA short",
-                   "IA",
-                   {1, 2, 3},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kAuthResponse));
-                   }},
-                  {"ID count past the frame",
-                   "ID",
-                   {0, 0, 9, 1, 2},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Dialled(), "");
-                     EXPECT_FALSE(IsSet(FrameEvent::kDialledDigits));
-                   }},
-                  {"ID longer than 49 is cut", "ID", Join({1, 0, 120}, Digits(120)),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Dialled().size(), 49u);
-                     EXPECT_EQ(t.Dialled().substr(0, 4), "+123");
-                   }},
-                  {"IE longer than 20 is cut", "IE", Digits(190),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Registration().imei, "12345678901234567890");
-                   }},
-                  {"IE not digits",
-                   "IE",
-                   {1, 2, 0x3A},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Registration().imei, "");
-                     EXPECT_FALSE(IsSet(FrameEvent::kImei));
-                   }},
-                  {"IS longer than 19 is cut, also in the store", "IS", Digits(180),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Registration().imsi, "1234567890123456789");
-                     EXPECT_EQ(std::string(ReadStore().imsi.data()), "1234567890123456789");
-                     ASSERT_EQ(t.fu().sent.size(), 1u);
-                     EXPECT_EQ(t.fu().sent[0].size(), 2u + 19u * 3u);
-                   }},
-                  {"MC short", "MC", std::vector<uint8_t>(25, 0),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kClassmark));
-                   }},
-                  {"MF empty",
-                   "MF",
-                   {},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kCodecAck));
-                   }},
-                  {"MM short",
-                   "MM",
-                   {1, 2, 3, 0, 5},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kReport));
-                   }},
-                  {"PS short",
-                   "PS",
-                   {1},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kGprsReport));
-                   }},
-                  {"PT records past the frame", "PT",
-                   Join(Join({0, 0, 0, 0}, Digits(15)), {3, 1, 2, 3, 4, 5}),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kGprsAttachReport));
-                   }},
-                  {"PT with 30 records keeps 9", "PT",
-                   Join(Join({0, 0, 0, 0}, Digits(15)), Join({30}, std::vector<uint8_t>(150, 7))),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     GprsAttachRecord r;
-                     t.st().ReadGprsAttach(&r);
-                     EXPECT_EQ(r.count, 9);
-                   }},
-                  {"PT short", "PT", Digits(19),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kGprsAttachReport));
-                   }},
-                  {"SR empty",
-                   "SR",
-                   {},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().length, 0); }},
-                  {"SR unknown sub-code",
-                   "SR",
-                   {9, 1, 2},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().length, 0); }},
-                  {"SR 0 block past the frame",
-                   "SR",
-                   {0, 40, 1, 2},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().destination, ""); }},
-                  {"SR 0 destination past the frame",
-                   "SR",
-                   {0, 0, 0, 0, 0, 30, 0x81, 1, 2},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().destination, ""); }},
-                  {"SR 0 destination over 50 is cut", "SR",
-                   Join(Join({0, 0, 0, 0, 0, 71, 0x81}, Digits(70)), {0, 0}),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_EQ(t.Sms().destination.size(), 50u);
-                   }},
-                  {"SR 0 absolute period past the frame",
-                   "SR",
-                   {0, 0, 0, 0x18, 0, 0, 0, 0, 0x42, 0x21},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().validity_format, 0); }},
-                  {"SR 1 chunk past the frame",
-                   "SR",
-                   {1, 10, 0, 'a', 'b'},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_EQ(t.Sms().length, 0); }},
-                  {"SR 1 past position 160 leaves exactly 160", "SR",
-                   Join({1, 100, 150}, std::vector<uint8_t>(100, 'x')),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     const MoSmsRecord sms = t.Sms();
-                     EXPECT_EQ(sms.length, 160);
-                     EXPECT_EQ(sms.text.size(), 160u);
-                     EXPECT_EQ(sms.text[159], 'x');
-                   }},
-                  {"SR 3 longer than 22 bytes is cut", "SR",
-                   Join({3, 1, 2, 40}, std::vector<uint8_t>(40, 5)),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     MoSmsBlock b;
-                     t.st().ReadMoSmsBlock(&b);
-                     EXPECT_EQ(b.data[0], 22);
-                     EXPECT_EQ(b.data[22], 5);
-                   }},
-                  {"SR 3 past the frame",
-                   "SR",
-                   {3, 1, 2, 9, 1},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     MoSmsBlock b;
-                     t.st().ReadMoSmsBlock(&b);
-                     EXPECT_EQ(b.a, 0);
-                   }},
-                  {"DY short",
-                   "DY",
-                   {1, 0, 0, 0, 0, 0, 1, 0, 0},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kTraceDone));
-                   }},
-                  {"DY samples past the frame",
-                   "DY",
-                   {1, 0, 0, 0, 0, 0, 5, 0, 0, 5, 1, 2},
-                   []([[maybe_unused]] Unsolicited &t) {
-                     EXPECT_FALSE(IsSet(FrameEvent::kTraceDone));
-                   }},
-                  {"DY beyond the sample area is cut", "DY",
-                   Join({1, 0, 0, 0, 0, 0, 20, 0, 240, 20}, std::vector<uint8_t>(20, 9)),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     const TraceBlockBytes b = t.st().ReadTraceBlock();
-                     EXPECT_EQ(b[271], 9);
-                     EXPECT_EQ(b[260], 0);
-                     EXPECT_TRUE(IsSet(FrameEvent::kTraceDone));
-                   }},
-                  {"DY at an offset past the area copies nothing", "DY",
-                   Join({1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF0, 100}, std::vector<uint8_t>(100, 9)),
-                   []([[maybe_unused]] Unsolicited &t) {
-                     const TraceBlockBytes b = t.st().ReadTraceBlock();
-                     EXPECT_EQ(b[271], 0);
-                   }},
-                  {"XE empty",
-                   "XE",
-                   {},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_TRUE(t.fu().sent.empty()); }},
-                  {"unknown pair",
-                   "ZZ",
-                   {1, 2, 3},
-                   []([[maybe_unused]] Unsolicited &t) { EXPECT_TRUE(t.fu().sent.empty()); }},
-              };
-  for (const HandlerCase &c : kCases) {
+  const HandlerCase kCases[] =
+      {
+          {"CS short", "CS", {3, 1}, [](Unsolicited& t) { EXPECT_EQ(t.st().QueuedReports(), 0u); }},
+          {"CS unknown state",
+           "CS",
+           {42, 0, 0},
+           [](Unsolicited& t) { EXPECT_EQ(t.st().QueuedReports(), 0u); }},
+          {"CT empty", "CT", {}, [](Unsolicited& t) { EXPECT_EQ(t.st().CallTraffic(), 0); }},
+          {"IA short",
+           "IA",
+           {1, 2, 3},
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kAuthResponse)); }},
+          {"ID count past the frame",
+           "ID",
+           {0, 0, 9, 1, 2},
+           [](Unsolicited& t) {
+             EXPECT_EQ(t.Dialled(), "");
+             EXPECT_FALSE(IsSet(FrameEvent::kDialledDigits));
+           }},
+          {"ID longer than 49 is cut", "ID", Join({1, 0, 120}, Digits(120)),
+           [](Unsolicited& t) {
+             EXPECT_EQ(t.Dialled().size(), 49u);
+             EXPECT_EQ(t.Dialled().substr(0, 4), "+123");
+           }},
+          {"IE longer than 20 is cut", "IE", Digits(190),
+           [](Unsolicited& t) { EXPECT_EQ(t.Registration().imei, "12345678901234567890"); }},
+          {"IE empty", "IE", {}, [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kImei)); }},
+          {"IS empty",
+           "IS",
+           {},
+           [](Unsolicited& t) {
+             EXPECT_FALSE(IsSet(FrameEvent::kImsi));
+             EXPECT_TRUE(t.fu().sent.empty());
+           }},
+          {"IE not digits",
+           "IE",
+           {1, 2, 0x3A},
+           [](Unsolicited& t) {
+             EXPECT_EQ(t.Registration().imei, "");
+             EXPECT_FALSE(IsSet(FrameEvent::kImei));
+           }},
+          {"IS longer than 19 is cut, also in the store", "IS", Digits(180),
+           [](Unsolicited& t) {
+             EXPECT_EQ(t.Registration().imsi, "1234567890123456789");
+             EXPECT_EQ(std::string(ReadStore().imsi.data()), "1234567890123456789");
+             EXPECT_TRUE(t.fu().sent.empty()) << "the head pages only with 15 digits";
+           }},
+          {"MC short", "MC", std::vector<uint8_t>(25, 0),
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kClassmark)); }},
+          {"MF empty", "MF", {}, [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kCodecAck)); }},
+          {"MM short",
+           "MM",
+           {1, 2, 3, 0, 5},
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kReport)); }},
+          {"PS short",
+           "PS",
+           {1},
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kGprsReport)); }},
+          {"PT records past the frame", "PT",
+           Join(Join({0, 0, 0, 0}, Digits(15)), {3, 1, 2, 3, 4, 5}),
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kGprsAttachReport)); }},
+          {"PT with 30 records keeps 9", "PT",
+           Join(Join({0, 0, 0, 0}, Digits(15)), Join({30}, std::vector<uint8_t>(150, 7))),
+           [](Unsolicited& t) {
+             GprsAttachRecord r;
+             t.st().ReadGprsAttach(&r);
+             EXPECT_EQ(r.count, 9);
+           }},
+          {"PT short", "PT", Digits(19),
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kGprsAttachReport)); }},
+          {"SR empty", "SR", {}, [](Unsolicited& t) { EXPECT_EQ(t.Sms().length, 0); }},
+          {"SR unknown sub-code",
+           "SR",
+           {9, 1, 2},
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().length, 0); }},
+          {"SR 0 block past the frame",
+           "SR",
+           {0, 40, 1, 2},
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().destination, ""); }},
+          {"SR 0 destination past the frame",
+           "SR",
+           {0, 0, 0, 0, 0, 30, 0x81, 1, 2},
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().destination, ""); }},
+          {"SR 0 destination over 50 is cut", "SR",
+           Join(Join({0, 0, 0, 0, 0, 71, 0x81}, Digits(70)), {0, 0}),
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().destination.size(), 50u); }},
+          {"SR 0 absolute period past the frame",
+           "SR",
+           {0, 0, 0, 0x18, 0, 0, 0, 0, 0x42, 0x21},
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().validity_format, 0); }},
+          {"SR 1 chunk past the frame",
+           "SR",
+           {1, 10, 0, 'a', 'b'},
+           [](Unsolicited& t) { EXPECT_EQ(t.Sms().length, 0); }},
+          {"SR 1 past position 160 leaves exactly 160", "SR",
+           Join({1, 100, 150}, std::vector<uint8_t>(100, 'x')),
+           [](Unsolicited& t) {
+             const MoSmsRecord sms = t.Sms();
+             EXPECT_EQ(sms.length, 160);
+             EXPECT_EQ(sms.text.size(), 160u);
+             EXPECT_EQ(sms.text[159], 'x');
+           }},
+          {"SR 3 longer than 22 bytes is cut", "SR",
+           Join({3, 1, 2, 40}, std::vector<uint8_t>(40, 5)),
+           [](Unsolicited& t) {
+             MoSmsBlock b;
+             t.st().ReadMoSmsBlock(&b);
+             EXPECT_EQ(b.data[0], 22);
+             EXPECT_EQ(b.data[22], 5);
+           }},
+          {"SR 3 past the frame",
+           "SR",
+           {3, 1, 2, 9, 1},
+           [](Unsolicited& t) {
+             MoSmsBlock b;
+             t.st().ReadMoSmsBlock(&b);
+             EXPECT_EQ(b.a, 0);
+           }},
+          {"DY short",
+           "DY",
+           {1, 0, 0, 0, 0, 0, 1, 0, 0},
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kTraceDone)); }},
+          {"DY samples past the frame",
+           "DY",
+           {1, 0, 0, 0, 0, 0, 5, 0, 0, 5, 1, 2},
+           [](Unsolicited&) { EXPECT_FALSE(IsSet(FrameEvent::kTraceDone)); }},
+          {"DY beyond the sample area is cut", "DY",
+           Join({1, 0, 0, 0, 0, 0, 20, 0, 240, 20}, std::vector<uint8_t>(20, 9)),
+           [](Unsolicited& t) {
+             const TraceBlockBytes b = t.st().ReadTraceBlock();
+             EXPECT_EQ(b[271], 9);
+             EXPECT_EQ(b[260], 0);
+             EXPECT_TRUE(IsSet(FrameEvent::kTraceDone));
+           }},
+          {"DY at an offset past the area copies nothing", "DY",
+           Join({1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF0, 100}, std::vector<uint8_t>(100, 9)),
+           [](Unsolicited& t) {
+             const TraceBlockBytes b = t.st().ReadTraceBlock();
+             EXPECT_EQ(b[271], 0);
+           }},
+          {"XE empty", "XE", {}, [](Unsolicited& t) { EXPECT_TRUE(t.fu().sent.empty()); }},
+          {"unknown pair",
+           "ZZ",
+           {1, 2, 3},
+           [](Unsolicited& t) { EXPECT_TRUE(t.fu().sent.empty()); }},
+      };
+  for (const HandlerCase& c : kCases) {
     SCOPED_TRACE(c.why);
     SetUp();
     state_.SetTraceRequest(1);
@@ -475,8 +443,8 @@ TEST_F(Unsolicited, ImsiWithANonDigitLeavesTheStoredImsi) {
 TEST_F(Unsolicited, OverTemperatureCallsTheHookWithTheText) {
   struct Seen {
     std::vector<std::string> texts;
-    static void Hook(void *context, const char *text) {
-      static_cast<Seen *>(context)->texts.push_back(text);
+    static void Hook(void* context, const char* text) {
+      static_cast<Seen*>(context)->texts.push_back(text);
     }
   } seen;
   SetHeadTemperatureHook(&Seen::Hook, &seen);
