@@ -421,6 +421,23 @@ TEST_F(HeadSettingsTest, ProtocolModesInACall) {
   });
 }
 
+// In TCH test mode a new TCH on the other band takes that band's offsets at
+// once: the generator level first, then the input offset.
+TEST_F(HeadSettingsTest, TchInTestModeFollowsTheBandOffsets) {
+  UpdateStore([](Store& s) {
+    s.system_type = 3;  // GSM 900/1800
+    s.offsets(RfBand::kHigh) = {15, -20};
+  });
+  ASSERT_TRUE(emulator_->SendUnsolicited("CS", {9, 0, 0}));  // no follow-up on the low band
+  ASSERT_TRUE(WaitForState(9));
+  Run({{"ARFCN 600: 1822.8 MHz down, 1727.8 MHz up",
+        [] { return SetTchArfcn(600, 2); },
+        0,
+        {"RN 00", "BO 6C A5 B8 80", "BP 66 FC 22 C0", "BH 02 58", "BI 02", "BV", "RN 01",
+         "FC FC F4", "FO 00 0F"}}});
+  EXPECT_EQ(ReadStore().offsets_in_use.output, -20);
+}
+
 // In a talkback call the EFR setting goes to the head at once; the head
 // acknowledges the codec with "MF".
 class CodecAckTest : public HeadSettingsTest {
