@@ -109,6 +109,10 @@ class HeadSettingsTest : public ::testing::Test {
   std::unique_ptr<r740::R740Head> emulator_;
 };
 
+// The CLI and SMS address buffers the exports read whole (23 bytes).
+const char kCli[CDLIB_CLI_DATA_BYTES] = {3, '1', '2', '3'};
+const char kRecipient[23] = {2, 0x12, 0x34};
+
 const SmsTimestamp kStamp = {{0x42, 0x21, 0x13, 0x32, 0x95, 0x00, 0x22}};
 const NeighbourCellData kCells = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
 
@@ -191,14 +195,7 @@ TEST_F(HeadSettingsTest, ControlChannelSettingsAsFrames) {
        [] { return SetClearFromLandCauseData(0x11223344); },
        0,
        {"GD 11 22 33 44" + zeros28}},
-      {"CLI",
-       [] {
-         return SetCliData(
-             "\x03"
-             "123");
-       },
-       0,
-       {"GC 03 31 32 33"}},
+      {"CLI", [] { return SetCliData(kCli); }, 0, {"GC 03 31 32 33"}},
       {"service centre address",
        [] { return SetMtSmsServiceCentreAddress("\x02\x91\x21"); },
        0,
@@ -224,7 +221,7 @@ TEST_F(HeadSettingsTest, ControlChannelSettingsAsFrames) {
        0,
        {"MN 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10", "RN 00", "BU", "RN 01"}},
       {"status report data",
-       [] { return SetMtSmsStatusInfo(5, 0, "\x02\x12\x34", &kStamp, &kStamp); },
+       [] { return SetMtSmsStatusInfo(5, 0, kRecipient, &kStamp, &kStamp); },
        0,
        {"SP 05 00 02 12 34 42 21 13 32 95 00 22 42 21 13 32 95 00 22"}},
       {"MT SMS", [] { return StartMtSms("Hi"); }, 0, {"SS 02 48 69"}},
