@@ -336,7 +336,7 @@ class R740Backend final : public Backend {
 
   void ResetForTesting() {
     registration_timer_.Stop();
-    (void)deferred_.Set(head::Deferred::kNone);
+    (void)deferred_.Stop();  // joined: no thread keeps waiting on a test's clock
     state_.Reset();
   }
 

@@ -61,6 +61,7 @@ class HeadReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(false);
+    head::ResetHeadBackendForTesting();
     ResetStore();
   }
   // Sends a report and waits until the reader has handled it (the event

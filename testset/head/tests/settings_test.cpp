@@ -49,6 +49,7 @@ class HeadSettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(false);
+    head::ResetHeadBackendForTesting();
     ResetStore();
   }
 
