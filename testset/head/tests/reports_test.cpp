@@ -285,6 +285,38 @@ TEST_F(HeadReportsTest, MtSmsRepeatsEveryTwoSecondsUntilAnIdleReport) {
   EXPECT_EQ(Count("SS"), 3u);
 }
 
+TEST_F(HeadReportsTest, PageRepeatsEveryTwoSeconds) {
+  ASSERT_EQ(SetProtocolMode(1), TS_OK);
+  EXPECT_EQ(Count("CP"), 1u);
+  for (size_t pages = 2; pages <= 3; ++pages) {
+    clock_.Advance(milliseconds(2000));
+    ASSERT_TRUE(Eventually([&] { return Count("CP") == pages; })) << pages;
+  }
+}
+
+// A procedure report that no other follows within 7 s counts as a failure
+// of the procedure.
+TEST_F(HeadReportsTest, WatchdogTurnsSevenQuietSecondsIntoAFailure) {
+  ReportState(3, 4, 0);
+  ASSERT_TRUE(Eventually([] {
+    int s = 0, e = 0, d = 0, n = 0, r = 0;
+    return GetProtocolState(&s, &e, &d, &n, &r) == TS_OK && e == 4;
+  }));
+  clock_.Advance(milliseconds(6000));
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_FALSE(GetEvent(FrameEvent::kProtocolFailure).IsSet());
+  clock_.Advance(milliseconds(1000));
+  ASSERT_TRUE(Eventually([] { return GetEvent(FrameEvent::kProtocolFailure).IsSet(); }));
+  int s = 0, e = 0, d = 0, n = 0, r = 0;
+  ASSERT_EQ(GetProtocolState(&s, &e, &d, &n, &r), TS_OK);
+  EXPECT_EQ(e, 4) << "the report read before stays until a newer one comes";
+  ASSERT_EQ(GetProtocolState(&s, &e, &d, &n, &r), TS_OK);
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(d, 1);
+  EXPECT_TRUE(Eventually([&] { return Count("BW") >= 1; })) << "back to the BCCH";
+}
+
 // Left from the open and close work: an open cancels the deferred action,
 // so a repeat armed before a close does not go out on the next link.
 TEST_F(HeadReportsTest, OpenCancelsTheDeferredAction) {
