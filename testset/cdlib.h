@@ -793,6 +793,16 @@ CDLIB_API int GPRS_MeasureAllTx(KpHandle abortEvent, int* notReady, int* traffic
 CDLIB_API int GPRS_MeasureRxLev(KpHandle abortEvent, int* rxLev, int* valid);
 CDLIB_API int GPRS_MeasureRxQual(KpHandle abortEvent, int* rxQual, int* valid);
 
+/* The test head's over-temperature warning: the text 1001 (above 70
+ * degrees) or 1002 (above 105 degrees) of the current language. The library
+ * calls the hook on its reader thread and reads nothing from the head until
+ * the hook returns, so the hook shows the warning (on the GUI thread, as a
+ * system-modal box) and returns once the operator has closed it. With no
+ * hook (NULL) the text goes to the comms trace and to stderr. A warning that
+ * arrives while the hook is replaced may still reach the previous one. */
+typedef void (*CdlibTemperatureHook)(void* context, const char* text);
+CDLIB_API void SetHeadTemperatureHook(CdlibTemperatureHook hook, void* context);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -196,15 +196,42 @@ void R740Head::Handle(const Frame& frame) {
   uint32_t late_ms = 0;
   if (auto late = scenario_.late_ms.find(entry.index); late != scenario_.late_ms.end()) {
     late_ms = late->second;
-    entry.action += " after " + std::to_string(late_ms) + " ms";
+  } else if (auto slow = scenario_.slow_ms.find(frame.Letters()); slow != scenario_.slow_ms.end()) {
+    late_ms = slow->second;
+  }
+  if (late_ms != 0) entry.action += " after " + std::to_string(late_ms) + " ms";
+  const auto reports = scenario_.reports_after.find(frame.Letters());
+  if (reports != scenario_.reports_after.end()) {
+    for (const FollowingReport& r : reports->second) entry.action += ", then " + r.letters;
   }
   // The head acts on a command after acknowledging it; applied (and logged)
   // before the reply goes out here, which no frame can tell apart since frames
   // are served one at a time, and whoever has the reply then sees both.
   AfterReply(frame);
   Log(entry);
-  if (late_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(late_ms));
+  if (late_ms != 0 && !Pause(late_ms)) return;
   WriteAll(bytes);
+  if (reports != scenario_.reports_after.end()) (void)SendReportsAfter(frame.Letters());
+}
+
+bool R740Head::Pause(uint32_t ms) {
+  pollfd stop{stop_pipe_[0], POLLIN, 0};
+  return poll(&stop, 1, static_cast<int>(ms)) == 0;
+}
+
+// The serving thread itself waits out the pauses: the head answers nothing
+// else meanwhile, as a head busy with a procedure would not.
+bool R740Head::SendReportsAfter(const std::string& letters) {
+  for (const FollowingReport& r : scenario_.reports_after.at(letters)) {
+    if (r.after_ms != 0 && !Pause(r.after_ms)) return false;
+    if (!SendUnsolicited(r.letters, r.params)) return false;
+  }
+  return true;
+}
+
+void R740Head::SetReply(std::string_view letters, std::vector<uint8_t> params) {
+  std::lock_guard<std::mutex> lock(mu_);
+  scenario_.replies[std::string(letters)] = std::move(params);
 }
 
 Frame R740Head::Reply(const Frame& frame) {
@@ -216,9 +243,12 @@ Frame R740Head::Reply(const Frame& frame) {
   reply.sequence = frame.sequence;
   reply.letters[0] = frame.letters[0];
   reply.letters[1] = frame.letters[1];
-  if (auto r = scenario_.replies.find(letters); r != scenario_.replies.end()) {
-    reply.params = r->second;
-    return reply;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto r = scenario_.replies.find(letters); r != scenario_.replies.end()) {
+      reply.params = r->second;
+      return reply;
+    }
   }
   auto known = KnownPairs().find(letters);
   if (known == KnownPairs().end()) return ErrorReply(frame.sequence, 1);  // invalid command

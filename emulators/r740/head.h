@@ -12,8 +12,9 @@
 //    the application, and back to the loader on "DJ" 0x00000430;
 //  - replies: the command's own letters and sequence number; queries carry
 //    their data; an unknown pair or a wrong parameter count gets "XC".
-// Measurement data and unsolicited reports beyond SendUnsolicited come with
-// the call and measurement features.
+// Reports: SendUnsolicited at any moment, or the scenario's "on" lines after
+// the answer to a command. Measurement data come with the measurement
+// features.
 #pragma once
 
 #include <chrono>
@@ -61,6 +62,8 @@ class R740Head {
   bool WaitForFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Sends a frame with sequence 0, as the head reports on its own.
   bool SendUnsolicited(std::string_view letters, std::vector<uint8_t> params);
+  // From now on answers `letters` with these parameters (as "reply").
+  void SetReply(std::string_view letters, std::vector<uint8_t> params);
 
   uint32_t head_rate() const;
   uint8_t process() const;
@@ -72,6 +75,11 @@ class R740Head {
   Frame Reply(const Frame& frame);
   void AfterReply(const Frame& frame);
   bool WriteAll(const std::vector<uint8_t>& bytes);
+  // The "on" reports of `letters`, each after its pause; false when the head
+  // is being stopped meanwhile.
+  bool SendReportsAfter(const std::string& letters);
+  // Waits `ms` unless the head is stopped first (false).
+  bool Pause(uint32_t ms);
   void Log(const ReceivedFrame& entry);
 
   Scenario scenario_;

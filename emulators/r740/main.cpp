@@ -4,13 +4,17 @@
 //
 // Prints the device path that the test-set library opens (as its port name,
 // or through KESTROVA_COMn), logs every frame it receives to standard error
-// (or FILE), and runs until interrupted.
+// (or FILE), and runs until interrupted. Lines on standard input control it
+// (control.h): "send CS 03 01 00", "reply DV 00 11", "list".
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <thread>
 
+#include "control.h"
 #include "head.h"
 #include "kplatform/serial.h"
 #include "scenario.h"
@@ -75,6 +79,21 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", line.device.c_str());
   std::fflush(stdout);
+
+  // Control lines until standard input ends; the head runs on either way.
+  std::thread control([&head] {
+    std::string text;
+    std::string output;
+    while (std::getline(std::cin, text)) {
+      if (!r740::RunControlLine(head, text, &output)) {
+        std::fprintf(stderr, "r740-head: %s\n", output.c_str());
+      } else if (!output.empty()) {
+        std::fputs(output.c_str(), stdout);
+        std::fflush(stdout);
+      }
+    }
+  });
+  control.detach();  // a read of standard input cannot be interrupted
 
   int signal_number = 0;
   sigwait(&stop, &signal_number);

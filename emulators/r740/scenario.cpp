@@ -102,6 +102,29 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->late_ms[n] = ms;
     return true;
   }
+  if (key == "slow") {
+    uint32_t ms = 0;
+    if (!Letters(Word(&rest), &letters) || !Number(Word(&rest), &ms) || !rest.empty()) {
+      return false;
+    }
+    s->slow_ms[letters] = ms;
+    return true;
+  }
+  if (key == "on") {
+    FollowingReport report;
+    if (!Letters(Word(&rest), &letters)) return false;
+    std::string_view word = Word(&rest);
+    if (word == "after") {
+      if (!Number(Word(&rest), &report.after_ms)) return false;
+      word = Word(&rest);
+    }
+    if (word != "send" || !Letters(Word(&rest), &report.letters) ||
+        !HexBytes(rest, &report.params)) {
+      return false;
+    }
+    s->reports_after[letters].push_back(std::move(report));
+    return true;
+  }
   if (key == "noise") {
     if (!Number(Word(&rest), &s->noise_bytes) || s->noise_bytes > kMaxNoiseBytes) return false;
     if (!rest.empty() && !Number(Word(&rest), &s->noise_seed)) return false;

@@ -22,6 +22,12 @@
 //   noise 8 42             sends 8 bytes (at most 1024) of line noise before
 //                          every reply, drawn from a generator seeded with 42
 //                          (default 1); noise.h says what the noise holds
+//   slow FC 300            answers every "FC" after 300 ms
+//   on ML send CS 05 00 00 after answering an "ML", reports "CS" 05 00 00
+//                          (sequence 0); several "on" lines of one pair
+//                          report in their order
+//   on CP after 500 send CS 03 03 00
+//                          the same, 500 ms after the answer
 #pragma once
 
 #include <cstddef>
@@ -41,6 +47,13 @@ struct LogLine {
 
 inline constexpr size_t kMaxNoiseBytes = 1024;
 
+// A report the head sends after answering a command ("on" lines).
+struct FollowingReport {
+  uint32_t after_ms = 0;
+  std::string letters;
+  std::vector<uint8_t> params;
+};
+
 struct Scenario {
   uint32_t rate = 0;  // 0: any rate until the first "DZ"
   bool rate_fixed = false;
@@ -57,6 +70,8 @@ struct Scenario {
   std::set<int> drop;
   std::set<int> corrupt;
   std::map<int, uint32_t> late_ms;
+  std::map<std::string, uint32_t> slow_ms;
+  std::map<std::string, std::vector<FollowingReport>> reports_after;
   size_t noise_bytes = 0;
   uint32_t noise_seed = 1;
 };

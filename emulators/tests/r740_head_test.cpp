@@ -10,6 +10,7 @@
 #include <random>
 
 #include "codec.h"
+#include "control.h"
 #include "head.h"
 #include "kplatform/serial.h"
 #include "noise.h"
@@ -113,6 +114,31 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
     std::string error;
     EXPECT_FALSE(ParseScenario(std::string("job 1\n") + line + "\n", &s, &error));
     EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+  }
+}
+
+TEST(R740Scenario, ReadsReportsAfterAnswersAndSlowPairs) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("slow FC 300\non ML send CS 05 00 00\n"
+                            "on ML after 40 send MM 01 02\non CP send CT\n",
+                            &s, &error))
+      << error;
+  EXPECT_EQ(s.slow_ms.at("FC"), 300u);
+  const std::vector<FollowingReport>& ml = s.reports_after.at("ML");
+  ASSERT_EQ(ml.size(), 2u);
+  EXPECT_EQ(ml[0].after_ms, 0u);
+  EXPECT_EQ(ml[0].letters, "CS");
+  EXPECT_EQ(ml[0].params, (Bytes{5, 0, 0}));
+  EXPECT_EQ(ml[1].after_ms, 40u);
+  EXPECT_EQ(ml[1].params, (Bytes{1, 2}));
+  EXPECT_TRUE(s.reports_after.at("CP")[0].params.empty());
+
+  for (const char* line : {"slow FC", "slow FCX 3", "on ML", "on ML send", "on ML emit CS 00",
+                           "on ML after send CS", "on ML after 5 CS 00", "on ML send CS 1G"}) {
+    SCOPED_TRACE(line);
+    Scenario bad;
+    EXPECT_FALSE(ParseScenario(std::string(line) + "\n", &bad, &error));
   }
 }
 
@@ -362,6 +388,52 @@ TEST_F(EmulatedHeadTest, LogsEveryFrameAndSendsReports) {
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(report->sequence, 0);
   EXPECT_EQ(report->Letters(), "CS");
+}
+
+TEST_F(EmulatedHeadTest, ReportsFollowTheAnswerInOrder) {
+  StartHead("on ML send CS 05 00 00\non ML after 20 send CT 00\n");
+  const Frame answer = Ask(Make(1, "ML", {1, 0}));
+  EXPECT_EQ(answer.Letters(), "ML");
+  EXPECT_EQ(answer.sequence, 1);
+  const std::optional<Frame> first = Receive();
+  const std::optional<Frame> second = Receive();
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->sequence, 0);
+  EXPECT_EQ(first->Letters(), "CS");
+  EXPECT_EQ(first->params, (Bytes{5, 0, 0}));
+  EXPECT_EQ(second->Letters(), "CT");
+  EXPECT_EQ(head_->Received()[0].action, "answered, then CS, then CT");
+}
+
+TEST_F(EmulatedHeadTest, SlowPairIsAnsweredLate) {
+  StartHead("slow FC 50\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Ask(Make(1, "FC", {0xFC, 0xE0})).Letters(), "FC");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_EQ(Ask(Make(2, "FG", {1, 0})).Letters(), "FG");
+  EXPECT_EQ(head_->Received()[0].action, "answered after 50 ms");
+}
+
+TEST_F(EmulatedHeadTest, ControlLinesSendReplyAndList) {
+  StartHead("");
+  std::string output;
+  ASSERT_TRUE(RunControlLine(*head_, "send CS 03 01 00", &output)) << output;
+  const std::optional<Frame> report = Receive();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->Letters(), "CS");
+  EXPECT_EQ(report->params, (Bytes{3, 1, 0}));
+
+  ASSERT_TRUE(RunControlLine(*head_, "reply DV 0a 0b", &output)) << output;
+  EXPECT_EQ(Ask(Make(1, "DV", {0})).params, (Bytes{0x0A, 0x0B}));
+
+  ASSERT_TRUE(RunControlLine(*head_, "list", &output));
+  EXPECT_EQ(output, "#1 seq 1 DV [00] answered\n");
+
+  for (const char* bad : {"send", "send CSX 00", "send CS zz", "reply D", "list all", "jump"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(RunControlLine(*head_, bad, &output));
+    EXPECT_FALSE(output.empty());
+  }
 }
 
 }  // namespace

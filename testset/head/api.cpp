@@ -1,13 +1,22 @@
 // The R740 test head as a back end of the test-set library: the connection
 // and identity operations over the serial link, with the link's traffic in
-// the comms trace. Settings, calls, measurements, GPRS, the unsolicited
-// reports and the VISA link are added by their own files as they are built.
+// the comms trace, and the protocol state that the head's reports keep
+// (head_state.h) with its follow-up commands and deferred action. Settings,
+// calls, measurements, GPRS and the VISA link are added by their own files
+// as they are built.
 #include "backend.h"
 #include "commands.h"
+#include "deferred_action.h"
 #include "exchange.h"
+#include "frame.h"
+#include "head_backend.h"
 #include "head_codes.h"
 #include "head_comms.h"
+#include "head_state.h"
 #include "level_settle.h"
+#include "levels.h"
+#include "registration_timer.h"
+#include "settings.h"
 #include "link_serial.h"
 #include "trace.h"
 #include "version.h"
@@ -57,13 +66,49 @@ class HeadTrace final : public head::HeadLinkObserver {
   void FrameAccepted(std::span<const uint8_t> frame) override { TraceFrameReceived(frame); }
 };
 
+// The state machine's follow-ups go out through the one sender thread.
+class SenderFollowUps final : public head::HeadFollowUps {
+ public:
+  SenderFollowUps(head::HeadExchange& exchange, head::DeferredActions& deferred)
+      : exchange_(exchange), deferred_(deferred) {}
+
+  void Send(const head::HeadMessage& message) override {
+    (void)exchange_.SendHeadCommandAsync(message);  // a lost follow-up shows in the next report
+  }
+  void ResendLevel() override {
+    (void)exchange_.RunOnSenderAsync([this] { ResendLevelNow(); });
+  }
+  void Defer(head::Deferred action) override { (void)deferred_.Set(action); }
+  head::Deferred RunningDeferredAction() override { return deferred_.Running(); }
+
+ private:
+  // On the sender thread, which may wait for LevelMutex: the level and the
+  // output offset are read only now, so a level set meanwhile is the one
+  // the head ends at.
+  void ResendLevelNow() {
+    std::lock_guard<kplatform::Mutex> level(GetMutex(FrameMutex::kLevel));
+    const int value = ReadStoreWith(head::GeneratorCommandLevel);
+    const int result =
+        exchange_.HeadCommand(head::HeadMessage("FC").Word(static_cast<uint16_t>(value)));
+    if (result != head::kOk) return;
+    GetEvent(FrameEvent::kLevelSettled).Reset();
+    RequestLevelSettle(0);  // the level itself did not change
+  }
+
+  head::HeadExchange& exchange_;
+  head::DeferredActions& deferred_;
+};
+
 class R740Backend final : public Backend {
  public:
   R740Backend()
       : link_(exchange_),
         comms_(exchange_, link_,
-               {IsEngineeringVersion(LibraryVersionText()), /*cancel_deferred_action=*/{}}) {
+               {IsEngineeringVersion(LibraryVersionText()),
+                /*cancel_deferred_action=*/[this] { (void)deferred_.Set(head::Deferred::kNone); }}) {
     exchange_.SetObserver(&trace_);
+    exchange_.SetUnsolicitedHandler(
+        [this](const head::HeadFrameView& frame) { state_.HandleUnsolicited(frame); });
   }
 
   BackendKind kind() const override { return BackendKind::kHead; }
@@ -119,21 +164,233 @@ class R740Backend final : public Backend {
     return AsError(head::ReadStartupLog(comms_.commands(), log));
   }
 
-  void Unload() override { exchange_.StopAsyncSender(); }
+  // ---- Settings (settings.h) ------------------------------------------------
+  TestSetError SetSystemType(int type) override { return AsError(settings_.SetSystemType(type)); }
+  TestSetError SetBcchArfcn(int arfcn) override { return AsError(settings_.SetBcchArfcn(arfcn)); }
+  TestSetError SetTchArfcn(int arfcn, int timeslot) override {
+    return AsError(settings_.SetTchArfcn(arfcn, timeslot));
+  }
+  TestSetError SetMsPower(int level) override { return AsError(settings_.SetMsPower(level)); }
+  TestSetError SetMsRachPower(int level) override {
+    return AsError(settings_.SetMsRachPower(level));
+  }
+  TestSetError SetMsTiming(int ta) override { return AsError(settings_.SetMsTiming(ta)); }
+  TestSetError SetRfgenLevel(int level) override {
+    return AsError(settings_.SetGeneratorLevel(level, true));
+  }
+  TestSetError SetRfOffset(int low, int high) override {
+    return AsError(settings_.SetRfOffset(low, high));
+  }
+  TestSetError SetBandRfOffset(RfBand band, CableOffsets offsets) override {
+    return AsError(settings_.SetBandRfOffset(band, offsets));
+  }
+  TestSetError AddTchFreqOffset(int hz) override { return AsError(settings_.AddTchFreqOffset(hz)); }
+  TestSetError SetModulation(int on) override { return AsError(settings_.SetModulation(on)); }
+  TestSetError SetTchMode(int mode) override { return AsError(settings_.SetTchMode(mode)); }
+  TestSetError SetEnableEfrCodec(int on) override {
+    return AsError(settings_.SetEnableEfrCodec(on));
+  }
+  TestSetError SetFftMode(int mode) override { return AsError(settings_.SetFftMode(mode)); }
+  TestSetError SetLac(int lac) override { return AsError(settings_.SetLac(lac)); }
+  TestSetError SetBcc(int bcc) override { return AsError(settings_.SetBcc(bcc)); }
+  TestSetError SetNcc(int ncc) override { return AsError(settings_.SetNcc(ncc)); }
+  TestSetError SetMnc(int mnc) override { return AsError(settings_.SetMnc(mnc)); }
+  TestSetError SetMcc(int mcc) override { return AsError(settings_.SetMcc(mcc)); }
+  TestSetError SetTchTsc(int tsc) override { return AsError(settings_.SetTchTsc(tsc)); }
+  TestSetError SetCellBarAccess(int barred) override {
+    return AsError(settings_.SetCellBarAccess(barred));
+  }
+  TestSetError SetMinLevelForAccess(int rx_lev, int /*tenths_dbm*/) override {
+    return AsError(settings_.SetMinLevelForAccess(rx_lev));
+  }
+  TestSetError SetImsiAttach(int allowed) override {
+    return AsError(settings_.SetImsiAttach(allowed));
+  }
+  TestSetError SetImsi(std::string_view imsi) override { return AsError(settings_.SetImsi(imsi)); }
+  TestSetError SetAuthentChallenge(const std::array<uint32_t, 4>& words) override {
+    return AsError(settings_.SetAuthentChallenge(words));
+  }
+  TestSetError SetEnquiryMode(int mode) override { return AsError(settings_.SetEnquiryMode(mode)); }
+  TestSetError ResumeProtocol(int event, int a, int b) override {
+    return AsError(settings_.ResumeProtocol(event, a, b));
+  }
+  TestSetError SetRxSamples(RxQuantity quantity, uint32_t count) override {
+    return AsError(settings_.SetRxSamples(quantity, count));
+  }
+  TestSetError SetTxBursts(TxBurstQuantity quantity, int bursts) override {
+    return AsError(settings_.SetTxBursts(quantity, bursts));
+  }
+  TestSetError SetTxMeasMode(int mode) override { return AsError(settings_.SetTxMeasMode(mode)); }
+  TestSetError SetEnableExtensions(int on) override {
+    return AsError(settings_.SetEnableExtensions(on));
+  }
+  TestSetError SetExtendedSetting(ExtendedSetting which, int value) override {
+    return AsError(settings_.SetExtendedSetting(which, value));
+  }
+  TestSetError SetMtSmsAddress(SmsAddress which, std::string_view address) override {
+    return AsError(settings_.SetMtSmsAddress(which == SmsAddress::kOriginating, address));
+  }
+  TestSetError SetMtSmsServiceCentreTimestamp(const SmsTimestamp& stamp) override {
+    return AsError(settings_.SetMtSmsServiceCentreTimestamp(stamp));
+  }
+  TestSetError SetNeighbourCellData(const NeighbourCellData& cells) override {
+    return AsError(settings_.SetNeighbourCellData(cells));
+  }
+  TestSetError SetClearFromLandCauseData(int cause) override {
+    return AsError(settings_.SetClearFromLandCauseData(cause));
+  }
+  TestSetError SetCliData(std::span<const uint8_t, kCliDataBytes> cli) override {
+    return AsError(settings_.SetCliData(cli));
+  }
+  TestSetError StartMtSms(std::string_view text) override {
+    return AsError(settings_.StartMtSms(text));
+  }
+  TestSetError StartMtSmsStatus() override { return AsError(settings_.StartMtSmsStatus()); }
+  TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord& info) override {
+    return AsError(settings_.SetMtSmsStatusInfo(info));
+  }
+  TestSetError SetProtocolMode(int mode) override {
+    return AsError(settings_.SetProtocolMode(mode));
+  }
+  TestSetError GprsSetEnableNetwork(int on) override {
+    return AsError(settings_.GprsSetEnableNetwork(on));
+  }
+  TestSetError GprsSetCodingScheme(int scheme) override {
+    return AsError(settings_.GprsSetCodingScheme(scheme));
+  }
+  TestSetError GprsSetRoutingAreaCode(int code) override {
+    return AsError(settings_.GprsSetRoutingAreaCode(code));
+  }
+  TestSetError GprsSetRoutingAreaColour(int colour) override {
+    return AsError(settings_.GprsSetRoutingAreaColour(colour));
+  }
+  TestSetError GprsSetTestMode(int mode) override {
+    return AsError(settings_.GprsSetTestMode(mode));
+  }
+  TestSetError GprsSetRxberSamples(int count) override {
+    return AsError(settings_.GprsSetRxberSamples(count));
+  }
+  TestSetError GprsSetRxblerSamples(int count) override {
+    return AsError(settings_.GprsSetRxblerSamples(count));
+  }
+
+  // "ER" 3 and "PR" after a level change settled; results are not looked
+  // at (a lost restart shows in the next reading).
+  void RestartErrorMeasurements() override {
+    const GprsSettings g = ReadStoreWith([](const Store& s) { return s.gprs; });
+    (void)settings_.commands().ErrMeasMode(3);
+    (void)settings_.commands().GprsSampleCounts(static_cast<uint32_t>(g.ber_samples),
+                                                static_cast<uint32_t>(g.bler_samples));
+  }
+
+  // ---- What the head's reports keep ---------------------------------------
+  TestSetError GetProtocolState(ProtocolStateRecord* report) override {
+    state_.TakeReport(report);
+    return TS_OK;
+  }
+  TestSetError GetCallStatus(int* no_bursts) override {
+    *no_bursts = state_.CallTraffic();
+    return TS_OK;
+  }
+  TestSetError GetRegistrationInfo(RegistrationRecord* info) override {
+    state_.ReadRegistration(info);
+    return TS_OK;
+  }
+  TestSetError GetDialledDigits(DialledRecord* dialled) override {
+    state_.ReadDialled(dialled);
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData(MoSmsRecord* sms) override {
+    state_.ReadMoSms(sms);
+    if (sms->coding == 0) ++sms->length;  // the callers count the NUL of a 7-bit text
+    return TS_OK;
+  }
+  TestSetError GetMoSmsData2(MoSmsBlock* block) override {
+    state_.ReadMoSmsBlock(block);
+    return TS_OK;
+  }
+  TestSetError GetAllRxReports(RxReportRecord* report) override {
+    state_.ReadRxReport(report);
+    return TS_OK;
+  }
+  TestSetError GetReportedMsPower(Reported* level) override {
+    RxReportRecord rx;
+    state_.ReadRxReport(&rx);
+    *level = {rx.reported_power_level, rx.valid};
+    return TS_OK;
+  }
+  TestSetError GetReportedMsTiming(Reported* timing_advance) override {
+    RxReportRecord rx;
+    state_.ReadRxReport(&rx);
+    *timing_advance = {rx.reported_timing_advance, rx.valid};
+    return TS_OK;
+  }
+  TestSetError GprsGetAllRxReports(GprsRxReportRecord* report) override {
+    state_.ReadGprsRxReport(report);
+    return TS_OK;
+  }
+  TestSetError GprsGetAttachInfo(GprsAttachRecord* info) override {
+    state_.ReadGprsAttach(info);
+    return TS_OK;
+  }
+
+  void ResetForTesting() {
+    registration_timer_.Stop();
+    (void)deferred_.Stop();  // joined: no thread keeps waiting on a test's clock
+    state_.Reset();
+  }
+
+  void Unload() override {
+    registration_timer_.Stop();
+    (void)deferred_.Stop();
+    exchange_.StopAsyncSender();
+  }
 
  private:
+  void DeferredActionDue(head::Deferred action) {
+    switch (action) {
+      case head::Deferred::kPageRepeat:
+        (void)exchange_.SendHeadCommandAsync(head::HeadMessage("CP"));
+        break;
+      case head::Deferred::kSmsRepeat:
+        (void)exchange_.SendHeadCommandAsync(settings_.SmsRepeat());
+        break;
+      case head::Deferred::kWatchdog:
+        // No report followed within 7 s: as if the head reported a failure.
+        state_.ApplyProtocolState(state_.CurrentState(), 0, 1);
+        break;
+      default:
+        break;
+    }
+  }
+
   HeadTrace trace_;
   head::HeadExchange exchange_;
   head::SerialHeadLink link_;
+  head::DeferredActions deferred_{[this](head::Deferred a) { DeferredActionDue(a); }};
+  SenderFollowUps follow_ups_{exchange_, deferred_};
+  head::HeadState state_{follow_ups_};
+  head::HeadSettings settings_{exchange_, state_, deferred_};
+  // Started by the registration procedure.
+  head::RegistrationTimer registration_timer_{[this](int lac, int bcc) {
+    (void)settings_.SetLac(lac);  // a lost value shows as a registration that times out
+    (void)settings_.SetBcc(bcc);
+  }};
   head::HeadComms comms_;
 };
 
 }  // namespace
 
-Backend& HeadBackend() {
+namespace {
+R740Backend& TheHead() {
   // Never destroyed: its threads may still be ending when static objects go.
-  static Backend* const backend = new R740Backend;
+  static R740Backend* const backend = new R740Backend;
   return *backend;
 }
+}  // namespace
+
+Backend& HeadBackend() { return TheHead(); }
+
+void head::ResetHeadBackendForTesting() { TheHead().ResetForTesting(); }
 
 }  // namespace cdlib

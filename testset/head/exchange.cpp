@@ -217,6 +217,15 @@ struct HeadExchange::AsyncSender {
 
 int HeadExchange::SendHeadCommandAsync(const HeadMessage& message) {
   if (!message.Valid()) return kErrInvalidRequest;
+  return QueueAsync({message, {}});
+}
+
+int HeadExchange::RunOnSenderAsync(std::function<void()> job) {
+  if (!job) return kErrInvalidRequest;
+  return QueueAsync({HeadMessage(), std::move(job)});
+}
+
+int HeadExchange::QueueAsync(AsyncItem item) {
   std::lock_guard<std::mutex> lock(async_mu_);
   if (async_queue_.size() >= kAsyncQueueLimit) return kErrTransmission;
   try {
@@ -227,7 +236,7 @@ int HeadExchange::SendHeadCommandAsync(const HeadMessage& message) {
       if (sender->thread == nullptr) return kErrReceiverSetup;
       async_sender_ = std::move(sender);
     }
-    async_queue_.push_back(message);
+    async_queue_.push_back(std::move(item));
   } catch (const std::bad_alloc&) {
     return kErrReceiverSetup;
   }
@@ -240,10 +249,14 @@ void HeadExchange::AsyncFrameSenderThread(const AsyncSender& self) {
   for (;;) {
     async_cv_.wait(lock, [&] { return self.stopping || !async_queue_.empty(); });
     if (self.stopping) return;
-    const HeadMessage message = async_queue_.front();
+    const AsyncItem item = std::move(async_queue_.front());
     async_queue_.pop_front();
     lock.unlock();
-    (void)HeadTransact(self.abort.get(), message, nullptr, kDefaultReplySeconds);
+    if (item.job) {
+      item.job();
+    } else {
+      (void)HeadTransact(self.abort.get(), item.message, nullptr, kDefaultReplySeconds);
+    }
     lock.lock();
   }
 }

@@ -148,6 +148,12 @@ class HeadExchange {
   // message; 2 when the sender's queue is full; 13 when the sender thread
   // cannot be started.
   int SendHeadCommandAsync(const HeadMessage& message);
+  // Hands `job` to the same FIFO: it runs on the sender thread in its turn
+  // among the commands, for a command whose value must be read when it goes
+  // out (the newest generator level) or that needs a lock the reader must
+  // never wait for. The job may run exchanges; it is dropped unrun when the
+  // sender stops. Results as SendHeadCommandAsync.
+  int RunOnSenderAsync(std::function<void()> job);
   // Drops the commands still waiting for the sender, aborts the one in
   // flight and ends the sender thread (the link calls it when it closes).
   void StopAsyncSender();
@@ -182,7 +188,12 @@ class HeadExchange {
   // The one AsyncFrameSenderThread and its FIFO.
   std::mutex async_mu_;
   std::condition_variable async_cv_;
-  std::deque<HeadMessage> async_queue_;
+  struct AsyncItem {
+    HeadMessage message;
+    std::function<void()> job;  // runs instead of the message when set
+  };
+  int QueueAsync(AsyncItem item);
+  std::deque<AsyncItem> async_queue_;
   std::shared_ptr<AsyncSender> async_sender_;
 };
 

@@ -57,7 +57,8 @@ TEST(Exports, HeaderDeclaresSomething) {
                            "WaitForRfgenLevel", "GetAuthentChallenge", "SetCliData",
                            "GetRxLevLimits", "GPRS_SetEnableGprsNetwork", "GPRS_GetRxblerLimits",
                            "Register", "WaitForPageMobileEx", "GetMoSmsData2", "EvaluateAllTx",
-                           "TracePoint", "WaitForGprsHandoff", "GPRS_MeasureRxQual"}) {
+                           "TracePoint", "WaitForGprsHandoff", "GPRS_MeasureRxQual",
+                           "SetHeadTemperatureHook"}) {
     EXPECT_TRUE(names.count(name)) << name;
   }
 }
