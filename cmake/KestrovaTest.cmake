@@ -10,5 +10,11 @@ function(kestrova_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} ktestkit GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120)
+    # Listing a sanitized Qt test program on a loaded machine takes longer
+    # than the default 5 s, and a failed listing stops the whole run.
+    DISCOVERY_TIMEOUT 60
+    # A test that loses its own registry directory must not reach the
+    # user's configuration.
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 120
+      ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()

@@ -57,6 +57,9 @@ class ConfigTransfer : public ::testing::Test {
   }
   // Switches to an empty store in another directory.
   void UseFreshRegistry(const std::string& name) {
+    // The old variable goes first: it puts back the value from before the
+    // test, which must not outlive the new one (it names the user's store).
+    env_.reset();
     env_ = std::make_unique<ktest::ScopedEnv>("KESTROVA_REGISTRY", dir_.Join(name).c_str());
   }
   std::string HiveBytes() { return ktest::ReadFile(kplatform::HiveFilePath(Hive::kCurrentUser)); }
