@@ -162,6 +162,33 @@ TEST_F(FrameLayerTest, ReceivesAndDispatchesOrReports) {
   }
 }
 
+TEST_F(FrameLayerTest, TheReplyHandlerRunsAfterTheBodyIsStored) {
+  SetValue("MAPAGCErrOut", "value", 2);
+  port_.Feed(Framed(0, "DG", {1, 0x10, 0x20, 0x30, 0x40}));
+  EXPECT_EQ(frames_.ReceiveAndDispatch(), 1);
+  EXPECT_EQ(Record("MAPAGCErrIn").received_length, 5);
+  EXPECT_EQ(Get(Value("MAPAGCErrIn", "Pwrl")), 0x40);
+  EXPECT_EQ(Get(Value("MAPAGCErrOut", "value")), 0);
+}
+
+TEST_F(FrameLayerTest, ReceiveErrorTexts) {
+  const struct {
+    int code;
+    std::vector<std::string> reports;
+  } rows[] = {{0, {"No Data received"}},
+              {-1, {"Corrupt or invalid packet number"}},
+              {-2, {"Corrupt or invalid checksum"}},
+              {-3, {"Zero length message received"}},
+              {-4, {"Timed out receiving message"}},
+              {1, {}},
+              {-5, {}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    frames_.ReportReceiveError(row.code);
+    EXPECT_EQ(status_.Take(), row.reports);
+  }
+}
+
 TEST_F(FrameLayerTest, AfterABadSumTheNextFrameIsRead) {
   port_.Feed({0x07, 0x01, 0x41, 0x41, 0x8A, 0x12, 0x34, 0x00,  // bad sum
               0x07, 0x02, 0x41, 0x41, 0x8B, 0x56, 0x78, 0xE4});

@@ -338,6 +338,16 @@ TEST_F(HeadSessionTest, AMessageScriptRunsEndToEnd) {
   EXPECT_TRUE(tasks_.Contains(session_.frames().receiver_task()));
 }
 
+TEST_F(HeadSessionTest, AValueThatActsOnEverySetSendsOnceOnAssignment) {
+  StartHead("reply WM 01 23\n");
+  OpenLink();
+  ASSERT_TRUE(session_.AssignValue(Value("AA3Level", "value"), 0x123));
+  ASSERT_EQ(head_.head->Received().size(), 1u);
+  EXPECT_EQ(head_.Frames()[0].Letters(), "WM");
+  EXPECT_EQ(head_.Frames()[0].params, (Bytes{0x01, 0x23}));
+  EXPECT_EQ(Record("AA3Level").received_length, 2);  // waited for
+}
+
 TEST_F(HeadSessionTest, ALocalMessageWithoutActionCannotBeSent) {
   EXPECT_FALSE(session_.SendStatement(*FindMessage("FreqIncr")));
   EXPECT_TRUE(session_.AssignValue(Value("Settings", "ShowMessID"), 0));
