@@ -256,6 +256,22 @@ TEST_F(HeadSessionTest, AutoSendQueriesTheLevelEveryPeriodUntilStopped) {
   EXPECT_TRUE(status_.lines().empty());
 }
 
+TEST_F(HeadSessionTest, AutoSendLeavesAWaitingByteToTheReceiver) {
+  StartHead("reply FD 01 02\n");
+  OpenLink();
+  SetValue("UpdateRxTime", "value", 500);
+  Send("UpdateRxTime");
+  ASSERT_TRUE(head_.head->SendUnsolicited("WS", {0x01}));
+  ASSERT_TRUE(ktest::Eventually([&] { return session_.link().ByteAvailable(); }));
+  clock_.Advance(kplatform::Millis(501));
+  session_.auto_send_task().run();
+  EXPECT_TRUE(head_.head->Received().empty());
+  session_.frames().PollReceiver();
+  session_.auto_send_task().run();
+  ASSERT_TRUE(head_.head->WaitForFrames(1));
+  EXPECT_EQ(head_.Frames()[0].Letters(), "FD");
+}
+
 TEST_F(HeadSessionTest, CountOfTheFlashWriteSetsItsLength) {
   StartHead("reply WS 00\n");
   OpenLink();
