@@ -1,4 +1,4 @@
-// Shared pieces of the head link tests: a byte port that plays a scripted
+// Helpers shared by the head link tests: a byte port that plays a scripted
 // byte stream and records what is sent, and access to dictionary values.
 #pragma once
 
