@@ -35,6 +35,8 @@ size_t WholeFrameAt(std::span<const uint8_t> b, size_t at) {
 
 bool LettersEqual(char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }
 
+uint8_t HeadSum(std::span<const uint8_t> bytes) { return Sum(bytes); }
+
 HeadMessage::HeadMessage(std::string_view letters) {
   bytes_[0] = 2;
   bytes_[1] = letters.size() > 0 ? static_cast<uint8_t>(letters[0]) : 0;

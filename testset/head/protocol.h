@@ -163,4 +163,8 @@ class FrameSequence {
 
 bool LettersEqual(char a, char b);  // ASCII, without regard to case or locale
 
+// The frame sums: (sum of `bytes`) mod 256. A receiver that reads a frame
+// byte by byte checks its header and total sums with it.
+uint8_t HeadSum(std::span<const uint8_t> bytes);
+
 }  // namespace cdlib::head
