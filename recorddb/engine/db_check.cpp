@@ -20,7 +20,9 @@ bool CheckInstances(const DatabaseSlot& slot, const KeyEntry& e, int b, std::str
   if (ReadInstanceChain(slot, e.head, e.count, &chain) != WalkEnd::kComplete) {
     return Bad(problem, b, "instances of " + e.key + " cut short");
   }
-  if (chain.empty() || chain.back().offset != e.tail || chain.back().header.next != 0) {
+  // A tail's next is not checked: a name linked to another key's chain
+  // keeps its old tail while appends to the other key go on past it.
+  if (chain.empty() || chain.back().offset != e.tail) {
     return Bad(problem, b, "instances of " + e.key + " do not end at the tail");
   }
   for (size_t i = 0; i < chain.size(); ++i) {

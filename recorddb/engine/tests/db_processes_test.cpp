@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -148,6 +150,43 @@ TEST(ProcessesTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUndone) 
     }
     EXPECT_TRUE(finished) << "never completed";
   }
+}
+
+// A few seconds of writers killed at random points while readers list;
+// every write that returned is there at the end, in valid files.
+TEST(ProcessesTest, Issue38_SoakOfKilledWritersAndListingReaders) {
+  ktest::TempDir dir;
+  const std::string returned = dir.Join("returned.txt");
+  std::string all;
+  std::mt19937 random(38);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int seed = 0; std::chrono::steady_clock::now() < end; ++seed) {
+    FILE* reader = ::popen((std::string(KRECDB_HELPER) + " " + dir.path() +
+                            " list 20 2>/dev/null").c_str(),
+                           "r");
+    std::vector<FILE*> writers;
+    for (int w = 0; w < 2; ++w) {
+      const int n = 1 + int(random() % 120);
+      writers.push_back(::popen((std::string(KRECDB_HELPER) + " " + dir.path() + " soak " +
+                                 std::to_string(2 * seed + w) + " " + std::to_string(n) +
+                                 " 2>/dev/null").c_str(),
+                                "r"));
+    }
+    for (FILE* w : writers) {
+      char buf[128];
+      while (std::fgets(buf, sizeof buf, w) != nullptr) all += buf;
+      ::pclose(w);
+    }
+    const int st = ::pclose(reader);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "a reader failed";
+  }
+  if (FILE* f = std::fopen(returned.c_str(), "w")) {
+    std::fputs(all.c_str(), f);
+    std::fclose(f);
+  }
+  const HelperRun verify = Helper(dir.path(), "verify " + returned);
+  EXPECT_EQ(verify.out.substr(0, 3), "ok ") << verify.out << " in " << dir.path();
+  EXPECT_NE(all, "");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 //   engine_helper <dir> crash <scenario> <n>             killed before write n
 //   engine_helper <dir> check <scenario>                 "before", "after" or a fault
 //   engine_helper <dir> list <rounds>                    reads without locks
+//   engine_helper <dir> soak <seed> <n>                  writes until killed before write n,
+//                                                        printing each write that returned
+//   engine_helper <dir> verify <file>                    every write in the file is there
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,6 +177,46 @@ int main(int argc, char** argv) {
   }
   if (cmd == "check") {
     std::printf("%s\n", Judge(arg(3)).c_str());
+    return 0;
+  }
+  if (cmd == "soak") {
+    const int seed = std::atoi(arg(3));
+    KillBeforeNthWriteForTesting(std::atoi(arg(4)));
+    for (int i = 0; i < 40; ++i) {
+      const std::string key = "s" + std::to_string(seed) + "_" + std::to_string(i);
+      const std::string& target = i % 3 == 0 ? std::string("shared") : key;
+      if (i % 5 == 4) {
+        if (DbLinkKeyLocked("c", "shared", key.c_str()) == 0) std::printf("%s\n", key.c_str());
+      } else if (Write("c", target, "(v)") >= 0) {
+        std::printf("%s\n", target.c_str());
+      }
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  if (cmd == "verify") {
+    FILE* f = std::fopen(arg(3), "r");
+    if (f == nullptr) return 1;
+    std::map<std::string, uint32_t> returned;
+    char line[128];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      line[std::strcspn(line, "\n")] = '\0';
+      ++returned[line];
+    }
+    std::fclose(f);
+    DatabaseSlot* slot = DbOpen("c", 1);
+    std::string problem;
+    if (slot == nullptr || !CheckDatabase(*slot, &problem)) {
+      std::printf("invalid: %s\n", problem.c_str());
+      return 0;
+    }
+    for (const auto& [key, n] : returned) {
+      if (Count(slot, key) < n) {
+        std::printf("lost %s\n", key.c_str());
+        return 0;
+      }
+    }
+    std::printf("ok %zu\n", returned.size());
     return 0;
   }
   if (cmd == "list") {
