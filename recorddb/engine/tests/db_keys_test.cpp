@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/db_reader.h"
 #include "engine_fixture.h"
 #include "kplatform/locks.h"
+#include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 
 namespace krecdb {
@@ -438,6 +440,45 @@ TEST_F(LocksTest, FailedLinkPutsBackWhatItChanged) {
             before.substr(0, kIndexHeaderBytes));
   EXPECT_EQ(DbFindKey(slot, "B"), 1);
   DbGlobalLock(0);
+}
+
+// True when some descriptor waits for a lock on the file (a "->" line of
+// /proc/locks naming its inode).
+bool SomeoneWaitsForALockOn(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  const std::string locks = ReadFile("/proc/locks");
+  for (size_t at = 0, end; at < locks.size(); at = end + 1) {
+    end = locks.find('\n', at);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(at, end - at);
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(LocksTest, Issue38_AReaderWaitsForAReplacementsRenames) {
+  ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+  DbClose(nullptr);
+  // Another process holds the global lock in the middle of a replacement:
+  // the key index file is away for the moment.
+  const int holder = ::open(Path("lockfile").c_str(), O_RDWR);
+  ASSERT_EQ(kplatform::LockRange(holder, 0, 10, kplatform::LockMode::kExclusive, 0),
+            kplatform::LockResult::kLocked);
+  ASSERT_EQ(::rename(Path("d.fdb").c_str(), Path("db000000.fdb").c_str()), 0);
+  const auto waiting = [this] { return SomeoneWaitsForALockOn(Path("lockfile")); };
+  ASSERT_FALSE(waiting());
+  DatabaseSlot* opened = nullptr;
+  std::thread reader([&] { opened = DbOpen("d", 0); });
+  const bool waited = ktest::Eventually(waiting);
+  ASSERT_EQ(::rename(Path("db000000.fdb").c_str(), Path("d.fdb").c_str()), 0);
+  kplatform::UnlockRange(holder, 0, 10);
+  reader.join();
+  ::close(holder);
+  EXPECT_TRUE(waited);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(DbFindKey(opened, "A"), 3) << "opened the database, not a new empty one";
 }
 
 }  // namespace
