@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <thread>
 #include <string>
@@ -479,6 +480,51 @@ TEST_F(LocksTest, Issue38_AReaderWaitsForAReplacementsRenames) {
   EXPECT_TRUE(waited);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(DbFindKey(opened, "A"), 3) << "opened the database, not a new empty one";
+}
+
+// Each change made to fail at its n-th write, n = 1, 2, ...: a failed change
+// leaves the key index file as it was (appended bytes aside) and valid.
+TEST(FailedChanges, Issue38_AFailedWriteAtAnyPointLeavesTheIndexAsItWas) {
+  const auto keys = SameBucketKeys(3);
+  const struct {
+    const char* name;
+    std::function<int()> change;
+  } rows[] = {
+      {"new key", [&] { return DbWriteRecord("d", keys[2].c_str(), "x", 1, 'U', 'U'); }},
+      {"append", [&] { return DbWriteRecord("d", keys[0].c_str(), "x", 1, 'U', 'U'); }},
+      {"link", [&] { return DbLinkKeyLocked("d", keys[0].c_str(), keys[2].c_str()); }},
+      {"remove", [&] { return DbSetStatusLocked("d", keys[0].c_str(), -1); }},
+      {"flags", [&] { return DbModifyFlags("d", keys[1].c_str(), 3, 8); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool done = false;
+    for (int n = 1; n <= 40 && !done; ++n) {
+      SCOPED_TRACE(n);
+      ktest::TempDir dir;
+      EngineState() = DatabaseEngineState();
+      DbDirectory(dir.path().c_str());
+      DbSetFlush(0);
+      ASSERT_EQ(DbWriteRecord("d", keys[0].c_str(), "a", 1, 'U', 'U'), 0);
+      ASSERT_EQ(DbWriteRecord("d", keys[1].c_str(), "b", 1, 'U', 'U'), 0);
+      const std::string before = ReadFile(dir.Join("d.fdb"));
+      FailNthWriteForTesting(n);
+      done = row.change() >= 0;
+      FailNthWriteForTesting(0);
+      const std::string after = ReadFile(dir.Join("d.fdb"));
+      if (!done) {
+        EXPECT_EQ(after.substr(0, before.size()), before);
+      }
+      EXPECT_NE(::access(dir.Join("rollback").c_str(), F_OK), 0);
+      DatabaseSlot* slot = DbOpen("d", 1);
+      ASSERT_NE(slot, nullptr);
+      std::string problem;
+      EXPECT_TRUE(CheckDatabase(*slot, &problem)) << problem;
+      DbClose(nullptr);
+    }
+    EXPECT_TRUE(done);
+  }
+  EngineState() = DatabaseEngineState();
 }
 
 }  // namespace
