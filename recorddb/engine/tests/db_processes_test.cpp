@@ -11,6 +11,7 @@
 #include <random>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,31 +127,41 @@ TEST(ProcessesTest, Issue38_ProbersClosingNeverGiveTwoHolders) {
 
 // Kills the writer before its n-th write to either file, n = 1, 2, ...,
 // until the operation completes; a fresh process then checks the files.
-TEST(ProcessesTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUndone) {
-  for (const char* scenario : {"new", "used", "append", "link", "remove", "rebalance"}) {
-    SCOPED_TRACE(scenario);
-    bool finished = false;
-    for (int n = 1; n <= 60 && !finished; ++n) {
-      SCOPED_TRACE(n);
-      ktest::TempDir dir;
-      ASSERT_EQ(Helper(dir.path(), std::string("prepare ") + scenario).status, 0);
-      const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
-                                               std::to_string(n));
-      finished = crash.status == 0 && crash.out == "done 0";
-      if (!finished) {
-        ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
-      }
-      const HelperRun check = Helper(dir.path(), std::string("check ") + scenario);
-      if (finished) {
-        EXPECT_EQ(check.out, "after");
-      } else {
-        EXPECT_EQ(check.out, "before");
-      }
-      EXPECT_FALSE(::access(dir.Join("rollback").c_str(), F_OK) == 0) << "record left behind";
+class KilledWriterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUndone) {
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  bool finished = false;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
+                                             std::to_string(n));
+    finished = crash.status == 0 && crash.out == "done 0";
+    if (!finished) {
+      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
     }
-    EXPECT_TRUE(finished) << "never completed";
+    const HelperRun check = Helper(dir.path(), std::string("check ") + scenario);
+    if (finished) {
+      EXPECT_EQ(check.out, "after");
+    } else {
+      EXPECT_EQ(check.out, "before");
+    }
+    EXPECT_FALSE(::access(dir.Join("rollback").c_str(), F_OK) == 0) << "record left behind";
   }
+  EXPECT_TRUE(finished) << "never completed";
 }
+
+// A new key, a key in a used bucket, an append, a link, a removal and a
+// rebalance.
+INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
+                         ::testing::Values("new", "used", "append", "link", "remove",
+                                           "rebalance"));
 
 // A few seconds of writers killed at random points while readers list;
 // every write that returned is there at the end, in valid files.
