@@ -20,7 +20,11 @@
 //      DbOpen fails with error 6 and closes nothing under its user.
 //   4. DbOpen creates a database only when neither of its files exists: a
 //      lone ".fti" or ".fdb" is damage (a crash, a half-done replacement),
-//      not an empty database, and is left untouched.
+//      not an empty database, and is left untouched. It decides and creates
+//      under the global lock (taken for the moment when the caller does not
+//      hold it), so a replacement's renames are over before it looks again.
+//   6. A DbOpen without the global lock that finds a rollback record takes
+//      the lock for the moment, which undoes a dead writer's change.
 //   5. A slot reused for another database, or whose reopen fails, first
 //      gives up the lock files it still holds, so no lock outlives its
 //      handle. A slot stands for its database's name as slot->name.c_str().
