@@ -102,8 +102,14 @@ std::string NamedMutexDirectory() {
 
 // Object names are case-sensitive in Win32, and so are these file names.
 std::string NamedMutexPath(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   if (name.empty()) return {};
+  const std::string encoded = PercentEncodeName(name);
+  if (encoded.size() > kMaxEncodedName) return {};
+  return NamedMutexDirectory() + "/mutex-" + encoded + ".lock";
+}
+
+std::string PercentEncodeName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
   for (char c : name) {
     auto u = static_cast<unsigned char>(c);
@@ -115,9 +121,8 @@ std::string NamedMutexPath(std::string_view name) {
       encoded += kHex[u >> 4];
       encoded += kHex[u & 15];
     }
-    if (encoded.size() > kMaxEncodedName) return {};
   }
-  return NamedMutexDirectory() + "/mutex-" + encoded + ".lock";
+  return encoded;
 }
 
 // CreateMutex(NULL, FALSE, name) / OpenMutex.

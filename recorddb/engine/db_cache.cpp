@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/db_io.h"
+#include "engine/db_journal.h"
 #include "engine/db_open.h"
 #include "engine/krecdb.h"
 
@@ -81,6 +82,10 @@ void ReleaseLocks(DatabaseSlot* slot) {
   }
 }
 
+void ReleaseIfReopened(DatabaseSlot* slot, int reopen) {
+  if (reopen) ReleaseLocks(slot);  // the slot is free now
+}
+
 enum class Attempt { kOpened, kMissing, kReplacing, kBadHeader };
 
 Attempt OpenPair(const char* name, DatabaseSlot* slot) {
@@ -151,6 +156,9 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
   const char* name = name_copy.c_str();
   if (mode == 1 && !PathExists(DatabasePath(name, ".fti"))) return Fail(kErrOpen, 0), nullptr;
   DatabaseEngineState& s = EngineState();
+  // A reader takes no lock; a dead writer's half-done change is undone by
+  // taking it for the moment.
+  if (!s.lockHeld && RollbackPending() && DbGlobalLock(1) == 1) DbGlobalLock(0);
   DatabaseSlot* slot = FindOpenSlot(name);
   int reopen = 0;
   if (slot != nullptr) {
@@ -164,7 +172,18 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
     if (slot == nullptr) return Fail(kErrOpen, 0), nullptr;
   }
   int rc = DbOpenFiles(name, slot, reopen);
-  if (rc == -7 && mode != 1) {
+  if (rc == -7 && mode != 1 && !s.lockHeld) {
+    // Creating runs under the global lock: files missing only in the middle
+    // of a replacement's renames are back once it lets the lock go. The
+    // slot itself is opened as the caller's lock state says.
+    if (DbGlobalLock(1) != 1) return ReleaseIfReopened(slot, reopen), nullptr;
+    const bool missing = !PathExists(DatabasePath(name, ".fti")) &&
+                         !PathExists(DatabasePath(name, ".fdb"));
+    const int created = missing ? DbCreate(name) : 0;
+    DbGlobalLock(0);
+    if (created != 0) return ReleaseIfReopened(slot, reopen), nullptr;
+    rc = DbOpenFiles(name, slot, reopen);
+  } else if (rc == -7 && mode != 1) {
     // Only a database with neither file is new. One file alone is what a
     // crash or an unfinished replacement leaves: creating the other would
     // hide the data behind an empty index.
@@ -174,7 +193,7 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
       rc = DbOpenFiles(name, slot, reopen);
     }
   }
-  if (rc != 0 && reopen) ReleaseLocks(slot);  // the slot is free now
+  if (rc != 0) ReleaseIfReopened(slot, reopen);
   return rc == 0 ? slot : nullptr;
 }
 

@@ -101,7 +101,7 @@ int OpenLockFile(const std::string& path) {
   if (fd < 0) return -1;
   const int64_t size = FileSize(fd);
   if (size < 0 || (size < int64_t(kLockMark.size()) &&
-                   !WriteAt(fd, 0, kLockMark, EngineState().flushAfterWrite != 0))) {
+                   !WriteTextAt(fd, 0, kLockMark, EngineState().flushAfterWrite != 0))) {
     ::close(fd);
     return -1;
   }

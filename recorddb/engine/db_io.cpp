@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace krecdb {
 namespace {
 int g_writes_until_failure = 0;
+int g_writes_until_kill = 0;
 }  // namespace
 
 void FailNthWriteForTesting(int n) { g_writes_until_failure = n; }
+void KillBeforeNthWriteForTesting(int n) { g_writes_until_kill = n; }
 
 bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
   bytes->assign(count, '\0');
@@ -30,10 +33,15 @@ bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
 }
 
 bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
+  if (g_writes_until_kill > 0 && --g_writes_until_kill == 0) ::raise(SIGKILL);
   if (g_writes_until_failure > 0 && --g_writes_until_failure == 0) {
     errno = EIO;
     return false;
   }
+  return WriteTextAt(fd, offset, bytes, sync);
+}
+
+bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
@@ -71,7 +79,7 @@ bool WriteTextIfShort(int fd, std::string_view text, bool sync) {
   const int64_t size = FileSize(fd);
   if (size < 0) return false;
   if (uint64_t(size) >= kSharedTextMinBytes) return true;
-  return WriteAt(fd, 0, text, sync);
+  return WriteTextAt(fd, 0, text, sync);
 }
 
 }  // namespace krecdb

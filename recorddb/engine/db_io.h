@@ -19,6 +19,10 @@ namespace krecdb {
 // The file's size, -1 when it cannot be asked.
 int64_t FileSize(int fd);
 
+// WriteAt for the directory's shared text and lock files, which the test
+// seams below leave alone: they count writes to the database files only.
+[[nodiscard]] bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync);
+
 // One word at `offset` in `order`; false when it is not wholly in the file.
 [[nodiscard]] bool ReadWordAt(int fd, uint64_t offset, ByteOrder order, uint32_t* value);
 [[nodiscard]] bool WriteWordAt(int fd, uint64_t offset, ByteOrder order, uint32_t value, bool sync);
@@ -29,5 +33,8 @@ int64_t FileSize(int fd);
 
 // Fault injection for tests: the `n`th WriteAt from now fails (0: none).
 void FailNthWriteForTesting(int n);
+// Crash seam for tests: the process kills itself with SIGKILL just before its
+// `n`th WriteAt from now (0: never).
+void KillBeforeNthWriteForTesting(int n);
 
 }  // namespace krecdb

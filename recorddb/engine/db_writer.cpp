@@ -1,6 +1,7 @@
 #include "engine/db_writer.h"
 
 #include "engine/db_io.h"
+#include "engine/db_journal.h"
 
 namespace krecdb {
 namespace {
@@ -14,7 +15,8 @@ bool Usable(const DatabaseSlot* slot) {
 }  // namespace
 
 int WriteIndexWord(DatabaseSlot* slot, uint32_t offset, uint32_t value) {
-  if (!Usable(slot) || !WriteWordAt(slot->indexFd, offset, slot->order, value, Sync())) {
+  if (!Usable(slot) || !JournalSave(*slot, true, {{offset, 4}}) ||
+      !WriteWordAt(slot->indexFd, offset, slot->order, value, Sync())) {
     return Fail(kErrWriteFdb, -1);
   }
   if (offset >= kHeadsOffset && offset < kRootsOffset && (offset - kHeadsOffset) % 4 == 0) {
@@ -26,6 +28,7 @@ int WriteIndexWord(DatabaseSlot* slot, uint32_t offset, uint32_t value) {
 int WriteKeyEntry(DatabaseSlot* slot, uint32_t offset, const KeyEntry& entry) {
   std::string bytes;
   if (!Usable(slot) || offset < kIndexHeaderBytes || !EncodeKeyEntry(entry, slot->order, &bytes) ||
+      !JournalSave(*slot, true, {{offset, bytes.size()}}) ||
       !WriteAt(slot->indexFd, offset, bytes, Sync())) {
     return Fail(kErrWriteFdb, -1);
   }
@@ -65,7 +68,8 @@ int WriteInstanceNumber(DatabaseSlot* slot, uint32_t offset, uint32_t field, uin
   }
   char chars[5];
   EncodeFiveChar(value, chars);
-  if (!WriteAt(slot->dataFd, uint64_t(offset) + field, std::string_view(chars, 5), Sync())) {
+  if (!JournalSave(*slot, false, {{uint64_t(offset) + field, 5}}) ||
+      !WriteAt(slot->dataFd, uint64_t(offset) + field, std::string_view(chars, 5), Sync())) {
     return Fail(kErrWriteFti, -1);
   }
   return 0;

@@ -20,7 +20,11 @@
 //      DbOpen fails with error 6 and closes nothing under its user.
 //   4. DbOpen creates a database only when neither of its files exists: a
 //      lone ".fti" or ".fdb" is damage (a crash, a half-done replacement),
-//      not an empty database, and is left untouched.
+//      not an empty database, and is left untouched. It decides and creates
+//      under the global lock (taken for the moment when the caller does not
+//      hold it), so a replacement's renames are over before it looks again.
+//   6. A DbOpen without the global lock that finds a rollback record takes
+//      the lock for the moment, which undoes a dead writer's change.
 //   5. A slot reused for another database, or whose reopen fails, first
 //      gives up the lock files it still holds, so no lock outlives its
 //      handle. A slot stands for its database's name as slot->name.c_str().
@@ -28,8 +32,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "engine/db_format.h"
 
@@ -88,8 +94,10 @@ struct DatabaseEngineState {
   int flushAfterWrite = 1;
   std::string directory = ".";
   int directoryKnown = 0;
-  uint64_t logDevice = 0;     // logIdentity: device and change time of the
-  int64_t logChangeTime = 0;  // log file when it was opened
+  uint64_t logDevice = 0;  // logIdentity: device and inode of the log file
+  uint64_t logInode = 0;   // when it was opened (ctime moves on every append)
+  uint64_t lockDevice = 0;  // the same of "lockfile", checked at every take
+  uint64_t lockInode = 0;
   std::string errorText;
   int nameLimit = -1;  // -1: not asked yet
 };
@@ -154,6 +162,74 @@ int DbOpenFiles(const char* name, DatabaseSlot* slot, int reopen);
 void DbCloseSlot(DatabaseSlot* slot, int release);
 void DbClose(DatabaseSlot* slot);
 void DbPinSlot(DatabaseSlot* slot, int on);
+
+// --- locks and the log (db_lock.cpp) -----------------------------------------
+//
+// The global lock is bytes 0-9 of "lockfile"; database and key locks bytes
+// 0-3 of locks.lck/<name> and locks.lck/keys.key/<name>/<key>. A slot's
+// dbLockHandle or keyLockHandle is open only while it holds that lock: a
+// probe closes its handle again, and only a holder deletes a lock file
+// (before it unlocks), so a file at a lock path is never one nobody can
+// take while another process holds its twin.
+
+// 1: take (1 at once when held already; 0 when "lockfile" cannot be opened,
+// -1 when locking fails, both error 7). A take also undoes the change of a
+// writer that died (db_journal.h). 0: release; 0, or -1 when the unlock fails.
+int DbGlobalLock(int take);
+// Operation 0 probes the database lock (key none), 1 takes the key lock of
+// `key` or the database lock (key none), 2 releases one. 0 success, 1 held
+// elsewhere after `retries` further one-second attempts (negative: no limit)
+// with error 7, -1 failure with error 7. The caller holds the global lock.
+int DbLockOp(DatabaseSlot* slot, int operation, int retries, const char* key);
+// DbLockOp inside the global lock; -1 when that cannot be taken.
+int DbLock(DatabaseSlot* slot, int operation, int retries, const char* key);
+// The key's lock file name: bytes other than letters, digits, '-', '_' and
+// '.', and a leading '.', as %XX.
+std::string KeyLockFileName(std::string_view key);
+// The log's descriptor, opened again when "logfile" was deleted or replaced;
+// -1 on failure. The caller holds the global lock.
+int DbOpenLog();
+// Appends an instance (DbWriteInstance) under the global lock, creating the
+// database, and logs it when type is 32 or above. The index or -1.
+int DbWriteLogged(const char* database, const char* key, const void* buffer, int bufferLength,
+                  FILE* stream, int streamLength, int type, int mode);
+// DbWriteLogged with `data` a FILE* when mode has 0x1000, a buffer otherwise.
+int DbWriteRecord(const char* database, const char* key, const void* data, int length, int mode,
+                  int type);
+
+// --- keys (db_keys.cpp) ----------------------------------------------------
+
+inline constexpr int kModeStream = 0x1000;
+inline constexpr int kModeEscaped = 0x2000;
+inline constexpr int kModeAnonymous = 0x4000;
+inline constexpr int kModeNewAnonymous = 0x8000;
+
+// 1 empty bucket, 2 not found (entryPos: the link word to fill), 3 found
+// (entryPos, parentLink and the entry's fields in the slot). A damaged tree
+// reads as not found with entryPos 0.
+int DbFindKey(DatabaseSlot* slot, const char* key);
+// Appends an instance of `key` (data from the buffer, then the stream) and
+// links it; the new instance's index within its key, or -1 with error 1, 2,
+// 3, 4 (also for a key over 255 bytes) or 8, 10. The caller holds the global
+// lock. All-or-nothing against a killed process.
+int DbWriteInstance(DatabaseSlot* slot, const char* key, const void* buffer, int bufferLength,
+                    FILE* stream, int streamLength, int type, int mode, uint32_t time,
+                    uint32_t flags);
+int DbWriteInstanceEx(DatabaseSlot* slot, const char* key, const void* data, int length,
+                      int type, int mode, uint32_t time, uint32_t flags);
+// `target` names the key data of `source` ("" : the last anonymous entry,
+// consumed). 0 or -1 (7, 8, 2, 4).
+int DbLinkKey(DatabaseSlot* slot, const char* source, const char* target);
+int DbLinkKeyLocked(const char* database, const char* source, const char* target);
+// New status and time; status -1 removes the key from its bucket. 0 or -1.
+int DbSetStatus(DatabaseSlot* slot, const char* key, int status, uint32_t time);
+int DbSetStatusLocked(const char* database, const char* key, int status);
+// Flags: 0 set, 1 add, 2 subtract, 3 or, 4 clear bits; time now. 0 or -1.
+int DbModifyFlags(const char* database, const char* key, int operation, uint32_t value);
+int DbSetTime(const char* database, const char* key, uint32_t time);
+// Rebuilds the bucket's tree balanced by midpoints, without `excluded`
+// (-1: none). 0 or -1 (error 2, the tree unchanged).
+int DbRebalanceBucket(DatabaseSlot* slot, int bucket, int64_t excluded);
 
 // --- times -----------------------------------------------------------------
 

@@ -80,6 +80,9 @@ KP_API std::string NamedMutexDirectory();
 // '.' are written as %XX, so no name reaches outside the directory and no
 // two names share a file. Empty for an empty or over-long name.
 KP_API std::string NamedMutexPath(std::string_view name);
+// `name` with every byte other than a letter, digit, '-', '_' or '.' written
+// as %XX (upper-case hex): one file name that reaches no other directory.
+KP_API std::string PercentEncodeName(std::string_view name);
 
 // MoveFile (which never replaces): 0, or the errno (EEXIST when `to` exists,
 // which is then left as it was). Atomic: of two racing renames to one

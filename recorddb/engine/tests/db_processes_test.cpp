@@ -1,0 +1,203 @@
+// Several processes on one directory, through engine_helper: the log of
+// two writers, key locks held elsewhere, the prober's race, and writers
+// killed at every write.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/db_format.h"
+#include "ktest/eventually.h"
+#include "ktest/temp_dir.h"
+
+namespace {
+
+struct HelperRun {
+  int status = -1;  // exit code, or 128 + signal
+  std::string out;
+};
+
+HelperRun Helper(const std::string& dir, const std::string& args) {
+  HelperRun run;
+  const std::string cmd = std::string(KRECDB_HELPER) + " " + dir + " " + args + " </dev/null 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return run;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) run.out += buf;
+  const int st = ::pclose(p);
+  if (WIFEXITED(st)) run.status = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) run.status = 128 + WTERMSIG(st);
+  // popen's shell reports a killed child as 128 + signal itself.
+  if (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
+  return run;
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The file's bytes, "" when it does not exist (yet).
+std::string Slurp(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(ProcessesTest, TwoWritersLogBothLinesInOrder) {
+  ktest::TempDir dir;
+  EXPECT_EQ(Helper(dir.path(), "write db first x 85").out, "0");
+  EXPECT_EQ(Helper(dir.path(), "write db first y 85").out, "1");
+  EXPECT_EQ(Helper(dir.path(), "write db other z 1").out, "0");  // type 1: not logged
+  EXPECT_EQ(ktest::ReadFile(dir.Join("logfile")),
+            std::string(krecdb::kLogfileHeader) + "0 db first\r\n1 db first\r\n");
+}
+
+TEST(ProcessesTest, ConcurrentWritersEachGetAnIndexAndALine) {
+  ktest::TempDir dir;
+  std::vector<FILE*> writers;
+  for (int i = 0; i < 4; ++i) {
+    const std::string cmd = std::string(KRECDB_HELPER) + " " + dir.path() + " write db k v 85";
+    writers.push_back(::popen(cmd.c_str(), "r"));
+  }
+  std::vector<std::string> indexes;
+  for (FILE* w : writers) {
+    char buf[32] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, w), nullptr);
+    indexes.push_back(buf);
+    ::pclose(w);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(indexes, (std::vector<std::string>{"0\n", "1\n", "2\n", "3\n"}));
+  EXPECT_EQ(ktest::ReadFile(dir.Join("logfile")),
+            std::string(krecdb::kLogfileHeader) +
+                "0 db k\r\n1 db k\r\n2 db k\r\n3 db k\r\n");
+}
+
+TEST(ProcessesTest, KeyLockHeldElsewhereFailsAfterItsRetries) {
+  ktest::TempDir dir;
+  const std::string out = dir.Join("held.txt");
+  const std::string cmd =
+      std::string(KRECDB_HELPER) + " " + dir.path() + " hold db ../../logfile >" + out;
+  FILE* holder = ::popen(cmd.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(ktest::Eventually([&] { return Slurp(out) == "held 0\n"; }));
+  // The key is one file name inside the database's key directory.
+  EXPECT_TRUE(Exists(dir.Join("locks.lck/keys.key/db/%2E.%2F..%2Flogfile")));
+  EXPECT_FALSE(Exists(dir.Join("locks.lck/logfile")));
+  // result, WaitSeconds calls, last error
+  const struct {
+    const char* retries;
+    const char* want;
+  } rows[] = {{"0", "1 0 7"}, {"2", "1 2 7"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.retries);
+    EXPECT_EQ(Helper(dir.path(), std::string("lock db ../../logfile ") + row.retries).out,
+              row.want);
+  }
+  EXPECT_EQ(Helper(dir.path(), "lock db other 0").out, "0 0 0");
+  ::pclose(holder);  // its end of stdin closes: it exits and its lock goes
+  EXPECT_EQ(Helper(dir.path(), "lock db ../../logfile 0").out, "0 0 0");
+  EXPECT_FALSE(Exists(dir.Join("locks.lck/logfile")));
+}
+
+TEST(ProcessesTest, Issue38_ProbersClosingNeverGiveTwoHolders) {
+  ktest::TempDir dir;
+  ASSERT_EQ(Helper(dir.path(), "write db k v 85").out, "0");
+  std::vector<FILE*> racers;
+  for (int i = 0; i < 4; ++i) {
+    const std::string cmd = std::string(KRECDB_HELPER) + " " + dir.path() + " race db 300";
+    racers.push_back(::popen(cmd.c_str(), "r"));
+  }
+  for (FILE* r : racers) {
+    const int st = ::pclose(r);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "exit " << WEXITSTATUS(st);
+  }
+}
+
+// Kills the writer before its n-th write to either file, n = 1, 2, ...,
+// until the operation completes; a fresh process then checks the files.
+class KilledWriterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUndone) {
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  bool finished = false;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
+                                             std::to_string(n));
+    finished = crash.status == 0 && crash.out == "done 0";
+    if (!finished) {
+      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
+    }
+    const HelperRun check = Helper(dir.path(), std::string("check ") + scenario);
+    if (finished) {
+      EXPECT_EQ(check.out, "after");
+    } else {
+      EXPECT_EQ(check.out, "before");
+    }
+    EXPECT_FALSE(::access(dir.Join("rollback").c_str(), F_OK) == 0) << "record left behind";
+  }
+  EXPECT_TRUE(finished) << "never completed";
+}
+
+// A new key, a key in a used bucket, an append, a link, a removal and a
+// rebalance.
+INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
+                         ::testing::Values("new", "used", "append", "link", "remove",
+                                           "rebalance"));
+
+// A few seconds of writers killed at random points while readers list;
+// every write that returned is there at the end, in valid files.
+TEST(ProcessesTest, Issue38_SoakOfKilledWritersAndListingReaders) {
+  ktest::TempDir dir;
+  const std::string returned = dir.Join("returned.txt");
+  std::string all;
+  std::mt19937 random(38);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int seed = 0; std::chrono::steady_clock::now() < end; ++seed) {
+    FILE* reader = ::popen((std::string(KRECDB_HELPER) + " " + dir.path() +
+                            " list 20 2>/dev/null").c_str(),
+                           "r");
+    std::vector<FILE*> writers;
+    for (int w = 0; w < 2; ++w) {
+      const int n = 1 + int(random() % 120);
+      writers.push_back(::popen((std::string(KRECDB_HELPER) + " " + dir.path() + " soak " +
+                                 std::to_string(2 * seed + w) + " " + std::to_string(n) +
+                                 " 2>/dev/null").c_str(),
+                                "r"));
+    }
+    for (FILE* w : writers) {
+      char buf[128];
+      while (std::fgets(buf, sizeof buf, w) != nullptr) all += buf;
+      ::pclose(w);
+    }
+    const int st = ::pclose(reader);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "a reader failed";
+  }
+  if (FILE* f = std::fopen(returned.c_str(), "w")) {
+    std::fputs(all.c_str(), f);
+    std::fclose(f);
+  }
+  const HelperRun verify = Helper(dir.path(), "verify " + returned);
+  EXPECT_EQ(verify.out.substr(0, 3), "ok ") << verify.out << " in " << dir.path();
+  EXPECT_NE(all, "");
+}
+
+}  // namespace
