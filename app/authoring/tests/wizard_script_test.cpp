@@ -149,5 +149,327 @@ TEST_F(WizardScriptTest, DefaultPageMobileWizardGivesTheGoldenScript) {
   EXPECT_EQ(file, expected);
 }
 
+// From the first line equal to `marker` to the end.
+Strings From(const Strings& lines, const std::string& marker) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == marker) return Strings(lines.begin() + i, lines.end());
+  }
+  return {"<no line " + marker + ">"};
+}
+
+// The default answers with nothing measured: no speech test, no Tx rows,
+// no Rx rows, so each row below shows only what it switches on.
+WizardAnswers Quiet() {
+  WizardAnswers a = DefaultWizardAnswers();
+  a.page2.speech_quality = 0;
+  a.page3.enable_tx = 0;
+  a.page4.rber2_sel.row = 0;
+  return a;
+}
+
+// GPRS on without a call: the call choices page 2 then makes, and GPRS
+// page 2's and 4's proposals for a script without a call.
+WizardAnswers GprsWithoutCall() {
+  WizardAnswers a = DefaultWizardAnswers();
+  a.page2.gprs_attach = 1;
+  a.page2.page_mobile = 0;
+  a.page2.no_tx_tests = 1;
+  a.page2.no_rx_tests = 1;
+  auto& g2 = a.gprs2;
+  g2.power_level_sel = {1, {0, 0, 0, 1}, {0, 0, 0, 1}};
+  for (WizardMeasureSelection* row : {&g2.power_profile_sel, &g2.timing_sel, &g2.freq_error_sel,
+                                      &g2.rms_phase_sel, &g2.peak_phase_sel}) {
+    *row = {1, {1, 0, 0, 0}, {0, 0, 0, 1}};
+  }
+  a.gprs4.bler_sel.cs4 = {0, 0, 0, 1};
+  return a;
+}
+
+// GPRS Rx alone, nothing chosen yet: each F1 row picks its measurements.
+WizardAnswers GprsRxOnly() {
+  WizardAnswers a = GprsWithoutCall();
+  a.gprs2.enable_tx = 0;
+  a.gprs4.bler_sel = {};
+  a.gprs4.bler_chosen = 0;
+  a.gprs5.rxlev_first = "-60.0";
+  a.gprs5.rxlev_last = "-70.0";
+  a.gprs5.rxlev_increment = "10.0";
+  return a;
+}
+
+const Strings kGprsSettings = {
+    "Print_Header",
+    "Set_RF_Gen_Level -80.0",
+    "Reset",
+    "System_Type GSM900",
+    "GPRS_Network ON",
+    "Set_BCCH_Arfcn 62",
+    "Set_MS_Power  9",
+    "Set_MS_Timing 0",
+    "Set_Authentication_Check ON",
+    "Set_IMSI_Attach Allowed",
+    "Set_Registration_TimeOut 30",
+    "GPRS_Set_Attach_Timeout 30",
+    "Set_MS_RACH_Power  2",
+    "Set_Protocol_TimeOut 20",
+    "Set_TCH_Mode TalkBack",
+    "GPRS_Registration",
+};
+
+const Strings kGprsLimitsBothSchemes = {
+    "GPRS_Set_BER_Limit 2.440000",  "GPRS_Set_BER_Samples 20000",
+    "GPRS_Set_BLER_Limit 10.000000", "GPRS_Set_BLER_Samples 400",
+    "GPRS_Set_BER_Limit 2.440000",  "GPRS_Set_BER_Samples 20000",
+    "GPRS_Set_BLER_Limit 10.000000", "GPRS_Set_BLER_Samples 400",
+};
+
+Strings GprsTxChannel(const char* handoff) {
+  Strings lines;
+  if (handoff != nullptr) lines = {"Set_MS_Power  9", handoff};
+  const Strings per_channel = {
+      "Set_MS_Power Highest", "GPRS_Measure_Power", "GPRS_Measure_Power_Profile",
+      "GPRS_Measure_Timing",  "GPRS_Measure_Tx_Freq", "GPRS_Measure_RMS_Phase",
+      "GPRS_Measure_Peak_Phase", "Set_MS_Power Middle", "GPRS_Measure_Power",
+      "Set_MS_Power Lowest",  "GPRS_Measure_Power"};
+  lines.insert(lines.end(), per_channel.begin(), per_channel.end());
+  return lines;
+}
+
+TEST_F(WizardScriptTest, GprsWithoutCallGivesTheGoldenScript) {
+  const ScriptStepList steps = BuildWizardSteps(GprsWithoutCall());
+  const Strings expected = Concat({
+      kGprsSettings,
+      kDefaultTxLimits,
+      kGprsLimitsBothSchemes,
+      {"GPRS_Channel_Coding CS1", "GPRS_Set_Test_Mode Auto", "GPRS_Start_Test_Mode 1 1"},
+      GprsTxChannel(nullptr),
+      GprsTxChannel("GPRS_Handoff 63 1"),
+      GprsTxChannel("GPRS_Handoff 124 1"),
+      // The CS1 pass has nothing to do; the CS4 pass measures BLER everywhere.
+      {
+          "Set_MS_Power  9",
+          "GPRS_Handoff 1 1",
+          "Set_RF_Gen_Level_By_Class -101.0 -99.0",
+          "GPRS_Channel_Coding CS4",
+          "GPRS_Measure_RxBLER",
+          "Set_RF_Gen_Level -80.0",
+          "GPRS_Handoff 63 1",
+          "Set_RF_Gen_Level_By_Class -101.0 -99.0",
+          "GPRS_Measure_RxBLER",
+          "Set_RF_Gen_Level -80.0",
+          "GPRS_Handoff 124 1",
+          "Set_RF_Gen_Level_By_Class -101.0 -99.0",
+          "GPRS_Measure_RxBLER",
+          "GPRS_Stop_Test_Mode",
+          "Print_Summary",
+      },
+  });
+  EXPECT_EQ(Lines(steps), expected);
+  EXPECT_EQ(BoxCount(), 0u);
+  ExpectReadsBack(steps, sink_);
+}
+
+struct EdgeRow {
+  const char* name;
+  std::function<void(WizardAnswers&)> change;
+  const char* from;  // the lines compared start at this one
+  Strings lines;
+  size_t boxes = 0;  // refusals shown while building
+};
+
+const Strings kQuietChannels = {
+    "Set_MS_Power Highest", "Set_MS_Power Middle", "Set_MS_Power Lowest",
+    "Set_MS_Power  9",      "HandOff 63 1",        "Set_MS_Power Highest",
+    "Set_MS_Power Middle",  "Set_MS_Power Lowest", "Set_MS_Power  9",
+    "HandOff 124 1",        "Set_MS_Power Highest", "Set_MS_Power Middle",
+    "Set_MS_Power Lowest",  "Clear_From_BS",        "Print_Summary"};
+
+const EdgeRow kEdgeRows[] = {
+    {"empty channel list: settings, registration and SMS only",
+     [](WizardAnswers& a) {
+       a.page2.channels.clear();
+       a.page2.timeslots.clear();
+       a.page2.sms_to_mobile = 1;
+       a.page2.sms_from_mobile = 1;
+     },
+     "Set_Protocol_TimeOut 20",
+     {"Set_Protocol_TimeOut 20", "Set_TCH_Mode TalkBack", "Registration",
+      "Mobile_Terminated_SMS Confirm", "Mobile_Originated_SMS", "Print_Summary"}},
+    {"neither call choice: no call section and no clear-down",
+     [](WizardAnswers& a) { a.page2.page_mobile = 0; },
+     "Registration",
+     {"Registration", "Print_Summary"}},
+    {"both clears with place call and page mobile",
+     [](WizardAnswers& a) {
+       a.page2.place_call = 1;
+       a.page2.clear_from_mobile = 1;
+     },
+     "Registration",
+     Concat({{"Registration", "Place_Call 1 1", "Clear_From_MS", "Page_Mobile 1 1"},
+             kQuietChannels})},
+    {"place call with clear from mobile alone ends with Clear_From_MS",
+     [](WizardAnswers& a) {
+       a.page2.place_call = 1;
+       a.page2.page_mobile = 0;
+       a.page2.clear_from_land = 0;
+       a.page2.clear_from_mobile = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {2};
+     },
+     "Registration",
+     {"Registration", "Place_Call 1 2", "Set_MS_Power Highest", "Set_MS_Power Middle",
+      "Set_MS_Power Lowest", "Clear_From_MS", "Print_Summary"}},
+    {"two channels have no mid channel; Highest and Lowest no mid level",
+     [](WizardAnswers& a) {
+       a.page3.enable_tx = 1;
+       a.page3.power_level_sel = {1, {0, 1, 0, 0}, {0, 1, 0, 0}};
+       a.page3.power_profile_sel.row = 0;
+       a.page3.rms_phase_sel.row = 0;
+       a.page3.peak_phase_sel.row = 0;
+       a.page3.freq_error_sel.row = 0;
+       a.page3.timing_sel = {1, {0, 0, 1, 0}, {0, 0, 1, 0}};
+       a.page2.channels = {1, 124};
+       a.page2.timeslots = {1, 1};
+       a.page2.power_levels = {-300, -100};
+     },
+     "Page_Mobile 1 1",
+     {"Page_Mobile 1 1", "Set_MS_Power Highest", "Set_MS_Power Lowest", "Set_MS_Power  9",
+      "HandOff 124 1", "Set_MS_Power Highest", "Set_MS_Power Lowest", "Measure_Timing",
+      "Clear_From_BS", "Print_Summary"}},
+    {"three channels: the mid channel; the Middle entry is the mid level",
+     [](WizardAnswers& a) {
+       a.page3.enable_tx = 1;
+       a.page3.power_level_sel = {1, {0, 1, 0, 0}, {0, 1, 0, 0}};
+       a.page3.power_profile_sel.row = 0;
+       a.page3.rms_phase_sel.row = 0;
+       a.page3.peak_phase_sel.row = 0;
+       a.page3.freq_error_sel.row = 0;
+       a.page3.timing_sel.row = 0;
+       a.page2.power_levels = {-300, -200, 5, 7, -100};  // Middle before m / 2
+     },
+     "HandOff 63 1",
+     {"HandOff 63 1", "Set_MS_Power Highest", "Set_MS_Power Middle", "Measure_Power",
+      "Set_MS_Power  5", "Set_MS_Power  7", "Set_MS_Power Lowest", "Set_MS_Power  9",
+      "HandOff 124 1", "Set_MS_Power Highest", "Set_MS_Power Middle", "Set_MS_Power  5",
+      "Set_MS_Power  7", "Set_MS_Power Lowest", "Clear_From_BS", "Print_Summary"}},
+    {"a Middle entry at the start is First, so Mid picks no level",
+     [](WizardAnswers& a) {
+       a.page3.enable_tx = 1;
+       a.page3.power_level_sel = {1, {0, 1, 0, 0}, {0, 0, 0, 1}};
+       a.page3.power_profile_sel.row = 0;
+       a.page3.rms_phase_sel.row = 0;
+       a.page3.peak_phase_sel.row = 0;
+       a.page3.freq_error_sel.row = 0;
+       a.page3.timing_sel.row = 0;
+       a.page2.power_levels = {-200, 5, -100};
+     },
+     "Page_Mobile 1 1",
+     {"Page_Mobile 1 1", "Set_MS_Power Middle", "Set_MS_Power  5", "Set_MS_Power Lowest",
+      "Set_MS_Power  9", "HandOff 63 1"}},
+    {"a power list equal to the usual power drops the repeat",
+     [](WizardAnswers& a) { a.page2.power_levels = {9}; },
+     "Page_Mobile 1 1",
+     {"Page_Mobile 1 1", "HandOff 63 1", "HandOff 124 1", "Clear_From_BS", "Print_Summary"}},
+    {"the RxLEV sweep of 12.0 dB",
+     [](WizardAnswers& a) {
+       a.page4.rxlev_sel.row = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+       a.page2.power_levels = {-300};
+     },
+     "Page_Mobile 1 1",
+     {"Page_Mobile 1 1", "Set_MS_Power Highest", "Set_RF_Gen_Level -48.5", "Measure_RxLEV",
+      "Set_RF_Gen_Level -60.5", "Measure_RxLEV", "Set_RF_Gen_Level -72.5", "Measure_RxLEV",
+      "Set_RF_Gen_Level -84.5", "Measure_RxLEV", "Set_RF_Gen_Level -96.5", "Measure_RxLEV",
+      "Set_RF_Gen_Level -108.5", "Measure_RxLEV", "Set_RF_Gen_Level -80.0", "Clear_From_BS",
+      "Print_Summary"}},
+    {"an upward sweep stops before passing its last level",
+     [](WizardAnswers& a) {
+       a.page4.rxlev_sel.row = 1;
+       a.page4a.rxlev_first = "-100.0";
+       a.page4a.rxlev_last = "-85.0";
+       a.page4a.rxlev_increment = "-10.0";
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+       a.page2.power_levels = {-300};
+     },
+     "Set_MS_Power Highest",
+     {"Set_MS_Power Highest", "Set_RF_Gen_Level -100.0", "Measure_RxLEV",
+      "Set_RF_Gen_Level -90.0", "Measure_RxLEV", "Set_RF_Gen_Level -80.0", "Clear_From_BS",
+      "Print_Summary"}},
+    {"a zero increment leaves the sweep out after its box",
+     [](WizardAnswers& a) {
+       a.page4.rxlev_sel.row = 1;
+       a.page4a.rxlev_increment = "0.0";
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+       a.page2.power_levels = {-300};
+     },
+     "Set_MS_Power Highest",
+     {"Set_MS_Power Highest", "Clear_From_BS", "Print_Summary"},
+     1},
+    {"an unreadable sweep text leaves the sweep out, once per channel",
+     [](WizardAnswers& a) {
+       a.page4.rxlev_sel.row = 1;
+       a.page4a.rxlev_first = "loud";
+       a.page2.channels = {1, 124};
+       a.page2.timeslots = {1, 1};
+       a.page2.power_levels = {-300};
+     },
+     "Set_MS_Power Highest",
+     {"Set_MS_Power Highest", "Set_MS_Power  9", "HandOff 124 1", "Set_MS_Power Highest",
+      "Clear_From_BS", "Print_Summary"},
+     2},
+    {"BER on a high-band channel: BER mode and the GSM 1800/1900 levels",
+     [](WizardAnswers& a) {
+       a.page2.system_type = 3;
+       a.page2.channels = {512};
+       a.page2.timeslots = {3};
+       a.page2.power_levels = {-300};
+       a.page4.ber1_sel.row = 1;
+     },
+     "Page_Mobile 512 3",
+     {"Page_Mobile 512 3", "Set_MS_Power Highest", "Set_TCH_Mode BER",
+      "Set_RF_Gen_Level_By_Class -100.0 -102.0", "Set_RF_Gen_Level -80.0", "Set_MS_Power  9",
+      "Set_RF_Gen_Level_By_Class -100.0 -102.0", "Measure_Rx_BER1", "Set_RF_Gen_Level -80.0",
+      "Set_TCH_Mode TalkBack", "Clear_From_BS", "Print_Summary"}},
+    {"GSM1800 with cable gain: only the high band",
+     [](WizardAnswers& a) {
+       a.page2.system_type = 1;
+       a.page2.control_channel = "699";
+       a.page2a.cable_gain = 1;
+       a.page2a.hi_band_tx_offset = "-1.5";
+       a.page2a.hi_band_rx_offset = "2.0";
+     },
+     "Set_MS_Timing 0",
+     {"Set_MS_Timing 0", "Set_Hiband_Cable_Gain -1.5 2.0", "Set_Authentication_Check ON"}},
+    {"a header of CR LF and LF lines with an empty one",
+     [](WizardAnswers& a) {
+       a.page1.author = "Ann";
+       a.page1.title = "Bench";
+       a.page1.description = "one\r\ntwo\n\nlast\r\n";
+     },
+     "` \tAuthor:\t\tAnn",
+     {"` \tAuthor:\t\tAnn", "` \tTitle:\t\tBench", "` \tDescription:\tone", "` \t\t\ttwo",
+      "` \t\t\t", "` \t\t\tlast", "Print_Header"}},
+};
+
+TEST_F(WizardScriptTest, EdgeCases) {
+  for (const EdgeRow& row : kEdgeRows) {
+    SCOPED_TRACE(row.name);
+    ClearBoxes();
+    WizardAnswers answers = Quiet();
+    row.change(answers);
+    const ScriptStepList steps = BuildWizardSteps(answers);
+    const Strings lines = Lines(steps);
+    Strings got = From(lines, row.from);
+    if (got.size() > row.lines.size()) got.resize(row.lines.size());
+    EXPECT_EQ(got, row.lines);
+    EXPECT_EQ(BoxCount(), row.boxes);
+    ClearBoxes();
+    ExpectReadsBack(steps, sink_);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::testing
