@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,13 @@ const Strings kDefaultPageMobileScript = Concat({
     },
 });
 
-class WizardScriptTest : public ParserTest {};
+struct EdgeRow;
+
+class WizardScriptTest : public ParserTest {
+ protected:
+  // Each row's change on GprsRxOnly(), its lines from its marker on.
+  void RunGprsRows(std::span<const EdgeRow> rows);
+};
 
 TEST_F(WizardScriptTest, DefaultPageMobileWizardGivesTheGoldenScript) {
   const ScriptStepList steps = BuildWizardSteps(DefaultWizardAnswers());
@@ -469,6 +476,224 @@ TEST_F(WizardScriptTest, EdgeCases) {
     ClearBoxes();
     ExpectReadsBack(steps, sink_);
   }
+}
+
+const Strings kGprsRxStart = {"GPRS_Set_Test_Mode Auto", "GPRS_Start_Test_Mode 1 1"};
+
+const EdgeRow kIssue60Rows[] = {
+    // Issue 60: the RxLEV sweep of channel 63 ran on channel 1, where the
+    // test mode started, since BER is chosen there only on the other scheme.
+    {"Issue60_RxLevSweepMovesToItsChannelWhenBerIsOnTheOtherScheme",
+     [](WizardAnswers& a) {
+       a.gprs4.ber_sel = {1, {0, 0, 0, 0}, {0, 0, 0, 1}};
+       a.gprs4.ber_chosen = 1;
+       a.gprs4.rxlev_sel = {1, {0, 1, 0, 0}};
+       a.gprs4.rxlev_chosen = 1;
+     },
+     "GPRS_Set_Test_Mode Auto",
+     Concat({kGprsRxStart,
+             {"GPRS_Handoff 63 1", "Set_RF_Gen_Level -60.0", "GPRS_Measure_RxLev",
+              "Set_RF_Gen_Level -70.0", "GPRS_Measure_RxLev",
+              // The CS4 pass, unchanged.
+              "Set_RF_Gen_Level -80.0", "GPRS_Handoff 1 1",
+              "Set_RF_Gen_Level_By_Class -101.0 -99.0", "GPRS_Channel_Coding CS4",
+              "GPRS_Measure_RxBER_IF_B", "Set_RF_Gen_Level -80.0", "GPRS_Handoff 63 1",
+              "Set_RF_Gen_Level_By_Class -101.0 -99.0", "GPRS_Measure_RxBER_IF_B",
+              "Set_RF_Gen_Level -80.0", "GPRS_Handoff 124 1",
+              "Set_RF_Gen_Level_By_Class -101.0 -99.0", "GPRS_Measure_RxBER_IF_B",
+              "GPRS_Stop_Test_Mode", "Print_Summary"}})},
+    // Issue 60: starting on CS4, RxQUAL chosen kept the mid channel's sweep
+    // on channel 1. The hand-offs to channels 1 and 124 are as before.
+    {"Issue60_InitialCs4SweepMovesToItsChannel",
+     [](WizardAnswers& a) {
+       a.gprs1.coding_scheme = 1;
+       a.gprs4.rxlev_sel = {1, {0, 1, 0, 0}};
+       a.gprs4.rxlev_chosen = 1;
+       a.gprs4.rxqual_sel = {1, {0, 1, 0, 0}};
+       a.gprs4.rxqual_chosen = 1;
+     },
+     "Set_RxLEV_Limits 4 6",
+     Concat({{"Set_RxLEV_Limits 4 6", "Set_RxQUAL_Limit 4", "GPRS_Channel_Coding CS4"},
+             kGprsRxStart,
+             {"GPRS_Handoff 1 1", "GPRS_Handoff 63 1", "Set_RF_Gen_Level -60.0",
+              "GPRS_Measure_RxLev", "Set_RF_Gen_Level -70.0", "GPRS_Measure_RxLev",
+              "GPRS_Handoff 124 1",
+              // The CS1 pass moves for RxQUAL without measuring it.
+              "Set_RF_Gen_Level -80.0", "GPRS_Handoff 63 1",
+              "Set_RF_Gen_Level_By_Class -104.0 -102.0", "GPRS_Stop_Test_Mode",
+              "Print_Summary"}})},
+    // Issue 60: after the Tx loop the connection is on channel 124; RxQUAL
+    // of channel 1 was measured there.
+    {"Issue60_RxQualOfTheFirstChannelAfterTheTxLoop",
+     [](WizardAnswers& a) {
+       a.page2.power_levels = {-300};
+       a.gprs2.enable_tx = 1;
+       a.gprs2 = {};
+       a.gprs2.power_level_sel = {1, {0, 0, 0, 1}, {0, 0, 0, 1}};
+       a.gprs4.rxqual_sel = {1, {1, 0, 0, 0}};
+       a.gprs4.rxqual_chosen = 1;
+     },
+     "GPRS_Start_Test_Mode 1 1",
+     {"GPRS_Start_Test_Mode 1 1", "Set_MS_Power Highest", "GPRS_Measure_Power",
+      "Set_MS_Power  9", "GPRS_Handoff 63 1", "Set_MS_Power Highest", "GPRS_Measure_Power",
+      "Set_MS_Power  9", "GPRS_Handoff 124 1", "Set_MS_Power Highest", "GPRS_Measure_Power",
+      "Set_RF_Gen_Level_By_Class -104.0 -102.0", "GPRS_Handoff 1 1", "GPRS_Measure_RxQual",
+      "GPRS_Handoff 63 1", "GPRS_Handoff 124 1", "Set_RF_Gen_Level_By_Class -101.0 -99.0",
+      "GPRS_Channel_Coding CS4", "GPRS_Stop_Test_Mode", "Print_Summary"}},
+};
+
+const EdgeRow kGprsRows[] = {
+    {"GPRS Tx and Rx both off: no GPRS section",
+     [](WizardAnswers& a) { a.gprs4.enable_rx = 0; },
+     "GPRS_Registration",
+     {"GPRS_Registration", "Print_Summary"}},
+    {"GPRS Rx off: Tx limits, start, measurements, stop",
+     [](WizardAnswers& a) {
+       a.page2.power_levels = {-300};
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+       a.gprs2 = {};
+       a.gprs2.power_level_sel = {1, {0, 0, 0, 1}, {0, 0, 0, 1}};
+       a.gprs4.enable_rx = 0;
+     },
+     "Set_TxMeasure_Mode Average",
+     {"Set_TxMeasure_Mode Average", "GPRS_Channel_Coding CS1", "GPRS_Set_Test_Mode Auto",
+      "GPRS_Start_Test_Mode 1 1", "Set_MS_Power Highest", "GPRS_Measure_Power",
+      "GPRS_Stop_Test_Mode", "Print_Summary"}},
+    {"test mode B uses the plain BER and BLER steps",
+     [](WizardAnswers& a) {
+       a.gprs1.test_mode = 1;
+       a.gprs4.bler_only_mode_a = 1;
+       a.gprs4.ber_sel = {1, {0, 0, 0, 1}, {}};
+       a.gprs4.bler_sel = {1, {0, 0, 0, 1}, {}};
+       a.gprs4.ber_chosen = a.gprs4.bler_chosen = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+     },
+     "GPRS_Set_Test_Mode B",
+     {"GPRS_Set_Test_Mode B", "GPRS_Start_Test_Mode 1 1", "GPRS_Handoff 1 1",
+      "Set_RF_Gen_Level_By_Class -104.0 -102.0", "GPRS_Measure_RxBER", "GPRS_Measure_RxBLER",
+      "GPRS_Stop_Test_Mode", "Print_Summary"}},
+    {"Auto with both only-if checks: the conditional steps",
+     [](WizardAnswers& a) {
+       a.gprs4.bler_only_mode_a = 1;
+       a.gprs4.ber_sel = {1, {0, 0, 0, 1}, {}};
+       a.gprs4.bler_sel = {1, {0, 0, 0, 1}, {}};
+       a.gprs4.ber_chosen = a.gprs4.bler_chosen = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+     },
+     "GPRS_Start_Test_Mode 1 1",
+     {"GPRS_Start_Test_Mode 1 1", "GPRS_Handoff 1 1", "Set_RF_Gen_Level_By_Class -104.0 -102.0",
+      "GPRS_Measure_RxBER_IF_B", "GPRS_Measure_RxBLER_IF_A", "GPRS_Stop_Test_Mode"}},
+    {"an unreadable GPRS level leaves its step out and the rest is built",
+     [](WizardAnswers& a) {
+       a.gprs6.cs1_gen_levels.low_band_class45 = "";
+       a.gprs4.ber_sel = {1, {0, 0, 0, 1}, {}};
+       a.gprs4.ber_chosen = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+     },
+     "GPRS_Start_Test_Mode 1 1",
+     {"GPRS_Start_Test_Mode 1 1", "GPRS_Handoff 1 1", "GPRS_Measure_RxBER_IF_B",
+      "GPRS_Stop_Test_Mode", "Print_Summary"},
+     1},
+    {"a zero GPRS increment shows its box and the sweep is left out",
+     [](WizardAnswers& a) {
+       a.gprs5.rxlev_increment = "0";
+       a.gprs4.rxlev_sel = {1, {0, 0, 0, 1}};
+       a.gprs4.rxlev_chosen = 1;
+       a.page2.channels = {1};
+       a.page2.timeslots = {1};
+     },
+     "GPRS_Start_Test_Mode 1 1",
+     {"GPRS_Start_Test_Mode 1 1", "GPRS_Handoff 1 1", "GPRS_Stop_Test_Mode", "Print_Summary"},
+     1},
+};
+
+void WizardScriptTest::RunGprsRows(std::span<const EdgeRow> rows) {
+  for (const EdgeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClearBoxes();
+    WizardAnswers answers = GprsRxOnly();
+    row.change(answers);
+    const ScriptStepList steps = BuildWizardSteps(answers);
+    const Strings lines = Lines(steps);
+    Strings got = From(lines, row.from);
+    if (got.size() > row.lines.size()) got.resize(row.lines.size());
+    EXPECT_EQ(got, row.lines);
+    EXPECT_EQ(BoxCount(), row.boxes);
+    ClearBoxes();
+    ExpectReadsBack(steps, sink_);
+  }
+}
+
+TEST_F(WizardScriptTest, GprsSectionCases) { RunGprsRows(kGprsRows); }
+
+// The GPRS Rx measurements run on the channel they are logged for.
+TEST_F(WizardScriptTest, Issue60_GprsRxMeasuresOnItsOwnChannel) { RunGprsRows(kIssue60Rows); }
+
+// Registration only on GSM900/1800 with every set box of page 2a, cable
+// gains and SMS both ways.
+TEST_F(WizardScriptTest, RegistrationOnlyWithEverySettingGivesTheGoldenScript) {
+  WizardAnswers a = DefaultWizardAnswers();
+  a.page2.system_type = 3;
+  a.page2.page_mobile = 0;
+  a.page2.no_tx_tests = a.page2.no_rx_tests = 1;
+  a.page2.use_efr = 1;
+  a.page2.sms_to_mobile = 1;
+  a.page2.sms_text = "Hello handset";
+  a.page2.sms_from_mobile = 1;
+  auto& p = a.page2a;
+  p.cable_gain = 1;
+  p.lo_band_tx_offset = "-1.5";
+  p.lo_band_rx_offset = "-2.0";
+  p.hi_band_tx_offset = "-3.5";
+  p.hi_band_rx_offset = "-4.0";
+  p.set_min_rx = 1;
+  p.min_rx_level = "-105.0";
+  p.set_mcc = p.set_mnc = p.set_ncc = p.set_bcc = 1;
+  p.mcc = "234";
+  p.broadcast_mnc3 = 1;
+  p.display_mnc3 = 1;
+  p.mnc = "310";
+  p.ncc = "3";
+  p.bcc = "5";
+  p.authentication = 0;
+  p.imsi_attach = 0;
+  const ScriptStepList steps = BuildWizardSteps(a);
+  const Strings expected = {
+      "Print_Header",
+      "Set_RF_Gen_Level -80.0",
+      "Reset",
+      "System_Type GSM900/1800",
+      "Set_BCCH_Arfcn 62",
+      "Set_MS_Power  9",
+      "Set_MS_Timing 0",
+      "Set_Loband_Cable_Gain -1.5 -2.0",
+      "Set_Hiband_Cable_Gain -3.5 -4.0",
+      "Set_Min_Level_for_Access -105.0",
+      "Set_MCC 234",
+      "Set_Imsi_MNC3 ON",
+      "Set_Broadcast_MNC3 ON",
+      "Set_MNC 310",
+      "Set_NCC 3",
+      "Set_BCC 5",
+      "Set_Enable_EFR_Codec ON",
+      "Set_MT_SMS_Message Hello handset",
+      "Set_Authentication_Check OFF",
+      "Set_IMSI_Attach DisAllowed",  // the writer's word
+      "Set_Registration_TimeOut 30",
+      "Set_Protocol_TimeOut 20",
+      "Set_TCH_Mode TalkBack",
+      "Registration",
+      "Mobile_Terminated_SMS Confirm",
+      "Mobile_Originated_SMS",
+      "Print_Summary",
+  };
+  EXPECT_EQ(Lines(steps), expected);
+  EXPECT_EQ(BoxCount(), 0u);
+  ExpectReadsBack(steps, sink_);
 }
 
 }  // namespace
