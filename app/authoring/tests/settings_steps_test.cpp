@@ -220,5 +220,32 @@ TEST_F(SettingsStepsTest, SaveSettingsFileWritesTheLinesThatLoadBack) {
   EXPECT_EQ(BoxCount(), 0u);
 }
 
+// The whole round: saved from the simulated set, changed, loaded and run by
+// the engine, saved again: the same file.
+TEST_F(SettingsStepsTest, LoadingASavedFileRestoresTheSettings) {
+  ktest::TempDir dir;
+  std::string path = dir.Join("first.stg");
+  ScriptServices().file_dialog = [&](const FileDialogRequest&, std::string* chosen) {
+    *chosen = path;
+    return true;
+  };
+  InstallSettingsFileBuilder();
+  InstallScriptEngine();
+  ASSERT_EQ(SetMcc(321), 0);
+  ASSERT_EQ(SetMsTiming(9), 0);
+  SaveSettingsFile();
+  ASSERT_EQ(SetMcc(1), 0);
+  ASSERT_EQ(SetMsTiming(0), 0);
+
+  ASSERT_EQ(LoadSettingsFile(path), 1);
+  EXPECT_EQ(BoxCount(), 0u) << (BoxCount() ? sink_.boxes.front().text : "");
+  path = dir.Join("second.stg");
+  SaveSettingsFile();
+  std::string first, second;
+  ASSERT_TRUE(ReadScriptText(dir.Join("first.stg"), &first));
+  ASSERT_TRUE(ReadScriptText(path, &second));
+  EXPECT_EQ(first, second);
+}
+
 }  // namespace
 }  // namespace kestrova::testing
