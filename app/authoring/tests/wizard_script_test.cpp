@@ -156,6 +156,17 @@ TEST_F(WizardScriptTest, DefaultPageMobileWizardGivesTheGoldenScript) {
   EXPECT_EQ(file, expected);
 }
 
+// Qt sets the locale from the environment; numbers are read and written
+// with a point all the same.
+TEST_F(WizardScriptTest, GoldenScriptIsTheSameUnderADecimalComma) {
+  CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+  const ScriptStepList steps = BuildWizardSteps(DefaultWizardAnswers());
+  EXPECT_EQ(Lines(steps), kDefaultPageMobileScript);
+  EXPECT_EQ(BoxCount(), 0u);
+  ExpectReadsBack(steps, sink_);
+}
+
 // From the first line equal to `marker` to the end.
 Strings From(const Strings& lines, const std::string& marker) {
   for (size_t i = 0; i < lines.size(); ++i) {
