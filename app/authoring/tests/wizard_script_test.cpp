@@ -203,7 +203,7 @@ WizardAnswers GprsWithoutCall() {
   return a;
 }
 
-// GPRS Rx alone, nothing chosen yet: each F1 row picks its measurements.
+// GPRS Rx alone, nothing chosen yet: each row picks its measurements.
 WizardAnswers GprsRxOnly() {
   WizardAnswers a = GprsWithoutCall();
   a.gprs2.enable_tx = 0;
