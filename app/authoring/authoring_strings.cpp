@@ -61,6 +61,7 @@ constexpr StringEntry kAuthoringStrings[] = {
     {28174, "Invalid Enable EFR Codec Setting"},
     // Ours: a text with a line end inside could not be written back.
     {kMsgTextHoldsLineEnd, "Text holds a line break "},
+    {kMsgSettingNotRead, "Settings file not saved: the test set did not give the setting "},
     {61219, "Invalid GPRS Channel Coding Scheme"},
     {61220, "Iinvalid GPRS Attach Timeout Value"},
     {61221, "Invalid GPRS Test Mode"},

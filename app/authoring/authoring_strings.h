@@ -64,6 +64,7 @@ inline constexpr int kMsgInvalidImsiMnc3 = 28172;
 inline constexpr int kMsgInvalidMtSmsConfirm = 28173;
 inline constexpr int kMsgInvalidEfrCodec = 28174;
 inline constexpr int kMsgTextHoldsLineEnd = 28175;  // ours: a CR or LF inside a text
+inline constexpr int kMsgSettingNotRead = 28176;    // ours: a settings-file read failed
 inline constexpr int kMsgInvalidGprsCodingScheme = 61219;
 inline constexpr int kMsgInvalidGprsAttachTimeout = 61220;
 inline constexpr int kMsgInvalidGprsTestMode = 61221;

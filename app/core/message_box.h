@@ -71,5 +71,7 @@ int ShowMessage(int text_id, int caption_id, int flags, int help_id);
 int ShowMessageText(const char* text, int caption_id, int flags, int help_id);
 void ShowMessageDetail(int caption_id, int text_id, const char* detail);
 void ShowTestSetError(int text_id, int error);
+// The same box with a ready text (one that names what failed).
+void ShowTestSetErrorText(const std::string& text, int error);
 
 }  // namespace kestrova

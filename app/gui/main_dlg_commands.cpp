@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include "authoring/settings_steps.h"
 #include "auto_results_page.h"
 #include "cable_gain_dlg.h"
 #include "cdlib.h"
@@ -59,6 +60,7 @@ void CMainDlg::InstallCoreHooks() {
   Services().ask_user_name = [] { return AskUserName(OwnerWindow()); };
   TestRuns().SetObserver(&results_observer_);
   InstallScriptEngine();
+  InstallSettingsFileBuilder();
   ScriptServices().file_dialog = RunFileDialog;
   TestTimeoutDialogHook() = [](const std::string& message) {
     CTestTimeoutDlg dialog(message, OwnerWindow());
@@ -81,6 +83,7 @@ void CMainDlg::RemoveCoreHooks() {
   Services().ask_user_name = nullptr;
   TestRuns().SetObserver(nullptr);
   ScriptServices().file_dialog = nullptr;
+  ScriptServices().build_settings_steps = nullptr;
   TestTimeoutDialogHook() = nullptr;
   LookupDialogHooks() = LookupDialogs{};
   FunctionKeyHook() = nullptr;

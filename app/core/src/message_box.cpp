@@ -99,8 +99,10 @@ void ShowMessageDetail(int caption_id, int text_id, const char* detail) {
   ShowMessageBox(text.c_str(), LoadStr(caption_id).c_str(), kMbIconExclamation, 0);
 }
 
-void ShowTestSetError(int text_id, int error) {
-  std::string text = LoadStr(text_id);
+void ShowTestSetError(int text_id, int error) { ShowTestSetErrorText(LoadStr(text_id), error); }
+
+void ShowTestSetErrorText(const std::string& shown, int error) {
+  std::string text = shown;
   if (error != 0) {
     text += " - ";
     text += TestSetErrorText(error);

@@ -9,7 +9,7 @@
 #include "core/result_types.h"
 #include "core/script_step.h"
 #include "core/settings.h"
-#include "testset_calls.h"
+#include "core/testset_calls.h"
 
 namespace kestrova {
 namespace {

@@ -9,7 +9,7 @@
 #include "cdlib.h"
 #include "core/lookup_files.h"
 #include "core/script_step.h"
-#include "testset_calls.h"
+#include "core/testset_calls.h"
 
 // A library call through the observer seam, named as it is exported.
 #define KS_CALL(fn, ...) ::kestrova::testset_calls::Call(#fn, fn __VA_OPT__(, ) __VA_ARGS__)

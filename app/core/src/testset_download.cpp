@@ -14,7 +14,7 @@
 #include "core/testset_session.h"
 #include "core/ui_requests.h"
 #include "kplatform/clock.h"
-#include "testset_calls.h"
+#include "core/testset_calls.h"
 
 namespace kestrova {
 

@@ -16,7 +16,7 @@
 #include "core/string_table.h"
 #include "core/ui_requests.h"
 #include "kplatform/clock.h"
-#include "testset_calls.h"
+#include "core/testset_calls.h"
 
 namespace kestrova {
 

@@ -1,0 +1,29 @@
+// The new script the wizard makes on Finish: the header comments, the
+// settings, the call section with one block per traffic channel, and the
+// GPRS section, from the answers alone.
+//
+// The pages check their texts before Finish; a text that its parser still
+// refuses here (a page that checks nothing) shows the parser's box and its
+// step is left out (for an RxLEV sweep text, the whole sweep); the rest of
+// the script is built all the same, and every loop ends.
+#pragma once
+
+#include "authoring/step_list_builder.h"
+#include "authoring/wizard_answers.h"
+#include "core/script_step.h"
+
+namespace kestrova {
+
+// The comment steps of the header: author, title and the description cut
+// at each line end (CR LF or a bare LF).
+void WriteScriptHeader(StepListBuilder& builder, const WizardAnswers& answers);
+
+// The whole script.
+ScriptStepList BuildWizardSteps(const WizardAnswers& answers);
+
+// The channel and power-level positions the selection grids name: First,
+// Mid, Last or none (-1), the first rule that matches winning.
+int ChannelPosition(int index, int count);
+int PowerLevelPosition(int index, const std::vector<int>& levels);
+
+}  // namespace kestrova
