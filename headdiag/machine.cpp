@@ -22,6 +22,7 @@ struct MachineState {
   std::array<DataEntry, kDataStackSize> stack{};
   int stack_count = 0;
   int current = -1;
+  int entries = 0;  // RunEntry calls under way
   FunctionRecord* function = nullptr;
   Stream output = Stream::kOutput;
   std::array<std::FILE*, kFileSlots> files{};
@@ -207,12 +208,18 @@ void ClearProgram() {
 }
 
 void CompileStack::Push(int value) {
-  if (size_ >= static_cast<int>(entries_.size())) FatalError("%s - Nesting overflow\n", {name_});
+  if (size_ >= static_cast<int>(entries_.size())) {
+    ReportFatal("%s - Nesting overflow\n", {name_});
+    return;
+  }
   entries_[static_cast<size_t>(size_++)] = value;
 }
 
 int CompileStack::Pop() {
-  if (size_ <= 0) FatalError("%s - Nesting underflow\n", {name_});
+  if (size_ <= 0) {
+    ReportFatal("%s - Nesting underflow\n", {name_});
+    return 0;
+  }
   return entries_[static_cast<size_t>(--size_)];
 }
 
@@ -226,9 +233,20 @@ CompileStack& ForStack() {
   return stack;
 }
 
+// What a push or pop outside a run gets after its fatal error: the program
+// is gone by then, and the caller reads a typeless entry.
+DataEntry& Scratch() {
+  static DataEntry scratch;
+  scratch = DataEntry{};
+  return scratch;
+}
+
 DataEntry& PushEntry() {
   MachineState& s = State();
-  if (s.stack_count >= kDataStackSize) FatalError("Data stack overflow\n");
+  if (s.stack_count >= kDataStackSize) {
+    ReportFatal("Data stack overflow\n");
+    return Scratch();
+  }
   DataEntry& entry = s.stack[static_cast<size_t>(s.stack_count++)];
   entry = DataEntry{};
   return entry;
@@ -236,7 +254,10 @@ DataEntry& PushEntry() {
 
 DataEntry& PopEntry() {
   MachineState& s = State();
-  if (s.stack_count <= 0) FatalError("Data stack underflow\n");
+  if (s.stack_count <= 0) {
+    ReportFatal("Data stack underflow\n");
+    return Scratch();
+  }
   return s.stack[static_cast<size_t>(--s.stack_count)];
 }
 
@@ -333,6 +354,7 @@ RunEnd RunEntry(int start) {
   ResetMachine();
   State().function = nullptr;
   RunEnd end = RunEnd::kCompleted;
+  ++State().entries;
   try {
     RunCode(start);
   } catch (const UserAbortStop&) {
@@ -342,6 +364,7 @@ RunEnd RunEntry(int start) {
   } catch (const FatalStop&) {
     end = RunEnd::kFatal;
   }
+  --State().entries;
   FinishRun();
   if (end == RunEnd::kFatal) ClearProgram();
   return end;
@@ -379,7 +402,7 @@ void RunCode(int start) {
   if (trace_flags.load() & kTraceFlow) TraceInstruction(s.current);
 }
 
-bool Running() { return State().current >= 0; }
+bool Running() { return State().entries > 0; }
 int CurrentInstruction() { return State().current; }
 FunctionRecord* CurrentFunction() { return State().function; }
 void SetCurrentFunction(FunctionRecord* function) { State().function = function; }
@@ -387,6 +410,12 @@ void SetCurrentFunction(FunctionRecord* function) { State().function = function;
 void FatalError(std::string_view format, std::initializer_list<FormatArg> args) {
   ReportScriptError(format, args);
   throw FatalStop{};
+}
+
+void ReportFatal(std::string_view format, std::initializer_list<FormatArg> args) {
+  if (Running()) FatalError(format, args);
+  ReportScriptError(format, args);
+  ClearProgram();
 }
 
 void EndRunByScript() { throw ScriptAbortStop{}; }

@@ -162,7 +162,8 @@ void ClearProgram();
 class CompileStack {
  public:
   explicit CompileStack(const char* name) : name_(name) {}
-  // Overflow and underflow are fatal ("%s - Nesting overflow\n").
+  // Overflow and underflow are fatal ("%s - Nesting overflow\n"); outside a
+  // run the push is lost and the pop gives 0.
   void Push(int value);
   int Pop();
   int Size() const { return size_; }
@@ -196,7 +197,7 @@ bool Truth(DataEntry& entry);  // releases a kStringTmp
 enum class RunEnd { kCompleted, kUserAbort, kScriptAbort, kFatal };
 RunEnd RunEntry(int start);
 void RunCode(int start);
-bool Running();
+bool Running();  // inside RunEntry
 int CurrentInstruction();  // -1 when not running
 FunctionRecord* CurrentFunction();
 void SetCurrentFunction(FunctionRecord* function);
@@ -204,6 +205,10 @@ void SetCurrentFunction(FunctionRecord* function);
 // Writes the message through ReportScriptError, then ends the run at the
 // abort point; the program is discarded there.
 [[noreturn]] void FatalError(std::string_view format, std::initializer_list<FormatArg> args = {});
+// The same while a run is under way; otherwise (the compiler's own use of
+// the stacks) the message is written, the program discarded, and the caller
+// goes on with what it has.
+void ReportFatal(std::string_view format, std::initializer_list<FormatArg> args = {});
 // The script's own ABORT: returns to the abort point, keeping the program.
 [[noreturn]] void EndRunByScript();
 

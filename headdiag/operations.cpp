@@ -70,7 +70,10 @@ int Subroutine(const VmInstruction& in, int index) {
   f->frame_base = StackCount() - 3;
   RunCode(f->start);
 
-  if (StackCount() < saved + 3) FatalError("Data stack underflow\n");
+  // A body from a damaged file may have eaten into the saved entries.
+  if (StackCount() < saved + 3 || StackAt(saved).type != kDest ||
+      StackAt(saved + 1).type != kFnptr)
+    FatalError("Data stack underflow\n");
   FunctionRecord* restored = StackAt(saved + 1).value.function;
   SetCurrentFunction(restored);
   if (restored != nullptr) restored->frame_base = StackAt(saved).value.integer;
@@ -192,6 +195,7 @@ int Assign(const VmInstruction&, int index) {
     result = AssignParameter(ParameterSlot(t.value.parameter), v);
   } else {
     ReleaseEntry(v);
+    ReleaseEntry(t);
     FatalError("Assignment to non variable\n");
   }
   PushEntry() = result;
@@ -206,15 +210,15 @@ DataEntry CopyOf(const DataEntry& e) {
 
 int Dup(const VmInstruction&, int index) {
   if (StackCount() < 1) FatalError("Data stack underflow\n");
-  DataEntry copy = CopyOf(StackAt(StackCount() - 1));
-  PushEntry() = copy;
+  DataEntry& top = PushEntry();
+  top = CopyOf(StackAt(StackCount() - 2));
   return Next(index);
 }
 
 int Over(const VmInstruction&, int index) {
   if (StackCount() < 2) FatalError("Data stack underflow\n");
-  DataEntry copy = CopyOf(StackAt(StackCount() - 2));
-  PushEntry() = copy;
+  DataEntry& top = PushEntry();
+  top = CopyOf(StackAt(StackCount() - 3));
   return Next(index);
 }
 

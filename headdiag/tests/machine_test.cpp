@@ -330,7 +330,16 @@ TEST_F(Machine, CompileStackLimits) {
   EXPECT_EQ(IfElseStack().Pop(), 99);
   ResetMachine();
   EXPECT_EQ(IfElseStack().Size(), 0);
-  EXPECT_STREQ(ForStack().name(), "FOR stack");
+  // Outside a run the compiler goes on with an empty program.
+  Push(1);
+  for (int i = 0; i < 101; ++i) ForStack().Push(i);
+  EXPECT_EQ(status_.Take(), "FOR stack - Nesting overflow\n");
+  EXPECT_EQ(CodeCount(), 0);
+  EXPECT_EQ(ForStack().Size(), 0);
+  EXPECT_EQ(IfElseStack().Pop(), 0);
+  EXPECT_EQ(status_.Take(), "IF/ELSE stack - Nesting underflow\n");
+  EXPECT_EQ(PopEntry().type, kNoType);
+  EXPECT_EQ(status_.Take(), "Data stack underflow\n");
 }
 
 }  // namespace

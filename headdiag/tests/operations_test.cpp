@@ -243,6 +243,22 @@ TEST_F(Operations, DropOfATemporaryWarns) {
   EXPECT_EQ(status_.text(), "Expression without effect: Dropping temporary string\n");
 }
 
+TEST_F(Operations, DupAndOverCopyTemporaries) {
+  Push(0);
+  Emit(kOpConvTime);
+  Emit(kOpDup);
+  Emit(kOpPrint);  // releases the copy only
+  Push(5);
+  Emit(kOpOver);
+  Emit(kOpPrint);
+  Emit(kOpPrint);
+  Emit(kOpPrint);
+  ktest::ScopedEnv tz("TZ", "UTC");
+  tzset();
+  EXPECT_EQ(RunEntry(0), RunEnd::kCompleted);
+  EXPECT_EQ(output_.text(), "00:00:0000:00:00500:00:00");
+}
+
 TEST_F(Operations, DateIsEnglishInAnyLocale) {
   ktest::ScopedEnv tz("TZ", "UTC");
   tzset();

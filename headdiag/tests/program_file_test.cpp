@@ -361,6 +361,21 @@ TEST_F(ProgramFile, R740TestRunsProgramFiles) {
   EXPECT_EQ(old.err, "File '" + dir_.Join("old.vmd") +
                          "' is not the correct version\nError File is not of correct version\n");
   EXPECT_EQ(RunProgram(dir_, dir_.Join("missing.vmd")).status, 1);
+
+  // The bundled sample, written by an independent Python writer.
+  ProgramRun sample = RunProgram(dir_, std::string(HEADDIAG_SAMPLES) + "/hello.vmd");
+  EXPECT_EQ(sample.status, 0);
+  EXPECT_EQ(sample.out, "Hello from R740Test\n42\t1.5E+00\n");
+}
+
+TEST_F(ProgramFile, ScriptAbortExitsWithZero) {
+  PushText("bad");
+  Push(3);
+  Emit(kOpAbort);
+  ASSERT_EQ(SaveProgram(dir_.Join("abort.vmd")), 0);
+  ProgramRun run = RunProgram(dir_, dir_.Join("abort.vmd"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Loading Successful!\nUser abort code 3 - bad\n");
 }
 
 }  // namespace
