@@ -194,6 +194,56 @@ TEST_F(ProgramFile, DamagedFilesEndWithTheirResult) {
   }
 }
 
+// Lets a stopped run execute a fixed number of instructions, then aborts
+// it, so code from a damaged file cannot loop for ever.
+class StepBudget : public MachineWindow {
+ public:
+  explicit StepBudget(int steps) : left_(steps) {}
+  void ShowTraceFlags(int) override {}
+  void ShowStopped() override {
+    if (--left_ > 0) StepOnce(); else RequestAbort();
+  }
+
+ private:
+  int left_;
+};
+
+TEST_F(ProgramFile, EveryChangedByteLoadsOrIsRefusedAndRunsSafely) {
+  const std::string good = BuildFile({}).bytes;
+  const uint8_t kValues[] = {0x00, 0xFF};
+  int loaded = 0;
+  const std::string path = dir_.Join("changed.vmd");
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (uint8_t value : kValues) {
+      std::string bytes = good;
+      if (static_cast<uint8_t>(bytes[at]) == value) continue;
+      bytes[at] = static_cast<char>(value);
+      SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(value));
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+      ClearProgram();
+      int result = LoadProgram(path);
+      ASSERT_GE(result, 0);
+      ASSERT_LE(result, 4);
+      if (result == 0) {
+        ++loaded;
+        StepBudget budget(500);
+        SetMachineWindow(&budget);
+        SetStopped(true);
+        RunEntry(0);
+        ClearControl();
+        TraceFlags().store(0);
+        SetMachineWindow(nullptr);
+      }
+      status_.Take();
+      output_.Take();
+    }
+  }
+  EXPECT_GT(loaded, 0);  // changed lines, names and numbers still load
+}
+
 // A program that uses every section: a function with a text parameter, a
 // variable, a number and a text constant, two equal text literals, a
 // message and a value of the dictionary.
