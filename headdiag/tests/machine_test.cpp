@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ktest/eventually.h"
+#include "ktest/scoped_env.h"
 #include "machine_fixture.h"
 
 namespace headdiag {
@@ -82,6 +83,48 @@ TEST_F(Machine, FlowAndStackTraceLines) {
   TraceFlags().store(kTraceStack);
   EXPECT_EQ(RunEntry(4), RunEnd::kCompleted);  // the stop slot: stack is empty
   EXPECT_EQ(status_.Take(), "");
+}
+
+TEST_F(Machine, FlowTraceOperandForms) {
+  FunctionRecord* f = NewFunction("f", {"m", "n"});
+  const DictionaryNode* message = FindMessage("BCCHARFCN");
+  struct Row { int32_t type; Value value; const char* want; };
+  Value v{};
+  std::vector<Row> rows;
+  v.integer = -5;
+  rows.push_back({kInt, v, "Data type 335: (int              ) -5"});
+  v.unsigned_integer = 4000000000u;
+  rows.push_back({kUint, v, "Data type 344: (uint             ) 4000000000"});
+  v.node = message;
+  rows.push_back({kMessageTyp, v, "Data type 346: (message) BCCHARFCN (BB)"});
+  v.node = FindValue(message, "value");
+  rows.push_back({kValueTyp, v, "Data type 347: (value            ) \""});
+  v.function = nullptr;
+  rows.push_back({kFnptr, v, "Data type 348: (funcptr          ) <outer>"});
+  v.function = f;
+  rows.push_back({kFnptr, v, "Data type 348: (funcptr          ) f"});
+  v.parameter = Param(f, "m");
+  rows.push_back({kLsym, v, "Data type 324: (lsym             ) m (offset -1)"});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.want);
+    TruncateCode(0);
+    CodeSlot().operand_type = r.type;
+    CodeSlot().operand = r.value;
+    Emit(kOpBreakpoint);
+    TraceInstruction(0);
+    EXPECT_EQ(status_.Take().rfind(std::string("[    0] Function: 00000058 (breakpoint      ) ") +
+                                   r.want, 0), 0u);
+  }
+  // Stack lines show texts without quotes.
+  TruncateCode(0);
+  Push(0);
+  Emit(kOpConvDate);
+  ktest::ScopedEnv tz("TZ", "UTC");
+  tzset();
+  TraceFlags().store(kTraceStack);
+  EXPECT_EQ(RunEntry(0), RunEnd::kCompleted);
+  EXPECT_NE(status_.Take().find("        <    0> Data type 330: (stringT p) 01-Jan-1970\n"),
+            std::string::npos);
 }
 
 // The compiler's code for

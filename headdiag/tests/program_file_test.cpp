@@ -362,6 +362,18 @@ TEST_F(ProgramFile, OpenFailures) {
   EXPECT_EQ(SaveProgram(dir_.Join("no/such/dir.vmd")), 1);
   EXPECT_EQ(status_.Take(), "Unable to open file '" + dir_.Join("no/such/dir.vmd") +
                                 "' for writing - No such file or directory\n");
+  Push(1);
+  EXPECT_EQ(SaveProgram("/dev/full"), 4);
+  EXPECT_EQ(status_.Take(), "Error writing to file '/dev/full' - No space left on device\n");
+  // A title length byte of 0 (what a 255-character title once wrote): no
+  // title at all, and the title's bytes are then read as the count.
+  std::string zero = BuildFile({}).bytes;
+  zero[29] = '\0';
+  std::optional<std::string> none = "x";
+  EXPECT_EQ(ReadProgramTitle(dir_.Write("zero.vmd", zero), &none), 0);
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(RunProgramFile(dir_.Join("zero.vmd")), 4);
+  status_.Take();
   EXPECT_EQ(RunProgramFile(dir_.Write("short.vmd", std::string("R740vmd\0\x0c", 9))), 4);
   EXPECT_EQ(status_.Take(), "Error reading file '" + dir_.Join("short.vmd") +
                                 "' - unexpected end of file\nError While reading file\n");
