@@ -95,6 +95,8 @@ int Literal(const VmInstruction& in, int index) {
   DataEntry& e = PushEntry();
   e.type = in.operand_type;
   e.value = in.operand;
+  // The instruction keeps its text: an entry owning it would free it.
+  if (e.type == kStringTmp) e.type = kStringConst;
   return Next(index);
 }
 

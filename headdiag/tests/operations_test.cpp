@@ -235,6 +235,20 @@ TEST_F(Operations, FatalErrorsOfVariablesEndTheRun) {
   EXPECT_EQ(status_.Take(), "Data stack underflow\n");
 }
 
+TEST_F(Operations, VariableTextLiteralWarnsAndKeepsItsText) {
+  for (int32_t type : {kStringVar, kStringLvar, kStringTmp}) {
+    SCOPED_TRACE(type);
+    ClearProgram();
+    PushText("lit");
+    CodeAt(0).operand_type = type;  // the instruction still owns the text
+    Emit(kOpPrint);
+    EXPECT_EQ(RunEntry(0), RunEnd::kCompleted);
+    EXPECT_EQ(output_.Take(), "lit");
+    EXPECT_EQ(status_.Take(), "Cannot have variable string as parameter\n");
+    CodeAt(0).operand_type = kStringConst;
+  }
+}
+
 TEST_F(Operations, DropOfATemporaryWarns) {
   Push(0);
   Emit(kOpConvDate);
