@@ -22,6 +22,7 @@
 #include "core/step_failure.h"
 #include "details_page.h"
 #include "main_dlg.h"
+#include "manual/manual_mode_state.h"
 #include "password_dlg.h"
 #include "step_dialogs.h"
 #include "unit_commands.h"
@@ -73,6 +74,7 @@ void CMainDlg::InstallCoreHooks() {
     ImportJobDetailsFromWorker(unit_services_, imei, typed_in);
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
+  InstallManualStateHooks();
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -84,6 +86,7 @@ void CMainDlg::RemoveCoreHooks() {
   FunctionKeyHook() = nullptr;
   RunHooks().free_history = nullptr;
   RunHooks().import_job_details = nullptr;
+  RunHooks().reset_manual_state = nullptr;
 }
 
 void CMainDlg::WireCommands() {
