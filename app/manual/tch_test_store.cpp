@@ -385,6 +385,10 @@ void TchTestStore::RestoreTchSelection(int system_type, int* group_index, int* c
   ReselectTchByName(system_type, group_index, group_name, config_index, config_name);
 }
 
+void TchTestStore::RestoreTchSelection(int system_type, int* group_index, int* config_index) {
+  RestoreTchSelection(system_type, group_index, config_index, cfg::RestoreTchTest != 0);
+}
+
 TchTestStore& TchStore() {
   static TchTestStore* store = new TchTestStore;  // lives through exit
   return *store;

@@ -110,6 +110,8 @@ class TchTestStore {
   // when `restore` (the RestoreTchTest setting) is 0 or the groups held are
   // of another system type.
   void RestoreTchSelection(int system_type, int* group_index, int* config_index, bool restore);
+  // The same with the RestoreTchTest setting.
+  void RestoreTchSelection(int system_type, int* group_index, int* config_index);
 
   const std::vector<TchTestGroup>& groups() const { return groups_; }
   const std::vector<TchTestConfig>& configs() const { return configs_; }

@@ -12,6 +12,7 @@
 
 #include "core/message_box.h"
 #include "core/message_box_recorder.h"
+#include "core/settings.h"
 #include "core/string_table.h"
 #include "kplatform/locks.h"
 #include "ktest/temp_dir.h"
@@ -400,11 +401,31 @@ TEST_F(TchStoreTest, ReselectionFindsByNameOrSaysWhatIsGone) {
   EXPECT_EQ(c, 1);
   EXPECT_EQ(boxes_.count(), 0u);
 
-  int off_g = g, off_c = c;
-  store_.RestoreTchSelection(kGsm900, &off_g, &off_c, false);
-  EXPECT_EQ(off_g, 0);
-  EXPECT_EQ(off_c, 0);
+  // The setting decides; another system type clears the selection too.
+  struct Case {
+    const char* why;
+    int setting;
+    int system_type;
+    int want_group, want_config;
+  };
+  const Case kCases[] = {
+      {"restore on", 1, kGsm900, 2, 1},
+      {"restore off", 0, kGsm900, 0, 0},
+      {"groups of another type", 1, kGsm1800, 0, 0},
+  };
+  const int32_t saved = cfg::RestoreTchTest;
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.why);
+    int rg = 0, rc = 0;
+    store_.FindTchSelection(kGsm900, "B group", &rg, "Cfg", &rc);
+    cfg::RestoreTchTest = row.setting;
+    store_.RestoreTchSelection(row.system_type, &rg, &rc);
+    EXPECT_EQ(rg, row.want_group);
+    EXPECT_EQ(rc, row.want_config);
+  }
+  cfg::RestoreTchTest = saved;
   EXPECT_EQ(boxes_.count(), 0u);
+  store_.FindTchSelection(kGsm900, "B group", &g, "Cfg", &c);
 
   ASSERT_TRUE(store_.RemoveTchConfig(kGsm900, "B group", "Cfg"));
   store_.ReselectTchByName(kGsm900, &g, "B group", &c, "Cfg");
