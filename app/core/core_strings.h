@@ -42,6 +42,22 @@ inline constexpr int kStrLookupTooDeep = 27495;       // lookup references that 
 inline constexpr int kStrCallsTooDeep = 27496;        // Call_Script steps that never end
 inline constexpr int kStrLineHoldsNul = 27497;        // a text-file line with a NUL character
 inline constexpr int kStrFileTooLarge = 27498;        // a text file past the reader's limit
+inline constexpr int kStrTchNameRefused = 27499;      // a store name that would not read back
+inline constexpr int kStrTchNumbersUsedUp = 27500;    // a store list with no free number left
+
+// The TCH test-mode store.
+inline constexpr int kStrTchSyntaxError = 29600;
+inline constexpr int kStrTchGroupNotFound = 29601;
+inline constexpr int kStrTchConfigNotFound = 29602;
+inline constexpr int kStrTchRemoveGroupAsk = 29603;
+inline constexpr int kStrTchRemoveConfigAsk = 29604;
+inline constexpr int kStrTchSaved = 29605;
+inline constexpr int kStrTchReadFailed = 29606;
+inline constexpr int kStrTchBadFormat = 29607;
+inline constexpr int kStrTchWriteFailed = 29608;
+inline constexpr int kStrTchOpenForRead = 29609;
+inline constexpr int kStrTchOpenForWrite = 29610;
+inline constexpr int kStrTchOverwriteAsk = 29611;
 
 // A setting the test set refused, as the download of the stored settings and
 // the setting steps report it ("Error setting BCCH Arfcn" ...).

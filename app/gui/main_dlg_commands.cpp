@@ -23,6 +23,7 @@
 #include "core/step_failure.h"
 #include "details_page.h"
 #include "main_dlg.h"
+#include "manual/manual_mode_state.h"
 #include "password_dlg.h"
 #include "repair_hooks.h"
 #include "step_dialogs.h"
@@ -77,6 +78,7 @@ void CMainDlg::InstallCoreHooks() {
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
   repair_hooks_ = std::make_unique<RepairHooks>(unit_services_);
+  InstallManualStateHooks();
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -90,6 +92,7 @@ void CMainDlg::RemoveCoreHooks() {
   RunHooks().free_history = nullptr;
   RunHooks().import_job_details = nullptr;
   repair_hooks_.reset();
+  RunHooks().reset_manual_state = nullptr;
 }
 
 void CMainDlg::WireCommands() {

@@ -206,6 +206,11 @@ constexpr StringEntry kWindowStrings[] = {
     // Ours: scripts, settings and reference files are far smaller; a larger
     // file is refused before it is read.
     {kStrFileTooLarge, "File too large to be read (more than 8 MB)"},
+    // Ours: a stored TCH group or configuration name that would come back
+    // split or changed when its list is read again.
+    {kStrTchNameRefused, "Name cannot be stored: it must not be empty, start with a blank or hold a line break, and must not make its line longer than 511 characters"},
+    // Ours: the next number of a stored TCH list would pass nine digits.
+    {kStrTchNumbersUsedUp, "No free number is left in %1"},
 };
 }  // namespace
 
