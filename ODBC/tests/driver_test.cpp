@@ -20,7 +20,10 @@ struct Call {
   int row_argument = -1;
   OD_Error error{};
 
-  Call() { params.reserve(16), returns.reserve(16); }
+  Call() {
+    params.reserve(16);
+    returns.reserve(16);
+  }
   ~Call() {
     OD_TidyUpVariables(static_cast<int>(params.size()), params.data(),
                        static_cast<int>(returns.size()), returns.data());
