@@ -152,6 +152,11 @@ double RawWalks(SQLHDBC connection, int walks) {
 
 }  // namespace
 
+// A measurement, not a check: the driver manager's own leaks are not ours.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+
 int main(int argc, char** argv) {
   const int blocks = argc > 1 ? std::max(20, std::atoi(argv[1])) : 2000;
   const int walks = blocks / 20;

@@ -1,5 +1,6 @@
 #include "odbc_fixture.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <memory>
@@ -13,6 +14,11 @@ namespace {
 class OdbcEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The driver manager unloads the driver, and the driver its settings
+    // library, at each disconnect; kept loaded, what they leak is named (and
+    // suppressed) by their files.
+    dlopen(KXODBC_SQLITE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     dir_ = std::make_unique<ktest::TempDir>();
     database_ = dir_->Join("kxtest.db");
     dir_->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
@@ -92,3 +98,9 @@ std::string ScriptOn(const std::string& body, const std::string& password) {
 }
 
 }  // namespace kxodbc::testing
+
+// The driver's settings library keeps its parsed ini files past the
+// disconnect; that is unixODBC's, not ours, and must not hide a leak of ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libodbcinst.so\nleak:libsqlite3odbc\n";
+}
