@@ -417,18 +417,27 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
 ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_last,
                             OD_Error* error) {
   SQLRETURN rc = SQL_NO_DATA;
-  bool on_row = false;
   if (to_last) {
+    // Which row is the last shows only when the cursor has left it, so
+    // every row's long texts are read while it is current.
     int fetched = 0;
-    while (SQL_SUCCEEDED(rc = SQLFetch(statement_))) ++fetched;
-    // The buffers still hold the last row, but the cursor has left it.
-    if (fetched > 0) rc = SQL_SUCCESS;
+    while (SQL_SUCCEEDED(rc = SQLFetch(statement_))) {
+      ++fetched;
+      if (!CompleteTexts(statement, error)) {
+        LoseValues(statement);
+        return ExecuteResult::kError;
+      }
+    }
+    if (fetched > 0) rc = SQL_SUCCESS;  // the buffers hold the last row
   } else {
     for (int k = 0; k < fetches; ++k) {
       rc = SQLFetch(statement_);
       if (!SQL_SUCCEEDED(rc)) break;
     }
-    on_row = SQL_SUCCEEDED(rc);
+    if (SQL_SUCCEEDED(rc) && !CompleteTexts(statement, error)) {
+      LoseValues(statement);
+      return ExecuteResult::kError;
+    }
   }
   if (rc == SQL_NO_DATA) {
     LoseValues(statement);
@@ -443,23 +452,24 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
     OD_Variable* v = statement.results[i];
     const SQLLEN indicator = indicators_[i];
     v->has_value = 1;
-    if (indicator == SQL_NULL_DATA) {
-      v->length_or_indicator = -1;
-      if (v->type == OD_TYPE_INTEGER) v->integer_value = 0;
-      if (v->type == OD_TYPE_REAL) v->real_value = 0.0;
-      if (v->type == OD_TYPE_STRING && v->string_value != nullptr) v->string_value[0] = '\0';
-      continue;
-    }
-    v->length_or_indicator = ToField(indicator);
-    const bool cut = v->type == OD_TYPE_STRING &&
-                     (indicator == SQL_NO_TOTAL || indicator >= v->buffer_size);
-    if (cut && !(on_row && ReadWholeText(v, static_cast<int>(i), error))) {
-      if (!on_row) SetError(error, 55, -1, -1, column_names_[i]);
-      LoseValues(statement);
-      return ExecuteResult::kError;
-    }
+    v->length_or_indicator = indicator == SQL_NULL_DATA ? -1 : ToField(indicator);
+    if (indicator != SQL_NULL_DATA) continue;
+    if (v->type == OD_TYPE_INTEGER) v->integer_value = 0;
+    if (v->type == OD_TYPE_REAL) v->real_value = 0.0;
+    if (v->type == OD_TYPE_STRING && v->string_value != nullptr) v->string_value[0] = '\0';
   }
   return ExecuteResult::kDone;
+}
+
+bool Sqlact::CompleteTexts(const SqlStatement& statement, OD_Error* error) {
+  for (size_t i = 0; i < statement.results.size(); ++i) {
+    OD_Variable* v = statement.results[i];
+    const SQLLEN indicator = indicators_[i];
+    if (v->type != OD_TYPE_STRING || indicator == SQL_NULL_DATA) continue;
+    if (indicator != SQL_NO_TOTAL && indicator < v->buffer_size) continue;
+    if (!ReadWholeText(v, static_cast<int>(i), error)) return false;
+  }
+  return true;
 }
 
 // A text longer than its buffer: read whole (SQLGetData starts a bound
@@ -484,12 +494,13 @@ bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
     SetError(error, kMemory, -1, -1);
     return false;
   }
-  variable->length_or_indicator = ToField(static_cast<SQLLEN>(text.size()));
+  SQLLEN& indicator = indicators_[static_cast<size_t>(index)];
   if (!SQL_SUCCEEDED(SQLBindCol(statement_, column, SQL_C_CHAR, variable->string_value,
-                                variable->buffer_size, &indicators_[static_cast<size_t>(index)]))) {
+                                variable->buffer_size, &indicator))) {
     StatementError(56, error, true);
     return false;
   }
+  indicator = static_cast<SQLLEN>(text.size());
   return true;
 }
 

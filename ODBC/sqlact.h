@@ -66,6 +66,8 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   bool BindParameters(const SqlStatement& statement, OD_Error* error);
   ExecuteResult BindColumns(const SqlStatement& statement, OD_Error* error);
   ExecuteResult Fetch(const SqlStatement& statement, int fetches, bool to_last, OD_Error* error);
+  // Texts of the current row longer than their buffers are read whole.
+  bool CompleteTexts(const SqlStatement& statement, OD_Error* error);
   bool ReadWholeText(OD_Variable* variable, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
 

@@ -278,10 +278,8 @@ TEST_F(DriverTest, Issue28_TextLongerThanItsColumnIsNeverCut) {
   };
   const Row rows[] = {
       {0, OD_RESULT_RAN, "abcdefghij"},
-      {1, OD_RESULT_RAN, nullptr},  // the long text
-      // The last row is found when the cursor has left it: nothing to read
-      // the rest from, so an error names the column.
-      {-1, OD_RESULT_ERROR, ""},
+      {1, OD_RESULT_RAN, nullptr},   // the long text
+      {-1, OD_RESULT_RAN, nullptr},  // the last row: read before the cursor left it
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.row);
@@ -292,15 +290,8 @@ TEST_F(DriverTest, Issue28_TextLongerThanItsColumnIsNeverCut) {
     EXPECT_EQ(call.Run(Script("cut.odbc", "1: $S = SELECT s FROM t ORDER BY length(s)\n")),
               row.result)
         << Describe(call.error);
-    if (row.result == OD_RESULT_RAN) {
-      EXPECT_EQ(call.Text("S"), row.expected != nullptr ? row.expected : long_text);
-      EXPECT_EQ(call.Var("S").length_or_indicator,
-                static_cast<int>(call.Text("S").size()));
-    } else {
-      EXPECT_EQ(call.error.code, 55);
-      EXPECT_STREQ(call.error.item, "s");
-      EXPECT_EQ(call.Var("S").has_value, 0);
-    }
+    EXPECT_EQ(call.Text("S"), row.expected != nullptr ? row.expected : long_text);
+    EXPECT_EQ(call.Var("S").length_or_indicator, static_cast<int>(call.Text("S").size()));
     EXPECT_EQ(OD_TidyUpSQL(), 0);
   }
 }
