@@ -4,6 +4,7 @@
 #include "error_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -86,7 +87,19 @@ void CopyField(std::string_view text, char* out, size_t capacity) {
   out[n] = '\0';
 }
 
+std::atomic<const kplatform::StringTable*> translations{nullptr};
+
 }  // namespace
+
+void UseTranslations(const kplatform::StringTable* table) { translations.store(table); }
+
+const char* MessageText(int code) {
+  const char* english = ErrorText(code);
+  if (english == nullptr) return nullptr;
+  const kplatform::StringTable* table = translations.load();
+  const char* translated = table != nullptr ? table->Find(code) : nullptr;
+  return translated != nullptr ? translated : english;
+}
 
 const char* ErrorText(int code) {
   if (code < 0 || code > kLastErrorCode) return nullptr;
@@ -97,7 +110,7 @@ void SetError(OD_Error* error, int code, int line, int column, std::string_view 
   error->code = code;
   error->line = line;
   error->column = column;
-  const char* text = ErrorText(code);
+  const char* text = MessageText(code);
   CopyField(text != nullptr ? text : "", error->message, sizeof error->message);
   CopyField(item, error->item, sizeof error->item);
 }

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "kplatform/string_table.h"
 #include "kxodbc.h"
 
 namespace kxodbc {
@@ -56,7 +57,15 @@ inline constexpr int kLastErrorCode = 58;
 // The English text of `code`; nullptr for a code outside the table.
 const char* ErrorText(int code);
 
-// Fills the record: code, position, the code's text and `item`, both cut to
+// The texts in use: a language module's table by the same ids, or English
+// for nullptr. The table must live as long as it is in use.
+void UseTranslations(const kplatform::StringTable* table);
+
+// The text of `code` in the language in use, English where the table has
+// none; nullptr for a code outside the English table.
+const char* MessageText(int code);
+
+// Fills the record: code, position, the code's text in the language in use and `item`, both cut to
 // their fields and terminated.
 void SetError(OD_Error* error, int code, int line, int column, std::string_view item = {});
 

@@ -1,0 +1,72 @@
+// French error texts of the ODBC script library, by the codes of its English
+// table. UTF-8.
+#include "kplatform/string_table.h"
+#include "language.h"
+
+namespace {
+
+const KpStringEntry kStrings[] = {
+    {0, "Aucune erreur"},
+    {1, "Erreur de syntaxe"},
+    {2, "Problème général"},
+    {3, "Erreur du programme"},
+    {4, "Fin de fichier prématurée"},
+    {5, "Fin de ligne prématurée"},
+    {6, "Fin de ligne attendue"},
+    {7, "Symbole inconnu"},
+    {8, "Chaîne de connexion incorrecte"},
+    {9, "Le nom de variable doit commencer par une lettre"},
+    {10, "La variable référencée n'a pas encore de valeur"},
+    {11, "Variable inconnue"},
+    {12, "Variable inconnue dans le texte SQL"},
+    {13, "Variable non définie"},
+    {14, "Problème d'allocation mémoire"},
+    {15, "Nombre à virgule flottante incorrect"},
+    {16, "Types de variables incompatibles"},
+    {17, "Trop peu de variables pour l'instruction SQL"},
+    {18, "Trop de variables pour l'instruction SQL"},
+    {19, "Opérateur incorrect"},
+    {20, "Chaîne trop longue"},
+    {21, "La première variable de l'affectation n'est pas définie"},
+    {22, "La seconde variable de l'affectation n'est pas définie"},
+    {23, "La seconde variable de l'affectation n'a pas encore de valeur"},
+    {24, "La première variable de la comparaison est inconnue"},
+    {25, "La première variable de la comparaison n'est pas définie"},
+    {26, "La première variable de la comparaison n'a pas encore de valeur"},
+    {27, "La seconde variable de la comparaison est inconnue"},
+    {28, "La seconde variable de la comparaison n'est pas définie"},
+    {29, "La seconde variable de la comparaison n'a pas encore de valeur"},
+    {30, "Types incompatibles dans la comparaison : entier et réel"},
+    {31, "Types incompatibles dans la comparaison : entier et chaîne"},
+    {32, "Types incompatibles dans la comparaison : réel et entier"},
+    {33, "Types incompatibles dans la comparaison : réel et chaîne"},
+    {34, "Types incompatibles dans la comparaison : chaîne et entier"},
+    {35, "Types incompatibles dans la comparaison : chaîne et réel"},
+    {36, "Opérateur de comparaison incorrect pour NULL"},
+    {37, "Signe égal (=) attendu"},
+    {38, "Deux-points (:) attendus"},
+    {39, "Valeur attendue"},
+    {40, "SQL attendu"},
+    {41, "Variable attendue"},
+    {42, "Opérateur de comparaison attendu (<, <=, >, >=, =, !=)"},
+    {43, "Valeur ou variable attendue"},
+    {44, "Crochet fermant attendu"},
+    {45, "Virgule en trop"},
+    {46, "Problème ODBC"},
+    {47, "Index de connexion inconnu"},
+    {48, "ODBC ne peut pas allouer de handle d'environnement"},
+    {49, "ODBC ne peut pas allouer de handle de connexion"},
+    {50, "ODBC ne peut pas allouer de handle d'instruction"},
+    {51, "ODBC ne peut pas se connecter à la source de données"},
+    {52, "Problème d'exécution SQL"},
+    {53, "Problème de lecture des informations du jeu de résultats"},
+    {54, "Types incompatibles entre variable et colonne SQL"},
+    {55, "Problème de lecture des données SQL"},
+    {56, "Problème de liaison des colonnes SQL"},
+    {57, "Division par zéro"},
+    {58, "Texte non sûr pour la substitution @"},
+};
+
+}  // namespace
+
+KP_EXPORT_STRING_TABLE(KXODBC_TABLE_SYMBOL, kStrings)

@@ -1,0 +1,72 @@
+// German error texts of the ODBC script library, by the codes of its English
+// table. UTF-8.
+#include "kplatform/string_table.h"
+#include "language.h"
+
+namespace {
+
+const KpStringEntry kStrings[] = {
+    {0, "Kein Fehler"},
+    {1, "Syntaxfehler"},
+    {2, "Allgemeines Problem"},
+    {3, "Programmfehler"},
+    {4, "Unerwartetes Dateiende"},
+    {5, "Unerwartetes Zeilenende"},
+    {6, "Zeilenende erwartet"},
+    {7, "Unbekanntes Symbol"},
+    {8, "Ungültige Verbindungszeichenfolge"},
+    {9, "Variablenname muss mit einem Buchstaben beginnen"},
+    {10, "Die referenzierte Variable hat noch keinen Wert"},
+    {11, "Unbekannte Variable"},
+    {12, "Unbekannte Variable im SQL-Text"},
+    {13, "Undefinierte Variable"},
+    {14, "Fehler bei der Speicherzuweisung"},
+    {15, "Ungültige Gleitkommazahl"},
+    {16, "Variablentypen passen nicht zusammen"},
+    {17, "Zu wenige Variablen für die SQL-Anweisung"},
+    {18, "Zu viele Variablen für die SQL-Anweisung"},
+    {19, "Ungültiger Operator"},
+    {20, "Zeichenkette zu lang"},
+    {21, "Erste Variable der Zuweisung ist undefiniert"},
+    {22, "Zweite Variable der Zuweisung ist undefiniert"},
+    {23, "Zweite Variable der Zuweisung hat noch keinen Wert"},
+    {24, "Erste Variable des Vergleichs ist unbekannt"},
+    {25, "Erste Variable des Vergleichs ist undefiniert"},
+    {26, "Erste Variable des Vergleichs hat noch keinen Wert"},
+    {27, "Zweite Variable des Vergleichs ist unbekannt"},
+    {28, "Zweite Variable des Vergleichs ist undefiniert"},
+    {29, "Zweite Variable des Vergleichs hat noch keinen Wert"},
+    {30, "Typen im Vergleich passen nicht: Ganzzahl und Gleitkommazahl"},
+    {31, "Typen im Vergleich passen nicht: Ganzzahl und Zeichenkette"},
+    {32, "Typen im Vergleich passen nicht: Gleitkommazahl und Ganzzahl"},
+    {33, "Typen im Vergleich passen nicht: Gleitkommazahl und Zeichenkette"},
+    {34, "Typen im Vergleich passen nicht: Zeichenkette und Ganzzahl"},
+    {35, "Typen im Vergleich passen nicht: Zeichenkette und Gleitkommazahl"},
+    {36, "Ungültiger Vergleichsoperator für NULL"},
+    {37, "Gleichheitszeichen (=) erwartet"},
+    {38, "Doppelpunkt (:) erwartet"},
+    {39, "Wert erwartet"},
+    {40, "SQL erwartet"},
+    {41, "Variable erwartet"},
+    {42, "Vergleichsoperator erwartet (<, <=, >, >=, =, !=)"},
+    {43, "Wert oder Variable erwartet"},
+    {44, "Schließende eckige Klammer erwartet"},
+    {45, "Überzähliges Komma gefunden"},
+    {46, "ODBC-Problem"},
+    {47, "Unbekannter Verbindungsindex"},
+    {48, "ODBC kann kein Umgebungshandle anlegen"},
+    {49, "ODBC kann kein Verbindungshandle anlegen"},
+    {50, "ODBC kann kein Anweisungshandle anlegen"},
+    {51, "ODBC kann keine Verbindung zur Datenquelle herstellen"},
+    {52, "Fehler bei der Ausführung der SQL-Anweisung"},
+    {53, "Fehler beim Abfragen der Ergebnismenge"},
+    {54, "Typen von Variable und SQL-Spalte passen nicht zusammen"},
+    {55, "Fehler beim Abholen der SQL-Daten"},
+    {56, "Fehler beim Binden der SQL-Spalten"},
+    {57, "Division durch Null"},
+    {58, "Unsicherer Text für die @-Ersetzung"},
+};
+
+}  // namespace
+
+KP_EXPORT_STRING_TABLE(KXODBC_TABLE_SYMBOL, kStrings)

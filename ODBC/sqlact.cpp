@@ -1,0 +1,512 @@
+#include "sqlact.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "column_types.h"
+#include "error_text.h"
+#include "variables.h"
+
+namespace kxodbc {
+namespace {
+
+static_assert(sizeof(OD_Timestamp) == sizeof(SQL_TIMESTAMP_STRUCT));
+
+constexpr const char* kModule = "sqlact";
+constexpr size_t kDiagnosticMax = 511;
+
+SQLCHAR* Text(const std::string& text) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+// The driver's first diagnostic message, at most 511 characters.
+std::string Diagnostic(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  if (handle == SQL_NULL_HANDLE) return {};
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR text[kDiagnosticMax + 1] = {};
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc =
+      SQLGetDiagRec(handle_type, handle, 1, state, &native, text, sizeof text, &length);
+  if (!SQL_SUCCEEDED(rc)) return {};
+  const size_t n = std::min<size_t>(std::max<SQLSMALLINT>(length, 0), kDiagnosticMax);
+  return std::string(reinterpret_cast<const char*>(text), n);
+}
+
+int32_t ToField(SQLLEN value) {
+  return static_cast<int32_t>(std::clamp<SQLLEN>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// A string variable's buffer becomes `bytes` long, zeroed; the old text is
+// not kept, since a fetch overwrites it.
+bool ResizeBuffer(OD_Variable* variable, int32_t bytes) {
+  if (variable->string_value != nullptr && variable->buffer_size == bytes) return true;
+  char* buffer = static_cast<char*>(std::calloc(static_cast<size_t>(bytes), 1));
+  if (buffer == nullptr) return false;
+  std::free(variable->string_value);
+  variable->string_value = buffer;
+  variable->buffer_size = bytes;
+  return true;
+}
+
+void LoseValues(const SqlStatement& statement) {
+  for (OD_Variable* v : statement.results) v->has_value = 0;
+}
+
+}  // namespace
+
+struct Sqlact::Connection {
+  int index = 0;
+  std::string data_source;
+  std::string user;
+  std::string password;
+  bool used = false;
+  SQLHDBC handle = SQL_NULL_HDBC;
+  bool connected = false;
+};
+
+// What a parameter held when its statement was executed.
+struct Sqlact::ParameterValue {
+  int32_t type = 0;
+  int32_t has_value = 0;
+  int32_t integer = 0;
+  uint64_t real_bits = 0;  // bit for bit, so that a NaN equals itself
+  bool has_text = false;
+  std::string text;
+  OD_Timestamp timestamp{};
+
+  static ParameterValue Of(const OD_Variable& v) {
+    ParameterValue p;
+    p.type = v.type;
+    p.has_value = v.has_value;
+    p.integer = v.integer_value;
+    p.real_bits = std::bit_cast<uint64_t>(v.real_value);
+    p.has_text = v.string_value != nullptr;
+    if (p.has_text) p.text = std::string(StringOf(v));
+    p.timestamp = v.timestamp_value;
+    return p;
+  }
+
+  bool operator==(const ParameterValue& o) const {
+    return type == o.type && has_value == o.has_value && integer == o.integer &&
+           real_bits == o.real_bits && has_text == o.has_text && text == o.text &&
+           std::memcmp(&timestamp, &o.timestamp, sizeof timestamp) == 0;
+  }
+};
+
+struct Sqlact::Remembered {
+  int connection = -1;
+  std::string text;
+  int row = -1;
+  std::vector<ParameterValue> parameters;
+};
+
+Sqlact::Sqlact() = default;
+
+Sqlact::~Sqlact() { TidyUp(); }
+
+void Sqlact::BeginLines() {
+  for (auto& connection : connections_) connection->used = false;
+}
+
+bool Sqlact::Connect(int index, const std::string& data_source, const std::string& user,
+                     const std::string& password) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    Connection& c = **it;
+    if (c.index != index) continue;
+    if (c.data_source == data_source && c.user == user && c.password == password) {
+      c.used = true;
+      return c.connected;
+    }
+    CloseConnection(c);
+    connections_.erase(it);
+    break;
+  }
+  if (environment_ == SQL_NULL_HENV) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
+      environment_ = SQL_NULL_HENV;
+      return false;
+    }
+    SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(SQL_OV_ODBC3)), 0);
+  }
+  auto entry = std::make_unique<Connection>();
+  entry->index = index;
+  entry->data_source = data_source;
+  entry->user = user;
+  entry->password = password;
+  entry->used = true;
+  Connection& c = *entry;
+  connections_.push_back(std::move(entry));
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &c.handle))) {
+    c.handle = SQL_NULL_HDBC;
+    return false;
+  }
+  const SQLRETURN rc = SQLConnect(c.handle, Text(c.data_source), SQL_NTS, Text(c.user), SQL_NTS,
+                                  Text(c.password), SQL_NTS);
+  if (!SQL_SUCCEEDED(rc)) {
+    Diagnostic(SQL_HANDLE_DBC, c.handle);  // read and dropped: the run reports error 8
+    return false;
+  }
+  c.connected = true;
+  return true;
+}
+
+void Sqlact::EndLines() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if ((*it)->used) {
+      ++it;
+      continue;
+    }
+    CloseConnection(**it);
+    it = connections_.erase(it);
+  }
+}
+
+void Sqlact::CloseAll() {
+  for (auto& connection : connections_) CloseConnection(*connection);
+  connections_.clear();
+}
+
+void Sqlact::CloseConnection(Connection& connection) {
+  if (statement_ != SQL_NULL_HSTMT && statement_connection_ == connection.index) {
+    FreeStatement();
+    Forget();
+  }
+  if (connection.handle == SQL_NULL_HDBC) return;
+  if (connection.connected) SQLDisconnect(connection.handle);
+  SQLFreeHandle(SQL_HANDLE_DBC, connection.handle);
+  connection.handle = SQL_NULL_HDBC;
+  connection.connected = false;
+}
+
+void Sqlact::FreeStatement() {
+  if (statement_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  statement_ = SQL_NULL_HSTMT;
+  statement_connection_ = -1;
+  indicators_.clear();
+}
+
+void Sqlact::Forget() { remembered_.reset(); }
+
+Sqlact::Connection* Sqlact::FindConnection(int index) {
+  for (auto& connection : connections_) {
+    if (connection->index == index && connection->connected) return connection.get();
+  }
+  return nullptr;
+}
+
+void Sqlact::EndRun() {
+  if (statement_ != SQL_NULL_HSTMT) SQLFreeStmt(statement_, SQL_UNBIND);
+}
+
+void Sqlact::TidyUp() {
+  FreeStatement();
+  CloseAll();
+  if (environment_ != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+  environment_ = SQL_NULL_HENV;
+  Forget();
+}
+
+void Sqlact::StatementError(int code, OD_Error* error, bool forget) {
+  SetError(error, code, -1, -1, Diagnostic(SQL_HANDLE_STMT, statement_));
+  if (forget) Forget();
+}
+
+bool Sqlact::Continues(const SqlStatement& statement, int row) const {
+  if (!remembered_ || statement_ == SQL_NULL_HSTMT) return false;
+  if (remembered_->connection != statement.connection || remembered_->text != statement.text ||
+      row != remembered_->row + 1) {
+    return false;
+  }
+  // Another parameter value is another query: its rows are not these.
+  if (remembered_->parameters.size() != statement.parameters.size()) return false;
+  for (size_t i = 0; i < statement.parameters.size(); ++i) {
+    if (!(remembered_->parameters[i] == ParameterValue::Of(*statement.parameters[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ExecuteResult Sqlact::Execute(const SqlStatement& statement, int row, OD_Error* error) {
+  if (row < -1) {
+    SetProgramError(error, "kxodbc");
+    return ExecuteResult::kError;
+  }
+  if (!Continues(statement, row)) return ExecuteAnew(statement, row, error);
+  remembered_->row = row;
+  const ExecuteResult bound = BindColumns(statement, error);
+  if (bound != ExecuteResult::kDone || indicators_.empty()) return bound;
+  return Fetch(statement, 1, false, error);
+}
+
+ExecuteResult Sqlact::ExecuteAnew(const SqlStatement& statement, int row, OD_Error* error) {
+  FreeStatement();
+  remembered_ = std::make_unique<Remembered>();
+  remembered_->connection = statement.connection;
+  remembered_->text = statement.text;
+  remembered_->row = row;
+  for (const OD_Variable* v : statement.parameters) {
+    remembered_->parameters.push_back(ParameterValue::Of(*v));
+  }
+
+  Connection* connection = FindConnection(statement.connection);
+  if (connection == nullptr) {
+    SetError(error, kBadConnection, -1, -1);
+    Forget();
+    return ExecuteResult::kError;
+  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle, &statement_))) {
+    statement_ = SQL_NULL_HSTMT;
+    SetError(error, 50, -1, -1, Diagnostic(SQL_HANDLE_DBC, connection->handle));
+    Forget();
+    return ExecuteResult::kError;
+  }
+  statement_connection_ = statement.connection;
+
+  if (!BindParameters(statement, error)) {
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+    return ExecuteResult::kError;
+  }
+  ++executions_;
+  const SQLRETURN rc = SQLExecDirect(statement_, Text(statement.text), SQL_NTS);
+  // SQL_NO_DATA: an UPDATE or DELETE that touched no row ran all the same.
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+    StatementError(52, error, true);
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+    return ExecuteResult::kError;
+  }
+  SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+
+  const ExecuteResult bound = BindColumns(statement, error);
+  if (bound != ExecuteResult::kDone || indicators_.empty()) return bound;
+  if (row == -1) return Fetch(statement, 0, true, error);
+  return Fetch(statement, row + 1, false, error);
+}
+
+bool Sqlact::BindParameters(const SqlStatement& statement, OD_Error* error) {
+  parameter_indicators_.assign(statement.parameters.size(), SQL_NULL_DATA);
+  for (size_t i = 0; i < statement.parameters.size(); ++i) {
+    OD_Variable* v = statement.parameters[i];
+    const auto number = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc = SQL_ERROR;
+    switch (v->type) {
+      case OD_TYPE_INTEGER:
+        rc = SQLBindParameter(statement_, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                              &v->integer_value, 0, nullptr);
+        break;
+      case OD_TYPE_REAL:
+        rc = SQLBindParameter(statement_, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 6,
+                              &v->real_value, 0, nullptr);
+        break;
+      case OD_TYPE_STRING:
+        if (v->string_value != nullptr) {
+          rc = SQLBindParameter(statement_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                static_cast<SQLULEN>(std::max(v->buffer_size, 1)), 0,
+                                v->string_value, std::max(v->buffer_size, 0), nullptr);
+        } else {
+          // A return without a text yet: no buffer to point at, so NULL.
+          rc = SQLBindParameter(statement_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1,
+                                0, nullptr, 0, &parameter_indicators_[i]);
+        }
+        break;
+      case OD_TYPE_TIMESTAMP:
+        rc = SQLBindParameter(statement_, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                              SQL_TYPE_TIMESTAMP, 0, 0, &v->timestamp_value, 0, nullptr);
+        break;
+      default:
+        SetProgramError(error, kModule);
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      StatementError(56, error, true);
+      return false;
+    }
+  }
+  return true;
+}
+
+ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error) {
+  indicators_.clear();
+  column_names_.clear();
+  SQLSMALLINT columns = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
+    StatementError(53, error, true);
+    return ExecuteResult::kError;
+  }
+  const size_t wanted = static_cast<size_t>(std::max<SQLSMALLINT>(columns, 0));
+  if (statement.results.size() != wanted) {
+    SetError(error, statement.results.size() < wanted ? 17 : 18, -1, -1);
+    Forget();
+    return ExecuteResult::kError;
+  }
+  if (wanted == 0) return ExecuteResult::kDone;
+
+  std::vector<SQLLEN> indicators(wanted, 0);
+  for (size_t i = 0; i < wanted; ++i) {
+    const auto column = static_cast<SQLUSMALLINT>(i + 1);
+    SQLCHAR name[256] = {};
+    SQLSMALLINT name_length = 0, sql_type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(statement_, column, name, sizeof name, &name_length,
+                                      &sql_type, &size, &digits, &nullable))) {
+      StatementError(53, error, true);
+      return ExecuteResult::kError;
+    }
+    column_names_.emplace_back(reinterpret_cast<const char*>(name));
+    OD_Variable* v = statement.results[i];
+    if (v->untyped) {
+      const std::optional<int32_t> type = VariableTypeFor(sql_type);
+      if (!type) {
+        SetProgramError(error, kModule);
+        return ExecuteResult::kError;
+      }
+      v->type = *type;
+      v->untyped = 0;
+    }
+    if (v->type == OD_TYPE_STRING && !ResizeBuffer(v, StringBufferFor(sql_type, size))) {
+      SetError(error, kMemory, -1, -1);
+      Forget();
+      return ExecuteResult::kError;
+    }
+  }
+  // Bound only once every column is typed, into the library's indicators.
+  indicators_ = std::move(indicators);
+  for (size_t i = 0; i < wanted; ++i) {
+    OD_Variable* v = statement.results[i];
+    const auto column = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc = SQL_ERROR;
+    switch (v->type) {
+      case OD_TYPE_INTEGER:
+        rc = SQLBindCol(statement_, column, SQL_C_SLONG, &v->integer_value, 4, &indicators_[i]);
+        break;
+      case OD_TYPE_REAL:
+        rc = SQLBindCol(statement_, column, SQL_C_DOUBLE, &v->real_value, 8, &indicators_[i]);
+        break;
+      case OD_TYPE_STRING:
+        rc = SQLBindCol(statement_, column, SQL_C_CHAR, v->string_value, v->buffer_size,
+                        &indicators_[i]);
+        break;
+      case OD_TYPE_TIMESTAMP:
+        rc = SQLBindCol(statement_, column, SQL_C_TYPE_TIMESTAMP, &v->timestamp_value, 16,
+                        &indicators_[i]);
+        break;
+      default:
+        SQLFreeStmt(statement_, SQL_UNBIND);
+        indicators_.clear();
+        SetProgramError(error, kModule);
+        return ExecuteResult::kError;
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      StatementError(56, error, true);
+      SQLFreeStmt(statement_, SQL_UNBIND);
+      indicators_.clear();
+      return ExecuteResult::kError;
+    }
+  }
+  return ExecuteResult::kDone;
+}
+
+ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_last,
+                            OD_Error* error) {
+  SQLRETURN rc = SQL_NO_DATA;
+  if (to_last) {
+    // Which row is the last shows only when the cursor has left it, so
+    // every row's long texts are read while it is current.
+    int fetched = 0;
+    while (SQL_SUCCEEDED(rc = SQLFetch(statement_))) {
+      ++fetched;
+      if (!CompleteTexts(statement, error)) {
+        LoseValues(statement);
+        return ExecuteResult::kError;
+      }
+    }
+    if (fetched > 0) rc = SQL_SUCCESS;  // the buffers hold the last row
+  } else {
+    for (int k = 0; k < fetches; ++k) {
+      rc = SQLFetch(statement_);
+      if (!SQL_SUCCEEDED(rc)) break;
+    }
+    if (SQL_SUCCEEDED(rc) && !CompleteTexts(statement, error)) {
+      LoseValues(statement);
+      return ExecuteResult::kError;
+    }
+  }
+  if (rc == SQL_NO_DATA) {
+    LoseValues(statement);
+    return ExecuteResult::kNoRow;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    StatementError(55, error, false);
+    LoseValues(statement);
+    return ExecuteResult::kError;
+  }
+  for (size_t i = 0; i < statement.results.size(); ++i) {
+    OD_Variable* v = statement.results[i];
+    const SQLLEN indicator = indicators_[i];
+    v->has_value = 1;
+    v->length_or_indicator = indicator == SQL_NULL_DATA ? -1 : ToField(indicator);
+    if (indicator != SQL_NULL_DATA) continue;
+    if (v->type == OD_TYPE_INTEGER) v->integer_value = 0;
+    if (v->type == OD_TYPE_REAL) v->real_value = 0.0;
+    if (v->type == OD_TYPE_STRING && v->string_value != nullptr) v->string_value[0] = '\0';
+  }
+  return ExecuteResult::kDone;
+}
+
+bool Sqlact::CompleteTexts(const SqlStatement& statement, OD_Error* error) {
+  for (size_t i = 0; i < statement.results.size(); ++i) {
+    OD_Variable* v = statement.results[i];
+    const SQLLEN indicator = indicators_[i];
+    if (v->type != OD_TYPE_STRING || indicator == SQL_NULL_DATA) continue;
+    if (indicator != SQL_NO_TOTAL && indicator < v->buffer_size) continue;
+    if (!ReadWholeText(v, static_cast<int>(i), error)) return false;
+  }
+  return true;
+}
+
+// A text longer than its buffer: read whole (SQLGetData starts a bound
+// column from its beginning) and the column bound again to the new buffer.
+bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
+  const auto column = static_cast<SQLUSMALLINT>(index + 1);
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    SQLLEN got = 0;
+    const SQLRETURN rc = SQLGetData(statement_, column, SQL_C_CHAR, chunk, sizeof chunk, &got);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc) || got == SQL_NULL_DATA) {
+      SetError(error, 55, -1, -1, column_names_[static_cast<size_t>(index)]);
+      return false;
+    }
+    const bool partial = got == SQL_NO_TOTAL || got >= static_cast<SQLLEN>(sizeof chunk);
+    text.append(chunk, partial ? sizeof chunk - 1 : static_cast<size_t>(got));
+    if (!partial) break;
+  }
+  if (!StoreString(variable, text)) {
+    SetError(error, kMemory, -1, -1);
+    return false;
+  }
+  SQLLEN& indicator = indicators_[static_cast<size_t>(index)];
+  if (!SQL_SUCCEEDED(SQLBindCol(statement_, column, SQL_C_CHAR, variable->string_value,
+                                variable->buffer_size, &indicator))) {
+    StatementError(56, error, true);
+    return false;
+  }
+  indicator = static_cast<SQLLEN>(text.size());
+  return true;
+}
+
+Sqlact& ProcessSqlact() {
+  static Sqlact* const state = new Sqlact;  // never destroyed: the caller tidies up
+  return *state;
+}
+
+}  // namespace kxodbc

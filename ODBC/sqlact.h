@@ -1,0 +1,88 @@
+// Statements over ODBC (unixODBC): the process's environment, its list of
+// connections, its one open statement and the remembered statement that
+// lets a caller walk the rows of a query one run at a time.
+//
+// NOTES
+//   State: one Sqlact per process (ProcessSqlact), written only by the
+//   exports, which the caller must not call from two threads at once; no
+//   lock, nothing waits.
+//   Bindings: no ODBC binding points into a caller's variable after a call.
+//   Parameters are unbound right after execution, columns at the end of
+//   every run (EndRun); a continuation binds its columns again.
+//   Indicators: ODBC writes a 64-bit SQLLEN; the library keeps one per
+//   column and copies it into the record's 32-bit field after each fetch.
+//   Continuation: a remembered statement continues only for the same
+//   connection, the same text, the next row and the same parameter values;
+//   otherwise it is executed anew.
+#pragma once
+
+#include <sql.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxodbc.h"
+#include "statement.h"
+
+namespace kxodbc {
+
+class Sqlact : public ConnectionList, public StatementExecutor {
+ public:
+  Sqlact();
+  ~Sqlact() override;
+  Sqlact(const Sqlact&) = delete;
+  Sqlact& operator=(const Sqlact&) = delete;
+
+  void BeginLines() override;
+  bool Connect(int index, const std::string& data_source, const std::string& user,
+               const std::string& password) override;
+  void EndLines() override;
+  void CloseAll() override;
+
+  ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) override;
+
+  // After every run: the open statement's columns are unbound, since they
+  // point into variables the run may free.
+  void EndRun();
+  // Frees the open statement, closes every connection, frees the
+  // environment and forgets the remembered statement.
+  void TidyUp();
+
+  // How many times a statement was executed (not continued); for tests.
+  long executions() const { return executions_; }
+
+ private:
+  struct Connection;
+  struct Remembered;
+  struct ParameterValue;
+
+  void CloseConnection(Connection& connection);
+  void FreeStatement();
+  void Forget();
+  Connection* FindConnection(int index);
+  bool Continues(const SqlStatement& statement, int row) const;
+  ExecuteResult ExecuteAnew(const SqlStatement& statement, int row, OD_Error* error);
+  bool BindParameters(const SqlStatement& statement, OD_Error* error);
+  ExecuteResult BindColumns(const SqlStatement& statement, OD_Error* error);
+  ExecuteResult Fetch(const SqlStatement& statement, int fetches, bool to_last, OD_Error* error);
+  // Texts of the current row longer than their buffers are read whole.
+  bool CompleteTexts(const SqlStatement& statement, OD_Error* error);
+  bool ReadWholeText(OD_Variable* variable, int column, OD_Error* error);
+  void StatementError(int code, OD_Error* error, bool forget);
+
+  SQLHENV environment_ = SQL_NULL_HENV;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+  int statement_connection_ = -1;
+  std::unique_ptr<Remembered> remembered_;
+  std::vector<SQLLEN> indicators_;           // one per bound column
+  std::vector<SQLLEN> parameter_indicators_;  // for parameters bound as NULL
+  std::vector<std::string> column_names_;    // of the bound columns, for messages
+  long executions_ = 0;
+};
+
+// The one set of state of the process.
+Sqlact& ProcessSqlact();
+
+}  // namespace kxodbc
