@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "ktest/exported_symbols.h"
 #include "kxodbc.h"
 #include "odbc_fixture.h"
 
@@ -30,24 +31,6 @@ std::set<std::string> HeaderExports() {
   return names;
 }
 
-std::set<std::string> DynamicSymbols(const std::string& file) {
-  std::set<std::string> names;
-  const std::string command = "nm -D --defined-only '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  pclose(pipe);
-  for (const char* standard : {"_init", "_fini", "_edata", "_end", "__bss_start"}) {
-    names.erase(standard);
-  }
-  return names;
-}
-
 std::string Directory(const std::string& file) { return file.substr(0, file.rfind('/')); }
 
 TEST(Exports, LibraryExportsExactlyTheSixOfTheHeader) {
@@ -55,14 +38,14 @@ TEST(Exports, LibraryExportsExactlyTheSixOfTheHeader) {
   EXPECT_EQ(header, (std::set<std::string>{"OD_ExecuteScript", "OD_InitParamVariable",
                                            "OD_InitReturnVariable", "OD_TidyUpVariables",
                                            "OD_TidyUpSQL", "OD_SetLanguage"}));
-  EXPECT_EQ(DynamicSymbols(KXODBC_FILE), header);
+  EXPECT_EQ(ktest::ExportedSymbols(KXODBC_FILE), header);
 }
 
 TEST(Exports, LanguageModulesExportOnlyTheirTable) {
   for (const char* name : {"KESTREX_FR", "KESTREX_GR", "KESTREX_CH", "KESTREX_CS"}) {
     SCOPED_TRACE(name);
     const std::string file = Directory(KXODBC_FILE) + "/lib" + name + ".so";
-    EXPECT_EQ(DynamicSymbols(file), std::set<std::string>{"KxodbcStringTable"});
+    EXPECT_EQ(ktest::ExportedSymbols(file), std::set<std::string>{"KxodbcStringTable"});
   }
 }
 

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "ktest/exported_symbols.h"
+
 namespace {
 
 std::set<std::string> HeaderExports() {
@@ -22,24 +24,6 @@ std::set<std::string> HeaderExports() {
   std::set<std::string> names;
   for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it) {
     names.insert((*it)[2].matched ? (*it)[2].str() : (*it)[1].str());
-  }
-  return names;
-}
-
-std::set<std::string> DynamicSymbols(const std::string& file) {
-  std::set<std::string> names;
-  const std::string command = "nm -D --defined-only '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  pclose(pipe);
-  for (const char* standard : {"_init", "_fini", "_edata", "_end", "__bss_start"}) {
-    names.erase(standard);
   }
   return names;
 }
@@ -62,7 +46,7 @@ TEST(TolvexExports, HeaderDeclaresEveryFamily) {
 
 TEST(TolvexExports, LibraryExportsExactlyTheHeader) {
   const std::set<std::string> header = HeaderExports();
-  const std::set<std::string> exported = DynamicSymbols(TOLVEX_FILE);
+  const std::set<std::string> exported = ktest::ExportedSymbols(TOLVEX_FILE);
   ASSERT_FALSE(exported.empty()) << "nm gave nothing for " << TOLVEX_FILE;
   for (const std::string& name : header) EXPECT_TRUE(exported.count(name)) << "missing " << name;
   for (const std::string& name : exported) EXPECT_TRUE(header.count(name)) << "extra " << name;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "ktest/exported_symbols.h"
 #include "module_fixture.h"
 
 namespace cdlib {
@@ -30,25 +31,6 @@ std::set<std::string> HeaderExports() {
   return names;
 }
 
-std::set<std::string> DynamicSymbols(const std::string& file) {
-  std::set<std::string> names;
-  const std::string command = "nm -D --defined-only '" + file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  pclose(pipe);
-  // Symbols every shared object may carry from the toolchain.
-  for (const char* standard : {"_init", "_fini", "_edata", "_end", "__bss_start"}) {
-    names.erase(standard);
-  }
-  return names;
-}
-
 // The parser must see every family, not stop at the first one.
 TEST(Exports, HeaderDeclaresSomething) {
   const std::set<std::string> names = HeaderExports();
@@ -65,7 +47,7 @@ TEST(Exports, HeaderDeclaresSomething) {
 
 TEST(Exports, LibraryExportsExactlyTheHeader) {
   const std::set<std::string> header = HeaderExports();
-  const std::set<std::string> exported = DynamicSymbols(CdlibFile());
+  const std::set<std::string> exported = ktest::ExportedSymbols(CdlibFile());
   ASSERT_FALSE(exported.empty()) << "nm gave nothing for " << CdlibFile();
   for (const std::string& name : header) EXPECT_TRUE(exported.count(name)) << "missing " << name;
   for (const std::string& name : exported) EXPECT_TRUE(header.count(name)) << "extra " << name;
@@ -84,7 +66,7 @@ TEST(Exports, LanguageModulesExportOnlyTheirTable) {
   for (const char* suffix : {"_FR", "_GR", "_CH", "_CS"}) {
     SCOPED_TRACE(suffix);
     const std::set<std::string> exported =
-        DynamicSymbols(testing_support::LanguageModuleFile(suffix));
+        ktest::ExportedSymbols(testing_support::LanguageModuleFile(suffix));
     EXPECT_EQ(exported, std::set<std::string>{"CdlibStringTable"});
   }
 }

@@ -89,7 +89,9 @@ TEST_F(StepListBuilderTest, RefusedTextShowsItsBoxAndAppendsNothing) {
     EXPECT_FALSE(row.append(b_));
     EXPECT_TRUE(b_.steps().empty());
     const std::string box = OnlyBoxText();
-    if (row.box != nullptr) EXPECT_EQ(box, row.box);
+    if (row.box != nullptr) {
+      EXPECT_EQ(box, row.box);
+    }
   }
 }
 
