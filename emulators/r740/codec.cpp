@@ -5,15 +5,16 @@
 
 namespace r740 {
 
-std::vector<uint8_t> EncodeFrame(const Frame& frame) {
-  const size_t params = std::min<size_t>(frame.params.size(), 250);
+std::vector<uint8_t> EncodeFrame(const Frame& frame, bool header_sum) {
+  const size_t head = header_sum ? 5 : 4;
+  const size_t params = std::min<size_t>(frame.params.size(), 255 - head);
   std::vector<uint8_t> out;
-  out.reserve(params + 6);
-  out.push_back(static_cast<uint8_t>(params + 5));
+  out.reserve(params + head + 1);
+  out.push_back(static_cast<uint8_t>(params + head));
   out.push_back(frame.sequence);
   out.push_back(static_cast<uint8_t>(frame.letters[0]));
   out.push_back(static_cast<uint8_t>(frame.letters[1]));
-  out.push_back(static_cast<uint8_t>(out[0] + out[1] + out[2] + out[3]));
+  if (header_sum) out.push_back(static_cast<uint8_t>(out[0] + out[1] + out[2] + out[3]));
   out.insert(out.end(), frame.params.begin(), frame.params.begin() + static_cast<long>(params));
   unsigned sum = 0;
   for (uint8_t b : out) sum += b;
@@ -30,10 +31,12 @@ void FrameDecoder::Feed(const uint8_t* data, size_t size) {
 }
 
 bool FrameDecoder::Next(Frame* out) {
-  while (buffer_.size() - start_ >= 5) {
+  const size_t head = header_sum_ ? 5 : 4;
+  while (buffer_.size() - start_ >= head) {
     const uint8_t* p = buffer_.data() + start_;
     const uint8_t length = p[0];
-    if (static_cast<uint8_t>(p[0] + p[1] + p[2] + p[3]) != p[4] || length < 5) {
+    const bool header_bad = header_sum_ && static_cast<uint8_t>(p[0] + p[1] + p[2] + p[3]) != p[4];
+    if (header_bad || length < head) {
       ++start_;
       ++skipped_;
       continue;
@@ -49,7 +52,7 @@ bool FrameDecoder::Next(Frame* out) {
     out->sequence = p[1];
     out->letters[0] = static_cast<char>(p[2]);
     out->letters[1] = static_cast<char>(p[3]);
-    out->params.assign(p + 5, p + length);
+    out->params.assign(p + head, p + length);
     start_ += size_t{length} + 1;
     return true;
   }

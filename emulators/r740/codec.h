@@ -4,6 +4,8 @@
 //
 // Frame: L, sequence, two letters, header sum (of the four bytes before it),
 // L - 5 parameter bytes, total sum (of all L bytes before it). L + 1 bytes.
+// Without header sum: L, sequence, two letters, L - 4 parameter bytes, total
+// sum; L is then at least 4.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +23,17 @@ struct Frame {
   std::string Letters() const { return std::string(letters, 2); }
 };
 
-// The bytes of `frame` on the wire. Parameters beyond 250 bytes are cut.
-std::vector<uint8_t> EncodeFrame(const Frame& frame);
+// The bytes of `frame` on the wire. Parameters beyond what L can count (250
+// bytes, 251 without header sum) are cut.
+std::vector<uint8_t> EncodeFrame(const Frame& frame, bool header_sum = true);
 
 // Collects frames from a byte stream. Bytes that cannot start a frame (bad
-// header sum, L below 5) are skipped one at a time; a frame whose total sum
+// header sum, L below 5; without header sum, L below 4) are skipped one at a
+// time; a frame whose total sum
 // is wrong is counted as bad and skipped by one byte too.
 class FrameDecoder {
  public:
+  explicit FrameDecoder(bool header_sum = true) : header_sum_(header_sum) {}
   void Feed(const uint8_t* data, size_t size);
   // The next whole frame, if any.
   bool Next(Frame* out);
@@ -37,6 +42,7 @@ class FrameDecoder {
   size_t pending() const { return buffer_.size() - start_; }
 
  private:
+  bool header_sum_;
   std::vector<uint8_t> buffer_;
   size_t start_ = 0;
   size_t skipped_ = 0;

@@ -132,11 +132,11 @@ bool R740Head::SendUnsolicited(std::string_view letters, std::vector<uint8_t> pa
   f.letters[0] = letters[0];
   f.letters[1] = letters[1];
   f.params = std::move(params);
-  return WriteAll(EncodeFrame(f));
+  return WriteAll(EncodeFrame(f, scenario_.header_sum));
 }
 
 void R740Head::Serve() {
-  FrameDecoder decoder;
+  FrameDecoder decoder(scenario_.header_sum);
   uint8_t buffer[512];
   for (;;) {
     pollfd p[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -182,7 +182,7 @@ void R740Head::Handle(const Frame& frame) {
     Log(entry);
     return;
   }
-  std::vector<uint8_t> bytes = EncodeFrame(Reply(frame));
+  std::vector<uint8_t> bytes = EncodeFrame(Reply(frame), scenario_.header_sum);
   entry.action = "answered";
   if (scenario_.corrupt.count(entry.index) != 0) {
     bytes.back() ^= 0x5A;

@@ -55,6 +55,11 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->rate_fixed = key == "only-rate";
     return Number(Word(&rest), &s->rate) && rest.empty();
   }
+  if (key == "header-sum") {
+    const std::string_view word = Word(&rest);
+    s->header_sum = word == "on";
+    return (word == "on" || word == "off") && rest.empty();
+  }
   if (key == "process") return Number(Word(&rest), &s->process) && rest.empty();
   if (key == "warm-up") return Number(Word(&rest), &s->warm_up_queries) && rest.empty();
   if (key == "firmware") {

@@ -2,6 +2,7 @@
 // scenario file. One setting a line; '#' starts a comment; numbers are
 // decimal, parameter bytes hexadecimal:
 //
+//   header-sum off         frames without header sum, both ways (default on)
 //   rate 9600              the rate the head talks at when the link opens; it
 //                          answers only while the line is at that rate, and
 //                          "DZ" moves it (default: it answers at any rate
@@ -55,6 +56,7 @@ struct FollowingReport {
 };
 
 struct Scenario {
+  bool header_sum = true;
   uint32_t rate = 0;  // 0: any rate until the first "DZ"
   bool rate_fixed = false;
   uint8_t process = 1;

@@ -38,6 +38,40 @@ TEST(R740Codec, WorkedFrames) {
             (Bytes{0x09, 0x03, 0x44, 0x4A, 0x9A, 0x00, 0x02, 0x10, 0x30, 0x76}));
 }
 
+TEST(R740Codec, WorkedFramesWithoutHeaderSum) {
+  EXPECT_EQ(EncodeFrame(Make(1, "AA", {0x12, 0x34}), false),
+            (Bytes{0x06, 0x01, 0x41, 0x41, 0x12, 0x34, 0xCF}));
+  EXPECT_EQ(EncodeFrame(Make(2, "AA"), false), (Bytes{0x04, 0x02, 0x41, 0x41, 0x88}));
+  EXPECT_EQ(EncodeFrame(Make(3, "DD", Bytes(300, 0)), false).size(), 256u)
+      << "L counts at most 251 parameter bytes";
+}
+
+TEST(R740Codec, DecoderWithoutHeaderSum) {
+  // Without a header sum any L of 4 or more starts a frame: the junk here is
+  // small, or the decoder would wait for the bytes a large L counts.
+  Bytes stream = {0x03, 0x00, 0x04, 0x01, 0x02, 0x03, 0x00};  // the last: a wrong sum
+  const Bytes good = EncodeFrame(Make(5, "AA", {0x12, 0x34}), false);
+  const Bytes empty = EncodeFrame(Make(6, "VK"), false);
+  for (const Bytes* part : {&good, &empty}) stream.insert(stream.end(), part->begin(), part->end());
+
+  FrameDecoder decoder(false);
+  decoder.Feed(stream.data(), stream.size());
+  Frame f;
+  ASSERT_TRUE(decoder.Next(&f));
+  EXPECT_EQ(f.sequence, 5);
+  EXPECT_EQ(f.Letters(), "AA");
+  EXPECT_EQ(f.params, (Bytes{0x12, 0x34}));
+  ASSERT_TRUE(decoder.Next(&f));
+  EXPECT_EQ(f.Letters(), "VK");
+  EXPECT_TRUE(f.params.empty());
+  EXPECT_FALSE(decoder.Next(&f));
+  EXPECT_EQ(decoder.bad_frames(), 1u);
+
+  FrameDecoder with_sum;
+  with_sum.Feed(good.data(), good.size());
+  EXPECT_FALSE(with_sum.Next(&f)) << "a frame without header sum is no frame with one";
+}
+
 TEST(R740Codec, DecoderSkipsJunkAndBadFrames) {
   Bytes stream = {0xFF, 0x00};
   Bytes bad = EncodeFrame(Make(4, "VQ"));
@@ -76,7 +110,8 @@ TEST(R740Scenario, ReadsEverySetting) {
                     "drop 3\n"
                     "corrupt 4\n"
                     "late 5 200\n"
-                    "noise 8 42\n",
+                    "noise 8 42\n"
+                    "header-sum off\n",
                     &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
@@ -96,10 +131,12 @@ TEST(R740Scenario, ReadsEverySetting) {
   EXPECT_EQ(s.late_ms[5], 200u);
   EXPECT_EQ(s.noise_bytes, 8u);
   EXPECT_EQ(s.noise_seed, 42u);
+  EXPECT_FALSE(s.header_sum);
   Scenario plain;
   ASSERT_TRUE(ParseScenario("noise 32\n", &plain, &error)) << error;
   EXPECT_EQ(plain.noise_bytes, 32u);
   EXPECT_EQ(plain.noise_seed, 1u) << "the default seed";
+  EXPECT_TRUE(plain.header_sum);
 }
 
 TEST(R740Scenario, RefusesWhatItCannotRead) {
@@ -107,6 +144,7 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
       "rate fast", "rate 9600 9600", "firmware 2", "reply DVX 00", "reply DV 1G",
       "error AA",  "drop 0",         "late 5",     "volume 11",    "process 300",
       "noise",     "noise many",     "noise 8 x",  "noise 8 1 2",  "noise 1025",
+      "header-sum", "header-sum no", "header-sum off on",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -228,8 +266,13 @@ class EmulatedHeadTest : public ::testing::Test {
     s.baud = baud;
     ASSERT_EQ(port_->Configure(s), kplatform::SerialError::kOk);
   }
+  // Both ends without header sum, before StartHead.
+  void WithoutHeaderSum() {
+    header_sum_ = false;
+    decoder_ = FrameDecoder(false);
+  }
   void Send(const Frame& f) {
-    const Bytes b = EncodeFrame(f);
+    const Bytes b = EncodeFrame(f, header_sum_);
     ASSERT_EQ(port_->Write(b.data(), b.size(), 1000), kplatform::SerialError::kOk);
   }
   // The next reply, or nothing within 2 s of real time.
@@ -255,6 +298,7 @@ class EmulatedHeadTest : public ::testing::Test {
   kplatform::PtyPair pty_;
   std::unique_ptr<R740Head> head_;
   std::unique_ptr<kplatform::SerialPort> port_;
+  bool header_sum_ = true;
   FrameDecoder decoder_;
 };
 
@@ -304,6 +348,29 @@ TEST_F(EmulatedHeadTest, RefusesWhatTheHeadWouldRefuse) {
     EXPECT_EQ(r.params, c.params);
     EXPECT_EQ(r.sequence, c.frame.sequence);
   }
+}
+
+TEST_F(EmulatedHeadTest, SpeaksTheVariantWithoutHeaderSumBothWays) {
+  WithoutHeaderSum();
+  StartHead("header-sum off\nreply AA 56 78\n");
+  Send(Make(1, "AA", {0x12, 0x34}));
+  Bytes got;
+  while (got.size() < 7) {
+    uint8_t buffer[16];
+    size_t n = 0;
+    ASSERT_EQ(port_->Read(buffer, sizeof buffer, &n, 2000), kplatform::SerialError::kOk);
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  EXPECT_EQ(got, (Bytes{0x06, 0x01, 0x41, 0x41, 0x56, 0x78, 0x57}));
+  const auto log = head_->Received();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].frame.params, (Bytes{0x12, 0x34}));
+
+  ASSERT_TRUE(head_->SendUnsolicited("WS", {0x3C}));
+  const std::optional<Frame> report = Receive();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->Letters(), "WS");
+  EXPECT_EQ(report->params, Bytes{0x3C});
 }
 
 TEST_F(EmulatedHeadTest, FaultKnobs) {
