@@ -250,6 +250,10 @@ Frame R740Head::Reply(const Frame& frame) {
       return reply;
     }
   }
+  if (scenario_.echo) {
+    reply.params = frame.params;
+    return reply;
+  }
   auto known = KnownPairs().find(letters);
   if (known == KnownPairs().end()) return ErrorReply(frame.sequence, 1);  // invalid command
   // The loader's sector data ("DD") has its own length.

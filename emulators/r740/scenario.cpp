@@ -60,6 +60,10 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->header_sum = word == "on";
     return (word == "on" || word == "off") && rest.empty();
   }
+  if (key == "echo") {
+    s->echo = true;
+    return rest.empty();
+  }
   if (key == "process") return Number(Word(&rest), &s->process) && rest.empty();
   if (key == "warm-up") return Number(Word(&rest), &s->warm_up_queries) && rest.empty();
   if (key == "firmware") {

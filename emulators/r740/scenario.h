@@ -15,7 +15,10 @@
 //   job 12345              "VW" job number; serial-word 678: its serial word
 //   serial 00012345/0678   the "VQ" text
 //   startup-log 7 Fan fail one start-up log line ("VK", then "VL"): id, text
-//   reply DV 00 11 22      canned reply parameters for a pair
+//   reply DV 00 11 22      canned reply parameters for a pair ("reply DV"
+//                          alone: a reply without body)
+//   echo                   answers every pair without a "reply" or "error"
+//                          line with the frame's own letters and body
 //   error AA 3             answers a pair with "XC" and this error byte
 //   drop 3                 never answers received frame 3 (counted from 1)
 //   corrupt 4              answers frame 4 with a wrong total sum
@@ -57,6 +60,7 @@ struct FollowingReport {
 
 struct Scenario {
   bool header_sum = true;
+  bool echo = false;
   uint32_t rate = 0;  // 0: any rate until the first "DZ"
   bool rate_fixed = false;
   uint8_t process = 1;

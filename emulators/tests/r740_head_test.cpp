@@ -111,7 +111,8 @@ TEST(R740Scenario, ReadsEverySetting) {
                     "corrupt 4\n"
                     "late 5 200\n"
                     "noise 8 42\n"
-                    "header-sum off\n",
+                    "header-sum off\n"
+                    "echo\n",
                     &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
@@ -132,11 +133,13 @@ TEST(R740Scenario, ReadsEverySetting) {
   EXPECT_EQ(s.noise_bytes, 8u);
   EXPECT_EQ(s.noise_seed, 42u);
   EXPECT_FALSE(s.header_sum);
+  EXPECT_TRUE(s.echo);
   Scenario plain;
   ASSERT_TRUE(ParseScenario("noise 32\n", &plain, &error)) << error;
   EXPECT_EQ(plain.noise_bytes, 32u);
   EXPECT_EQ(plain.noise_seed, 1u) << "the default seed";
   EXPECT_TRUE(plain.header_sum);
+  EXPECT_FALSE(plain.echo);
 }
 
 TEST(R740Scenario, RefusesWhatItCannotRead) {
@@ -144,7 +147,7 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
       "rate fast", "rate 9600 9600", "firmware 2", "reply DVX 00", "reply DV 1G",
       "error AA",  "drop 0",         "late 5",     "volume 11",    "process 300",
       "noise",     "noise many",     "noise 8 x",  "noise 8 1 2",  "noise 1025",
-      "header-sum", "header-sum no", "header-sum off on",
+      "header-sum", "header-sum no", "header-sum off on", "echo AA",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -371,6 +374,30 @@ TEST_F(EmulatedHeadTest, SpeaksTheVariantWithoutHeaderSumBothWays) {
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(report->Letters(), "WS");
   EXPECT_EQ(report->params, Bytes{0x3C});
+}
+
+TEST_F(EmulatedHeadTest, EchoAnswersAnyPairWithItsOwnLettersAndBody) {
+  StartHead("echo\nreply DS 01 02\nerror AB 9\n");
+  struct Case {
+    Frame frame;
+    const char* letters;
+    Bytes params;
+  };
+  const Case kCases[] = {
+      {Make(1, "AA", {0x12, 0x34}), "AA", {0x12, 0x34}},
+      {Make(2, "QQ", {7}), "QQ", {7}},  // unknown to the head
+      {Make(3, "BH", {1, 2, 3}), "BH", {1, 2, 3}},  // a count the head would refuse
+      {Make(4, "ZI"), "ZI", {}},
+      {Make(5, "DS"), "DS", {1, 2}},  // "reply" comes first
+      {Make(6, "AB", {0}), "XC", {9}},  // and so does "error"
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.frame.Letters());
+    const Frame r = Ask(c.frame);
+    EXPECT_EQ(r.Letters(), c.letters);
+    EXPECT_EQ(r.params, c.params);
+    EXPECT_EQ(r.sequence, c.frame.sequence);
+  }
 }
 
 TEST_F(EmulatedHeadTest, FaultKnobs) {
