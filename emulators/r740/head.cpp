@@ -182,11 +182,22 @@ void R740Head::Handle(const Frame& frame) {
     Log(entry);
     return;
   }
-  std::vector<uint8_t> bytes = EncodeFrame(Reply(frame), scenario_.header_sum);
+  const std::string letters = frame.Letters();
+  Frame reply = Reply(frame);
   entry.action = "answered";
-  if (scenario_.corrupt.count(entry.index) != 0) {
+  if (auto as = scenario_.reply_letters.find(letters); as != scenario_.reply_letters.end()) {
+    reply.letters[0] = as->second[0];
+    reply.letters[1] = as->second[1];
+    entry.action += " as " + as->second;
+  }
+  std::vector<uint8_t> bytes = EncodeFrame(reply, scenario_.header_sum);
+  if (scenario_.corrupt.count(entry.index) != 0 || scenario_.bad_sum.count(letters) != 0) {
     bytes.back() ^= 0x5A;
-    entry.action = "answered with a wrong total sum";
+    entry.action += " with a wrong total sum";
+  }
+  if (auto lead = scenario_.lead.find(letters); lead != scenario_.lead.end()) {
+    bytes.insert(bytes.begin(), lead->second.begin(), lead->second.end());
+    entry.action += " led by " + std::to_string(lead->second.size()) + " bytes";
   }
   if (scenario_.noise_bytes != 0) {
     const std::vector<uint8_t> noise = NoiseBefore(bytes, scenario_.noise_bytes, noise_rng_);

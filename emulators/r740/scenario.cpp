@@ -89,6 +89,25 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->replies[letters] = params;
     return true;
   }
+  if (key == "lead") {
+    std::vector<uint8_t> bytes;
+    if (!Letters(Word(&rest), &letters) || !HexBytes(rest, &bytes) || bytes.empty()) return false;
+    s->lead[letters] = bytes;
+    return true;
+  }
+  if (key == "letters") {
+    std::string as;
+    if (!Letters(Word(&rest), &letters) || !Letters(Word(&rest), &as) || !rest.empty()) {
+      return false;
+    }
+    s->reply_letters[letters] = as;
+    return true;
+  }
+  if (key == "bad-sum") {
+    if (!Letters(Word(&rest), &letters) || !rest.empty()) return false;
+    s->bad_sum.insert(letters);
+    return true;
+  }
   if (key == "error") {
     uint8_t code = 0;
     if (!Letters(Word(&rest), &letters) || !Number(Word(&rest), &code) || !rest.empty()) {

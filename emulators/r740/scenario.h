@@ -20,6 +20,9 @@
 //   echo                   answers every pair without a "reply" or "error"
 //                          line with the frame's own letters and body
 //   error AA 3             answers a pair with "XC" and this error byte
+//   lead AA 02 09          sends these bytes just before every reply to "AA"
+//   letters AA aQ          the replies to "AA" carry the letters "aQ"
+//   bad-sum AA             every reply to "AA" has a wrong total sum
 //   drop 3                 never answers received frame 3 (counted from 1)
 //   corrupt 4              answers frame 4 with a wrong total sum
 //   late 5 200             answers frame 5 after 200 ms
@@ -73,6 +76,9 @@ struct Scenario {
   std::vector<LogLine> startup_log;
   std::map<std::string, std::vector<uint8_t>> replies;
   std::map<std::string, uint8_t> errors;
+  std::map<std::string, std::vector<uint8_t>> lead;
+  std::map<std::string, std::string> reply_letters;
+  std::set<std::string> bad_sum;
   std::set<int> drop;
   std::set<int> corrupt;
   std::map<int, uint32_t> late_ms;

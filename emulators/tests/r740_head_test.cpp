@@ -112,7 +112,10 @@ TEST(R740Scenario, ReadsEverySetting) {
                     "late 5 200\n"
                     "noise 8 42\n"
                     "header-sum off\n"
-                    "echo\n",
+                    "echo\n"
+                    "lead AA 02 09\n"
+                    "letters AA aQ\n"
+                    "bad-sum BH\n",
                     &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
@@ -134,6 +137,9 @@ TEST(R740Scenario, ReadsEverySetting) {
   EXPECT_EQ(s.noise_seed, 42u);
   EXPECT_FALSE(s.header_sum);
   EXPECT_TRUE(s.echo);
+  EXPECT_EQ(s.lead["AA"], (Bytes{0x02, 0x09}));
+  EXPECT_EQ(s.reply_letters["AA"], "aQ");
+  EXPECT_EQ(s.bad_sum.count("BH"), 1u);
   Scenario plain;
   ASSERT_TRUE(ParseScenario("noise 32\n", &plain, &error)) << error;
   EXPECT_EQ(plain.noise_bytes, 32u);
@@ -148,6 +154,7 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
       "error AA",  "drop 0",         "late 5",     "volume 11",    "process 300",
       "noise",     "noise many",     "noise 8 x",  "noise 8 1 2",  "noise 1025",
       "header-sum", "header-sum no", "header-sum off on", "echo AA",
+      "lead AA",    "lead AA 1G",    "letters AA", "letters AA a", "bad-sum", "bad-sum AA BH",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -291,6 +298,21 @@ class EmulatedHeadTest : public ::testing::Test {
     }
     return f;
   }
+  // The next `count` bytes off the line, as they come.
+  Bytes ReadBytes(size_t count) {
+    Bytes got;
+    while (got.size() < count) {
+      uint8_t buffer[64];
+      size_t n = 0;
+      if (port_->Read(buffer, std::min(sizeof buffer, count - got.size()), &n, 2000) !=
+          kplatform::SerialError::kOk) {
+        ADD_FAILURE() << "only " << got.size() << " of " << count << " bytes came";
+        break;
+      }
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
   Frame Ask(const Frame& f) {
     Send(f);
     std::optional<Frame> reply = Receive();
@@ -398,6 +420,35 @@ TEST_F(EmulatedHeadTest, EchoAnswersAnyPairWithItsOwnLettersAndBody) {
     EXPECT_EQ(r.params, c.params);
     EXPECT_EQ(r.sequence, c.frame.sequence);
   }
+}
+
+TEST_F(EmulatedHeadTest, RepliesShapedPerPair) {
+  StartHead(
+      "reply AA 56 78\nlead AA 02 09\nreply DV\nbad-sum BH\nletters VQ qz\nserial 7\n"
+      "letters ZI ??\nlead ZI FF 41 00\n");
+  struct Case {
+    Frame command;
+    Bytes line;  // what the head sends back (BH's sum should be 24)
+    const char* action;
+  };
+  const Case kCases[] = {
+      {Make(1, "AA", {0x12, 0x34}), {0x02, 0x09, 0x07, 0x01, 0x41, 0x41, 0x8A, 0x56, 0x78, 0xE2},
+       "answered led by 2 bytes"},
+      {Make(2, "DV", {0}), {0x05, 0x02, 0x44, 0x56, 0xA1, 0x42}, "answered"},
+      {Make(3, "BH", {0, 0x3E}), {0x05, 0x03, 0x42, 0x48, 0x92, 0x7E},
+       "answered with a wrong total sum"},
+      {Make(4, "VQ"), {0x06, 0x04, 0x71, 0x7A, 0xF5, 0x37, 0x21}, "answered as qz"},
+      {Make(5, "ZI"), {0xFF, 0x41, 0x00, 0x06, 0x05, 0x3F, 0x3F, 0x89, 0x01, 0x13},
+       "answered as ?? led by 3 bytes"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.command.Letters());
+    Send(c.command);
+    EXPECT_EQ(Hex(ReadBytes(c.line.size())), Hex(c.line));
+  }
+  const auto log = head_->Received();
+  ASSERT_EQ(log.size(), std::size(kCases));
+  for (size_t k = 0; k < log.size(); ++k) EXPECT_EQ(log[k].action, kCases[k].action);
 }
 
 TEST_F(EmulatedHeadTest, FaultKnobs) {
