@@ -151,6 +151,55 @@ TEST_F(HeadSessionTest, AReplyWithABadSumIsReportedAndReadingGoesOn) {
   EXPECT_EQ(Get(Value("AccessCntrl", "value")), 0x5678);
 }
 
+// The receive cases of the frame layer's table, as the emulated head sends
+// them: the reply to AccessCntrl, shaped by the row's scenario.
+TEST_F(HeadSessionTest, RepliesTheHeadShapesAreReadOrReported) {
+  const struct {
+    const char* scenario;
+    int header_sum;
+    int result;
+    const char* record;
+    int32_t received_length;
+    Bytes stored;
+    std::vector<std::string> reports;
+  } rows[] = {
+      {"reply AA 12 34\nlead AA 02\n", 1, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+      {"reply AA 12 34\nlead AA 09\n", 1, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+      {"reply AA 12 34\nlead AA FF 41 00\n", 1, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+      {"reply AA\n", 1, 1, "AccessCntrl", -1, {}, {}},
+      {"reply AA 01 02 03 04 05\nletters AA WS\n", 1, 1, "AA0WrEEPS", 5, {1},
+       {"Insufficient space for the returned message"}},
+      {"letters AA QQ\n", 1, 1, "AccessCntrl", 0, {},
+       {"Don't know how to handle the returned message"}},
+      {"reply AA 12 34\nbad-sum AA\n", 1, -2, "AccessCntrl", 0, {},
+       {"Corrupt or invalid checksum"}},
+      {"header-sum off\nreply AA 12 34\n", 0, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+      {"header-sum off\nreply AA 12 34\nletters AA aA\n", 0, 1, "AccessCntrl", 0, {},
+       {"Invalid message letter pair", ""}},
+      {"header-sum off\nreply AA 12 34\nbad-sum AA\n", 0, -2, "AccessCntrl", 0, {},
+       {"Corrupt or invalid checksum"}},
+      {"header-sum off\necho\n", 0, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.scenario);
+    EmulatedHead head;
+    ASSERT_NO_FATAL_FAILURE(head.Start(row.scenario, "KESTROVA_COM1"));
+    SetSetting("NewCommsProtocol", row.header_sum);
+    OpenLink();
+    status_.Take();
+    SetValue("AccessCntrl", "value", 0x1234);
+    session_.frames().SendHeadMessage(Value("AccessCntrl", "value"));
+    ASSERT_TRUE(ktest::Eventually([&] { return session_.link().ByteAvailable(); }));
+    EXPECT_EQ(session_.frames().ReceiveAndDispatch(), row.result);
+    EXPECT_EQ(status_.Take(), row.reports);
+    const MessageRecord& record = Record(row.record);
+    EXPECT_EQ(record.received_length, row.received_length);
+    for (size_t i = 0; i < row.stored.size(); ++i) EXPECT_EQ(record.body[i], row.stored[i]);
+    ASSERT_TRUE(head.head->WaitForFrames(1));
+    EXPECT_EQ(head.Frames()[0].params, (Bytes{0x12, 0x34})) << "the head read the command";
+  }
+}
+
 TEST_F(HeadSessionTest, UnsolicitedFramesReachTheirMessageThroughTheReceiverTask) {
   StartHead("");
   OpenLink();
