@@ -190,10 +190,18 @@ void R740Head::Handle(const Frame& frame) {
     reply.letters[1] = as->second[1];
     entry.action += " as " + as->second;
   }
+  if (auto seq = scenario_.reply_sequence.find(letters); seq != scenario_.reply_sequence.end()) {
+    reply.sequence = seq->second;
+    entry.action += " with sequence " + std::to_string(seq->second);
+  }
   std::vector<uint8_t> bytes = EncodeFrame(reply, scenario_.header_sum);
   if (scenario_.corrupt.count(entry.index) != 0 || scenario_.bad_sum.count(letters) != 0) {
     bytes.back() ^= 0x5A;
     entry.action += " with a wrong total sum";
+  }
+  if (auto cut = scenario_.cut.find(letters); cut != scenario_.cut.end() && cut->second < bytes.size()) {
+    bytes.resize(cut->second);
+    entry.action += " cut after " + std::to_string(cut->second) + " bytes";
   }
   if (auto lead = scenario_.lead.find(letters); lead != scenario_.lead.end()) {
     bytes.insert(bytes.begin(), lead->second.begin(), lead->second.end());

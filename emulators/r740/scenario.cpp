@@ -108,6 +108,22 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->bad_sum.insert(letters);
     return true;
   }
+  if (key == "sequence") {
+    uint8_t sequence = 0;
+    if (!Letters(Word(&rest), &letters) || !Number(Word(&rest), &sequence) || !rest.empty()) {
+      return false;
+    }
+    s->reply_sequence[letters] = sequence;
+    return true;
+  }
+  if (key == "cut") {
+    size_t bytes = 0;
+    if (!Letters(Word(&rest), &letters) || !Number(Word(&rest), &bytes) || !rest.empty()) {
+      return false;
+    }
+    s->cut[letters] = bytes;
+    return true;
+  }
   if (key == "error") {
     uint8_t code = 0;
     if (!Letters(Word(&rest), &letters) || !Number(Word(&rest), &code) || !rest.empty()) {

@@ -23,6 +23,9 @@
 //   lead AA 02 09          sends these bytes just before every reply to "AA"
 //   letters AA aQ          the replies to "AA" carry the letters "aQ"
 //   bad-sum AA             every reply to "AA" has a wrong total sum
+//   sequence AA 32         the replies to "AA" carry this sequence number
+//   cut AA 6               only the first 6 bytes of each reply to "AA" go
+//                          out, as when a cable is pulled mid-frame
 //   drop 3                 never answers received frame 3 (counted from 1)
 //   corrupt 4              answers frame 4 with a wrong total sum
 //   late 5 200             answers frame 5 after 200 ms
@@ -79,6 +82,8 @@ struct Scenario {
   std::map<std::string, std::vector<uint8_t>> lead;
   std::map<std::string, std::string> reply_letters;
   std::set<std::string> bad_sum;
+  std::map<std::string, uint8_t> reply_sequence;
+  std::map<std::string, size_t> cut;
   std::set<int> drop;
   std::set<int> corrupt;
   std::map<int, uint32_t> late_ms;

@@ -115,7 +115,9 @@ TEST(R740Scenario, ReadsEverySetting) {
                     "echo\n"
                     "lead AA 02 09\n"
                     "letters AA aQ\n"
-                    "bad-sum BH\n",
+                    "bad-sum BH\n"
+                    "sequence AA 32\n"
+                    "cut AA 6\n",
                     &s, &error))
       << error;
   EXPECT_EQ(s.rate, 38400u);
@@ -140,6 +142,8 @@ TEST(R740Scenario, ReadsEverySetting) {
   EXPECT_EQ(s.lead["AA"], (Bytes{0x02, 0x09}));
   EXPECT_EQ(s.reply_letters["AA"], "aQ");
   EXPECT_EQ(s.bad_sum.count("BH"), 1u);
+  EXPECT_EQ(s.reply_sequence["AA"], 32);
+  EXPECT_EQ(s.cut["AA"], 6u);
   Scenario plain;
   ASSERT_TRUE(ParseScenario("noise 32\n", &plain, &error)) << error;
   EXPECT_EQ(plain.noise_bytes, 32u);
@@ -155,6 +159,7 @@ TEST(R740Scenario, RefusesWhatItCannotRead) {
       "noise",     "noise many",     "noise 8 x",  "noise 8 1 2",  "noise 1025",
       "header-sum", "header-sum no", "header-sum off on", "echo AA",
       "lead AA",    "lead AA 1G",    "letters AA", "letters AA a", "bad-sum", "bad-sum AA BH",
+      "sequence AA", "sequence AA 256", "cut AA", "cut AA x",
   };
   for (const char* line : kBad) {
     SCOPED_TRACE(line);
@@ -425,7 +430,8 @@ TEST_F(EmulatedHeadTest, EchoAnswersAnyPairWithItsOwnLettersAndBody) {
 TEST_F(EmulatedHeadTest, RepliesShapedPerPair) {
   StartHead(
       "reply AA 56 78\nlead AA 02 09\nreply DV\nbad-sum BH\nletters VQ qz\nserial 7\n"
-      "letters ZI ??\nlead ZI FF 41 00\n");
+      "letters ZI ??\nlead ZI FF 41 00\nsequence DW 32\ncut VW 3\ncut BB 99\nbad-sum BB\n"
+      "lead BB 09\n");
   struct Case {
     Frame command;
     Bytes line;  // what the head sends back (BH's sum should be 24)
@@ -440,6 +446,11 @@ TEST_F(EmulatedHeadTest, RepliesShapedPerPair) {
       {Make(4, "VQ"), {0x06, 0x04, 0x71, 0x7A, 0xF5, 0x37, 0x21}, "answered as qz"},
       {Make(5, "ZI"), {0xFF, 0x41, 0x00, 0x06, 0x05, 0x3F, 0x3F, 0x89, 0x01, 0x13},
        "answered as ?? led by 3 bytes"},
+      {Make(6, "DW", {1}), {0x05, 0x20, 0x44, 0x57, 0xC0, 0x80}, "answered with sequence 32"},
+      {Make(7, "VW"), {0x15, 0x07, 0x56}, "answered cut after 3 bytes"},
+      // a cut longer than the reply leaves it whole; the sum should be 22
+      {Make(8, "BB", {0, 0}), {0x09, 0x05, 0x08, 0x42, 0x42, 0x91, 0x78},
+       "answered with a wrong total sum led by 1 bytes"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command.Letters());
