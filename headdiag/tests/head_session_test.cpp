@@ -162,6 +162,7 @@ TEST_F(HeadSessionTest, RepliesTheHeadShapesAreReadOrReported) {
     int32_t received_length;
     Bytes stored;
     std::vector<std::string> reports;
+    int32_t byte_wait_ms = kLongWaitMs;  // short where the frame never ends
   } rows[] = {
       {"reply AA 12 34\nlead AA 02\n", 1, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
       {"reply AA 12 34\nlead AA 09\n", 1, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
@@ -179,12 +180,21 @@ TEST_F(HeadSessionTest, RepliesTheHeadShapesAreReadOrReported) {
       {"header-sum off\nreply AA 12 34\nbad-sum AA\n", 0, -2, "AccessCntrl", 0, {},
        {"Corrupt or invalid checksum"}},
       {"header-sum off\necho\n", 0, 1, "AccessCntrl", 2, {0x12, 0x34}, {}},
+      {"header-sum off\nreply AA\n", 0, -3, "AccessCntrl", 0, {},
+       {"Zero length message received"}},
+      {"header-sum off\nreply AA 12 34\nsequence AA 32\n", 0, -1, "AccessCntrl", 0, {},
+       {"Corrupt or invalid packet number"}},
+      {"reply AA 12 34\ncut AA 6\n", 1, -4, "AccessCntrl", 0, {},
+       {"Timed out receiving message"}, 50},
+      {"header-sum off\nreply AA 12 34\ncut AA 5\n", 0, -4, "AccessCntrl", 0, {},
+       {"Timed out receiving message"}, 50},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.scenario);
     EmulatedHead head;
     ASSERT_NO_FATAL_FAILURE(head.Start(row.scenario, "KESTROVA_COM1"));
     SetSetting("NewCommsProtocol", row.header_sum);
+    SetSetting("CommsRxDataTimeOut", row.byte_wait_ms);
     OpenLink();
     status_.Take();
     SetValue("AccessCntrl", "value", 0x1234);
