@@ -101,6 +101,22 @@ TEST_F(HeadSessionTest, AssigningTheRateOpensTheLinkAndASendStoresTheReply) {
   EXPECT_TRUE(status_.lines().empty());
 }
 
+TEST_F(HeadSessionTest, WithoutHeaderSumASendStoresTheReply) {
+  StartHead("header-sum off\nreply AA 56 78\n");
+  SetSetting("NewCommsProtocol", 0);
+  OpenLink();
+  SetValue("AccessCntrl", "value", 0x1234);
+  Send("AccessCntrl");
+  const std::vector<r740::Frame> frames = head_.Frames();
+  ASSERT_EQ(frames.size(), 1u) << "the head reads the frame only in its own variant";
+  EXPECT_EQ(frames[0].sequence, 1);
+  EXPECT_EQ(frames[0].Letters(), "AA");
+  EXPECT_EQ(frames[0].params, (Bytes{0x12, 0x34}));
+  EXPECT_EQ(Record("AccessCntrl").received_length, 2);
+  EXPECT_EQ(Get(Value("AccessCntrl", "value")), 0x5678);
+  EXPECT_TRUE(status_.lines().empty());
+}
+
 // The bytes on the line itself, in both variants: the far end of the pty is
 // read and written here, without the emulator.
 TEST_F(HeadSessionTest, FramesOnTheLineInBothVariants) {
