@@ -16,18 +16,22 @@ std::string_view NextWord(std::string_view* rest) {
   return word;
 }
 
-bool ReadFrameWords(std::string_view rest, std::string* letters, std::vector<uint8_t>* params) {
-  const std::string_view pair = NextWord(&rest);
-  if (pair.size() != 2) return false;
-  *letters = std::string(pair);
-  params->clear();
+bool ReadHexWords(std::string_view rest, std::vector<uint8_t>* bytes) {
+  bytes->clear();
   for (std::string_view word = NextWord(&rest); !word.empty(); word = NextWord(&rest)) {
     uint8_t b = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), b, 16);
     if (ec != std::errc() || end != word.data() + word.size()) return false;
-    params->push_back(b);
+    bytes->push_back(b);
   }
   return true;
+}
+
+bool ReadFrameWords(std::string_view rest, std::string* letters, std::vector<uint8_t>* params) {
+  const std::string_view pair = NextWord(&rest);
+  if (pair.size() != 2) return false;
+  *letters = std::string(pair);
+  return ReadHexWords(rest, params);
 }
 
 }  // namespace
@@ -51,6 +55,17 @@ bool RunControlLine(R740Head& head, std::string_view line, std::string* output) 
     }
     return true;
   }
+  if (command == "raw") {
+    if (!ReadHexWords(rest, &params) || params.empty()) {
+      *output = "cannot read \"" + std::string(line) + "\"";
+      return false;
+    }
+    if (!head.SendRaw(params)) {
+      *output = "the line is closed";
+      return false;
+    }
+    return true;
+  }
   if (command == "list" && NextWord(&rest).empty()) {
     for (const ReceivedFrame& r : head.Received()) {
       *output += "#" + std::to_string(r.index) + " seq " + std::to_string(r.frame.sequence) + " " +
@@ -58,7 +73,7 @@ bool RunControlLine(R740Head& head, std::string_view line, std::string* output) 
     }
     return true;
   }
-  *output = "unknown command \"" + std::string(line) + "\" (send, reply, list)";
+  *output = "unknown command \"" + std::string(line) + "\" (send, raw, reply, list)";
   return false;
 }
 

@@ -135,6 +135,11 @@ bool R740Head::SendUnsolicited(std::string_view letters, std::vector<uint8_t> pa
   return WriteAll(EncodeFrame(f, scenario_.header_sum));
 }
 
+bool R740Head::SendRaw(const std::vector<uint8_t>& bytes) {
+  if (fd_ < 0) return false;
+  return WriteAll(bytes);
+}
+
 void R740Head::Serve() {
   FrameDecoder decoder(scenario_.header_sum);
   uint8_t buffer[512];

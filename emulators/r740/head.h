@@ -62,6 +62,8 @@ class R740Head {
   bool WaitForFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Sends a frame with sequence 0, as the head reports on its own.
   bool SendUnsolicited(std::string_view letters, std::vector<uint8_t> params);
+  // Sends `bytes` as they are, framed or not.
+  bool SendRaw(const std::vector<uint8_t>& bytes);
   // From now on answers `letters` with these parameters (as "reply").
   void SetReply(std::string_view letters, std::vector<uint8_t> params);
 

@@ -5,7 +5,7 @@
 // Prints the device path that the test-set library opens (as its port name,
 // or through KESTROVA_COMn), logs every frame it receives to standard error
 // (or FILE), and runs until interrupted. Lines on standard input control it
-// (control.h): "send CS 03 01 00", "reply DV 00 11", "list".
+// (control.h): "send CS 03 01 00", "raw 02 05", "reply DV 00 11", "list".
 #include <signal.h>
 
 #include <cstdio>

@@ -579,13 +579,17 @@ TEST_F(EmulatedHeadTest, ControlLinesSendReplyAndList) {
   EXPECT_EQ(report->Letters(), "CS");
   EXPECT_EQ(report->params, (Bytes{3, 1, 0}));
 
+  ASSERT_TRUE(RunControlLine(*head_, "raw 02 05 00 43 53 9b", &output)) << output;
+  EXPECT_EQ(ReadBytes(6), (Bytes{0x02, 0x05, 0x00, 0x43, 0x53, 0x9B}));
+
   ASSERT_TRUE(RunControlLine(*head_, "reply DV 0a 0b", &output)) << output;
   EXPECT_EQ(Ask(Make(1, "DV", {0})).params, (Bytes{0x0A, 0x0B}));
 
   ASSERT_TRUE(RunControlLine(*head_, "list", &output));
   EXPECT_EQ(output, "#1 seq 1 DV [00] answered\n");
 
-  for (const char* bad : {"send", "send CSX 00", "send CS zz", "reply D", "list all", "jump"}) {
+  for (const char* bad : {"send", "send CSX 00", "send CS zz", "reply D", "list all", "jump", "raw",
+                          "raw 1G", "raw 100"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(RunControlLine(*head_, bad, &output));
     EXPECT_FALSE(output.empty());
