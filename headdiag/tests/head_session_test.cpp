@@ -234,6 +234,34 @@ TEST_F(HeadSessionTest, UnsolicitedFramesReachTheirMessageThroughTheReceiverTask
   EXPECT_EQ(Record("AA0WrEEPS").body[0], 0x3C);
 }
 
+TEST_F(HeadSessionTest, UnsolicitedFramesLedByJunkInBothVariants) {
+  const struct {
+    const char* scenario;
+    int header_sum;
+    Bytes junk;
+    std::vector<std::string> reports;
+  } rows[] = {
+      {"", 1, {0x02}, {}},
+      {"", 1, {0x09, 0xFF, 0x41}, {}},
+      {"header-sum off\n", 0, {0x00, 0x01},
+       {"Zero length message received", "Zero length message received"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.scenario);
+    EmulatedHead head;
+    ASSERT_NO_FATAL_FAILURE(head.Start(row.scenario, "KESTROVA_COM1"));
+    SetSetting("NewCommsProtocol", row.header_sum);
+    OpenLink();
+    status_.Take();
+    Record("AA0WrEEPS").received_length = 0;
+    ASSERT_TRUE(head.head->SendRaw(row.junk));
+    ASSERT_TRUE(head.head->SendUnsolicited("WS", {0x3C}));
+    EXPECT_TRUE(RunTasksUntil([] { return Record("AA0WrEEPS").received_length == 1; }));
+    EXPECT_EQ(Record("AA0WrEEPS").body[0], 0x3C);
+    EXPECT_EQ(status_.Take(), row.reports);
+  }
+}
+
 TEST_F(HeadSessionTest, CalibrationFrequencyWithTrackingOffSendsWithoutWaiting) {
   StartHead("reply FA\n");
   OpenLink();
