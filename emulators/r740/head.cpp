@@ -187,31 +187,7 @@ void R740Head::Handle(const Frame& frame) {
     Log(entry);
     return;
   }
-  const std::string letters = frame.Letters();
-  Frame reply = Reply(frame);
-  entry.action = "answered";
-  if (auto as = scenario_.reply_letters.find(letters); as != scenario_.reply_letters.end()) {
-    reply.letters[0] = as->second[0];
-    reply.letters[1] = as->second[1];
-    entry.action += " as " + as->second;
-  }
-  if (auto seq = scenario_.reply_sequence.find(letters); seq != scenario_.reply_sequence.end()) {
-    reply.sequence = seq->second;
-    entry.action += " with sequence " + std::to_string(seq->second);
-  }
-  std::vector<uint8_t> bytes = EncodeFrame(reply, scenario_.header_sum);
-  if (scenario_.corrupt.count(entry.index) != 0 || scenario_.bad_sum.count(letters) != 0) {
-    bytes.back() ^= 0x5A;
-    entry.action += " with a wrong total sum";
-  }
-  if (auto cut = scenario_.cut.find(letters); cut != scenario_.cut.end() && cut->second < bytes.size()) {
-    bytes.resize(cut->second);
-    entry.action += " cut after " + std::to_string(cut->second) + " bytes";
-  }
-  if (auto lead = scenario_.lead.find(letters); lead != scenario_.lead.end()) {
-    bytes.insert(bytes.begin(), lead->second.begin(), lead->second.end());
-    entry.action += " led by " + std::to_string(lead->second.size()) + " bytes";
-  }
+  std::vector<uint8_t> bytes = ReplyBytes(frame, entry.index, &entry.action);
   if (scenario_.noise_bytes != 0) {
     const std::vector<uint8_t> noise = NoiseBefore(bytes, scenario_.noise_bytes, noise_rng_);
     bytes.insert(bytes.begin(), noise.begin(), noise.end());
@@ -236,6 +212,37 @@ void R740Head::Handle(const Frame& frame) {
   if (late_ms != 0 && !Pause(late_ms)) return;
   WriteAll(bytes);
   if (reports != scenario_.reports_after.end()) (void)SendReportsAfter(frame.Letters());
+}
+
+// The reply's bytes as the scenario shapes them for `frame`, the `index`th
+// frame received; `action` says how.
+std::vector<uint8_t> R740Head::ReplyBytes(const Frame& frame, int index, std::string* action) {
+  const std::string letters = frame.Letters();
+  Frame reply = Reply(frame);
+  *action = "answered";
+  if (auto as = scenario_.reply_letters.find(letters); as != scenario_.reply_letters.end()) {
+    reply.letters[0] = as->second[0];
+    reply.letters[1] = as->second[1];
+    *action += " as " + as->second;
+  }
+  if (auto seq = scenario_.reply_sequence.find(letters); seq != scenario_.reply_sequence.end()) {
+    reply.sequence = seq->second;
+    *action += " with sequence " + std::to_string(seq->second);
+  }
+  std::vector<uint8_t> bytes = EncodeFrame(reply, scenario_.header_sum);
+  if (scenario_.corrupt.count(index) != 0 || scenario_.bad_sum.count(letters) != 0) {
+    bytes.back() ^= 0x5A;
+    *action += " with a wrong total sum";
+  }
+  if (auto cut = scenario_.cut.find(letters); cut != scenario_.cut.end() && cut->second < bytes.size()) {
+    bytes.resize(cut->second);
+    *action += " cut after " + std::to_string(cut->second) + " bytes";
+  }
+  if (auto lead = scenario_.lead.find(letters); lead != scenario_.lead.end()) {
+    bytes.insert(bytes.begin(), lead->second.begin(), lead->second.end());
+    *action += " led by " + std::to_string(lead->second.size()) + " bytes";
+  }
+  return bytes;
 }
 
 bool R740Head::Pause(uint32_t ms) {

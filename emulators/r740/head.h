@@ -12,6 +12,9 @@
 //    the application, and back to the loader on "DJ" 0x00000430;
 //  - replies: the command's own letters and sequence number; queries carry
 //    their data; an unknown pair or a wrong parameter count gets "XC".
+//  - a faulty head or line, per pair: junk before the reply, other letters
+//    or sequence number, a wrong sum, a reply cut short; either frame variant
+//    (scenario.h).
 // Reports: SendUnsolicited at any moment, or the scenario's "on" lines after
 // the answer to a command. Measurement data come with the measurement
 // features.
@@ -75,6 +78,7 @@ class R740Head {
   void Handle(const Frame& frame);
   // The reply to `frame`; false when the frame gets none.
   Frame Reply(const Frame& frame);
+  std::vector<uint8_t> ReplyBytes(const Frame& frame, int index, std::string* action);
   void AfterReply(const Frame& frame);
   bool WriteAll(const std::vector<uint8_t>& bytes);
   // The "on" reports of `letters`, each after its pause; false when the head
