@@ -234,7 +234,8 @@ std::vector<uint8_t> R740Head::ReplyBytes(const Frame& frame, int index, std::st
     bytes.back() ^= 0x5A;
     *action += " with a wrong total sum";
   }
-  if (auto cut = scenario_.cut.find(letters); cut != scenario_.cut.end() && cut->second < bytes.size()) {
+  if (auto cut = scenario_.cut.find(letters);
+      cut != scenario_.cut.end() && cut->second < bytes.size()) {
     bytes.resize(cut->second);
     *action += " cut after " + std::to_string(cut->second) + " bytes";
   }
