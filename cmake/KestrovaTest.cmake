@@ -8,6 +8,12 @@ function(kestrova_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ktestkit GTest::gtest GTest::gmock GTest::gtest_main)
+  # The sanitizer run leaves the window tests out (-LE gui), so it does not
+  # spend the time to build them either.
+  if(KESTROVA_SANITIZE AND T_LABEL STREQUAL "gui")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     # Listing a sanitized Qt test program on a loaded machine takes longer
