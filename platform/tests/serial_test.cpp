@@ -183,16 +183,19 @@ TEST_F(PtyPort, ReadStopsWhenTheBufferIsFull) {
 }
 
 TEST_F(PtyPort, InterByteGapEndsARead) {
+  // The pause is long beside the 20 ms gap so that a loaded machine, which
+  // may start the read late, still sees the two pairs apart; the total
+  // time-out is longer still, so only the gap can end the first read early.
   std::thread instrument([fd = pty_.master_fd] {
     WriteMaster(fd, "ab");
-    std::this_thread::sleep_for(milliseconds(70));
+    std::this_thread::sleep_for(milliseconds(300));
     WriteMaster(fd, "cd");
   });
   char buf[16];
   size_t got = 0;
-  EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 180, 20), SerialError::kOk);
+  EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 2000, 20), SerialError::kOk);
   EXPECT_EQ(std::string(buf, got), "ab");
-  EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 180, 20), SerialError::kOk);
+  EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 2000, 20), SerialError::kOk);
   EXPECT_EQ(std::string(buf, got), "cd");
   instrument.join();
 }
