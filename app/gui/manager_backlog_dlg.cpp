@@ -1,18 +1,13 @@
 #include "manager_backlog_dlg.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "choice_buttons.h"
 
 namespace kestrova {
 namespace {
 
-struct ChoiceButton {
-  int id;
-  const char* label;
-  const char* text;
-  ManagerBacklogChoice choice;
-};
 constexpr ChoiceButton kChoices[] = {
     {IDC_BACKLOG_LOG_ALL, "Log All", "Log all stored data to Kestrova-Manager.",
      kBacklogAnswerLogAll},
@@ -28,21 +23,7 @@ constexpr ChoiceButton kChoices[] = {
 
 CManagerBacklogDlg::CManagerBacklogDlg(QWidget* parent) : kui::Dialog(IDD_MANAGER_BACKLOG, parent) {
   setWindowTitle(QStringLiteral("Kestrova-Manager Data Logging"));
-  auto* grid = new QGridLayout;
-  int row = 0;
-  for (const ChoiceButton& c : kChoices) {
-    QPushButton* button = MakeButton(c.id, QString::fromLatin1(c.label));
-    button->setAutoDefault(false);
-    SetCommandHandler(c.id, [this, choice = c.choice] {
-      choice_ = choice;
-      EndDialog(choice);
-    });
-    auto* text = new QLabel(QString::fromLatin1(c.text), this);
-    text->setWordWrap(true);
-    grid->addWidget(button, row, 0);
-    grid->addWidget(text, row, 1);
-    ++row;
-  }
+  QGridLayout* grid = MakeChoiceGrid(this, kChoices, &choice_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(
       QStringLiteral("The intermediate file contains data which has not yet been logged to "

@@ -1,21 +1,15 @@
 #include "manager_log_dlg.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "choice_buttons.h"
 #include "core/helpers.h"
 #include "kui/ddx.h"
 
 namespace kestrova {
 namespace {
 
-struct ChoiceButton {
-  int id;
-  const char* label;
-  const char* text;
-  ManagerLogChoice choice;
-};
 constexpr ChoiceButton kChoices[] = {
     {IDC_LOG_THIS, "Log", "Log data for this unit to Kestrova-Manager.", kLogThisUnit},
     {IDC_LOG_ALL, "Log All", "Log data for all remaining units to Kestrova-Manager.", kLogAllUnits},
@@ -35,21 +29,7 @@ CManagerLogDlg::CManagerLogDlg(QWidget* parent) : kui::Dialog(IDD_MANAGER_LOG, p
   auto* imei_text = new QLabel(this);
   imei_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   RegisterControl(IDC_LOG_IMEI, imei_text);
-  auto* grid = new QGridLayout;
-  int row = 0;
-  for (const ChoiceButton& c : kChoices) {
-    QPushButton* button = MakeButton(c.id, QString::fromLatin1(c.label));
-    button->setAutoDefault(false);
-    SetCommandHandler(c.id, [this, choice = c.choice] {
-      choice_ = choice;
-      EndDialog(choice);
-    });
-    auto* text = new QLabel(QString::fromLatin1(c.text), this);
-    text->setWordWrap(true);
-    grid->addWidget(button, row, 0);
-    grid->addWidget(text, row, 1);
-    ++row;
-  }
+  QGridLayout* grid = MakeChoiceGrid(this, kChoices, &choice_);
   auto* top = new QHBoxLayout;
   top->addWidget(imei_label);
   top->addWidget(imei_text, 1);
