@@ -125,6 +125,26 @@ uint8_t R740Head::process() const {
   return process_;
 }
 
+std::vector<uint8_t> R740Head::Flash() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return loader_.flash();
+}
+
+std::vector<uint8_t> R740Head::ProgrammedSectors() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return loader_.programmed_sectors();
+}
+
+int R740Head::StartupMode() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return loader_.startup_mode();
+}
+
+void R740Head::SetFlashFile(std::string path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  loader_.SetFlashFile(std::move(path));
+}
+
 bool R740Head::SendUnsolicited(std::string_view letters, std::vector<uint8_t> params) {
   if (letters.size() != 2 || fd_ < 0) return false;
   Frame f;
@@ -184,6 +204,11 @@ void R740Head::Handle(const Frame& frame) {
   }
   if (scenario_.drop.count(entry.index) != 0) {
     entry.action = "dropped";
+    Log(entry);
+    return;
+  }
+  if (scenario_.mute_after_program && frame.Letters() == "ZI" && !ProgrammedSectors().empty()) {
+    entry.action = "dropped: silent after programming";
     Log(entry);
     return;
   }
@@ -295,7 +320,13 @@ Frame R740Head::Reply(const Frame& frame) {
     return ErrorReply(frame.sequence, frame.params.size() > size_t(known->second) ? 2 : 3);
   }
   std::lock_guard<std::mutex> lock(mu_);
-  if (letters == "ZI") {
+  if (loader_data || (process_ == 0 && letters == "DP")) {
+    const uint8_t error =
+        loader_data ? loader_.StoreData(frame.params) : loader_.Program(frame.params[0]);
+    if (error != 0) return ErrorReply(frame.sequence, error);
+  } else if (letters == "VM") {
+    loader_.SetStartupMode(frame.params[0]);
+  } else if (letters == "ZI") {
     // Warming up is the application's state; the loader has no PLL to lock.
     const bool warming = process_ != 0 && zi_queries_++ < scenario_.warm_up_queries;
     reply.params = {warming ? uint8_t{3} : process_};
@@ -324,6 +355,8 @@ Frame R740Head::Reply(const Frame& frame) {
 void R740Head::AfterReply(const Frame& frame) {
   const std::string letters = frame.Letters();
   std::lock_guard<std::mutex> lock(mu_);
+  // A command refused with "XC" changes nothing.
+  if (scenario_.errors.count(letters) != 0) return;
   if (letters == "DZ" && !scenario_.rate_fixed) {
     head_rate_ = BigEndian(frame.params, 0, 2);
     if (head_rate_ == 0x9600) head_rate_ = 38400;  // 38400 does not fit 16 bits

@@ -9,7 +9,8 @@
 //    from the slave's settings through the master), and "DZ" moves that rate
 //    after its reply, as the real head switches after acknowledging;
 //  - the program it runs ("ZI"): the loader until "DJ" 0x00021030 starts
-//    the application, and back to the loader on "DJ" 0x00000430;
+//    the application, and back to the loader on "DJ" 0x00000430; the
+//    loader takes a firmware download ("DD", "DP", loader.h);
 //  - replies: the command's own letters and sequence number; queries carry
 //    their data; an unknown pair or a wrong parameter count gets "XC".
 //  - a faulty head or line, per pair: junk before the reply, other letters
@@ -34,6 +35,7 @@
 
 #include "codec.h"
 #include "kplatform/serial.h"
+#include "loader.h"
 #include "scenario.h"
 
 namespace r740 {
@@ -72,6 +74,12 @@ class R740Head {
 
   uint32_t head_rate() const;
   uint8_t process() const;
+  // The loader's flash and start-up mode (read under the head's lock).
+  std::vector<uint8_t> Flash() const;
+  std::vector<uint8_t> ProgrammedSectors() const;
+  int StartupMode() const;
+  // Writes the flash to `path` after every programming.
+  void SetFlashFile(std::string path);
 
  private:
   void Serve();
@@ -104,6 +112,7 @@ class R740Head {
   uint8_t process_ = 1;
   int zi_queries_ = 0;
   size_t log_cursor_ = 0;
+  LoaderFlash loader_;
   std::mt19937 noise_rng_;  // the serving thread's alone
 };
 

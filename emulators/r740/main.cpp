@@ -1,10 +1,11 @@
 // r740-head: an emulated R740 test head on a pseudo-terminal.
 //
-//   r740-head --pty [--scenario FILE] [--log FILE]
+//   r740-head --pty [--scenario FILE] [--log FILE] [--flash FILE]
 //
 // Prints the device path that the test-set library opens (as its port name,
 // or through KESTROVA_COMn), logs every frame it receives to standard error
-// (or FILE), and runs until interrupted. Lines on standard input control it
+// (or FILE), and runs until interrupted. With --flash, the loader's flash is
+// written to FILE after every programmed sector, to compare with an image. Lines on standard input control it
 // (control.h): "send CS 03 01 00", "raw 02 05", "reply DV 00 11", "list".
 #include <signal.h>
 
@@ -22,7 +23,7 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: r740-head --pty [--scenario FILE] [--log FILE]\n", stderr);
+  std::fputs("usage: r740-head --pty [--scenario FILE] [--log FILE] [--flash FILE]\n", stderr);
   return 2;
 }
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   bool pty = false;
   std::string scenario_path;
   std::string log_path;
+  std::string flash_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--pty") {
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
       scenario_path = argv[++i];
     } else if (arg == "--log" && i + 1 < argc) {
       log_path = argv[++i];
+    } else if (arg == "--flash" && i + 1 < argc) {
+      flash_path = argv[++i];
     } else {
       return Usage();
     }
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   }
   r740::R740Head head(std::move(scenario));
   head.SetLogStream(log);
+  if (!flash_path.empty()) head.SetFlashFile(flash_path);
   if (!head.Start(line.master_fd)) {
     std::fputs("r740-head: cannot start\n", stderr);
     return 1;

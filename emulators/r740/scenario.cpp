@@ -64,6 +64,10 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     s->echo = true;
     return rest.empty();
   }
+  if (key == "mute-after-program") {
+    s->mute_after_program = true;
+    return rest.empty();
+  }
   if (key == "process") return Number(Word(&rest), &s->process) && rest.empty();
   if (key == "warm-up") return Number(Word(&rest), &s->warm_up_queries) && rest.empty();
   if (key == "firmware") {

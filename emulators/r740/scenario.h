@@ -38,6 +38,9 @@
 //                          report in their order
 //   on CP after 500 send CS 03 03 00
 //                          the same, 500 ms after the answer
+//   mute-after-program     once the loader has programmed a sector ("DP"),
+//                          "ZI" gets no answer (a head that does not come
+//                          back after programming)
 #pragma once
 
 #include <cstddef>
@@ -91,6 +94,7 @@ struct Scenario {
   std::map<std::string, std::vector<FollowingReport>> reports_after;
   size_t noise_bytes = 0;
   uint32_t noise_seed = 1;
+  bool mute_after_program = false;
 };
 
 // Parses a scenario text. False with `error` ("line 3: ...") on a line it

@@ -383,7 +383,7 @@ void SerialPort::Purge(bool input, bool output) {
 SerialError SerialPort::SendBreak(uint32_t ms) {
   if (IsPseudoTerminal(fd_)) return SerialError::kIo;
   if (ioctl(fd_, TIOCSBRK) != 0) return SerialError::kIo;
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  SleepMs(ms);
   if (ioctl(fd_, TIOCCBRK) != 0) return SerialError::kIo;
   return SerialError::kOk;
 }

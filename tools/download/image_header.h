@@ -1,0 +1,53 @@
+// The header of a firmware image (".app" / ".bin"): the first 19 bytes of the
+// file, which is sent whole, header included.
+//
+//   0  4  part number, first group (big-endian)
+//   4  2  part number, second group (big-endian)
+//   6  1  major version       7  1  minor version
+//   8  8  execution and end address (not used)
+//  16  1  sum of bytes 0 to 15, modulo 256
+//  17  2  not interpreted
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace download {
+
+inline constexpr size_t kImageHeaderBytes = 19;
+inline constexpr int64_t kSectorBytes = 32768;
+// "DP" carries the sector number in one byte.
+inline constexpr int64_t kMaxSectors = 255;
+
+enum class ImageStatus {
+  kValid,
+  kPartNumberWarning,  // valid, but the part number text is not 9 characters
+  kWrongFormat,
+  kCannotLoad,
+};
+
+struct ImageHeader {
+  ImageStatus status = ImageStatus::kCannotLoad;
+  std::string part_number = "XXXXX/XXX";
+  std::string version = "X.XX";
+  uint8_t major = 0;
+  uint8_t minor = 0;
+  int64_t size = 0;  // bytes of the whole file
+
+  // Program may be offered: valid, with or without the warning.
+  bool usable() const {
+    return status == ImageStatus::kValid || status == ImageStatus::kPartNumberWarning;
+  }
+};
+
+// Reads and checks the header. An image of more sectors than "DP" can
+// number is a wrong format: its sector 256 would be programmed over sector 1.
+ImageHeader ReadImageHeader(const std::string& path);
+
+// The status edit's text: " " for a valid header, else the reason.
+const char* ImageStatusText(ImageStatus status);
+
+// 32-KB sectors of an image of `size` bytes, rounded up.
+int64_t SectorsOf(int64_t size);
+
+}  // namespace download

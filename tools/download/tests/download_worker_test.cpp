@@ -1,0 +1,297 @@
+// Whole downloads into the emulated head: the order of the conversation, the
+// "DD" pieces, the flash, the version questions, cancel, and every way a
+// download ends early.
+#include "download_worker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "download_fixture.h"
+#include "image_fixture.h"
+#include "ktest/eventually.h"
+
+namespace download {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ImageSpec;
+using testing::MakeImage;
+using testing::RecordingPrompts;
+
+class DownloadWorkerTest : public testing::DownloadFixture {
+ protected:
+  // A job for `image` at `baud_choice` on COM1, as the progress dialog fills it.
+  void PrepareJob(const std::string& image, int baud_choice = 0) {
+    image_ = image;
+    job_.Clear();
+    job_.path = dir_.Write("image.app", image);
+    job_.baud_choice = baud_choice;
+    job_.port_index = 0;
+  }
+  void Run() { DownloadWorker(job_, link_, prompts_); }
+  std::string Flash() const {
+    const std::vector<uint8_t> flash = emulator_->Flash();
+    return std::string(flash.begin(), flash.end());
+  }
+  // The "DD" frames' offsets and counts of one sector, as "offset:count".
+  std::vector<std::string> Pieces(size_t first_frame, size_t count) const {
+    std::vector<std::string> out;
+    const auto frames = emulator_->Received();
+    for (size_t k = first_frame; k < first_frame + count && k < frames.size(); ++k) {
+      const auto& p = frames[k].frame.params;
+      const uint32_t offset = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+      out.push_back(std::to_string(offset) + ":" + std::to_string(p[4]));
+    }
+    return out;
+  }
+  static std::vector<std::string> ExpectedPieces(int bytes) {
+    std::vector<std::string> out;
+    for (int offset = 0; offset < bytes; offset += 244) {
+      out.push_back(std::to_string(offset) + ":" + std::to_string(std::min(244, bytes - offset)));
+    }
+    return out;
+  }
+
+  DownloadJob job_;
+  DownloadLink link_{&hunt_};
+  RecordingPrompts prompts_;
+  std::string image_;
+};
+
+TEST_F(DownloadWorkerTest, SeventyThousandBytesInThreeSectors) {
+  StartHead("firmware 2 0\n");
+  PrepareJob(MakeImage({.size = 70000, .major = 3}), 2);
+  Run();
+  EXPECT_EQ(job_.error, 0);
+  EXPECT_EQ(Conversation(), (std::vector<std::string>{
+                                "ZI",  // the hunt
+                                "ZI", "VM 00", "ZI", "DJ 00 00 04 30",
+                                "DZ 25 80", "ZI",  // 9600 baud
+                                "VW", "DD*135", "DP 01", "DD*135", "DP 02", "DD*19", "DP 03",
+                                "VM 01", "ZI", "DJ 00 02 10 30"}));
+  EXPECT_EQ(Pieces(8, 135), ExpectedPieces(32768));
+  EXPECT_EQ(Pieces(144, 135), ExpectedPieces(32768));
+  EXPECT_EQ(Pieces(280, 19), ExpectedPieces(4464));
+  EXPECT_EQ(Flash(), image_);
+  EXPECT_EQ(emulator_->StartupMode(), 1);
+  EXPECT_EQ(emulator_->process(), 1) << "back in the application";
+  EXPECT_EQ(prompts_.asked, std::vector<std::string>{}) << "a newer image needs no question";
+  EXPECT_EQ(prompts_.informed, std::vector<std::string>{"Programming completed successfully"});
+  EXPECT_FALSE(link_.serial.IsOpen());
+  EXPECT_EQ(job_.sectors, 3);
+  EXPECT_EQ(job_.current_sector, 3);
+  EXPECT_EQ(job_.sector_bytes, 4464);
+  EXPECT_EQ(job_.sent_in_sector, 4464);
+  EXPECT_EQ(job_.overall_progress, 30);
+  EXPECT_EQ(job_.sector_progress, 100);
+  EXPECT_EQ(job_.phase, kPhaseStartingApplication);
+}
+
+TEST_F(DownloadWorkerTest, ASmallImageGoesAsOneWholeSector) {
+  StartHead("process 0\n");
+  PrepareJob(MakeImage({.size = 1000}));
+  Run();
+  EXPECT_EQ(job_.error, 0);
+  // Already in its loader: neither "VM" 0 nor the jump into the loader; at
+  // 2400 baud no rate change.
+  EXPECT_EQ(Conversation(), (std::vector<std::string>{"ZI", "ZI", "VW", "DD*135", "DP 01",
+                                                      "VM 01", "ZI", "DJ 00 02 10 30"}));
+  std::string expected = image_;
+  expected.resize(32768, '\0');
+  EXPECT_EQ(Flash(), expected);
+  EXPECT_EQ(job_.sector_bytes, 32768);
+}
+
+TEST_F(DownloadWorkerTest, VersionQuestions) {
+  constexpr const char* kOlder =
+      "Software version to Download is older than current version.\nDo you still want to carry on ?";
+  constexpr const char* kSame =
+      "Software version to Download is same as current version.\nDo you still want to carry on ?";
+  struct Row {
+    const char* scenario;
+    bool answer_yes;
+    const char* question;  // "" none
+    bool programmed;
+  };
+  const Row rows[] = {
+      {"process 0\nfirmware 1 5\n", true, kSame, true},
+      {"process 0\nfirmware 1 5\n", false, kSame, false},
+      {"process 0\nfirmware 2 0\n", true, kOlder, true},
+      {"process 0\nfirmware 2 0\n", false, kOlder, false},
+      {"process 0\nfirmware 1 6\n", false, kOlder, false},
+      {"process 0\nfirmware 0 99\n", false, "", true},
+      {"process 0\nfirmware 1 4\n", false, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.scenario) + (row.answer_yes ? "yes" : "no"));
+    StartHead(row.scenario);
+    DownloadLink link(&hunt_);
+    RecordingPrompts prompts;
+    prompts.answer_yes = row.answer_yes;
+    PrepareJob(MakeImage({.size = 1000, .major = 1, .minor = 5}));
+    DownloadWorker(job_, link, prompts);
+    EXPECT_EQ(job_.error, 0);
+    EXPECT_EQ(prompts.asked, std::string(row.question).empty()
+                                 ? std::vector<std::string>{}
+                                 : std::vector<std::string>{row.question});
+    const std::vector<std::string> no_programming = {"ZI", "ZI", "VW", "VM 01", "ZI",
+                                                     "DJ 00 02 10 30"};
+    if (row.programmed) {
+      EXPECT_EQ(emulator_->ProgrammedSectors(), std::vector<uint8_t>{1});
+      EXPECT_EQ(prompts.informed.size(), 1u);
+    } else {
+      // No still restarts the head in its application, without the box.
+      EXPECT_EQ(Conversation(), no_programming);
+      EXPECT_EQ(prompts.informed, std::vector<std::string>{});
+    }
+    emulator_.reset();
+  }
+}
+
+TEST_F(DownloadWorkerTest, CancelDuringTheTransferGoesBackTo2400) {
+  StartHead("process 0\n");
+  PrepareJob(MakeImage({.size = 70000}), 5);
+  auto worker = std::async(std::launch::async, [this] { Run(); });
+  ASSERT_TRUE(ktest::Eventually([&] {
+    const auto letters = emulator_->LettersReceived();
+    return std::count(letters.begin(), letters.end(), "DD") >= 10;
+  }));
+  job_.cancel = 1;
+  worker.get();
+  EXPECT_EQ(job_.error, kDownloadAborted);
+  EXPECT_EQ(DownloadErrorText(job_.error, job_.path), "Download Aborted");
+  const std::vector<std::string> talk = Conversation();
+  ASSERT_GE(talk.size(), 3u);
+  EXPECT_EQ(talk[talk.size() - 2], "DZ 09 60");
+  EXPECT_EQ(talk.back(), "ZI") << "the rate change's own check";
+  EXPECT_EQ(emulator_->head_rate(), 2400u);
+  EXPECT_EQ(emulator_->ProgrammedSectors(), std::vector<uint8_t>{});
+  EXPECT_FALSE(link_.serial.IsOpen());
+}
+
+TEST_F(DownloadWorkerTest, CancelBeforeTheLinkTalksEndsAtOnce) {
+  StartHead("process 0\n");
+  PrepareJob(MakeImage({.size = 1000}));
+  job_.cancel = 1;
+  Run();
+  EXPECT_EQ(job_.error, kDownloadAborted);
+  EXPECT_EQ(Conversation(), std::vector<std::string>{"ZI"}) << "only the hunt";
+}
+
+TEST_F(DownloadWorkerTest, APortThatDoesNotOpenIsError1) {
+  StartHead("");
+  ktest::ScopedEnv elsewhere("KESTROVA_COM1", dir_.Join("no-such-port").c_str());
+  PrepareJob(MakeImage({.size = 1000}));
+  Run();
+  EXPECT_EQ(job_.error, kDownloadPortOpen);
+  EXPECT_EQ(Conversation(), std::vector<std::string>{});
+}
+
+TEST_F(DownloadWorkerTest, AnErrorReplyToProgrammingIsError2) {
+  StartHead("process 0\nerror DP 4\n");
+  PrepareJob(MakeImage({.size = 70000}));
+  Run();
+  EXPECT_EQ(job_.error, kDownloadTransaction);
+  EXPECT_EQ(Conversation().back(), "DP 01") << "nothing after the failed sector";
+  EXPECT_EQ(prompts_.informed, std::vector<std::string>{});
+  EXPECT_FALSE(link_.serial.IsOpen());
+}
+
+// The dialog counted sectors when it opened; the worker takes the size again
+// itself, so an image emptied or removed meanwhile ends before any "DD",
+// never in a transfer without end.
+TEST_F(DownloadWorkerTest, Issue46_AnImageGoneOrEmptyEndsWithError5) {
+  struct Row {
+    const char* name;
+    bool remove;
+    off_t size;
+  };
+  const Row rows[] = {{"removed", true, 0},
+                      {"emptied", false, 0},
+                      {"grown past 255 sectors", false, 255 * 32768 + 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartHead("process 0\n");
+    DownloadLink link(&hunt_);
+    RecordingPrompts prompts;
+    PrepareJob(MakeImage({.size = 70000}), 2);
+    job_.sectors = 3;  // as counted by the dialog
+    if (row.remove) {
+      ASSERT_EQ(unlink(job_.path.c_str()), 0);
+    } else {
+      ASSERT_EQ(truncate(job_.path.c_str(), row.size), 0);
+    }
+    DownloadWorker(job_, link, prompts);
+    EXPECT_EQ(job_.error, kDownloadFileOpen);
+    EXPECT_EQ(DownloadErrorText(job_.error, job_.path), "Error - Can not open file " + job_.path);
+    const std::vector<std::string> talk = Conversation();
+    ASSERT_GE(talk.size(), 2u);
+    EXPECT_EQ(std::count(talk.begin(), talk.end(), "DD*1"), 0);
+    EXPECT_EQ(talk.back(), "ZI");
+    EXPECT_EQ(talk[talk.size() - 2], "DZ 09 60") << "back to 2400 first";
+    EXPECT_FALSE(link.serial.IsOpen());
+    emulator_.reset();
+  }
+}
+
+// Without an answer to any of the ten "ZI" after programming, the head is
+// not known to be running: no success box and error 2.
+TEST_F(DownloadWorkerTest, Issue46_AHeadSilentAfterProgrammingIsNoSuccess) {
+  StartHead("process 0\nmute-after-program\n");
+  PrepareJob(MakeImage({.size = 1000}));
+  auto worker = std::async(std::launch::async, [this] { Run(); });
+  for (int tried = 1; tried <= 10; ++tried) {
+    SCOPED_TRACE(tried);
+    ASSERT_TRUE(ktest::Eventually([&] {
+      int silent = 0;
+      for (const auto& r : emulator_->Received()) silent += r.action.find("silent") != std::string::npos;
+      return silent >= tried;
+    }));
+    ASSERT_TRUE(clock_.WaitForWaiters(1));
+    clock_.Advance(5s);
+  }
+  worker.get();
+  EXPECT_EQ(job_.error, kDownloadTransaction);
+  EXPECT_EQ(prompts_.informed, std::vector<std::string>{});
+  const std::vector<std::string> talk = Conversation();
+  EXPECT_EQ(std::count(talk.begin(), talk.end(), "ZI"), 12);  // hunt, first, ten after
+  EXPECT_EQ(std::count(talk.begin(), talk.end(), "DJ 00 02 10 30"), 0);
+  EXPECT_FALSE(link_.serial.IsOpen());
+}
+
+// The second refused rate change ends the download: going on would talk at
+// a rate nobody knows.
+TEST_F(DownloadWorkerTest, Issue46_ASecondFailedRateChangeIsError6) {
+  StartHead("process 0\nerror DZ 3\n");
+  PrepareJob(MakeImage({.size = 1000}), 5);
+  Run();
+  EXPECT_EQ(job_.error, kDownloadBaudChange);
+  EXPECT_EQ(DownloadErrorText(job_.error, job_.path), "Error - Can not change comms baud rate");
+  EXPECT_EQ(Conversation(),
+            (std::vector<std::string>{"ZI", "ZI", "DZ 96 00", "DZ 96 00"}));
+  EXPECT_FALSE(link_.serial.IsOpen());
+}
+
+TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
+  job_.Clear();
+  job_.path = dir_.Write("image.app", MakeImage({.size = 40000}));
+  job_.first_sector = true;
+  ASSERT_EQ(ReadSector(job_), 1);
+  EXPECT_EQ(job_.sector_bytes, 32768);
+  EXPECT_EQ(job_.next_offset, 32768);
+  ASSERT_EQ(ReadSector(job_), 1);
+  EXPECT_EQ(job_.sector_bytes, 40000 - 32768);
+  EXPECT_EQ(job_.buffer[40000 - 32768], 0) << "zero after the file's end";
+
+  job_.cancel = 1;
+  EXPECT_EQ(ReadSector(job_), 0);
+  EXPECT_EQ(job_.error, kDownloadAborted);
+  job_.path = dir_.Join("gone.app");
+  EXPECT_EQ(ReadSector(job_), 0);
+  EXPECT_EQ(job_.error, kDownloadFileOpen);
+}
+
+}  // namespace
+}  // namespace download

@@ -1,0 +1,87 @@
+// The image header: its texts and the four outcomes, with the size limit of
+// the one-byte sector number.
+#include "image_header.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "image_fixture.h"
+#include "ktest/temp_dir.h"
+
+namespace download {
+namespace {
+
+using testing::ImageSpec;
+using testing::MakeImage;
+
+TEST(ImageHeader, Outcomes) {
+  ktest::TempDir dir;
+  struct Row {
+    const char* name;
+    std::string bytes;  // written as the file unless `missing`
+    bool missing;
+    ImageStatus status;
+    const char* part_number;
+    const char* version;
+  };
+  const Row rows[] = {
+      {"valid", MakeImage({.size = 70000, .major = 1, .minor = 5}), false, ImageStatus::kValid,
+       "12345/678", "1.05"},
+      {"short part number",
+       MakeImage({.size = 1000, .part_first = 123456, .part_second = 1000}), false,
+       ImageStatus::kPartNumberWarning, "123456/1000", "3.00"},
+      {"bad check", MakeImage({.size = 1000, .bad_check = true}), false, ImageStatus::kWrongFormat,
+       "12345/678", "3.00"},
+      {"18 bytes", MakeImage({.size = 1000}).substr(0, 18), false, ImageStatus::kWrongFormat,
+       "XXXXX/XXX", "X.XX"},
+      {"19 bytes", MakeImage({.size = 19}), false, ImageStatus::kValid, "12345/678", "3.00"},
+      {"missing", "", true, ImageStatus::kCannotLoad, "XXXXX/XXX", "X.XX"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = row.missing ? dir.Join("none.app") : dir.Write("image.app", row.bytes);
+    const ImageHeader header = ReadImageHeader(path);
+    EXPECT_EQ(header.status, row.status);
+    EXPECT_EQ(header.part_number, row.part_number);
+    EXPECT_EQ(header.version, row.version);
+    EXPECT_EQ(header.usable(),
+              row.status == ImageStatus::kValid || row.status == ImageStatus::kPartNumberWarning);
+  }
+  EXPECT_EQ(ReadImageHeader(dir.path()).status, ImageStatus::kCannotLoad) << "a directory";
+}
+
+TEST(ImageHeader, StatusTexts) {
+  EXPECT_STREQ(ImageStatusText(ImageStatus::kValid), " ");
+  EXPECT_STREQ(ImageStatusText(ImageStatus::kPartNumberWarning),
+               "Warning --- Part number is not of correct Format");
+  EXPECT_STREQ(ImageStatusText(ImageStatus::kWrongFormat), "Wrong File Format Selected");
+  EXPECT_STREQ(ImageStatusText(ImageStatus::kCannotLoad), "Can not Load File");
+}
+
+// "DP" numbers sectors in one byte: sector 256 would overwrite sector 1.
+TEST(ImageHeader, Issue46_MoreThan255SectorsIsAWrongFormat) {
+  ktest::TempDir dir;
+  struct Row {
+    off_t size;
+    ImageStatus status;
+  };
+  const Row rows[] = {{255 * 32768, ImageStatus::kValid},
+                      {255 * 32768 + 1, ImageStatus::kWrongFormat}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    const std::string path = dir.Write("big.app", MakeImage({.size = 1000}));
+    ASSERT_EQ(truncate(path.c_str(), row.size), 0);  // sparse: quick to make
+    EXPECT_EQ(ReadImageHeader(path).status, row.status);
+  }
+}
+
+TEST(ImageHeader, SectorCount) {
+  EXPECT_EQ(SectorsOf(0), 0);
+  EXPECT_EQ(SectorsOf(1), 1);
+  EXPECT_EQ(SectorsOf(32768), 1);
+  EXPECT_EQ(SectorsOf(32769), 2);
+  EXPECT_EQ(SectorsOf(70000), 3);
+}
+
+}  // namespace
+}  // namespace download
