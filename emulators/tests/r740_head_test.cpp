@@ -12,6 +12,7 @@
 #include "codec.h"
 #include "control.h"
 #include "head.h"
+#include "loader.h"
 #include "kplatform/serial.h"
 #include "noise.h"
 #include "scenario.h"
@@ -594,6 +595,53 @@ TEST_F(EmulatedHeadTest, ControlLinesSendReplyAndList) {
     EXPECT_FALSE(RunControlLine(*head_, bad, &output));
     EXPECT_FALSE(output.empty());
   }
+}
+
+}  // namespace
+}  // namespace r740
+
+namespace r740 {
+namespace {
+
+std::vector<uint8_t> Piece(uint32_t offset, size_t count, uint8_t fill) {
+  std::vector<uint8_t> p = {uint8_t(offset >> 24), uint8_t(offset >> 16), uint8_t(offset >> 8),
+                            uint8_t(offset), uint8_t(count)};
+  p.insert(p.end(), count, fill);
+  return p;
+}
+
+TEST(R740Loader, StoresPiecesAndRefusesWhatDoesNotFit) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> params;
+    uint8_t error;
+  };
+  const Row rows[] = {
+      {"first piece", Piece(0, 244, 1), 0},
+      {"last bytes of the sector", Piece(32768 - 72, 72, 2), 0},
+      {"past the end", Piece(32768 - 71, 72, 3), 3},
+      {"offset beyond", Piece(40000, 1, 3), 3},
+      {"count 0", Piece(0, 0, 3), 3},
+      {"count 245", Piece(0, 245, 3), 3},
+      {"fewer bytes than counted", {0, 0, 0, 0, 10, 1}, 3},
+      {"no count", {0, 0, 0, 0}, 2},
+  };
+  LoaderFlash loader;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(loader.StoreData(row.params), row.error);
+  }
+  EXPECT_EQ(loader.Program(0), 3) << "there is no sector 0";
+  ASSERT_EQ(loader.Program(2), 0);
+  const std::vector<uint8_t>& flash = loader.flash();
+  ASSERT_EQ(flash.size(), 2u * 32768) << "up to the last byte written";
+  EXPECT_EQ(flash[32768], 1);
+  EXPECT_EQ(flash[32768 + 244], 0);
+  EXPECT_EQ(flash.back(), 2);
+  EXPECT_EQ(flash[0], 0xFF) << "sector 1 was never programmed";
+  ASSERT_EQ(loader.Program(3), 0);
+  EXPECT_EQ(loader.flash().size(), 2u * 32768) << "the buffer was cleared by the last programming";
+  EXPECT_EQ(loader.programmed_sectors(), (std::vector<uint8_t>{2, 3}));
 }
 
 }  // namespace

@@ -139,6 +139,26 @@ TEST_F(DownloadWindows, ProgressDialogRunsADownload) {
   EXPECT_EQ(std::string(flash.begin(), flash.end()), expected);
 }
 
+// The whole path a person takes: started with a port, a rate and an image,
+// Program opens the progress dialog on the process's link.
+TEST_F(DownloadWindows, ProgramFromTheMainWindowFillsTheFlash) {
+  StartHead("firmware 2 0\n");
+  const std::string image = dir_.Write("image.app", MakeImage({.size = 70000}));
+  CDownloadDlg window(CommandLine({"/COM1", "/BAUD9600", image}));
+  window.OnInitDialog();
+  ui_.DriveDialog([&](kui::Dialog& dialog) {
+    ASSERT_EQ(dialog.GetDialogId(), IDD_PROGRESS);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRunning(), 60000);
+  });
+  QTest::mouseClick(window.GetDlgItemAs<QPushButton>(IDC_PROGRAM), Qt::LeftButton);
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  const std::vector<uint8_t> flash = emulator_->Flash();
+  EXPECT_EQ(std::string(flash.begin(), flash.end()), MakeImage({.size = 70000}));
+  EXPECT_EQ(emulator_->head_rate(), 9600u);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Programming completed successfully");
+}
+
 TEST_F(DownloadWindows, ProgressDialogShowsTheQuestionAndTheErrorBox) {
   StartHead("process 0\nfirmware 3 0\n");
   const std::string image = dir_.Write("image.app", MakeImage({.size = 1000}));
