@@ -15,6 +15,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "core/string_table.h"
 #include "kplatform/paths.h"
@@ -107,7 +108,12 @@ class ClaimFormState final : public claim::ClaimFormActions {
     claim::ClaimFormLexer lexer(std::move(bytes));
     claim::ClaimFormParser parser(lexer, *this);
     parser_ = &parser;
-    int result = parser.Parse();
+    int result = 1;
+    try {
+      result = parser.Parse();
+    } catch (const std::bad_alloc&) {
+      messages_.ErrorId(kStrClaimNoMemory);  // a frame, a row or an item
+    }
     parser_ = nullptr;
     return result;
   }
