@@ -203,7 +203,7 @@ class ClaimFormState final : public claim::ClaimFormActions {
   // The first section of that key, frames from 0 upward; -1 when none.
   int FindSection(const std::string& key, const RepairSection** found) const;
   std::string ContextLines() const;
-  bool SectionField(const FieldRef& ref);
+  bool OutputPartField(const FieldRef& ref);
   const LoopRow* RowOpenedAt(size_t offset) const;
   const LoopRow* RowClosedAt(size_t offset) const;
 
@@ -296,7 +296,7 @@ bool ClaimFormState::Item(const std::string& name) {
 
 bool ClaimFormState::Field(const FieldRef& ref) {
   if (!Walking()) return true;
-  if (ref.open == '$') return SectionField(ref);
+  if (ref.open == '$') return OutputPartField(ref);
   std::string value;
   bool named = LookupFormField(*record_, ref.open + ref.name, &value);
   if (Rendering()) return !named || render_out_.Text(value);
@@ -340,8 +340,8 @@ std::string ClaimFormState::ContextLines() const {
   return text;
 }
 
-// OutputPartField.
-bool ClaimFormState::SectionField(const FieldRef& ref) {
+// The action of a "$section:field$" reference in the check and render passes.
+bool ClaimFormState::OutputPartField(const FieldRef& ref) {
   const RepairSection* section = nullptr;
   int frame = FindSection(ref.name, &section);
   std::string shown = "$" + Upper(ref.name) + ":" + Upper(ref.field) + "$";

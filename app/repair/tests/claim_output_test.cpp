@@ -234,6 +234,7 @@ TEST_F(TextForm, RenderFailuresStopTheForm) {
        "Filename must be entered.\r\n\r\nAborting warranty form output"},
       {"printer output without a printer", "", "<printer>x",
        "Warranty claim form output aborted"},
+      {"a syntax error prints nothing", "", "text\n<x>", "Parse error:\n\nsyntax error - line 2"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
