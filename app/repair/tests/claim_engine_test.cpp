@@ -142,6 +142,15 @@ TEST(ValidateClaimForm, OpenFailureIsReportedOnlyThere) {
   EXPECT_EQ(GetClaimFormTitle(path), "");
 }
 
+// Forms lists were written on Windows, where "FORM.WCF" finds form.wcf.
+TEST(ValidateClaimForm, FindsTheTemplateWithoutRegardToCase) {
+  ktest::TempDir dir;
+  testing::WriteTemplate(dir, "<body>%NAME%</body>");
+  ClaimRun run = testing::Validate(dir.Join("FORM.WCF"), ClaimUnit());
+  EXPECT_EQ(run.result, 1);
+  EXPECT_TRUE(run.boxes.empty()) << run.first_text();
+}
+
 TEST(ValidateClaimForm, ErrorsStayQuietWithoutReport) {
   ktest::TempDir dir;
   std::string path = testing::WriteTemplate(dir, "<body>%FOO%</body>");

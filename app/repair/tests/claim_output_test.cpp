@@ -258,12 +258,17 @@ TEST(PrintClaimForm, DefaultOutputIsThePrinter) {
 TEST(PrintClaimForm, FileWithoutNameAsksAndWritesAnew) {
   ktest::TempDir dir;
   std::string out = dir.Write("chosen.txt", "old\r\n");
-  SetClaimFormHooks(ClaimFormHooks{nullptr, nullptr, [&] { return std::optional(out); }});
-  ClaimRun run =
-      testing::Print(testing::WriteTemplate(dir, "<body><file>new</body>"), ClaimUnit());
+  int asked = 0;
+  SetClaimFormHooks(ClaimFormHooks{nullptr, nullptr, [&] {
+                                     ++asked;
+                                     return std::optional(out);
+                                   }});
+  ClaimRun run = testing::Print(
+      testing::WriteTemplate(dir, "<body><file>one<file>two</body>"), ClaimUnit());
   SetClaimFormHooks({});
   EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(ktest::ReadFile(out), "new\r\n");
+  EXPECT_EQ(asked, 2) << "asked at each tag";
+  EXPECT_EQ(ktest::ReadFile(out), "two\r\n");
 }
 
 // Another writer holds the file: ten attempts a second apart, then 29007
