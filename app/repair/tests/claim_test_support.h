@@ -1,0 +1,38 @@
+// Shared fixtures of the claim-form tests: a sample unit with job details
+// and repair data, and a run of the engine on a template text that
+// collects the boxes it showed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/message_box_recorder.h"
+#include "ktest/temp_dir.h"
+#include "repair/repair_records.h"
+
+namespace kestrova::testing {
+
+// A unit with job details and the repair sections:
+//  Fault  [Faults]: one code entry, path A (value ": 3"), B2, C;
+//                   its child section Sub [Sub faults] with entries s1, s2
+//  Parts  [Parts fitted]: two parts P1 (DESC "Display") and P2 (DESC empty)
+//  Empty  [No entries]: no entries
+DatalogRecord ClaimUnit();
+
+RepairEntry CodeEntry(std::vector<std::pair<std::string, std::string>> codes_and_values);
+RepairEntry PartEntry(const std::string& id, const std::string& desc);
+
+// What one engine call showed: the boxes' texts, captions and its result.
+struct ClaimRun {
+  int result = 0;
+  std::vector<RecordedBox> boxes;
+  std::string first_text() const { return boxes.empty() ? "" : boxes.front().text; }
+};
+
+// Writes `text` as "form.wcf" in `dir` and returns its path.
+std::string WriteTemplate(const ktest::TempDir& dir, const std::string& text);
+
+ClaimRun Validate(const std::string& path, const DatalogRecord& unit);
+ClaimRun Print(const std::string& path, const DatalogRecord& unit);
+
+}  // namespace kestrova::testing
