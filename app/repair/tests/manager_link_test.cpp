@@ -225,6 +225,11 @@ TEST_F(ManagerLinkTest, UnitReplies) {
     EXPECT_EQ(server.Connections().back(), unit);
     EXPECT_NE(std::find(ui.log.begin(), ui.log.end(), "status 27919"), ui.log.end());
   }
+
+  ui.log.clear();
+  const std::string cut = unit.substr(0, unit.size() - 1);
+  EXPECT_EQ(client.SendUnit(cut), ManagerLink::SendResult::kFailed);
+  EXPECT_EQ(ui.Boxes(), std::vector<std::string>{"Invalid format in intermediate results file"});
 }
 
 // The spool keeps a unit first whenever the server did not acknowledge it,
@@ -481,11 +486,14 @@ TEST_F(ManagerLinkTest, ServerDownAsksRetryThenCancel) {
   EXPECT_TRUE(ui.answers.empty());
 }
 
-// A wait of the link on a fake clock: moves the clock on until `done`.
-bool AdvanceUntil(kplatform::FakeClock& clock, const std::function<bool()>& done) {
+// A wait of the link on a fake clock: moves the clock on until `done`,
+// but only once `waiting` says the link has reached the wait meant (so
+// that no earlier wait of a slow server's reply runs out instead).
+bool AdvanceUntil(kplatform::FakeClock& clock, const std::function<bool()>& done,
+                  const std::function<bool()>& waiting = [] { return true; }) {
   return ktest::Eventually([&] {
     if (done()) return true;
-    clock.Advance(kplatform::Millis(1000));
+    if (waiting()) clock.Advance(kplatform::Millis(1000));
     return false;
   });
 }
@@ -500,7 +508,10 @@ TEST_F(ManagerLinkTest, NoToTheNoResponseQuestionGivesNoHistoryAndClosesTheConne
     history = client.QueryHistory("1");
     finished = true;
   });
-  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); }));
+  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); }, [&] {
+    const std::vector<std::string> seen = server.Connections();
+    return !seen.empty() && seen.back().starts_with("HISTORY");
+  }));
   query.join();
   EXPECT_FALSE(history.has_value());
   EXPECT_EQ(ui.Boxes(), std::vector<std::string>{LinkText(kStrLinkNoResponse)});
@@ -562,6 +573,39 @@ TEST_F(ManagerLinkTest, Issue31_SendToAClosedPeerIsAWriteError) {
   EXPECT_FALSE(client.socket().ReadFieldAlloc(&text, &separator));
   EXPECT_EQ(ui.Boxes().back(), "Attempt to read on closed Kestrova-Manager connection");
   EXPECT_EQ(separator, 0);
+}
+
+// A peer that takes no more bytes: the send waits the reply wait on the
+// clock, then asks 27923; Yes waits again, No closes and fails.
+TEST_F(ManagerLinkTest, SendThatCannotGoOnAsksWhetherToKeepTrying) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);  // never accepted, never read
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ManagerLinkSettings settings;
+  settings.port = ntohs(a.sin_port);
+  ASSERT_TRUE(client.socket().Connect(settings));
+
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped(&clock);
+  ui.answers = {kIdYes, kIdNo};
+  std::atomic<bool> finished{false};
+  bool sent = true;
+  std::thread sender([&] {
+    sent = client.socket().SendBytes(std::string(64 << 20, 'x'));
+    finished = true;
+  });
+  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); }));
+  sender.join();
+  EXPECT_FALSE(sent);
+  const std::string question = LinkText(kStrLinkCannotSend);
+  EXPECT_EQ(ui.Boxes(), (std::vector<std::string>{question, question}));
+  EXPECT_FALSE(client.socket().IsOpen());
+  close(listener);
 }
 
 // The history query sends the spool's waiting units first; with an empty
