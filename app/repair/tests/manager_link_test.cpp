@@ -431,6 +431,7 @@ TEST_F(ManagerLinkTest, HistoryBadInput) {
 }
 
 TEST_F(ManagerLinkTest, HintsReplyReadsIntoRecords) {
+  server.Banner(true);
   server.AnswerOnce(FakeManager::kHints,
                     "HINT" E "0" E "12" E "40.5" S
                     "REPAIR" E "CODE" E "0" E "Mechanical" E "MECH" E "K1" E "Keypad" S
