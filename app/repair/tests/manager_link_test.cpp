@@ -134,7 +134,8 @@ TEST_F(ManagerLinkTest, HostAndPortComeFromTheSettings) {
       {"local: the loopback address whatever VDSystem says", 0, "no.such.host.invalid", true, ""},
       {"remote by dotted address", 1, "127.0.0.1", true, ""},
       {"remote by name", 1, "localhost", true, ""},
-      {"remote name that does not resolve", 1, "no.such.host.invalid", false,
+      // No name service is asked: the test runs without a network.
+      {"remote without a host name", 1, "", false,
        "Cannot resolve hostname for Kestrova-Manager connection"},
   };
   for (const Case& c : kCases) {
