@@ -7,6 +7,7 @@ namespace kestrova {
 
 RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
   sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
+  manager_.SetSpool(&sources_.spool());
   AppHooks().load_customer_library = [this] { return customer_.Load() ? 1 : 0; };
   // The window takes the list over with request 80 and frees it with
   // delete (RunHooks().free_history).
@@ -23,12 +24,20 @@ RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
     *job = std::move(*found);
     return true;
   };
+  services_.show_hints = [this](const std::string& imei_digits, RunChain failures,
+                                const std::string& imei_text, const std::string& row_text) {
+    if (!failures) return false;
+    std::optional<HintList> hints = sources_.FetchHints(imei_digits, *failures);
+    if (!hints || hints->empty() || !show_hints_window) return false;
+    return show_hints_window(std::move(*hints), std::move(failures), imei_text, row_text);
+  };
 }
 
 RepairHooks::~RepairHooks() {
   AppHooks().load_customer_library = nullptr;
   RunHooks().fetch_history = nullptr;
   services_.import_job = nullptr;
+  services_.show_hints = nullptr;
 }
 
 }  // namespace kestrova

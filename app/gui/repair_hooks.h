@@ -3,13 +3,17 @@
 // history, the job import of the Details page. The main window keeps one
 // while it exists; its end removes every hook it set.
 //
-// The manager link and the ODBC exchange are not part of the program yet:
-// until they are, units logged to the manager wait in the spool file and
-// the exchange gives nothing.
+// The ODBC exchange is not part of the program yet: until it is, the
+// exchange gives nothing. The Repair Hints window is not built yet either:
+// until it sets show_hints_window, fetched hints are shown nowhere.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "repair/customer_library.h"
 #include "repair/data_sources.h"
+#include "repair/manager_client.h"
 #include "unit_services.h"
 
 namespace kestrova {
@@ -24,10 +28,18 @@ class RepairHooks {
   DataSources& sources() { return sources_; }
   CustomerLibrary& customer_library() { return customer_; }
 
+  // The Repair Hints window over fetched hints (the hints, the run's
+  // failures, the IMEI text and the run's row text); false when it shows
+  // nothing.
+  std::function<bool(HintList hints, RunChain failures, const std::string& imei_text,
+                     const std::string& row_text)>
+      show_hints_window;
+
  private:
   UnitServices& services_;
   CustomerLibrary customer_;
-  DataSources sources_{nullptr, nullptr, &customer_};
+  ManagerClient manager_;
+  DataSources sources_{&manager_, nullptr, &customer_};
 };
 
 }  // namespace kestrova

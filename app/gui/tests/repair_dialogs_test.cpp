@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "claim_form_data_dlg.h"
+#include "../../repair/tests/fake_manager.h"
+#include "core/config.h"
 #include "core/run_services.h"
 #include "core/settings.h"
 #include "core/ui_bridge.h"
@@ -11,6 +13,8 @@
 #include "manager_backlog_dlg.h"
 #include "repair_hooks.h"
 #include "startup_sequence.h"
+#include "kplatform/registry.h"
+#include "ktest/temp_dir.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {
@@ -164,6 +168,56 @@ TEST_F(RepairWiring, HooksReachTheDataSourcesWhileInstalled) {
   EXPECT_FALSE(AppHooks().load_customer_library);
   EXPECT_FALSE(RunHooks().fetch_history);
   EXPECT_FALSE(services.import_job);
+}
+
+// With DbHistory 1 the history thread's hook and the Hints command ask
+// the manager server.
+TEST_F(RepairWiring, HistoryAndHintsComeFromTheManager) {
+  testing::FakeManager server;
+  kplatform::RegKey key;
+  ASSERT_EQ(kplatform::RegKey::Create(kplatform::Hive::kCurrentUser, AppRegistryKey(), &key), 0);
+  ASSERT_EQ(key.SetDword("TolvexPort", server.port()), 0);
+  server.Answer(testing::FakeManager::kHistory,
+                std::string("DATALOG\x1b" "351234567890123\x1bU\x16" "END\x16\x04"));
+  server.Answer(testing::FakeManager::kHints, std::string("HINT\x1b" "1\x1b" "4\x16" "END\x16\x04"));
+  cfg::DbHistory = 1;
+  ktest::TempDir spool_dir;
+  cfg::VDfile = spool_dir.Join("Kestrova-Manager.log");
+  UnitServices services;
+  {
+    RepairHooks hooks(services);
+    std::unique_ptr<DatalogList> history(
+        static_cast<DatalogList*>(RunHooks().fetch_history("351234567890123")));
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ(history->front().status_code, "U");
+
+    auto failures = [] {
+      RunChain run(new RunRecord);
+      run->results = new ResultRecord;
+      run->results->kind = kMeasureRxLev;
+      return run;
+    };
+    ASSERT_TRUE(services.show_hints);
+    EXPECT_FALSE(services.show_hints("351234567890123", failures(), "35-1234", "Run 1"))
+        << "no hints window yet";
+    HintList shown;
+    hooks.show_hints_window = [&](HintList hints, RunChain, const std::string&,
+                                  const std::string&) {
+      shown = std::move(hints);
+      return true;
+    };
+    EXPECT_TRUE(services.show_hints("351234567890123", failures(), "35-1234", "Run 1"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].unit_count, 4);
+  }
+  EXPECT_FALSE(services.show_hints);
+  EXPECT_TRUE(boxes_.boxes().empty());
+  const std::vector<std::string> seen = server.Connections();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_TRUE(seen[1].starts_with("HISTORY\x1b" "351234567890123"));
+  cfg::DbHistory = 0;
+  cfg::VDfile.clear();
 }
 
 }  // namespace

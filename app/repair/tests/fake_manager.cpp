@@ -1,0 +1,164 @@
+#include "fake_manager.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrova::testing {
+namespace {
+
+constexpr char kEot = 0x04;
+constexpr char kBanner[] = "\x1b[?25l";
+
+FakeManager::Kind KindOf(const std::string& request) {
+  if (request.starts_with("VERSION")) return FakeManager::kVersion;
+  if (request.starts_with("HISTORY")) return FakeManager::kHistory;
+  if (request.starts_with("HINTS")) return FakeManager::kHints;
+  if (request.starts_with("DATALOG")) return FakeManager::kUnit;
+  return FakeManager::kOther;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string VersionReply(const std::string& version) {
+  return "VERSION\x1b" + version + "\x16\x04";
+}
+
+FakeManager::FakeManager() {
+  standing_[kVersion] = VersionReply("2");
+  standing_[kUnit] = std::string("\x06\x04");
+  standing_[kHistory] = std::string("END\x16\x04");
+  standing_[kHints] = std::string("END\x16\x04");
+  standing_[kOther] = std::string("\x04");
+  if (pipe2(wake_, O_CLOEXEC) != 0) std::abort();
+  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listen_fd_, 8) != 0 ||
+      getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    std::abort();
+  }
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+FakeManager::~FakeManager() {
+  const char stop = 1;
+  if (write(wake_[1], &stop, 1) != 1) std::abort();
+  thread_.join();
+  close(listen_fd_);
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+void FakeManager::Banner(bool on) {
+  std::lock_guard lock(mutex_);
+  banner_ = on;
+}
+
+void FakeManager::Answer(Kind kind, Reply reply) {
+  std::lock_guard lock(mutex_);
+  standing_[kind] = std::move(reply);
+}
+
+void FakeManager::AnswerOnce(Kind kind, Reply reply) {
+  std::lock_guard lock(mutex_);
+  once_[kind].push_back(std::move(reply));
+}
+
+std::vector<std::string> FakeManager::Connections() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+int FakeManager::ClosedByClient() const {
+  std::lock_guard lock(mutex_);
+  return closed_by_client_;
+}
+
+FakeManager::Reply FakeManager::ReplyFor(const std::string& request) {
+  std::lock_guard lock(mutex_);
+  const Kind kind = KindOf(request);
+  std::deque<Reply>& once = once_[kind];
+  if (!once.empty()) {
+    Reply r = std::move(once.front());
+    once.pop_front();
+    return r;
+  }
+  return standing_[kind];
+}
+
+void FakeManager::Serve() {
+  for (;;) {
+    pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ServeConnection(fd);
+    close(fd);
+  }
+}
+
+// Reads the request through its EOT, answers, closes. A client that
+// closes first ends the connection there.
+void FakeManager::ServeConnection(int fd) {
+  size_t index = 0;
+  bool banner = false;
+  {
+    std::lock_guard lock(mutex_);
+    index = connections_.size();
+    connections_.emplace_back();
+    banner = banner_;
+  }
+  if (banner && !SendAll(fd, kBanner)) return;
+  std::string request;
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0 && errno != EINTR) return;
+    if (p[1].revents) return;
+    if (!p[0].revents) continue;
+    char bytes[512];
+    const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::lock_guard lock(mutex_);
+      ++closed_by_client_;
+      return;
+    }
+    request.append(bytes, static_cast<size_t>(n));
+    {
+      std::lock_guard lock(mutex_);
+      connections_[index] = request;
+    }
+    if (request.find(kEot) == std::string::npos) continue;
+    const Reply reply = ReplyFor(request);
+    if (!reply) continue;  // never answer: wait for the client to go
+    SendAll(fd, *reply);
+    return;
+  }
+}
+
+}  // namespace kestrova::testing

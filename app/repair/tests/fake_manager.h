@@ -1,0 +1,71 @@
+// A fake manager server for the link tests: a loopback listener on an
+// ephemeral port, served by one thread of the test, one connection at a
+// time (the link never holds two). Each connection's bytes are recorded;
+// a request (everything up to its EOT) gets the reply set for its kind.
+//
+// Knobs: the session banner (the script run-time's cursor-off sequence,
+// sent on accepting), a standing reply per request kind and one-off replies
+// ahead of it. A reply is sent as given (so it may hold a NUL, junk, or
+// stop mid-record) and the connection is then closed; a reply of nullopt
+// is never sent: the server waits until the client closes.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrova::testing {
+
+class FakeManager {
+ public:
+  enum Kind { kVersion, kHistory, kHints, kUnit, kOther };
+  using Reply = std::optional<std::string>;
+
+  FakeManager();
+  ~FakeManager();
+  FakeManager(const FakeManager&) = delete;
+  FakeManager& operator=(const FakeManager&) = delete;
+
+  uint16_t port() const { return port_; }
+
+  void Banner(bool on);
+  // The reply to every request of `kind` (defaults: version 2, ACK EOT,
+  // and END for history and hints).
+  void Answer(Kind kind, Reply reply);
+  // The reply to the next request of `kind`, ahead of the standing one.
+  void AnswerOnce(Kind kind, Reply reply);
+
+  // What each connection received, in the order of the connections.
+  std::vector<std::string> Connections() const;
+  // Connections the client closed while the server still waited on them
+  // (a reply never sent, or an empty request connection).
+  int ClosedByClient() const;
+
+ private:
+  void Serve();
+  void ServeConnection(int fd);
+  Reply ReplyFor(const std::string& request);
+
+  int listen_fd_ = -1;
+  int wake_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  bool banner_ = false;
+  std::map<Kind, Reply> standing_;
+  std::map<Kind, std::deque<Reply>> once_;
+  std::vector<std::string> connections_;
+  int closed_by_client_ = 0;
+  std::thread thread_;
+};
+
+// Reply bytes: "VERSION" ESC `version` SYN EOT.
+std::string VersionReply(const std::string& version);
+
+}  // namespace kestrova::testing
