@@ -584,7 +584,7 @@ void Parser::Command() {
       std::optional<std::string> path = StringEval();
       Expect(';');
       Trace("Reducing command");
-      if (path) scanner_.IncludeSource(*path);
+      if (path && scanner_.IncludeSource(*path) == Scanner::Include::kCannotOpen) ++outcome_.errors;
       return;
     }
     case kTokImmediate: {

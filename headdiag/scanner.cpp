@@ -156,22 +156,18 @@ void Scanner::Reset() {
 }
 
 bool Scanner::ReadFile(const std::string& path, std::string* text, int* error) {
-  std::string raw;
-  *error = kplatform::ReadWholeFile(path, &raw);
-  if (*error != 0) return false;
-  // Text mode: the CR of a CR LF and a closing 0x1A never reach the scanner.
-  text->clear();
-  text->reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i)
-    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text->push_back(raw[i]);
-  if (!text->empty() && text->back() == '\x1a') text->pop_back();
-  return true;
+  *error = kplatform::ReadWholeFile(path, text);
+  return *error == 0;
 }
 
-void Scanner::Push(const std::string& name, std::string text) {
+void Scanner::Push(const std::string& name, std::string raw) {
   Source s;
   s.name = InternSourceName(name);
-  s.text = std::move(text);
+  // Text mode: the CR of a CR LF and a closing 0x1A never reach the scanner.
+  s.text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) s.text.push_back(raw[i]);
+  if (!s.text.empty() && s.text.back() == '\x1a') s.text.pop_back();
   sources_.push_back(std::move(s));
   CurrentPosition().file = sources_.back().name;
   CurrentPosition().line = 1;
@@ -194,25 +190,26 @@ void Scanner::OpenText(const std::string& name, std::string text) {
   Push(name, std::move(text));
 }
 
-void Scanner::IncludeSource(const std::string& path) {
+Scanner::Include Scanner::IncludeSource(const std::string& path) {
   if (depth() > kMaxLoadLevels) {
     ReportScriptError("Loads nested too deep, ignoring\n");
-    return;
+    return Include::kTooDeep;
   }
   for (int i = 0; i < CodeCount(); ++i) {
     const char* name = CodeAt(i).source_name;
     if (name != nullptr && path == name) {
       ReportScriptError("Warning - file %s already loaded - not loading again\n", {path});
-      return;
+      return Include::kAlreadyLoaded;
     }
   }
   std::string text;
   int error = 0;
   if (!ReadFile(path, &text, &error)) {
     ReportScriptError("Couldn't open file %s for reading - %s\n", {path, std::strerror(error)});
-    return;
+    return Include::kCannotOpen;
   }
   Push(path, std::move(text));
+  return Include::kOpened;
 }
 
 void Scanner::CountLine(Source& s) {

@@ -71,7 +71,8 @@ class Scanner {
   // A source held in memory, as if read from a file of that name (tests).
   void OpenText(const std::string& name, std::string text);
   // The LOAD command: nests `path` above the current source.
-  void IncludeSource(const std::string& path);
+  enum class Include { kOpened, kTooDeep, kAlreadyLoaded, kCannotOpen };
+  Include IncludeSource(const std::string& path);
 
   int Lex(TokenValue* value);
 
@@ -90,7 +91,7 @@ class Scanner {
   };
 
   bool ReadFile(const std::string& path, std::string* text, int* error);
-  void Push(const std::string& name, std::string text);
+  void Push(const std::string& name, std::string raw);
   void CountLine(Source& s);
   int Character(Source& s, size_t start, size_t end, TokenValue* value);
   int Text(Source& s, size_t start, size_t end, TokenValue* value);
