@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -231,6 +232,36 @@ TEST_F(CompilerTest, RecoverySkipsToTheNextSemicolonAndGoesOn) {
                               "literal INT 4", "assign", "drop"}));
 }
 
+TEST_F(CompilerTest, WarningsLeaveTheCodeStanding) {
+  struct Row {
+    const char* why;
+    const char* source;
+    std::string diagnostics;
+    size_t code;
+  };
+  const Row kRows[] = {
+      {"variable assigned over a constant", "#define K 1\nK := 2;",
+       At(2) + "Warning - variable K hides a constant\n", 4},
+      {"constant defined over a variable", "x := 1;\n#define X 2\n",
+       At(2) + "Warning - variable X hides the constant\n", 4},
+      {"too many arguments", "FUNCTION h() RETURN 1;\nh(1);",
+       At(2) + "Function h called with too many arguments\n", 9},
+      {"trailing junk", "x := 'ab';", At(1) + "Warning - trailing junk in character constant ignored\n", 4},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(Compile(r.source).errors, 0);
+    EXPECT_EQ(Diagnostics(), r.diagnostics);
+    EXPECT_EQ(static_cast<size_t>(CodeCount()), r.code);
+  }
+}
+
+TEST_F(CompilerTest, DefinitionOfAnEmptyVariableTakesZero) {
+  EXPECT_EQ(Compile("#define E never\nPRINT(E);\nRUN;").errors, 0);
+  EXPECT_EQ(Diagnostics(), At(1) + "Variable 'never' empty\nRunning..\nDone\n");
+  EXPECT_EQ(output_.text(), "0\n");
+}
+
 TEST_F(CompilerTest, RedefinedFunctionWinsForLaterCalls) {
   CompileOutcome outcome = Compile(
       "FUNCTION f() RETURN 1;\nPRINT(f());\nFUNCTION F() RETURN 2;\nPRINT(f());\nRUN;");
@@ -382,6 +413,24 @@ TEST_F(CompilerFiles, EleventhNestedLoadIsRefused) {
             "R740Test script 'l10.vms' at line 2 --- Loads nested too deep, ignoring\n"
             "File Compiled !\n");
   EXPECT_EQ(CodeAt(CodeCount() - 1).source_name, std::string(dir_.Join("l10.vms")));
+}
+
+TEST_F(CompilerFiles, SourceOfDefinitionsSavesItsConstants) {
+  std::string saved = dir_.Join("defs.vmd");
+  CompileOutcome outcome =
+      Compile("#define A 7\n#define B \"bee\"\nSAVE \"" + saved + "\";");
+  EXPECT_EQ(outcome.errors, 0);
+  EXPECT_EQ(CodeCount(), 0);
+  ClearProgram();
+  ASSERT_EQ(LoadProgram(saved), 0);
+  EXPECT_EQ(CodeCount(), 0);
+  const SymbolRecord* b = CurrentProgram().constants;
+  ASSERT_NE(b, nullptr);
+  const SymbolRecord* a = b->next;
+  ASSERT_NE(a, nullptr);
+  std::vector<std::string> names{a->name, b->name};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(CompilerFiles, MissingSourcesAreReported) {
