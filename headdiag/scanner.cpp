@@ -334,7 +334,11 @@ int Scanner::Lex(TokenValue* value) {
     const std::string& t = s.text;
     if (in_comment_) SkipBlockComment(s);
     if (s.pos >= t.size()) {
-      if (sources_.size() == 1) return kTokEnd;
+      if (sources_.size() == 1) {
+        token_column_ = static_cast<int>(s.pos - s.line_start) + 1;
+        token_line_ = s.line;
+        return kTokEnd;
+      }
       sources_.pop_back();
       CurrentPosition().file = sources_.back().name;
       CurrentPosition().line = sources_.back().line;

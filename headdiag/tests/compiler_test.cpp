@@ -212,6 +212,7 @@ TEST_F(CompilerTest, SyntaxErrorsNameLineAndColumn) {
       // The position rule: a token that opens a line reports the line ended
       // before it.
       {"error on the first token of a line", "x := 1\n\n)", At(2) + "parse error at column 1\n"},
+      {"source ends inside a statement", "x := 1;\ny := 2", At(2) + "parse error at column 7\n"},
       {"definition ends at its line end", "#define N 1 +\n2;\nz := 3;",
        At(1) + "parse error at column 14\n"},
   };
