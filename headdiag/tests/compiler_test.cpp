@@ -369,6 +369,23 @@ TEST_F(CompilerTest, Issue44_FatalCompileTimeRunAbandonsTheItem) {
   }
 }
 
+TEST_F(CompilerTest, CallsInsideArgumentsNestOneHundredDeep) {
+  auto nested = [](int depth) {
+    return "x := " + [&] {
+      std::string calls;
+      for (int i = 0; i < depth; ++i) calls += "f(";
+      return calls;
+    }() + "1" + std::string(static_cast<size_t>(depth), ')') + ";\n";
+  };
+  // The outermost call is not saved: 100 saved calls allow 101 in all.
+  EXPECT_EQ(Compile("FUNCTION f(a) RETURN a;\n" + nested(101)).errors, 0);
+  EXPECT_EQ(CodeCount(), 5 + 1 + 1 + 101 + 2);
+  EXPECT_EQ(Diagnostics(), "");
+  EXPECT_EQ(Compile("FUNCTION f(a) RETURN a;\n" + nested(102) + "y := 1;").errors, 1);
+  EXPECT_EQ(Diagnostics(), At(2) + "Function nesting overflow\n");
+  EXPECT_EQ(CodeCount(), 5 + 4);
+}
+
 TEST_F(CompilerTest, ParserStackStopsAt10000Entries) {
   std::string deep = "x := " + std::string(20000, '(') + "1" + std::string(20000, ')') + ";";
   CompileOutcome outcome = Compile(deep + "\ny := 1;");
