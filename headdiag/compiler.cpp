@@ -530,8 +530,9 @@ void Parser::FunctionDecl() {
   Expect('(');
   if (Peek() == kTokId) {
     do {
+      std::string parameter = ExpectId();
       auto* p = new ParameterRecord;
-      p->name = ExpectId();
+      p->name = parameter;
       p->next = f->parameters;
       f->parameters = p;
       ++f->parameter_count;
