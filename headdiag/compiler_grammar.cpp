@@ -8,10 +8,6 @@
 namespace headdiag::compiler_detail {
 namespace {
 
-struct NamedCode {
-  const char* name;
-  char code;
-};
 constexpr NamedCode kMessageBoxStyles[] = {
     {"OK", 'O'}, {"OKCANCEL", 'C'}, {"YESNO", 'Y'}, {"YESNOCANCEL", 'N'}, {"RETRYCANCEL", 'R'}};
 constexpr NamedCode kMessageBoxIcons[] = {
@@ -82,15 +78,35 @@ const PlainBuiltin* FindPlain(const PlainBuiltin (&table)[N], int token) {
   return nullptr;
 }
 
+// The built-in terms whose arguments are not all expressions, with the
+// expressions they take before (or, for a value, after) their own part.
+constexpr ShapedBuiltin kShapedBuiltins[] = {
+    {kTokSelectOne, Shape::kItems, 3, "select_one", nullptr},
+    {kTokSelectMultiple, Shape::kItems, 3, "select_multiple", nullptr},
+    {kTokMessageBox, Shape::kMessageBox, 2, "msgbox", nullptr},
+    {kTokGrpIndex, Shape::kOption, 2, "grpindex", "EXCEPT"},
+    {kTokStrTranslate, Shape::kOption, 3, "strtranslate", "SQUEEZE"},
+    {kTokStrReplace, Shape::kReplace, 3, "strreplace", nullptr},
+    {kTokRcvd, Shape::kMessage, 0, "rcvd_message", nullptr},
+    {kTokPeekVal, Shape::kValue, 1, "peek_val", nullptr},
+    {kTokPokeVal, Shape::kValue, 2, "poke_val", nullptr},
+    {kTokValSize, Shape::kValue, 0, "val_size", nullptr},
+    {kTokVtos, Shape::kValue, 0, "vtos", nullptr},
+    {kTokSprintf, Shape::kFormat, 1, "sprintf_done", nullptr},
+};
+
+const ShapedBuiltin* FindShaped(int token) {
+  for (const ShapedBuiltin& b : kShapedBuiltins)
+    if (b.token == token) return &b;
+  return nullptr;
+}
+
 bool StartsTerm(int token) {
   switch (token) {
     case kTokDbl: case kTokUint: case kTokStringConst: case kTokId: case '(':
-    case kTokSelectOne: case kTokSelectMultiple: case kTokMessageBox: case kTokGrpIndex:
-    case kTokStrReplace: case kTokStrTranslate: case kTokRcvd: case kTokPeekVal:
-    case kTokPokeVal: case kTokValSize: case kTokVtos: case kTokSprintf:
       return true;
     default:
-      return FindPlain(kPlainBuiltins, token) != nullptr;
+      return FindPlain(kPlainBuiltins, token) != nullptr || FindShaped(token) != nullptr;
   }
 }
 
@@ -392,9 +408,10 @@ const DictionaryNode* Parser::ValueRef(const std::string& message_name) {
   return value;
 }
 
-bool Parser::OptionWord(const char* word, const char* message) {
+bool Parser::OptionWord(const char* word) {
   std::string name = ExpectId();
-  if (!kplatform::EqualNoCase(name, word)) SemanticError(message, {name});
+  if (!kplatform::EqualNoCase(name, word))
+    SemanticError(std::string("Got %s, expected ") + word + "\n", {name});
   return true;
 }
 
@@ -438,136 +455,84 @@ void Parser::Primary() {
       Exp();
       Expect(')');
       return;
-    case kTokSelectOne:
-    case kTokSelectMultiple: {
-      Consume();
-      Expect('(');
-      for (int k = 0; k < 3; ++k) {
-        Exp();
-        Expect(',');
-      }
+    default:
+      break;
+  }
+  const ShapedBuiltin* b = FindShaped(token);
+  if (b == nullptr) SyntaxError();
+  Shaped(*b);
+}
+
+// A built-in term whose arguments are not all expressions.
+void Parser::Shaped(const ShapedBuiltin& b) {
+  Consume();
+  Expect('(');
+  Value v{};
+  if (b.shape == Shape::kMessage) {
+    v.node = MessageRef();
+    EmitOperand("literal", kMessageTyp, v);
+  } else if (b.shape == Shape::kValue) {
+    std::string message = ExpectId();
+    Expect('.');
+    v.node = ValueRef(message);
+    EmitOperand("literal", kValueTyp, v);
+  }
+  for (int k = 0; k < b.expressions; ++k) {
+    if (k > 0 || b.shape == Shape::kValue) Expect(',');
+    Exp();
+  }
+  switch (b.shape) {
+    case Shape::kItems: {
       int32_t items = 0;
       do {
-        Exp();
-        ++items;
-      } while (Accept(','));
-      Expect(')');
-      EmitInt("literal", kInt, items);
-      Emit(token == kTokSelectOne ? "select_one" : "select_multiple");
-      return;
-    }
-    case kTokMessageBox: case kTokGrpIndex: case kTokStrTranslate: case kTokStrReplace:
-    case kTokRcvd: case kTokPeekVal: case kTokPokeVal: case kTokValSize: case kTokVtos:
-    case kTokSprintf:
-      break;
-    default:
-      SyntaxError();
-  }
-  Consume();
-  switch (token) {
-    case kTokMessageBox: {
-      Expect('(');
-      Exp();
-      Expect(',');
-      Exp();
-      Expect(',');
-      std::string style = ExpectId();
-      const NamedCode* s = FindNamedCode(kMessageBoxStyles, style);
-      if (s == nullptr) SemanticError("%s not a valid argument\n", {style});
-      EmitInt("literal", kInt, s->code);
-      Expect(',');
-      std::string icon = ExpectId();
-      const NamedCode* i = FindNamedCode(kMessageBoxIcons, icon);
-      if (i == nullptr) SemanticError("%s not a valid argument\n", {icon});
-      EmitInt("literal", kInt, i->code);
-      Expect(')');
-      Emit("msgbox");
-      return;
-    }
-    case kTokGrpIndex:
-    case kTokStrTranslate: {
-      Expect('(');
-      int count = token == kTokGrpIndex ? 2 : 3;
-      for (int k = 0; k < count; ++k) {
-        if (k > 0) Expect(',');
-        Exp();
-      }
-      bool option = false;
-      if (Accept(',')) {
-        option = token == kTokGrpIndex
-                     ? OptionWord("EXCEPT", "Got %s, expected EXCEPT\n")
-                     : OptionWord("SQUEEZE", "Got %s, expected SQUEEZE\n");
-      }
-      Expect(')');
-      EmitInt("literal", kInt, option ? 1 : 0);
-      Emit(token == kTokGrpIndex ? "grpindex" : "strtranslate");
-      return;
-    }
-    case kTokStrReplace: {
-      Expect('(');
-      Exp();
-      Expect(',');
-      Exp();
-      Expect(',');
-      Exp();
-      Expect(',');
-      std::string word = ExpectId();
-      int32_t global;
-      if (kplatform::EqualNoCase(word, "FIRST")) {
-        global = 0;
-      } else if (kplatform::EqualNoCase(word, "GLOBAL")) {
-        global = 1;
-      } else {
-        SemanticError("Got %s, expected FIRST or GLOBAL\n", {word});
-      }
-      Expect(')');
-      EmitInt("literal", kInt, global);
-      Emit("strreplace");
-      return;
-    }
-    case kTokRcvd: {
-      Expect('(');
-      v.node = MessageRef();
-      EmitOperand("literal", kMessageTyp, v);
-      Expect(')');
-      Emit("rcvd_message");
-      return;
-    }
-    case kTokPeekVal:
-    case kTokPokeVal:
-    case kTokValSize:
-    case kTokVtos: {
-      Expect('(');
-      std::string message = ExpectId();
-      Expect('.');
-      v.node = ValueRef(message);
-      EmitOperand("literal", kValueTyp, v);
-      int more = token == kTokPeekVal ? 1 : token == kTokPokeVal ? 2 : 0;
-      for (int k = 0; k < more; ++k) {
         Expect(',');
         Exp();
-      }
-      Expect(')');
-      Emit(token == kTokPeekVal   ? "peek_val"
-           : token == kTokPokeVal ? "poke_val"
-           : token == kTokValSize ? "val_size"
-                                  : "vtos");
-      return;
+        ++items;
+      } while (Peek() == ',');
+      EmitInt("literal", kInt, items);
+      break;
     }
-    case kTokSprintf:
-      Expect('(');
-      Exp();
+    case Shape::kMessageBox:
+      Expect(',');
+      EmitInt("literal", kInt, NamedArgument(kMessageBoxStyles));
+      Expect(',');
+      EmitInt("literal", kInt, NamedArgument(kMessageBoxIcons));
+      break;
+    case Shape::kOption: {
+      bool option = Accept(',') && OptionWord(b.option);
+      EmitInt("literal", kInt, option ? 1 : 0);
+      break;
+    }
+    case Shape::kReplace: {
+      Expect(',');
+      std::string word = ExpectId();
+      bool global = kplatform::EqualNoCase(word, "GLOBAL");
+      if (!global && !kplatform::EqualNoCase(word, "FIRST"))
+        SemanticError("Got %s, expected FIRST or GLOBAL\n", {word});
+      EmitInt("literal", kInt, global ? 1 : 0);
+      break;
+    }
+    case Shape::kFormat:
       Emit("sprintf_prep");
       while (Accept(',')) {
         Exp();
         Emit("sprintf_arg");
       }
-      Expect(')');
-      Emit("sprintf_done");
-      return;
-    default:
-      SyntaxError();
+      break;
+    case Shape::kMessage:
+    case Shape::kValue:
+      break;
   }
+  Expect(')');
+  Emit(b.operation);
+}
+
+template <size_t N>
+int32_t Parser::NamedArgument(const NamedCode (&table)[N]) {
+  std::string name = ExpectId();
+  const NamedCode* entry = FindNamedCode(table, name);
+  if (entry == nullptr) SemanticError("%s not a valid argument\n", {name});
+  return entry->code;
 }
 
 void Parser::IdTerm(const std::string& name) {

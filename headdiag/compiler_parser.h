@@ -30,6 +30,20 @@ struct AbandonItem {
   bool complete;
 };
 
+struct NamedCode {
+  const char* name;
+  char code;
+};
+
+enum class Shape { kItems, kMessageBox, kOption, kReplace, kMessage, kValue, kFormat };
+struct ShapedBuiltin {
+  int token;
+  Shape shape;
+  int expressions;
+  const char* operation;
+  const char* option;  // kOption: the one word accepted
+};
+
 // The position of the named operation in the operation table.
 int OperationNamed(const char* name);
 // Whether a token can begin an expression.
@@ -87,7 +101,10 @@ class Parser {
   const DictionaryNode* ValueRef(const std::string& message_name);
   const DictionaryNode* MessageRef();
   void Arguments(int count);
-  bool OptionWord(const char* word, const char* message);
+  bool OptionWord(const char* word);
+  void Shaped(const ShapedBuiltin& builtin);
+  template <size_t N>
+  int32_t NamedArgument(const NamedCode (&table)[N]);
 
   // ---- code
   int Emit(const char* operation);
