@@ -13,6 +13,7 @@
 #include "machine_fixture.h"
 #include "program_file.h"
 #include "scanner.h"
+#include "tasks.h"
 
 namespace headdiag {
 namespace {
@@ -261,6 +262,16 @@ TEST_F(CompilerTest, DefinitionOfAnEmptyVariableTakesZero) {
   EXPECT_EQ(Compile("#define E never\nPRINT(E);\nRUN;").errors, 0);
   EXPECT_EQ(Diagnostics(), At(1) + "Variable 'never' empty\nRunning..\nDone\n");
   EXPECT_EQ(output_.text(), "0\n");
+}
+
+TEST_F(CompilerTest, EveryItemGivesTheBackgroundTasksOneTurn) {
+  int turns = 0;
+  BackgroundTask task([&turns] { ++turns; });
+  ProgramTasks().InstallTask(task);
+  // Two statements, a failed one, a definition and a function.
+  Compile("x := 1; y := 2;\nz := ;\n#define N 1\nFUNCTION f() RETURN 1;");
+  ProgramTasks().RemoveTask(task);
+  EXPECT_EQ(turns, 5);
 }
 
 TEST_F(CompilerTest, RedefinedFunctionWinsForLaterCalls) {
