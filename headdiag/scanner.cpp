@@ -1,6 +1,9 @@
 #include "scanner.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kplatform/paths.h"
@@ -157,6 +160,12 @@ void Scanner::Reset() {
 
 bool Scanner::ReadFile(const std::string& path, std::string* text, int* error) {
   *error = kplatform::ReadWholeFile(path, text);
+  // A file that opened but could not be read, or not held in memory, ends the
+  // program as it did on Windows; the caller reports the rest as unopened.
+  if (*error == EIO || *error == ENOMEM || *error == EFBIG) {
+    std::fprintf(stderr, "R740Test: error reading %s - %s\n", path.c_str(), std::strerror(*error));
+    std::exit(2);
+  }
   return *error == 0;
 }
 

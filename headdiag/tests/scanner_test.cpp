@@ -151,5 +151,11 @@ TEST_F(ScannerTest, PositionIsTheLineEndedLastUntilTheNextTokenRequest) {
   s.Reset();
 }
 
+TEST_F(ScannerTest, ReadErrorEndsTheProgramWithStatus2) {
+  // Opens as a regular file and fails its read with EIO.
+  EXPECT_EXIT(SourceScanner().OpenSource("/proc/self/mem"), testing::ExitedWithCode(2),
+              "R740Test: error reading /proc/self/mem - Input/output error");
+}
+
 }  // namespace
 }  // namespace headdiag
