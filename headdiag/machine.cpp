@@ -189,8 +189,18 @@ void FinishRun() {
   }
 }
 
+namespace {
+uint64_t& Generation() {
+  static uint64_t generation = 0;
+  return generation;
+}
+}  // namespace
+
+uint64_t ProgramGeneration() { return Generation(); }
+
 void ClearProgram() {
   MachineState& s = State();
+  ++Generation();
   TruncateCode(0);
   FreeSymbols(s.program.variables);
   FreeSymbols(s.program.constants);

@@ -157,6 +157,9 @@ void TruncateCode(int index);
 void ResetMachine();
 void FinishRun();
 void ClearProgram();
+// Counts ClearProgram calls, so the compiler can tell that the records and
+// code it holds were discarded under it.
+uint64_t ProgramGeneration();
 
 // ---- the compile stacks of the compiler -------------------------------
 class CompileStack {

@@ -1,26 +1,43 @@
 // R740Test: the test-head diagnostic program.
 //
 //   R740Test --run FILE.vmd
+//   R740Test --compile FILE.vms
 //
-// Loads a compiled program file and runs it with no window: the script's
-// Output text goes to standard output, Status text to standard error. The
-// exit status is 0 when the program was loaded and run (an ABORT in the
-// script included), 1 to 4 the loader's result, 5 when a fatal run-time
-// error ended the run. The windows are not built yet.
+// Both work with no window: the script's Output text goes to standard output,
+// Status text to standard error.
+//
+// --run loads a compiled program file and runs it. The exit status is 0 when
+// the program was loaded and run (an ABORT in the script included), 1 to 4
+// the loader's result, 5 when a fatal run-time error ended the run.
+//
+// --compile compiles a source, carrying out its commands (RUN, SAVE, ...) as
+// they are read. The exit status is 0 when no error was reported (warnings
+// do not count), 1 after a syntax or semantic error, a fatal run-time error
+// or a source that cannot be opened.
+//
+// The windows are not built yet.
 #include <cstdio>
 #include <cstring>
 
+#include "compiler.h"
 #include "machine.h"
 #include "operations.h"
 #include "program_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::strcmp(argv[1], "--run") != 0) {
-    std::fputs("usage: R740Test --run FILE.vmd\n", stderr);
+  const bool run = argc == 3 && std::strcmp(argv[1], "--run") == 0;
+  const bool compile = argc == 3 && std::strcmp(argv[1], "--compile") == 0;
+  if (!run && !compile) {
+    std::fputs("usage: R740Test --run FILE.vmd\n       R740Test --compile FILE.vms\n", stderr);
     return 2;
   }
   headdiag::MarkProgramStart();
-  int result = headdiag::RunProgramFile(argv[2]);
+  int result;
+  if (run) {
+    result = headdiag::RunProgramFile(argv[2]);
+  } else {
+    result = headdiag::CompileSource(argv[2]).errors > 0 ? 1 : 0;
+  }
   headdiag::ClearProgram();
   std::fflush(stdout);
   return result;
