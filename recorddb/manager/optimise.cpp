@@ -199,10 +199,12 @@ class Optimiser {
     if (source == nullptr) return false;
     std::vector<krecdb::Instance> instances;
     std::unordered_set<uint32_t> seen;
+    // Up to the tail the entry had when read: an instance appended since is
+    // the next pass's, which finds the new tail.
     for (uint32_t at = first; at != 0 && seen.insert(at).second;) {
       krecdb::Instance instance;
       if (!krecdb::ReadInstance(*source, at, &instance)) break;
-      at = instance.header.next;
+      at = instance.offset == e.tail ? 0 : instance.header.next;
       instances.push_back(std::move(instance));
     }
     if (e.status < 32 && instances.size() > 1) instances.erase(instances.begin(), instances.end() - 1);
