@@ -84,6 +84,10 @@ class KdbmProcessTest : public ::testing::Test {
   ktest::TempDir dir_;
 };
 
+TEST(KdbmSampleTest, TheBundledSampleIsTheFixture) {
+  EXPECT_EQ(ReadFile(std::string(KDBM_SAMPLES) + "/orders.xpt"), OrdersXpt());
+}
+
 TEST_F(KdbmProcessTest, ListsKeysWithCountsAndStatuses) {
   const RunResult r = Run({"-b", "-plist.log", "-l", "orders.fti"});
   ASSERT_EQ(r.status, 0);
