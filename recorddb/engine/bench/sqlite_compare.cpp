@@ -2,11 +2,12 @@
 // on the same records, one commit per record in both. Not a test: run it by
 // hand and read the ratios (engine rate / SQLite rate).
 //
-//   recdb_sqlite_bench [RECORDS] [DIRECTORY]
+//   recdb_sqlite_bench [RECORDS] [DIRECTORY] [on|off]
 //
 // RECORDS (default 100000) of an 8-byte key and 100 bytes of data. Run twice:
 // flushAfterWrite on against PRAGMA synchronous=FULL (an fsync per commit),
-// and off against synchronous=OFF. A lookup finds the key and reads its data.
+// and off against synchronous=OFF (or only the one named). A lookup finds
+// the key and reads its data.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -119,6 +120,7 @@ bool Sqlite(const std::string& path, int n, bool full, Rates* rates) {
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
   std::string base = argc > 2 ? argv[2] : "";
+  const std::string only = argc > 3 ? argv[3] : "";
   if (base.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
   std::printf("%d records, 8-byte keys, 100 bytes of data, one commit each, in %s\n", n,
               base.c_str());
   for (const bool sync : {true, false}) {
+    if ((only == "on" && !sync) || (only == "off" && sync)) continue;
     const std::string dir = base + (sync ? "/sync" : "/nosync");
     if (::mkdir(dir.c_str(), 0700) != 0) {
       std::perror(dir.c_str());
