@@ -361,6 +361,18 @@ int DbSetTime(const char* database, const char* key, uint32_t time) {
   return RewriteLocked(database, key, time, 0, 0, false);
 }
 
+int DbSetTimeAndFlags(DatabaseSlot* slot, const char* key, uint32_t time, uint32_t flags) {
+  if (slot == nullptr || slot->indexFd < 0 || !slot->forUpdate) return Fail(kErrIllegalMode, -1);
+  if (ProbeDatabase(slot) != 0) return -1;
+  KeySearch search;
+  if (Find(*slot, KeyOf(key), &search) != 3) return Fail(kErrNoKey, -1);
+  JournalScope change(slot);
+  KeyEntry entry = search.entry;
+  entry.time = time;
+  entry.flags = flags;
+  return change.Commit(WriteKeyEntry(slot, search.entryPos, entry));
+}
+
 int DbRebalanceBucket(DatabaseSlot* slot, int u, int64_t excluded) {
   if (slot == nullptr || slot->indexFd < 0 || u < 0 || u >= kBuckets) {
     return Fail(kErrWriteFdb, -1);

@@ -227,6 +227,10 @@ int DbSetStatusLocked(const char* database, const char* key, int status);
 // Flags: 0 set, 1 add, 2 subtract, 3 or, 4 clear bits; time now. 0 or -1.
 int DbModifyFlags(const char* database, const char* key, int operation, uint32_t value);
 int DbSetTime(const char* database, const char* key, uint32_t time);
+// Sets a key's time and flags together in an open slot for update; the
+// caller holds the global lock (kdbm's optimise keeps it across calls).
+// 0 or -1 (error 4, 7 or 8).
+int DbSetTimeAndFlags(DatabaseSlot* slot, const char* key, uint32_t time, uint32_t flags);
 // Rebuilds the bucket's tree balanced by midpoints, without `excluded`
 // (-1: none). 0 or -1 (error 2, the tree unchanged).
 int DbRebalanceBucket(DatabaseSlot* slot, int bucket, int64_t excluded);

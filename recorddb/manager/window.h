@@ -1,0 +1,11 @@
+// kdbm's window: the log pane, the command line run once the window exists,
+// boxes through kui. Menus and dialogs come later.
+#pragma once
+
+namespace kdbm {
+
+// The whole program: returns its exit status (0 when every operation
+// succeeded, else 1).
+int RunProgram(int argc, char** argv);
+
+}  // namespace kdbm
