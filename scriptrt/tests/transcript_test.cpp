@@ -120,8 +120,8 @@ TEST(Transcript, ExitNewAndIjump) {
       {"EXIT with no argument", "(EXIT)", "", "", 0},
       {"EXIT with a negative code", "(EXIT -2)", "", "", -2},
       {"NEW drops every variable", R"k((SET v 1) (NEW "") (PRINT v (TRACE)))k", "<NIL>Undefined Variable "},
-      {"NEW names a function to run", R"k((NEW "start"))k", "",
-       "Script function calls not available in this version{start}\n", -1},
+      {"NEW names a function that no library holds", R"k((NEW "start"))k", "",
+       "Library/Function missing\n", -1},
       {"IJUMP goes to the top level, keeping variables",
        R"k((SET v 1) (PRINT "a" (IJUMP) "b") (PRINT v))k", "1"},
       {"IJUMP with a text", R"k((IJUMP "(X)") (PRINT "next"))k", "next"},
@@ -136,9 +136,9 @@ TEST(Transcript, FatalErrors) {
       {"MAKELIB", "(MAKELIB)", "", "MAKELIB UNSUPPORTED\n", -1},
       {"MOUSE", "(MOUSE)", "", "No Mouse available in this version\n", -1},
       {"TRACE with a level", "(TRACE 1)", "", "TRACE LEVELS UNSUPPORTED\n", -1},
-      {"a keyword of a later step", "(ADD 1 2)", "", "ADD not available in this version\n", -1},
-      {"a script function call", "(PRINT (myfunc 1))", "",
-       "Script function calls not available in this version{myfunc}\n", -1},
+      {"a keyword of a later step", "(KEY 1 2)", "", "KEY not available in this version\n", -1},
+      {"a script function that no library holds", "(PRINT (myfunc 1))", "",
+       " Syntax Error: FUNCTION NOT FOUND{myfunc}\n", -1},
       {"a database field name", "(PRINT $field)", "",
        "Database fields not available in this version{$field}\n", -1},
       {"a script that does not compile", "(PRINT \"a\")\n(PRINT", "",
@@ -164,7 +164,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 30);  // the 30 keywords this step has
+  EXPECT_EQ(later, kKeywordCount - 77);  // the 77 keywords the run-time has so far
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {
