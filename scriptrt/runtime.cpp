@@ -180,7 +180,12 @@ int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) {
   interrupt_ready_ = true;
   std::string pending_function;
   ValueNode* form = forms;
-  while (form != nullptr || !pending_function.empty()) {
+  bool called = !options_.call_after_forms;
+  while (form != nullptr || !pending_function.empty() || !called) {
+    if (form == nullptr && pending_function.empty() && !called) {
+      called = true;
+      pending_function = options_.function;
+    }
     try {
       if (!pending_function.empty()) {
         const std::string name = std::move(pending_function);

@@ -82,6 +82,7 @@ struct RunOptions {
   std::FILE* error_stream = stderr;  // EPRINT's target
   LibraryOpen open_library;          // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;              // empty: the headless pump
+  bool call_after_forms = false;     // run `function` by name after the forms
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
