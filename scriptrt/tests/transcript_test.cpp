@@ -1,5 +1,5 @@
-// kmorv-run transcripts: a script in; its standard output, standard error
-// (fatal messages, EPRINT) and exit code out. TRACE shows the failure texts.
+// kmorv-run transcripts of the control forms, variables, printing and the
+// fatal path (run_text.h).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,57 +12,11 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "keywords.h"
+#include "run_text.h"
 #include "runner.h"
 
 namespace kmorv {
 namespace {
-
-struct Transcript {
-  std::string out;
-  std::string err;
-  int code = 0;
-};
-
-Transcript RunText(const std::string& script, std::vector<std::string> args = {}) {
-  char* out_buf = nullptr;
-  char* err_buf = nullptr;
-  size_t out_len = 0, err_len = 0;
-  std::FILE* out = open_memstream(&out_buf, &out_len);
-  std::FILE* err = open_memstream(&err_buf, &err_len);
-  ScriptRun run;
-  run.text = script;
-  run.name = "t.kmv";
-  run.args = std::move(args);
-  run.out = out;
-  run.err = err;
-  Transcript t;
-  t.code = RunScript(run);
-  std::fclose(out);
-  std::fclose(err);
-  t.out.assign(out_buf, out_len);
-  t.err.assign(err_buf, err_len);
-  std::free(out_buf);
-  std::free(err_buf);
-  return t;
-}
-
-struct Case {
-  const char* why;
-  std::string script;
-  std::string out = "";
-  std::string err = "";
-  int code = 0;
-};
-
-void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& args = {}) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
-    const Transcript t = RunText(c.script, args);
-    EXPECT_EQ(t.out, c.out);
-    EXPECT_EQ(t.err, c.err);
-    EXPECT_EQ(t.code, c.code);
-  }
-}
 
 // "(FAILS 1)" fails with an empty failure text; an undefined name fails with
 // "Undefined Variable ".
