@@ -1,6 +1,8 @@
 // The MATCHES matcher; see matcher.h.
 #include "matcher.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -9,6 +11,16 @@ namespace {
 
 constexpr size_t kCompiledLimit = 512;
 constexpr int kMaxGroups = 9;
+
+// A search state: item, position, and the groups that still matter.
+using StateKey = std::array<int32_t, 2 + 2 * kMaxGroups>;
+struct StateKeyHash {
+  size_t operator()(const StateKey& k) const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const int32_t v : k) h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
 
 // Bytes each item takes in the BSD compiled form.
 size_t CompiledSize(bool set, bool any) { return set ? 17 : any ? 1 : 2; }
@@ -114,6 +126,11 @@ const char* CompiledPattern::Compile(std::string_view re) {
     star_ordinary = false;
   }
   if (!open.empty()) return items_.clear(), "unmatched \\(";
+  referenced_from_.assign(items_.size() + 1, 0);
+  for (size_t k = items_.size(); k-- > 0;) {
+    referenced_from_[k] = referenced_from_[k + 1];
+    if (items_[k].op == Op::kRef) referenced_from_[k] |= 1u << items_[k].group;
+  }
   return nullptr;
 }
 
@@ -125,16 +142,24 @@ struct CompiledPattern::Search {
   int start[kMaxGroups + 1] = {};
   int end[kMaxGroups + 1] = {};
   std::vector<bool> failed;                     // without back-references
-  std::unordered_set<std::string> failed_with;  // with them: the group texts count
+  std::unordered_set<StateKey, StateKeyHash> failed_with;  // with them: the groups count too
 
   Search(const CompiledPattern& pattern, std::string_view subject) : p(pattern), s(subject) {
     for (int g = 0; g <= kMaxGroups; ++g) start[g] = end[g] = -1;
     if (!p.has_refs_) failed.assign((p.items_.size() + 1) * (s.size() + 1), false);
   }
 
-  std::string Key(size_t i, size_t pos) const {
-    std::string key = std::to_string(i) + ":" + std::to_string(pos);
-    for (int g = 1; g <= kMaxGroups; ++g) key += "," + std::to_string(start[g]) + "-" + std::to_string(end[g]);
+  // Only the groups that a back-reference at or after item i refers to
+  // decide what can still match from there.
+  StateKey Key(size_t i, size_t pos) const {
+    StateKey key{};
+    key[0] = static_cast<int32_t>(i);
+    key[1] = static_cast<int32_t>(pos);
+    for (int g = 1; g <= kMaxGroups; ++g) {
+      if ((p.referenced_from_[i] >> g & 1) == 0) continue;
+      key[2 * g] = start[g] + 1;
+      key[2 * g + 1] = end[g] + 1;
+    }
     return key;
   }
 
@@ -152,7 +177,7 @@ struct CompiledPattern::Search {
     if (i == p.items_.size()) return true;
     const size_t slot = i * (s.size() + 1) + pos;
     if (!p.has_refs_ && failed[slot]) return false;
-    std::string key;
+    StateKey key{};
     if (p.has_refs_) {
       key = Key(i, pos);
       if (failed_with.count(key) != 0) return false;

@@ -42,6 +42,7 @@ class CompiledPattern {
   struct Search;
 
   std::vector<Item> items_;
+  std::vector<unsigned> referenced_from_;  // bit g: group g is referred to at or after item k
   bool anchored_ = false;
   bool has_refs_ = false;
 };
