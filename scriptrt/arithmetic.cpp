@@ -310,8 +310,6 @@ double ScaleOf(char letter) {
   }
 }
 
-}  // namespace
-
 // Engineering notation: "4k7" is 4.7e3, "2.2u" 2.2e-6.
 double EngineeringValue(const std::string& s) {
   std::string copy;
@@ -330,7 +328,9 @@ double EngineeringValue(const std::string& s) {
   return CFloat(copy) * ScaleOf(letter);
 }
 
-enum ConvertOp { kInt = 1, kFloat, kString_, kType };
+enum ConvertOp { kInt = 1, kFloat, kToString, kType };
+
+}  // namespace
 
 int CmdConvert(Runtime& rt, ValueNode* args, int op) {
   const Value x = EvaluateArg(rt, args);

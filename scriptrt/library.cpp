@@ -24,6 +24,7 @@ constexpr int kTypeVariable = 1;
 constexpr int kTypeLibrary = 2;
 constexpr char kStoredInteger = 2;
 constexpr char kStoredDouble = 3;
+constexpr int kOpLibsave = 1;  // the keyword table's operation code
 
 std::string FromEnvironment(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
@@ -104,7 +105,7 @@ int CmdLibload(Runtime& rt, ValueNode* args, int op) {
     if (rt.Evaluate(args->next) != kString) return rt.Fail("#1");
     library = rt.result().text;
   }
-  if (op == 1) return kFailed;  // LIBSAVE: this run-time does not write libraries
+  if (op == kOpLibsave) return kFailed;  // this run-time does not write libraries
   if (rt.LoadLibraryFunction(library.c_str(), name.c_str()) == 0) {
     rt.result().integer = 0;
     return kFailed;

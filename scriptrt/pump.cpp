@@ -1,6 +1,8 @@
 // The headless pump, SLEEP and the engine's WaitSeconds; see pump.h.
 #include "pump.h"
 
+#include <algorithm>
+
 #include "engine/krecdb.h"
 #include "keywords.h"
 #include "kplatform/clock.h"
