@@ -12,7 +12,10 @@
 #include "engine/krecdb.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "compiler.h"
+#include "library_entry.h"
 #include "library_writer.h"
+#include "value_store.h"
 #include "run_text.h"
 
 namespace kmorv {
@@ -27,14 +30,15 @@ void WriteRaw(const std::string& database, const char* key, const std::string& d
   ASSERT_GE(krecdb::DbWriteRecord(database.c_str(), key, data.data(), static_cast<int>(data.size()), 1, type), 0);
 }
 
-// The last instance of `key` as the engine stores it.
-krecdb::Instance LastInstanceOf(const char* database, const char* key) {
+// The last instance of `key` as the engine stores it, and the key's status.
+krecdb::Instance LastInstanceOf(const char* database, const char* key, int* status = nullptr) {
   krecdb::Instance last;
   krecdb::DatabaseSlot* slot = krecdb::DbOpen(database, 1);
   EXPECT_NE(slot, nullptr);
   if (slot == nullptr) return last;
   const krecdb::KeySearch search = krecdb::SearchKey(*slot, key);
   EXPECT_TRUE(search.found);
+  if (status != nullptr) *status = search.entry.status;
   std::vector<krecdb::Instance> chain;
   krecdb::ReadInstanceChain(*slot, search.entry.head, search.entry.count, &chain);
   if (!chain.empty()) last = chain.back();
@@ -154,10 +158,10 @@ TEST(Library, LvarKeepsValuesOfEveryKind) {
       {"arguments", R"k((PRINT (LVAR 1.5) (TRACE) (LVAR 1 2) (TRACE)))k",
        "<NIL>Faulty Argument Number 1<NIL>Faulty Argument Number 2"},
   });
-  const krecdb::Instance seven = [] {
-    RunText(R"k((LVAR "seven" 7))k");
-    return LastInstanceOf("kmorvdata", "seven");
-  }();
+  RunText(R"k((LVAR "seven" 7))k");
+  int status = 0;
+  const krecdb::Instance seven = LastInstanceOf("kmorvdata", "seven", &status);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(seven.header.type, 1);
   EXPECT_EQ(seven.data, std::string("\x02" "7\0", 3));
   EXPECT_EQ(krecdb::DbFileExists("none", 'E'), -1);
@@ -185,6 +189,32 @@ TEST(Library, Issue49_DamagedEntriesFailTheLoad) {
     StandardNames defaults;
     WriteRaw("kmorvlib", "f", row.data, 2);
     RunCases({{row.why, R"k((PRINT (LIBLOAD "f") (TRACE)))k", "<NIL>Corrupted database "}});
+  }
+}
+
+// Every cut of a good entry is refused, and no byte changed anywhere makes
+// the decoder read outside the data (the sanitizer run watches that).
+TEST(Library, Issue49_EveryCutOrChangedByteOfAnEntryIsHandled) {
+  ValueStore store;
+  ValueNode* forms = nullptr;
+  CompileError error;
+  ASSERT_TRUE(CompileScript(R"k((FUNCTION (f &a ?b) (SET a[1] (ADD b 2.5 "s")) (g x)))k", store.program_pool(), &forms,
+                            &error));
+  const std::string entry = EncodeLibraryEntry(forms);
+  ValueNode* decoded = nullptr;
+  ASSERT_TRUE(DecodeLibraryEntry(entry, store.main_pool(), &decoded));
+  EXPECT_EQ(EncodeLibraryEntry(decoded), entry);
+  for (size_t cut = 0; cut < entry.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::string part = entry.substr(0, cut);  // its own allocation: a read past it is seen
+    EXPECT_FALSE(DecodeLibraryEntry(part, store.main_pool(), &decoded));
+  }
+  for (size_t at = 0; at < entry.size(); ++at) {
+    for (const int value : {0, 1, 149, 150, 201, 202, 206, 254, 255}) {
+      std::string changed = entry;
+      changed[at] = static_cast<char>(value);
+      (void)DecodeLibraryEntry(changed, store.main_pool(), &decoded);
+    }
   }
 }
 
