@@ -1,6 +1,8 @@
 // The evaluator and the run-time's loop; see runtime.h.
 #include "runtime.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -17,10 +19,27 @@ namespace {
 constexpr int kPollEvery = 10000;
 constexpr size_t kFailureTextLimit = 255;
 // Nesting of evaluations (script recursion included) ends through the fatal
-// path long before the thread's stack would overflow; the byte bound holds
-// for builds whose frames are larger (sanitizers).
+// path before the thread's stack would overflow: at a depth no script needs,
+// or earlier when less than the margin is left of the thread's stack (builds
+// whose frames are larger, such as the sanitizer build, get there first).
 constexpr int kMaxEvaluationDepth = 20000;
-constexpr ptrdiff_t kMaxStackBytes = 3 * 1024 * 1024;
+constexpr uintptr_t kStackMargin = 1024 * 1024;
+
+// The lowest address this thread's stack may grow to, plus the margin.
+uintptr_t StackFloor() {
+  thread_local uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &low, &size);
+      pthread_attr_destroy(&attr);
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(low);
+    return size > 2 * kStackMargin ? base + kStackMargin : base + size / 2;
+  }();
+  return floor;
+}
 
 bool IsSuccess(int r) { return r == kString || r == kInteger || r == kDouble; }
 
@@ -94,9 +113,9 @@ void Runtime::HandleInterrupt() {
 
 int Runtime::Evaluate(ValueNode* node) {
   char here;
-  if (eval_depth_ == 0) stack_base_ = &here;
+  if (eval_depth_ == 0) stack_floor_ = StackFloor();
   DepthGuard depth(eval_depth_);
-  if (eval_depth_ > kMaxEvaluationDepth || stack_base_ - &here > kMaxStackBytes) {
+  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
     Fatal("%RNesting too deep");
   }
   PollMessages(false);

@@ -199,7 +199,7 @@ class Runtime {
   bool interrupt_ready_ = false;
   int call_depth_ = 0;
   int eval_depth_ = 0;
-  const char* stack_base_ = nullptr;
+  uintptr_t stack_floor_ = 0;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
