@@ -7,44 +7,44 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"", nullptr, 0},
     {"?", CmdPrint, kOpQuery},  // 1
     {"IF", CmdControl, kOpIf},  // 2
-    {"OR", CmdNotYet, 0},  // 3
+    {"OR", CmdOr, 0},  // 3
     {"SET", CmdSet, kOpSet},  // 4
-    {"ADD", CmdNotYet, 0},  // 5
+    {"ADD", CmdAdd, 0},  // 5
     {"INC", CmdSet, kOpInc},  // 6
     {"DEC", CmdSet, kOpDec},  // 7
-    {"SUB", CmdNotYet, 1},  // 8
-    {"MUL", CmdNotYet, 2},  // 9
-    {"DIV", CmdNotYet, 3},  // 10
-    {"AND", CmdNotYet, 0},  // 11
-    {"MOD", CmdNotYet, 4},  // 12
+    {"SUB", CmdArith, 1},  // 8
+    {"MUL", CmdArith, 2},  // 9
+    {"DIV", CmdArith, 3},  // 10
+    {"AND", CmdAnd, 0},  // 11
+    {"MOD", CmdArith, 4},  // 12
     {"KEY", CmdNotYet, 0},  // 13
-    {"INT", CmdNotYet, 1},  // 14
-    {"SIN", CmdNotYet, 1},  // 15
-    {"COS", CmdNotYet, 2},  // 16
-    {"TAN", CmdNotYet, 3},  // 17
-    {"LOG", CmdNotYet, 8},  // 18
-    {"EXP", CmdNotYet, 7},  // 19
+    {"INT", CmdConvert, 1},  // 14
+    {"SIN", CmdMaths, 1},  // 15
+    {"COS", CmdMaths, 2},  // 16
+    {"TAN", CmdMaths, 3},  // 17
+    {"LOG", CmdMaths, 8},  // 18
+    {"EXP", CmdMaths, 7},  // 19
     {"NEW", CmdSignal, kOpNew},  // 20
     {"CASE", CmdControl, kOpCase},  // 21
     {"THEN", CmdControl, kOpThen},  // 22
     {"ELSE", CmdControl, kOpElse},  // 23
-    {"LESS", CmdNotYet, 1},  // 24
-    {"MIDS", CmdNotYet, 1},  // 25
-    {"LENS", CmdNotYet, 2},  // 26
-    {"LOCS", CmdNotYet, 3},  // 27
-    {"VALS", CmdNotYet, 4},  // 28
+    {"LESS", CmdCompare, 1},  // 24
+    {"MIDS", CmdStringAccess, 1},  // 25
+    {"LENS", CmdStringAccess, 2},  // 26
+    {"LOCS", CmdStringAccess, 3},  // 27
+    {"VALS", CmdStringAccess, 4},  // 28
     {"NEXT", CmdNotYet, 0},  // 29
     {"LOAD", CmdNotYet, 0},  // 30
-    {"SORT", CmdNotYet, 1},  // 31
-    {"TYPE", CmdNotYet, 4},  // 32
+    {"SORT", CmdSort, 1},  // 31
+    {"TYPE", CmdConvert, 4},  // 32
     {"LOOP", CmdControl, kOpLoop},  // 33
     {"SDIM", CmdSdim, 0},  // 34
-    {"LVAR", CmdNotYet, 0},  // 35
+    {"LVAR", CmdLvar, 0},  // 35
     {"PIPE", CmdPipe, 0},  // 36
     {"WALK", CmdNotYet, 0},  // 37
-    {"ASIN", CmdNotYet, 4},  // 38
-    {"ACOS", CmdNotYet, 5},  // 39
-    {"ATAN", CmdNotYet, 6},  // 40
+    {"ASIN", CmdMaths, 4},  // 38
+    {"ACOS", CmdMaths, 5},  // 39
+    {"ATAN", CmdMaths, 6},  // 40
     {"LIST", CmdUnsupported, kOpList},  // 41
     {"EDIT", CmdUnsupported, kOpEdit},  // 42
     {"READ", CmdUnsupported, kOpRead},  // 43
@@ -53,17 +53,17 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"WHILE", CmdControl, kOpWhile},  // 46
     {"PRINT", CmdPrint, kOpPrint},  // 47
     {"FAILS", CmdFails, 0},  // 48
-    {"EQUAL", CmdNotYet, 2},  // 49
+    {"EQUAL", CmdCompare, 2},  // 49
     {"BREAK", CmdSignal, kOpBreak},  // 50
     {"INPUT", CmdNotYet, 1},  // 51
     {"RESET", CmdReset, 0},  // 52
     {"ENTRY", CmdNotYet, 0},  // 53
-    {"FLOAT", CmdNotYet, 2},  // 54
+    {"FLOAT", CmdConvert, 2},  // 54
     {"FIELD", CmdNotYet, 0},  // 55
     {"MOUSE", CmdUnsupported, kOpMouse},  // 56
-    {"POWER", CmdNotYet, 6},  // 57
-    {"LSORT", CmdNotYet, 2},  // 58
-    {"RSORT", CmdNotYet, 3},  // 59
+    {"POWER", CmdCompare, 6},  // 57
+    {"LSORT", CmdSort, 2},  // 58
+    {"RSORT", CmdSort, 3},  // 59
     {"TRACE", CmdTrace, 0},  // 60
     {"OFILE", CmdNotYet, 0},  // 61
     {"IFILE", CmdNotYet, 0},  // 62
@@ -74,44 +74,44 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"FSTAT", CmdNotYet, 0},  // 67
     {"FSEEK", CmdNotYet, 0},  // 68
     {"FREAD", CmdNotYet, 0},  // 69
-    {"LOG10", CmdNotYet, 9},  // 70
+    {"LOG10", CmdMaths, 9},  // 70
     {"QSTAT", CmdNotYet, 0},  // 71
     {"IJUMP", CmdIjump, 0},  // 72
-    {"SLEEP", CmdNotYet, 0},  // 73
+    {"SLEEP", CmdSleep, 0},  // 73
     {"SFILE", CmdNotYet, 0},  // 74
-    {"ASCII", CmdNotYet, 0},  // 75
+    {"ASCII", CmdAscii, 0},  // 75
     {"STATIC", CmdSet, kOpStatic},  // 76
     {"FORALL", CmdNotYet, 0},  // 77
-    {"NEQUAL", CmdNotYet, 4},  // 78
+    {"NEQUAL", CmdCompare, 4},  // 78
     {"DBDATE", CmdNotYet, 0},  // 79
     {"RETURN", CmdSignal, kOpReturn},  // 80
     {"EPRINT", CmdPrint, kOpEprint},  // 81
     {"FPRINT", CmdNotYet, kOpFprint},  // 82
     {"FINPUT", CmdNotYet, 2},  // 83
     {"FWRITE", CmdNotYet, 0},  // 84
-    {"RESIZE", CmdNotYet, 0},  // 85
+    {"RESIZE", CmdResize, 0},  // 85
     {"SINPUT", CmdNotYet, 0},  // 86
     {"SPRINT", CmdNotYet, kOpSprint},  // 87
     {"EXTENT", CmdExtent, 0},  // 88
     {"DBDIFF", CmdNotYet, 0},  // 89
-    {"FORMAT", CmdNotYet, 0},  // 90
-    {"FNEXEC", CmdNotYet, 0},  // 91
-    {"STRING", CmdNotYet, 3},  // 92
+    {"FORMAT", CmdFormat, 0},  // 90
+    {"FNEXEC", CmdFnexec, 0},  // 91
+    {"STRING", CmdConvert, 3},  // 92
     {"INSERT", CmdNotYet, 0},  // 93
-    {"RANDOM", CmdNotYet, 0},  // 94
+    {"RANDOM", CmdRandom, 0},  // 94
     {"SYSTEM", CmdNotYet, 0},  // 95
-    {"LIBSET", CmdNotYet, 0},  // 96
+    {"LIBSET", CmdLibset, 0},  // 96
     {"SETFDB", CmdNotYet, 0},  // 97
-    {"SUBSTR", CmdNotYet, 0},  // 98
-    {"INLIST", CmdNotYet, 0},  // 99
-    {"GREATER", CmdNotYet, 3},  // 100
-    {"MATCHES", CmdNotYet, 0},  // 101
-    {"INRANGE", CmdNotYet, 5},  // 102
+    {"SUBSTR", CmdSubstr, 0},  // 98
+    {"INLIST", CmdInlist, 0},  // 99
+    {"GREATER", CmdCompare, 3},  // 100
+    {"MATCHES", CmdMatches, 0},  // 101
+    {"INRANGE", CmdCompare, 5},  // 102
     {"RTENTRY", CmdNotYet, 0},  // 103
-    {"LIBSAVE", CmdNotYet, 1},  // 104
-    {"LIBLOAD", CmdNotYet, 2},  // 105
+    {"LIBSAVE", CmdLibload, 1},  // 104
+    {"LIBLOAD", CmdLibload, 2},  // 105
     {"MAKELIB", CmdUnsupported, kOpMakelib},  // 106
-    {"FUNCTION", CmdNotYet, 0},  // 107
+    {"FUNCTION", CmdFunction, 0},  // 107
     {"CONTINUE", CmdSignal, kOpContinue},  // 108
     {"SWAP_BUFS", CmdNotYet, 0},  // 109
     {"LOCK", CmdNotYet, 0},  // 110

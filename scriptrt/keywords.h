@@ -48,6 +48,32 @@ int CmdReset(Runtime& rt, ValueNode* args, int op);
 int CmdSdim(Runtime& rt, ValueNode* args, int op);
 int CmdExtent(Runtime& rt, ValueNode* args, int op);
 int CmdPrint(Runtime& rt, ValueNode* args, int op);
+// Script functions and libraries (functions.cpp, library.cpp).
+int CmdFunction(Runtime& rt, ValueNode* args, int op);
+int CmdFnexec(Runtime& rt, ValueNode* args, int op);
+int CmdLibset(Runtime& rt, ValueNode* args, int op);
+int CmdLibload(Runtime& rt, ValueNode* args, int op);
+int CmdLvar(Runtime& rt, ValueNode* args, int op);
+// Arithmetic, comparison, logic and conversion (arithmetic.cpp).
+int CmdAdd(Runtime& rt, ValueNode* args, int op);
+int CmdArith(Runtime& rt, ValueNode* args, int op);
+int CmdAnd(Runtime& rt, ValueNode* args, int op);
+int CmdOr(Runtime& rt, ValueNode* args, int op);
+int CmdCompare(Runtime& rt, ValueNode* args, int op);
+int CmdMaths(Runtime& rt, ValueNode* args, int op);
+int CmdConvert(Runtime& rt, ValueNode* args, int op);
+int CmdRandom(Runtime& rt, ValueNode* args, int op);
+// Strings, arrays and matching (strings.cpp, arrays.cpp).
+int CmdStringAccess(Runtime& rt, ValueNode* args, int op);
+int CmdAscii(Runtime& rt, ValueNode* args, int op);
+int CmdFormat(Runtime& rt, ValueNode* args, int op);
+int CmdSubstr(Runtime& rt, ValueNode* args, int op);
+int CmdResize(Runtime& rt, ValueNode* args, int op);
+int CmdMatches(Runtime& rt, ValueNode* args, int op);
+int CmdInlist(Runtime& rt, ValueNode* args, int op);
+int CmdSort(Runtime& rt, ValueNode* args, int op);
+// SLEEP (pump.cpp).
+int CmdSleep(Runtime& rt, ValueNode* args, int op);
 // A keyword whose command this build does not have yet: ends the run with a
 // fatal message naming it, never a silent success.
 int CmdNotYet(Runtime& rt, ValueNode* args, int op);

@@ -5,12 +5,27 @@
 #include "console.h"
 #include "runtime.h"
 
+#include <atomic>
+
 namespace kmorv {
+namespace {
+
+std::atomic<Runtime*> g_running{nullptr};
+
+}  // namespace
+
+void InterruptRunningScript() {
+  if (Runtime* rt = g_running.load()) rt->RequestInterrupt();
+}
 
 int RunScript(const ScriptRun& run) {
   RunOptions options;
   options.args = run.args;
   options.error_stream = run.err;
+  options.function = run.call;
+  options.call_after_forms = !run.call.empty();
+  options.open_library = run.open_library;
+  options.pump = run.pump;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());
@@ -21,7 +36,9 @@ int RunScript(const ScriptRun& run) {
     std::fprintf(run.err, "%s:%d: %s\n", run.name.c_str(), error.line, error.message.c_str());
     return -1;
   }
+  g_running = &rt;
   const int code = rt.RunTopLevel(forms, run.err);
+  g_running = nullptr;
   std::fflush(run.out);
   return code;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime.h"
+
 namespace kmorv {
 
 struct ScriptRun {
@@ -16,7 +18,14 @@ struct ScriptRun {
   std::FILE* out = stdout;         // the console
   std::FILE* in = stdin;           // console keys
   std::FILE* err = stderr;         // fatal messages and compile errors
+  std::string call;                // run by name after the forms ("--call")
+  LibraryOpen open_library;        // empty: the engine's DbOpen(name, 1)
+  Pump* pump = nullptr;            // empty: the headless pump
 };
+
+// Sets the interrupt request of the script that RunScript is running, as
+// the Interrupt button does; safe from a signal handler.
+void InterruptRunningScript();
 
 // The exit code: EXIT's code, -1 after a fatal error or a text that does not
 // compile, else 0.

@@ -1,6 +1,8 @@
 // The evaluator and the run-time's loop; see runtime.h.
 #include "runtime.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -8,14 +10,49 @@
 #include "errors.h"
 #include "keywords.h"
 #include "kplatform/numbers.h"
+#include "matcher.h"
+#include "pump.h"
 
 namespace kmorv {
 namespace {
 
 constexpr int kPollEvery = 10000;
 constexpr size_t kFailureTextLimit = 255;
+// Nesting of evaluations (script recursion included) ends through the fatal
+// path before the thread's stack would overflow: at a depth no script needs,
+// or earlier when less than the margin is left of the thread's stack (builds
+// whose frames are larger, such as the sanitizer build, get there first).
+constexpr int kMaxEvaluationDepth = 20000;
+constexpr uintptr_t kStackMargin = 1024 * 1024;
+
+// The lowest address this thread's stack may grow to, plus the margin.
+uintptr_t StackFloor() {
+  thread_local uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &low, &size);
+      pthread_attr_destroy(&attr);
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(low);
+    return size > 2 * kStackMargin ? base + kStackMargin : base + size / 2;
+  }();
+  return floor;
+}
 
 bool IsSuccess(int r) { return r == kString || r == kInteger || r == kDouble; }
+
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
 
 }  // namespace
 
@@ -29,7 +66,17 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-Runtime::Runtime(RunOptions options) : options_(std::move(options)) {}
+Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+  if (options_.pump != nullptr) {
+    pump_ = options_.pump;
+  } else {
+    own_pump_ = std::make_unique<HeadlessPump>();
+    pump_ = own_pump_.get();
+  }
+  InstallWaitSeconds(pump_);
+}
+
+Runtime::~Runtime() { RemoveWaitSeconds(pump_); }
 
 int Runtime::Fail(const char* reason) {
   failure_text_ = reason == nullptr ? std::string() : FailureTextFor(reason);
@@ -41,24 +88,37 @@ void Runtime::Fatal(std::string_view templ, std::string_view arg) {
   ThrowFatal(templ, arg, reader_.line());
 }
 
-void Runtime::PollMessages() {
-  // Headless there is no window queue to empty; the count still decides when
-  // a pending interrupt is taken.
-  if (++poll_count_ <= kPollEvery) return;
+void Runtime::PollMessages(bool force) {
+  if (++poll_count_ <= kPollEvery && !force) return;
   poll_count_ = 0;
+  pump_->Drain();
   if (interrupt_requested_) HandleInterrupt();
 }
 
+// INTERRUPT's body runs in the scope of the interrupted code: no frame, no
+// parameters, and no flow signal stops it.
 void Runtime::HandleInterrupt() {
   if (!interrupt_ready_) Fatal("ABORTED BY USER");
   interrupt_requested_ = false;
-  // The INTERRUPT function comes with script functions; without one the
-  // interrupt ends the run.
-  Fatal("ABORTED BY USER");
+  CallRecord* handler = FindFunction("INTERRUPT");
+  if (handler == nullptr) {
+    LoadLibraryFunction(nullptr, "INTERRUPT");
+    handler = FindFunction("INTERRUPT");
+  }
+  if (handler == nullptr || handler->args == nullptr) Fatal("ABORTED BY USER");
+  const ResultCell saved = result_;
+  for (ValueNode* stmt = handler->args->next; stmt != nullptr; stmt = stmt->next) Evaluate(stmt);
+  result_ = saved;
 }
 
 int Runtime::Evaluate(ValueNode* node) {
-  PollMessages();
+  char here;
+  if (eval_depth_ == 0) stack_floor_ = StackFloor();
+  DepthGuard depth(eval_depth_);
+  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
+    Fatal("%RNesting too deep");
+  }
+  PollMessages(false);
   if (node == nullptr) return kFailed;
   switch (node->kind) {
     case kName:
@@ -79,7 +139,7 @@ int Runtime::Evaluate(ValueNode* node) {
       if (node->call->index == kArrayElement) {
         r = EvaluateElement(node->call);
       } else if (node->call->index == kScriptFunctionCall) {
-        r = RunFunction(node->call->name == nullptr ? "" : node->call->name);
+        r = CallByForm(node->call);
       } else {
         r = CallKeyword(node->call);
       }
@@ -98,13 +158,24 @@ int Runtime::CallKeyword(CallRecord* record) {
   return row.command(*this, record->args, row.op);
 }
 
+// The driver's call: by name without arguments; anything but a success
+// ends the run.
 int Runtime::RunFunction(const std::string& name) {
-  // Script functions and their libraries come with the next step of the
-  // run-time; until then a call ends the run naming the function.
-  Fatal("Script function calls not available in this version%G", name);
+  const int r = CallByName(name.c_str(), nullptr);
+  if (!IsSuccess(r)) Fatal("Library/Function missing");
+  return r;
+}
+
+void Runtime::LeaveAllCalls() {
+  frame_list_ = nullptr;
+  current_function_ = nullptr;
+  current_call_ = nullptr;
+  call_depth_ = 0;
+  eval_depth_ = 0;
 }
 
 void Runtime::ResetForNew() {
+  functions_.clear();
   store_.main_pool().Reset();
   store_.frame_pool().Reset();
   store_.set_current_pool(store_.main_pool());
@@ -128,7 +199,12 @@ int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) {
   interrupt_ready_ = true;
   std::string pending_function;
   ValueNode* form = forms;
-  while (form != nullptr || !pending_function.empty()) {
+  bool called = !options_.call_after_forms;
+  while (form != nullptr || !pending_function.empty() || !called) {
+    if (form == nullptr && pending_function.empty() && !called) {
+      called = true;
+      pending_function = options_.function;
+    }
     try {
       if (!pending_function.empty()) {
         const std::string name = std::move(pending_function);
@@ -139,13 +215,11 @@ int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) {
         form = form->next;
         Evaluate(here);
       }
-      frame_list_ = nullptr;
-      current_function_ = nullptr;
+      LeaveAllCalls();
     } catch (const TopLevelJump&) {
-      frame_list_ = nullptr;
-      current_function_ = nullptr;
-      current_call_ = nullptr;
+      LeaveAllCalls();
     } catch (const RestartNew& restart) {
+      LeaveAllCalls();
       ResetForNew();
       pending_function = restart.function;
       console_.SelectConsoleDriver(2, options_.server_mode);

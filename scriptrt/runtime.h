@@ -9,10 +9,14 @@
 // failure text set, -1 BREAK, -2 CONTINUE, -3 RETURN.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "console.h"
@@ -20,7 +24,14 @@
 #include "reader.h"
 #include "value_store.h"
 
+namespace krecdb {
+struct DatabaseSlot;
+}
+
 namespace kmorv {
+
+class Pump;
+class CompiledPattern;
 
 constexpr int kFailed = 0;
 constexpr int kBreakSignal = -1;
@@ -60,16 +71,34 @@ struct CallFrame {
   const void* caller_function = nullptr;
 };
 
+// Opens a library database for reading: the engine's DbOpen in mode 1
+// (never creating one), or a test's recording stand-in.
+using LibraryOpen = std::function<krecdb::DatabaseSlot*(const char* database)>;
+
 struct RunOptions {
   std::vector<std::string> args;  // %1, %2, ...
   std::string function;           // named on the command line; empty: none
   bool server_mode = false;
   std::FILE* error_stream = stderr;  // EPRINT's target
+  LibraryOpen open_library;          // empty: the engine's DbOpen(name, 1)
+  Pump* pump = nullptr;              // empty: the headless pump
+  bool call_after_forms = false;     // run `function` by name after the forms
+};
+
+inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
+
+// The library names of one process: the current library, the three standard
+// ones (read once from the environment) and the library-variable database.
+struct LibraryNames {
+  std::string current;            // empty until first used
+  std::string user, cust, lib;    // empty until first used
+  std::string variables = "kmorvdata";
 };
 
 class Runtime {
  public:
   explicit Runtime(RunOptions options = {});
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -84,7 +113,10 @@ class Runtime {
   int Fail(const char* reason);  // nullptr: empty text; returns kFailed
   const std::string& failure_text() const { return failure_text_; }
   [[noreturn]] void Fatal(std::string_view templ, std::string_view arg = {});
+  // The Interrupt button and a telnet client's Ctrl-C. Safe from a signal
+  // handler: it only sets a flag that the evaluator polls.
   void RequestInterrupt() { interrupt_requested_ = true; }
+  bool interrupt_requested() const { return interrupt_requested_; }
 
   // --- variables (variables.cpp)
   ScriptVariable* FindVariable(const char* name, FindMode mode);
@@ -109,6 +141,31 @@ class Runtime {
   // NEW's choice of function; IJUMP's reset.
   void SetRestartFunction(std::string name) { options_.function = std::move(name); }
   void HandleInterrupt();
+  // The counted poll (force: SLEEP's): empties the message queue every 10000
+  // evaluations and then takes a pending interrupt.
+  void PollMessages(bool force);
+  Pump& pump() { return *pump_; }
+
+  // --- script functions (functions.cpp)
+  CallRecord* FindFunction(std::string_view name) const;
+  // The definition, or nullptr when the name is taken or is a keyword.
+  CallRecord* RegisterFunction(const char* name, CallRecord* definition);
+  // A call by form (the record of a call node) or by name (the driver,
+  // FNEXEC, INTERRUPT, menus) with an argument list.
+  int CallByForm(CallRecord* record);
+  int CallByName(const char* name, ValueNode* args);
+  int call_depth() const { return call_depth_; }
+
+  // --- script libraries (library.cpp)
+  // 1 when `name` was loaded from a library and registered, else 0 (with the
+  // failure text set when an entry was found but refused).
+  int LoadLibraryFunction(const char* library, const char* name);
+  LibraryNames& library_names();
+  krecdb::DatabaseSlot* OpenLibrary(const char* database);
+
+  // --- state of single commands
+  uint32_t& random_seed() { return random_seed_; }
+  std::unique_ptr<CompiledPattern>& last_pattern() { return last_pattern_; }
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
@@ -122,7 +179,8 @@ class Runtime {
   int CallKeyword(CallRecord* record);
   int RunFunction(const std::string& name);
   int FatalExitCode(const std::string& message, std::FILE* err);
-  void PollMessages();
+  int CallDefinition(CallRecord* definition, ValueNode* args);
+  void LeaveAllCalls();
 
   RunOptions options_;
   ValueStore store_;
@@ -137,8 +195,21 @@ class Runtime {
   const void* current_function_ = nullptr;
   int remembered_arg_ = 0;
   int poll_count_ = 0;
-  bool interrupt_requested_ = false;
+  std::atomic<bool> interrupt_requested_ = false;
   bool interrupt_ready_ = false;
+  int call_depth_ = 0;
+  int eval_depth_ = 0;
+  uintptr_t stack_floor_ = 0;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, CallRecord*, NameHash, std::equal_to<>> functions_;
+  LibraryNames libraries_;
+  uint32_t random_seed_ = 1;
+  std::unique_ptr<CompiledPattern> last_pattern_;
+  std::unique_ptr<Pump> own_pump_;
+  Pump* pump_ = nullptr;
 };
 
 // The C integer conversion of a 32-bit long (strtol that saturates).

@@ -1,5 +1,5 @@
-// kmorv-run transcripts: a script in; its standard output, standard error
-// (fatal messages, EPRINT) and exit code out. TRACE shows the failure texts.
+// kmorv-run transcripts of the control forms, variables, printing and the
+// fatal path (run_text.h).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,57 +12,11 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "keywords.h"
+#include "run_text.h"
 #include "runner.h"
 
 namespace kmorv {
 namespace {
-
-struct Transcript {
-  std::string out;
-  std::string err;
-  int code = 0;
-};
-
-Transcript RunText(const std::string& script, std::vector<std::string> args = {}) {
-  char* out_buf = nullptr;
-  char* err_buf = nullptr;
-  size_t out_len = 0, err_len = 0;
-  std::FILE* out = open_memstream(&out_buf, &out_len);
-  std::FILE* err = open_memstream(&err_buf, &err_len);
-  ScriptRun run;
-  run.text = script;
-  run.name = "t.kmv";
-  run.args = std::move(args);
-  run.out = out;
-  run.err = err;
-  Transcript t;
-  t.code = RunScript(run);
-  std::fclose(out);
-  std::fclose(err);
-  t.out.assign(out_buf, out_len);
-  t.err.assign(err_buf, err_len);
-  std::free(out_buf);
-  std::free(err_buf);
-  return t;
-}
-
-struct Case {
-  const char* why;
-  std::string script;
-  std::string out = "";
-  std::string err = "";
-  int code = 0;
-};
-
-void RunCases(const std::vector<Case>& cases, const std::vector<std::string>& args = {}) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
-    const Transcript t = RunText(c.script, args);
-    EXPECT_EQ(t.out, c.out);
-    EXPECT_EQ(t.err, c.err);
-    EXPECT_EQ(t.code, c.code);
-  }
-}
 
 // "(FAILS 1)" fails with an empty failure text; an undefined name fails with
 // "Undefined Variable ".
@@ -120,8 +74,8 @@ TEST(Transcript, ExitNewAndIjump) {
       {"EXIT with no argument", "(EXIT)", "", "", 0},
       {"EXIT with a negative code", "(EXIT -2)", "", "", -2},
       {"NEW drops every variable", R"k((SET v 1) (NEW "") (PRINT v (TRACE)))k", "<NIL>Undefined Variable "},
-      {"NEW names a function to run", R"k((NEW "start"))k", "",
-       "Script function calls not available in this version{start}\n", -1},
+      {"NEW names a function that no library holds", R"k((NEW "start"))k", "",
+       "Library/Function missing\n", -1},
       {"IJUMP goes to the top level, keeping variables",
        R"k((SET v 1) (PRINT "a" (IJUMP) "b") (PRINT v))k", "1"},
       {"IJUMP with a text", R"k((IJUMP "(X)") (PRINT "next"))k", "next"},
@@ -136,9 +90,9 @@ TEST(Transcript, FatalErrors) {
       {"MAKELIB", "(MAKELIB)", "", "MAKELIB UNSUPPORTED\n", -1},
       {"MOUSE", "(MOUSE)", "", "No Mouse available in this version\n", -1},
       {"TRACE with a level", "(TRACE 1)", "", "TRACE LEVELS UNSUPPORTED\n", -1},
-      {"a keyword of a later step", "(ADD 1 2)", "", "ADD not available in this version\n", -1},
-      {"a script function call", "(PRINT (myfunc 1))", "",
-       "Script function calls not available in this version{myfunc}\n", -1},
+      {"a keyword of a later step", "(KEY 1 2)", "", "KEY not available in this version\n", -1},
+      {"a script function that no library holds", "(PRINT (myfunc 1))", "",
+       " Syntax Error: FUNCTION NOT FOUND{myfunc}\n", -1},
       {"a database field name", "(PRINT $field)", "",
        "Database fields not available in this version{$field}\n", -1},
       {"a script that does not compile", "(PRINT \"a\")\n(PRINT", "",
@@ -164,7 +118,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 30);  // the 30 keywords this step has
+  EXPECT_EQ(later, kKeywordCount - 77);  // the 77 keywords the run-time has so far
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {
