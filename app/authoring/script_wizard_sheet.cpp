@@ -113,8 +113,6 @@ void CScriptWizardPage1::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_CBIndex(dx, kIdcDefaultsSource, model.defaults_source);
 }
 
-bool CScriptWizardPage1::OnInitDialog() { return CScriptWizardPageBase::OnInitDialog(); }
-
 int CScriptWizardPage1::OnWizardNext() {
   if (!UpdateData(true)) return -1;
   HeaderField refused{};

@@ -48,7 +48,6 @@ class CScriptWizardPage1 : public CScriptWizardPageBase {
  public:
   CScriptWizardPage1();
   void DoDataExchange(kui::DataExchange& dx) override;
-  bool OnInitDialog() override;
   int OnWizardNext() override;
 
   WizardPage1Model model;

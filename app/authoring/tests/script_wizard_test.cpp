@@ -71,6 +71,7 @@ class ScriptWizardTest : public ::testing::Test {
     if (auto* combo = qobject_cast<QComboBox*>(control)) control = combo->lineEdit();
     auto* edit = qobject_cast<QLineEdit*>(control);
     ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled()) << "typing into a greyed control " << id;
     edit->selectAll();
     edit->del();
     QTest::keyClicks(edit, text);
@@ -284,6 +285,44 @@ TEST_F(ScriptWizardTest, TheAddDialogsFillThePagesLists) {
   });
   ASSERT_EQ(boxes_.count(), 1u);
   EXPECT_EQ(boxes_.last().caption, "Warning");
+}
+
+TEST_F(ScriptWizardTest, GeneralSettingsRefusalsKeepThePageWithItsValues) {
+  NewScript([&](CScriptWizardSheet& sheet) {
+    sheet.PressButton(kui::PSBTN_NEXT);
+    sheet.PressButton(kui::PSBTN_NEXT);
+    sheet.PressButton(kui::PSBTN_NEXT);
+    ASSERT_EQ(Active(sheet), kWizardSettings);
+    CScriptWizardPage2a& p2a = sheet.page2a;
+    Click(p2a, 1495);
+    Type(p2a, 1161, "9");
+    Click(p2a, 1495);  // the box off again: the BCC is checked all the same
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardSettings);
+    EXPECT_EQ(p2a.GetDlgItemText(1161), "9");
+    Click(p2a, 1495);
+    Type(p2a, 1161, "3");
+    Type(p2a, 1147, "x");
+    // kui's prompt; reading stopped before the BCC edit, so the checks run
+    // on the 9 read last time.
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardSettings);
+    Type(p2a, 1147, "0");
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardSettings);
+    Type(p2a, 1147, "45");
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardTx);
+    sheet.PressButton(kui::PSBTN_CANCEL);
+  });
+  const std::vector<RecordedBox> boxes = boxes_.boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, "Invalid Base Colour Code:- 9");
+  EXPECT_EQ(boxes[0].caption, "Syntax Error ...");
+  EXPECT_EQ(boxes[1].text, "Invalid Base Colour Code:- 9");
+  EXPECT_EQ(boxes[2].text, "Invalid Registration TimeOut  Value ");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text, "Please enter an integer.");
 }
 
 class AddDialogTest : public ScriptWizardTest {};
