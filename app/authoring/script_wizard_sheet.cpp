@@ -127,10 +127,6 @@ int CScriptWizardPage1::OnWizardNext() {
 
 // --- the pages whose controls come later ------------------------------------------
 
-CScriptWizardPage3::CScriptWizardPage3()
-    : CScriptWizardPageBase(kWizardTx, "New Script Wizard (Tx Measurements)") {}
-CScriptWizardPage3a::CScriptWizardPage3a()
-    : CScriptWizardPageBase(kWizardTxLimits, "New Script Wizard (Tx Limits/Settings)") {}
 CScriptWizardPage4::CScriptWizardPage4()
     : CScriptWizardPageBase(kWizardRx, "New Script Wizard (Rx Measurements)") {}
 CScriptWizardPage4a::CScriptWizardPage4a()
@@ -172,7 +168,7 @@ WizardFlowFlags CScriptWizardSheet::FlowFlags() const {
   f.no_tx = page2.model.no_tx_tests;
   f.no_rx = page2.model.no_rx_tests;
   f.gprs = page2.model.gprs_attach;
-  f.tx_on = page3.m_bEnableTx;
+  f.tx_on = page3.model.values.enable_tx;
   f.rx_on = page4.m_bEnableRx;
   f.gtx_on = gprs2.m_bEnableTx;
   f.grx_on = gprs4.m_bEnableRx;

@@ -3,9 +3,9 @@
 // logic in the window-free models (wizard_page*_model.h) and ask WizardFlow
 // where Next and Back lead; the sheet gathers the flow flags from them.
 //
-// The measurement, limits, GPRS and Finish pages are here as their classes
-// with the flags the flow reads, at their construction values; their
-// controls come with the later pages' work.
+// The Rx, GPRS and Finish pages are here as their classes with the flags
+// the flow reads, at their construction values; their controls come with
+// the later pages' work.
 #pragma once
 
 #include <QListWidget>
@@ -14,6 +14,7 @@
 #include "authoring/wizard_page1_model.h"
 #include "authoring/wizard_page2_model.h"
 #include "authoring/wizard_page2a_model.h"
+#include "authoring/wizard_tx_pages_model.h"
 #include "core/script_step.h"
 #include "kui/property_sheet.h"
 
@@ -92,16 +93,31 @@ class CScriptWizardPage2a : public CScriptWizardPageBase {
 };
 
 // The pages whose controls come later, with the flow flags they own.
+// Page 3: which Tx measurements at which levels and channels.
 class CScriptWizardPage3 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardPage3();
-  int m_bEnableTx = 1;
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  void UpdateControls();
+
+  WizardPage3Model model;
 };
+
+// Page 3a: the Tx limits and burst counts.
 class CScriptWizardPage3a : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardPage3a();
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+
+  WizardTxLimitsModel model;
 };
 class CScriptWizardPage4 : public CScriptWizardPageBase {
   Q_OBJECT

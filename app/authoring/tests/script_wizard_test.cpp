@@ -325,6 +325,86 @@ TEST_F(ScriptWizardTest, GeneralSettingsRefusalsKeepThePageWithItsValues) {
   EXPECT_EQ(ui_.last_box().text, "Please enter an integer.");
 }
 
+TEST_F(ScriptWizardTest, TxPagesEnableByTheGridAndCheckEveryLimit) {
+  NewScript([&](CScriptWizardSheet& sheet) {
+    for (int i = 0; i < 4; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+    ASSERT_EQ(Active(sheet), kWizardTx);
+    CScriptWizardPage3& p3 = sheet.page3;
+    EXPECT_TRUE(p3.IsControlEnabled(1251));
+    EXPECT_FALSE(p3.IsControlEnabled(1258));  // Power Level's levels: All on
+    EXPECT_TRUE(p3.IsControlEnabled(1320));
+    EXPECT_TRUE(p3.IsControlEnabled(1361));   // Timing's channels: no All
+    Click(p3, 1257);                          // Timing off
+    EXPECT_FALSE(p3.IsControlEnabled(1361));
+    EXPECT_EQ(p3.IsDlgButtonChecked(1361), 1);  // the tick stays
+    Click(p3, 1253);                            // Freq. Error off
+    Click(p3, 1257);                            // Timing on again
+    EXPECT_TRUE(p3.IsControlEnabled(1361));
+
+    sheet.PressButton(kui::PSBTN_NEXT);
+    ASSERT_EQ(Active(sheet), kWizardTxLimits);
+    CScriptWizardPage3a& p3a = sheet.page3a;
+    EXPECT_EQ(p3a.GetDlgItemText(1179), "20");
+    EXPECT_EQ(p3a.GetDlgItemText(1155), "-2");
+    EXPECT_EQ(p3a.GetDlgItemAs<QComboBox>(1062)->currentText(), "Average");
+    EXPECT_FALSE(p3a.IsControlEnabled(1179));  // Freq. Error is off
+    EXPECT_TRUE(p3a.IsControlEnabled(1062));   // the phase errors are on
+    sheet.PressButton(kui::PSBTN_BACK);
+    Click(p3, 1253);  // Freq. Error on: its bursts can be typed
+    sheet.PressButton(kui::PSBTN_NEXT);
+    Type(p3a, 1179, "0");
+    sheet.PressButton(kui::PSBTN_BACK);
+    Click(p3, 1253);  // and off again: the 0 still stops Next
+    sheet.PressButton(kui::PSBTN_NEXT);
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardTxLimits);
+    EXPECT_EQ(p3a.GetDlgItemText(1179), "0");
+
+    sheet.PressButton(kui::PSBTN_BACK);
+    sheet.PressButton(kui::PSBTN_BACK);
+    sheet.PressButton(kui::PSBTN_BACK);  // page 2: no power level left
+    for (int i = 0; i < 3; ++i) {
+      sheet.page2.GetDlgItemAs<QListWidget>(1249)->setCurrentRow(0);
+      Click(sheet.page2, 1314);
+    }
+    boxes_.Answer({kIdYes});
+    sheet.PressButton(kui::PSBTN_NEXT);
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardRx);  // 2a goes past the Tx pages
+    sheet.PressButton(kui::PSBTN_BACK);
+    EXPECT_EQ(Active(sheet), kWizardSettings);
+    sheet.PressButton(kui::PSBTN_CANCEL);
+  });
+  const std::vector<RecordedBox> boxes = boxes_.boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Invalid Tx Freq Burst Value ");
+  EXPECT_EQ(boxes[1].text,
+            "You have not selected any power levels..\n\nNo Tx measurements will be made.\n\n"
+            "Continue ?");
+}
+
+TEST_F(ScriptWizardTest, TxPageWithoutATxTestCannotBeSwitchedOn) {
+  boxes_.Answer({kIdYes});
+  NewScript([&](CScriptWizardSheet& sheet) {
+    sheet.PressButton(kui::PSBTN_NEXT);
+    sheet.PressButton(kui::PSBTN_NEXT);
+    for (int i = 0; i < 3; ++i) {
+      sheet.page2.GetDlgItemAs<QListWidget>(1249)->setCurrentRow(0);
+      Click(sheet.page2, 1314);
+    }
+    sheet.PressButton(kui::PSBTN_NEXT);
+    // The Tx page is reached only by Back from page 3a's neighbours; show
+    // it directly to see its rule.
+    sheet.SetActivePage(&sheet.page3);
+    EXPECT_EQ(sheet.page3.IsDlgButtonChecked(1251), 0);
+    EXPECT_FALSE(sheet.page3.IsControlEnabled(1251));
+    EXPECT_FALSE(sheet.page3.IsControlEnabled(1079));
+    sheet.PressButton(kui::PSBTN_NEXT);
+    EXPECT_EQ(Active(sheet), kWizardRx);
+    sheet.PressButton(kui::PSBTN_CANCEL);
+  });
+}
+
 class AddDialogTest : public ScriptWizardTest {};
 
 TEST_F(AddDialogTest, ChannelDialogOffersByTypeAndRefusesAChannelOutsideTheType) {
