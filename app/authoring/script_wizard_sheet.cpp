@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "authoring/wizard_script.h"
 #include "authoring/wizard_shared.h"
 #include "core/current_script.h"
 #include "core/string_table.h"
@@ -127,10 +128,6 @@ int CScriptWizardPage1::OnWizardNext() {
 
 // --- the pages whose controls come later ------------------------------------------
 
-CScriptWizardPage4::CScriptWizardPage4()
-    : CScriptWizardPageBase(kWizardRx, "New Script Wizard (Rx Measurements)") {}
-CScriptWizardPage4a::CScriptWizardPage4a()
-    : CScriptWizardPageBase(kWizardRxLimits, "New Script Wizard (Rx Limits/Settings)") {}
 CScriptWizardGprsPage1::CScriptWizardGprsPage1()
     : CScriptWizardPageBase(kWizardGprsGeneral, "New Script Wizard (GPRS General Settings)") {}
 CScriptWizardGprsPage2::CScriptWizardGprsPage2()
@@ -169,7 +166,7 @@ WizardFlowFlags CScriptWizardSheet::FlowFlags() const {
   f.no_rx = page2.model.no_rx_tests;
   f.gprs = page2.model.gprs_attach;
   f.tx_on = page3.model.values.enable_tx;
-  f.rx_on = page4.m_bEnableRx;
+  f.rx_on = page4.model.values.enable_rx;
   f.gtx_on = gprs2.m_bEnableTx;
   f.grx_on = gprs4.m_bEnableRx;
   f.gber = gprs4.m_bBerChosen;
@@ -179,14 +176,68 @@ WizardFlowFlags CScriptWizardSheet::FlowFlags() const {
   return f;
 }
 
+WizardAnswers CScriptWizardSheet::Answers() const {
+  WizardAnswers a;
+  a.page1 = {page1.model.author, page1.model.title, page1.model.description};
+  const WizardPage2Model& p2 = page2.model;
+  auto& q2 = a.page2;
+  q2.system_type = p2.system_type;
+  q2.control_channel = p2.control_channel;
+  q2.registration = p2.registration;
+  q2.gprs_attach = p2.gprs_attach;
+  q2.place_call = p2.place_call;
+  q2.clear_from_mobile = p2.clear_from_mobile;
+  q2.page_mobile = p2.page_mobile;
+  q2.clear_from_land = p2.clear_from_land;
+  q2.speech_quality = p2.speech_quality;
+  q2.use_efr = p2.use_efr;
+  q2.sms_to_mobile = p2.sms_to_mobile;
+  q2.sms_text = p2.sms_text;
+  q2.sms_from_mobile = p2.sms_from_mobile;
+  q2.channels = p2.channels;
+  q2.timeslots = p2.timeslots;
+  q2.power_levels = p2.power_levels;
+  q2.no_tx_tests = p2.no_tx_tests;
+  q2.no_rx_tests = p2.no_rx_tests;
+  const WizardPage2aModel& p2a = page2a.model;
+  auto& q2a = a.page2a;
+  q2a.gen_level = p2a.gen_level;
+  q2a.power_level = p2a.power_level;
+  q2a.timing_advance = p2a.timing_advance;
+  q2a.min_rx_level = p2a.min_rx_level;
+  q2a.mcc = p2a.mcc;
+  q2a.mnc = p2a.mnc;
+  q2a.ncc = p2a.ncc;
+  q2a.bcc = p2a.bcc;
+  q2a.lo_band_tx_offset = p2a.lo_band_tx_offset;
+  q2a.lo_band_rx_offset = p2a.lo_band_rx_offset;
+  q2a.hi_band_tx_offset = p2a.hi_band_tx_offset;
+  q2a.hi_band_rx_offset = p2a.hi_band_rx_offset;
+  q2a.cable_gain = p2a.cable_gain;
+  q2a.set_min_rx = p2a.set_min_rx;
+  q2a.set_mcc = p2a.set_mcc;
+  q2a.set_mnc = p2a.set_mnc;
+  q2a.set_ncc = p2a.set_ncc;
+  q2a.set_bcc = p2a.set_bcc;
+  q2a.broadcast_mnc3 = p2a.broadcast_mnc3;
+  q2a.display_mnc3 = p2a.display_mnc3;
+  q2a.authentication = p2a.authentication;
+  q2a.imsi_attach = p2a.imsi_attach;
+  q2a.registration_timeout = p2a.registration_timeout;
+  q2a.protocol_timeout = p2a.protocol_timeout;
+  a.page3 = page3.model.values;
+  a.page3a = page3a.model.values;
+  a.page4 = page4.model.values;
+  a.page4a = page4a.model.values;
+  return a;
+}
+
 bool RunScriptWizard(QWidget* parent, ScriptStepList* steps) {
   CScriptWizardSheet sheet(parent);
   if (sheet.DoModal() != kui::ID_WIZFINISH) return false;
-  // Finish makes no script yet: the measurement, limits and GPRS pages that
-  // the script is built from have no controls so far, and a script from
-  // their construction values would test nothing the operator chose.
-  (void)steps;
-  return false;
+  if (sheet.page2.model.gprs_attach) return false;
+  *steps = BuildWizardSteps(sheet.Answers());
+  return true;
 }
 
 void InstallScriptWizard(QWidget* owner) {

@@ -3,7 +3,7 @@
 // logic in the window-free models (wizard_page*_model.h) and ask WizardFlow
 // where Next and Back lead; the sheet gathers the flow flags from them.
 //
-// The Rx, GPRS and Finish pages are here as their classes with the flags
+// The GPRS and Finish pages are here as their classes with the flags
 // the flow reads, at their construction values; their controls come with
 // the later pages' work.
 #pragma once
@@ -14,6 +14,7 @@
 #include "authoring/wizard_page1_model.h"
 #include "authoring/wizard_page2_model.h"
 #include "authoring/wizard_page2a_model.h"
+#include "authoring/wizard_rx_pages_model.h"
 #include "authoring/wizard_tx_pages_model.h"
 #include "core/script_step.h"
 #include "kui/property_sheet.h"
@@ -119,16 +120,31 @@ class CScriptWizardPage3a : public CScriptWizardPageBase {
 
   WizardTxLimitsModel model;
 };
+// Page 4: which Rx measurements on which channels.
 class CScriptWizardPage4 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardPage4();
-  int m_bEnableRx = 1;
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  void UpdateControls();
+
+  WizardPage4Model model;
 };
+
+// Page 4a: the Rx limits, sample counts, generator levels and RxLEV sweep.
 class CScriptWizardPage4a : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardPage4a();
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+
+  WizardRxLimitsModel model;
 };
 class CScriptWizardGprsPage1 : public CScriptWizardPageBase {
   Q_OBJECT
@@ -177,6 +193,9 @@ class CScriptWizardSheet : public kui::PropertySheet {
 
   // The flags of the pages as they stand.
   WizardFlowFlags FlowFlags() const;
+  // What the script generator reads of the pages; a page never shown gives
+  // its construction values.
+  WizardAnswers Answers() const;
 
   CScriptWizardPage0 page0;
   CScriptWizardPage1 page1;
@@ -196,7 +215,9 @@ class CScriptWizardSheet : public kui::PropertySheet {
 };
 
 // The wizard run of the New Script command, modal over `parent`. True with
-// the new script's steps on Finish.
+// the new script's steps on Finish. A wizard with GPRS attach makes no
+// script yet: its GPRS pages have no controls, and a script from their
+// construction values would set a GPRS attach time-out of 0.
 bool RunScriptWizard(QWidget* parent, ScriptStepList* steps);
 
 // Makes File > New Script run the wizard over `owner`.

@@ -15,8 +15,11 @@
 #include <QTest>
 
 #include "authoring/wizard_add_dialogs.h"
+#include "authoring/wizard_answers.h"
+#include "authoring/wizard_script.h"
 #include "authoring/wizard_shared.h"
 #include "core/current_script.h"
+#include "core/script_file.h"
 #include "core/message_box_recorder.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -403,6 +406,81 @@ TEST_F(ScriptWizardTest, TxPageWithoutATxTestCannotBeSwitchedOn) {
     EXPECT_EQ(Active(sheet), kWizardRx);
     sheet.PressButton(kui::PSBTN_CANCEL);
   });
+}
+
+Lines ScriptLines(const ScriptStepList& steps) {
+  Lines lines;
+  for (const ScriptStep* step = steps.head(); step != nullptr; step = step->next) {
+    lines.push_back(FormatScriptStep(*step));
+  }
+  return lines;
+}
+
+TEST_F(ScriptWizardTest, TheDefaultWizardFinishesWithTheDefaultScript) {
+  FreeCurrentScript();
+  std::vector<int> path;
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              path.push_back(Active(sheet));
+              while (Active(sheet) != kWizardFinish) {
+                sheet.PressButton(kui::PSBTN_NEXT);
+                path.push_back(Active(sheet));
+                if (path.size() > 20) break;
+              }
+              EXPECT_FALSE(sheet.Button(kui::IDHELP)->isEnabled());
+              sheet.PressButton(kui::PSBTN_FINISH);
+            }),
+            1);
+  EXPECT_EQ(path, (std::vector<int>{kWizardIntro, kWizardGeneral, kWizardProtocol,
+                                    kWizardSettings, kWizardTx, kWizardTxLimits, kWizardRx,
+                                    kWizardRxLimits, kWizardFinish}));
+  EXPECT_EQ(ScriptLines(g_currentScript), ScriptLines(BuildWizardSteps(DefaultWizardAnswers())));
+  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_TRUE(g_scriptPath.empty());
+  EXPECT_EQ(boxes_.count(), 0u);
+  FreeCurrentScript();
+}
+
+TEST_F(ScriptWizardTest, FinishOverAModifiedScriptWithCancelKeepsTheOldOne) {
+  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+  g_scriptPath = "/scripts/old.seq";
+  g_scriptModified = 1;
+  boxes_.Answer({kIdCancel});
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardFinish);
+              sheet.PressButton(kui::PSBTN_FINISH);
+            }),
+            0);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text,
+            "Current Script File has not been saved and will be lost.  Do you wish to save the "
+            "file now ?");
+  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
+  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
+  EXPECT_EQ(g_scriptModified, 1);
+  FreeCurrentScript();
+}
+
+TEST_F(ScriptWizardTest, AGprsWizardMakesNoScriptYet) {
+  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              sheet.PressButton(kui::PSBTN_NEXT);
+              sheet.PressButton(kui::PSBTN_NEXT);
+              Click(sheet.page2, 1668);  // Include GPRS Attach
+              while (Active(sheet) != kWizardFinish) {
+                const int before = Active(sheet);
+                sheet.PressButton(kui::PSBTN_NEXT);
+                if (Active(sheet) == before) break;
+              }
+              ASSERT_EQ(Active(sheet), kWizardFinish);
+              sheet.PressButton(kui::PSBTN_BACK);
+              EXPECT_EQ(Active(sheet), kWizardGprsRx);  // GPRS Rx on, nothing chosen
+              sheet.PressButton(kui::PSBTN_NEXT);
+              sheet.PressButton(kui::PSBTN_FINISH);
+            }),
+            0);
+  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
+  FreeCurrentScript();
 }
 
 class AddDialogTest : public ScriptWizardTest {};
