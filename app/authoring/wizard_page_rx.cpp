@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "authoring/script_wizard_sheet.h"
 #include "authoring/wizard_shared.h"
@@ -208,7 +209,9 @@ bool CScriptWizardPage4a::OnInitDialog() {
 bool CScriptWizardPage4a::OnSetActive() {
   const WizardRxLimitsEnabling e =
       RxLimitsEnabling(Sheet()->page4.model.values, g_wizardSystemType);
-  const std::pair<bool, std::initializer_list<int>> kRules[] = {
+  // Vectors, not initializer lists: a list inside a pair would not keep its
+  // elements alive past the array's initialisation.
+  const std::pair<bool, std::vector<int>> kRules[] = {
       {e.ber1, {kIdcBer1Limit, kIdcBer1Samples}},
       {e.ber2, {kIdcBer2Limit, kIdcBer2Samples}},
       {e.rber1b, {kIdcRber1bLimit, kIdcRber1bSamples}},

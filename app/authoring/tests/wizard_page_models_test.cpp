@@ -14,6 +14,7 @@
 #include "authoring/wizard_page2a_model.h"
 #include "authoring/wizard_shared.h"
 #include "core/message_box_recorder.h"
+#include "core/script_engine.h"
 #include "core/settings.h"
 #include "core/testset_session.h"
 
@@ -338,6 +339,43 @@ TEST_F(WizardPage2Lists, RegistrationRule) {
   EXPECT_EQ(page.gprs_attach, 0);  // enabled again, still unticked
 }
 
+// Reads of the test set: the names in order; the ones named in `fail`
+// answer an error and are not made.
+class RecordedReads final : public TestSetCallObserver {
+ public:
+  explicit RecordedReads(std::vector<std::string> fail = {}) : fail_(std::move(fail)) {
+    SetTestSetCallObserver(this);
+  }
+  ~RecordedReads() override { SetTestSetCallObserver(nullptr); }
+  std::optional<int> BeforeCall(std::string_view name, std::string_view) override {
+    names.emplace_back(name);
+    for (const std::string& f : fail_) {
+      if (f == name) return 1;
+    }
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+
+ private:
+  std::vector<std::string> fail_;
+};
+
+TEST_F(WizardPage2Lists, CurrentSettingsReadTheTestSetAndTheSmsTextInForce) {
+  g_mtSmsText = "Text in force";
+  g_wizardSystemType = 6;
+  RecordedReads reads({"GetSystemType", "GetBcchArfcn"});
+  WizardPage2Model page;
+  page.FirstShowing(kWizardSourceCurrent);
+  EXPECT_EQ(reads.names,
+            (std::vector<std::string>{"GetSystemType", "GetBcchArfcn", "GetEnableEFRCodec"}));
+  EXPECT_EQ(page.sms_text, "Text in force");
+  // The failed reads left the shared type and the page's BCCH as they were.
+  EXPECT_EQ(page.system_type, 6);
+  EXPECT_EQ(page.ChannelLines(), (Lines{"128/1", "190/1", "251/1", "512/1", "661/1", "810/1"}));
+  EXPECT_EQ(page.control_channel, "0");
+  g_mtSmsText.clear();
+}
+
 // --- page 2: Next ----------------------------------------------------------------
 
 using WizardPage2Next = WizardModelTest;
@@ -536,22 +574,10 @@ TEST_F(WizardPage2a, InitialSettingsWithAThreeDigitMnc) {
   cfg::HiBandRxOffset = 0;
 }
 
-// A read of the test set that fails leaves the value as the page was built.
-class FailingReads final : public TestSetCallObserver {
- public:
-  std::optional<int> BeforeCall(std::string_view name, std::string_view) override {
-    names.emplace_back(name);
-    return name == "GetMcc" || name == "GetRfgenLevel" ? std::optional<int>(1) : std::nullopt;
-  }
-  std::vector<std::string> names;
-};
-
 TEST_F(WizardPage2a, CurrentSettingsReadInOrderAndAFailedReadLeavesTheValue) {
-  FailingReads reads;
-  SetTestSetCallObserver(&reads);
+  RecordedReads reads({"GetMcc", "GetRfgenLevel"});
   WizardPage2aModel page;
   page.TakeDefaults(kWizardSourceCurrent, 0);
-  SetTestSetCallObserver(nullptr);
   EXPECT_EQ(reads.names,
             (std::vector<std::string>{"GetAuthentCheck", "GetMcc", "GetBroadcastMNC3", "GetMnc",
                                       "GetNcc", "GetBcc", "GetRfgenLevel", "GetMsPower",
