@@ -170,7 +170,7 @@ TEST(WizardFlow, BackOfEveryPage) {
   }
 }
 
-// The edge cases the flow was specified with, walked as the operator would.
+// The paths that matter most, walked there and back as the operator would.
 TEST(WizardFlow, WalksThereAndBack) {
   struct Case {
     const char* why;
