@@ -423,23 +423,30 @@ int PowerLevelPosition(int index, const std::vector<int>& levels) {
   return Position(index, m, mid);
 }
 
-void WriteScriptHeader(StepListBuilder& builder, const WizardAnswers& answers) {
-  const auto& p1 = answers.page1;
-  if (!p1.author.empty()) builder.AppendTextChecked(kComment, "\tAuthor:\t\t" + p1.author);
-  if (!p1.title.empty()) builder.AppendTextChecked(kComment, "\tTitle:\t\t" + p1.title);
+std::vector<HeaderComment> ScriptHeaderComments(const WizardAnswers::General& page1) {
+  std::vector<HeaderComment> comments;
+  if (!page1.author.empty()) comments.push_back({kHeaderAuthor, "\tAuthor:\t\t" + page1.author});
+  if (!page1.title.empty()) comments.push_back({kHeaderTitle, "\tTitle:\t\t" + page1.title});
   // Lines end at CR LF or, from a multi-line edit, at a bare LF; a final
   // line end gives no extra line.
-  std::string_view rest = p1.description;
+  std::string_view rest = page1.description;
   bool first = true;
   while (!rest.empty()) {
     const size_t lf = rest.find('\n');
     std::string_view line = rest.substr(0, lf);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    builder.AppendTextChecked(kComment, std::string(first ? "\tDescription:" : "\t\t") + "\t" +
-                                            std::string(line));
+    comments.push_back({kHeaderDescription, std::string(first ? "\tDescription:" : "\t\t") +
+                                                "\t" + std::string(line)});
     first = false;
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);
+  }
+  return comments;
+}
+
+void WriteScriptHeader(StepListBuilder& builder, const WizardAnswers& answers) {
+  for (const HeaderComment& comment : ScriptHeaderComments(answers.page1)) {
+    builder.AppendTextChecked(kComment, comment.text);
   }
 }
 

@@ -8,14 +8,26 @@
 // the script is built all the same, and every loop ends.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "authoring/step_list_builder.h"
 #include "authoring/wizard_answers.h"
 #include "core/script_step.h"
 
 namespace kestrova {
 
-// The comment steps of the header: author, title and the description cut
-// at each line end (CR LF or a bare LF).
+// The texts of the header's comment steps: author, title and the
+// description cut at each line end (CR LF or a bare LF); empty texts give
+// no step.
+enum HeaderField { kHeaderAuthor, kHeaderTitle, kHeaderDescription };
+struct HeaderComment {
+  HeaderField field;
+  std::string text;
+};
+std::vector<HeaderComment> ScriptHeaderComments(const WizardAnswers::General& page1);
+
+// The comment steps of the header.
 void WriteScriptHeader(StepListBuilder& builder, const WizardAnswers& answers);
 
 // The whole script.

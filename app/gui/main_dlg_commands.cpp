@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
+#include "authoring/script_wizard_sheet.h"
 #include "authoring/settings_steps.h"
 #include "auto_results_page.h"
 #include "cable_gain_dlg.h"
@@ -62,6 +63,7 @@ void CMainDlg::InstallCoreHooks() {
   TestRuns().SetObserver(&results_observer_);
   InstallScriptEngine();
   InstallSettingsFileBuilder();
+  InstallScriptWizard(this);
   ScriptServices().file_dialog = RunFileDialog;
   TestTimeoutDialogHook() = [](const std::string& message) {
     CTestTimeoutDlg dialog(message, OwnerWindow());
@@ -86,6 +88,7 @@ void CMainDlg::RemoveCoreHooks() {
   TestRuns().SetObserver(nullptr);
   ScriptServices().file_dialog = nullptr;
   ScriptServices().build_settings_steps = nullptr;
+  ScriptServices().run_script_wizard = nullptr;
   TestTimeoutDialogHook() = nullptr;
   LookupDialogHooks() = LookupDialogs{};
   FunctionKeyHook() = nullptr;
