@@ -1,0 +1,273 @@
+// The repair tree without a window: root text per mode, sections, entered
+// items and their count, the context menus and their greying, hand-entered
+// parts.
+#include "repair/repair_tree_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/message_box_recorder.h"
+#include "core/settings.h"
+#include "ktest/temp_dir.h"
+
+namespace kestrova {
+namespace {
+
+constexpr char kImei[] = "490154203237518";
+
+class RepairTreeModelTest : public ::testing::Test {
+ protected:
+  RepairTreeModelTest() {
+    cfg::LocalCodes = 0;
+    warranty_ = Read("C,SYM,Symptom,sym.txt,S\n"
+                     "C,REP,Repair,rep.txt,M\n"
+                     "P,PARTS,Parts,lcd,M,REP\n"
+                     "P,ONE,One part,lcd,S\n"
+                     "C,EMPTY,Broken file,none.txt,M\n",
+                     {{"sym.txt", "[OPTIONS]\nPROMPT=Add &Fault\n[Main]\n"
+                                  "A = Display, SUB\nB = No power\n[SUB]\n"
+                                  "C = Cracked, $RANGE,1,5$\nD = Note, $TEXT$\n"},
+                      {"rep.txt", "[OPTIONS]\nTYPE=List\n[Main]\nR = Resoldered\n"}});
+    local_ = Read("C,LOC,Local,loc.txt,M\n", {{"loc.txt", "[OPTIONS]\n[Main]\nL = Cleaned\n"}});
+    parts_ = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"}, {"P2", "M-2", "L-2", "1.00", "KEY", "Keys"}};
+    warranty_[1].children[0].parts = &parts_;
+  }
+  ~RepairTreeModelTest() override { cfg::LocalCodes = 0; }
+
+  RepairIndexTree Read(const std::string& index,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, text] : files) dir_.Write(name, text);
+    RepairIndexTree tree = *ReadCodeIndex(dir_.Write("Index", index));
+    for (RepairIndexNode& n : tree) {
+      if (!n.part && n.file != "none.txt") n.codes = ReadCodeDefinition(dir_.Join(n.file));
+      for (RepairIndexNode& c : n.children) {
+        if (!c.part) c.codes = ReadCodeDefinition(dir_.Join(c.file));
+      }
+    }
+    return tree;
+  }
+  RepairTreeModel Model(bool with_sets = true) {
+    return RepairTreeModel([this, with_sets](bool warranty, const std::string&,
+                                             std::string* forms) -> const RepairIndexTree* {
+      *forms = warranty ? "W/Forms" : "N/Forms";
+      if (!with_sets) return nullptr;
+      return warranty ? &warranty_ : &local_;
+    });
+  }
+  static RepairTreeItem* Child(const RepairTreeItem* item, size_t i) {
+    return item->children.at(i).get();
+  }
+  static std::vector<std::string> Texts(const RepairTreeItem* item) {
+    std::vector<std::string> texts;
+    for (const auto& c : item->children) texts.push_back(c->text);
+    return texts;
+  }
+
+  ktest::TempDir dir_;
+  MessageBoxRecorder boxes_;
+  RepairIndexTree warranty_, local_;
+  std::vector<PartRecord> parts_;
+};
+
+TEST_F(RepairTreeModelTest, RootTextAndSectionsPerMode) {
+  const std::string imei = kImei;
+  struct Case {
+    int local_codes;
+    std::string root;
+    std::vector<std::string> sections;
+  };
+  const Case kCases[] = {
+      {0, "IMEI: 490154203237518 (Warranty Codes)",
+       {"Symptom", "Repair", "One part", "Broken file"}},
+      {1, "IMEI: 490154203237518 (Non-Warranty Codes)", {"Local"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.local_codes);
+    cfg::LocalCodes = c.local_codes;
+    RepairTreeModel model = Model();
+    EXPECT_EQ(model.LoadUnit(&imei, false), 1);
+    ASSERT_NE(model.root(), nullptr);
+    EXPECT_EQ(model.root()->text, c.root);
+    EXPECT_EQ(model.root()->data, -1);
+    EXPECT_EQ(Texts(model.root()), c.sections);
+    EXPECT_EQ(model.warranty_forms_path(), "W/Forms");
+    EXPECT_EQ(model.non_warranty_forms_path(), "N/Forms");
+    // Kept over a reload whatever the setting says now.
+    cfg::LocalCodes = 1 - c.local_codes;
+    model.LoadUnit(&imei, true);
+    EXPECT_EQ(model.root()->text, c.root);
+  }
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  const RepairTreeItem* symptom = Child(model.root(), 0);
+  EXPECT_EQ(symptom->data, -2);
+  EXPECT_EQ(symptom->image, kImageSection);
+  EXPECT_EQ(symptom->selected_image, kImageSectionSelected);
+  EXPECT_EQ(Child(model.root(), 1)->data, -3);
+  EXPECT_TRUE(Child(model.root(), 1)->children.empty()) << "child sections hang under entries";
+  model.SetImeiText("49-015420-323751-8");
+  EXPECT_EQ(model.root()->text, "IMEI: 49-015420-323751-8 (Warranty Codes)");
+  model.LoadUnit(nullptr, false);
+  EXPECT_EQ(model.root(), nullptr);
+  EXPECT_EQ(model.SetImeiText(imei), 0);
+}
+
+TEST_F(RepairTreeModelTest, AUnitWithoutACodeSetShowsOnlyTheRoot) {
+  const std::string imei = kImei;
+  RepairTreeModel model = Model(false);
+  model.LoadUnit(&imei, false);
+  ASSERT_NE(model.root(), nullptr);
+  EXPECT_TRUE(model.root()->children.empty());
+  EXPECT_FALSE(model.OpenMenu(nullptr).has_value());
+}
+
+TEST_F(RepairTreeModelTest, OptionMenuAndThePathTextOfALeaf) {
+  const std::string imei = kImei;
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  RepairTreeItem* symptom = Child(model.mutable_root(), 0);
+  const std::optional<RepairMenu> menu = model.OpenMenu(symptom);
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(menu->resource_id, 130);
+  ASSERT_EQ(menu->entries.size(), 2u);
+  const RepairMenuEntry& add = menu->entries[0];
+  EXPECT_EQ(add.text, "Add &Fault") << "the PROMPT replaces Add Data";
+  EXPECT_FALSE(add.greyed);
+  ASSERT_EQ(add.popup.size(), 2u);
+  const RepairMenuEntry& select = add.popup[0];
+  EXPECT_EQ(select.text, "&Select");
+  ASSERT_EQ(select.popup.size(), 2u);
+  EXPECT_EQ(select.popup[0].text, "Display");
+  ASSERT_EQ(select.popup[0].popup.size(), 2u);
+  EXPECT_EQ(select.popup[0].popup[1].id, 5001);
+  EXPECT_EQ(select.popup[1].id, 5002);
+  EXPECT_EQ(add.popup[1].id, ID_ENTER_CODE);
+  EXPECT_EQ(menu->entries[1].id, ID_CLEAR_DATA);
+
+  std::vector<std::string> asked;
+  RepairTreeItem* item = model.AddOption(0, [&](const RepairCodeDef& code) {
+    asked.push_back(code.code);
+    return std::string("3");
+  });
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text, "Display/Cracked: 3");
+  EXPECT_EQ(item->data, 0);
+  EXPECT_EQ(item->image, kImageCode);
+  EXPECT_EQ(asked, std::vector<std::string>{"C"});
+  EXPECT_EQ(model.data_item_count(), 1);
+  EXPECT_EQ(model.AddOption(3, nullptr), nullptr) << "no such leaf";
+
+  // TYPE List: a plain Select... command.
+  const std::optional<RepairMenu> list_menu = model.OpenMenu(Child(model.mutable_root(), 1));
+  EXPECT_EQ(list_menu->entries[0].text, "&Add Data");
+  EXPECT_EQ(list_menu->entries[0].popup[0].id, ID_SELECT_CODE);
+  EXPECT_EQ(list_menu->entries[0].popup[0].text, "&Select...");
+}
+
+TEST_F(RepairTreeModelTest, GreyingFollowsTheEntries) {
+  const std::string imei = kImei;
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  RepairTreeItem* root = model.mutable_root();
+  const auto root_switch_greyed = [&] {
+    const std::optional<RepairMenu> m = model.OpenMenu(root);
+    EXPECT_EQ(m->resource_id, 125);
+    EXPECT_TRUE(m->owned_by_window);
+    EXPECT_EQ(m->entries[0].id, ID_USE_NON_WARRANTY_CODES);
+    return m->entries[0].greyed;
+  };
+  EXPECT_FALSE(root_switch_greyed());
+
+  RepairTreeItem* symptom = Child(root, 0);  // single
+  model.OpenMenu(symptom);
+  RepairTreeItem* entered = model.AddOption(2, nullptr);
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(entered->text, "No power");
+  EXPECT_TRUE(root_switch_greyed());
+  EXPECT_TRUE(model.OpenMenu(symptom)->entries[0].greyed) << "a single section with its item";
+
+  RepairTreeItem* repair = Child(root, 1);  // multiple
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(model.OpenMenu(repair)->entries[0].greyed);
+    model.AddOption(0, nullptr);
+  }
+  RepairTreeItem* one_part = Child(root, 2);
+  EXPECT_EQ(model.OpenMenu(one_part)->resource_id, 153);
+  EXPECT_FALSE(model.OpenMenu(one_part)->entries[0].greyed);
+  model.EnterNewPart({"X", "M", "L", "1", "T", "Hand"});
+  EXPECT_TRUE(model.OpenMenu(one_part)->entries[0].greyed);
+  EXPECT_TRUE(model.OpenMenu(Child(root, 3))->entries[0].greyed) << "no [Main] codes";
+
+  // Delete the single section's item; the other items still count.
+  model.OpenMenu(entered);
+  EXPECT_EQ(model.OpenMenu(entered)->resource_id, 189);
+  EXPECT_EQ(model.data_item_count(), 5);
+  ASSERT_TRUE(model.OnCommand(ID_DELETE_ITEM));
+  EXPECT_EQ(model.data_item_count(), 4);
+  EXPECT_FALSE(model.OpenMenu(symptom)->entries[0].greyed);
+  EXPECT_TRUE(root_switch_greyed());
+  model.OpenMenu(repair);
+  ASSERT_TRUE(model.OnCommand(ID_CLEAR_DATA));
+  model.OpenMenu(one_part);
+  ASSERT_TRUE(model.OnCommand(ID_CLEAR_PARTS));
+  EXPECT_EQ(model.data_item_count(), 0);
+  EXPECT_FALSE(root_switch_greyed());
+}
+
+TEST_F(RepairTreeModelTest, DeletingAnItemWithTwoBelowLowersTheCountByThree) {
+  const std::string imei = kImei;
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  model.OpenMenu(Child(model.mutable_root(), 1));
+  RepairTreeItem* entry = model.AddOption(0, nullptr);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(Texts(entry), std::vector<std::string>{"Parts"}) << "the section's child sections";
+  RepairTreeItem* parts = Child(entry, 0);
+  model.OpenMenu(parts);
+  RepairTreeItem* listed = model.AddListedPart(1);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->text, "P2/M-2/L-2/1.00/KEY/Keys");
+  EXPECT_EQ(listed->data, 1);
+  EXPECT_EQ(listed->image, kImagePart);
+  model.OpenMenu(parts);
+  model.AddListedPart(0);
+  EXPECT_EQ(model.AddListedPart(2), nullptr);
+  EXPECT_EQ(model.data_item_count(), 3);
+  model.OpenMenu(entry);
+  ASSERT_TRUE(model.OnCommand(ID_DELETE_ITEM));
+  EXPECT_EQ(model.data_item_count(), 0);
+  EXPECT_TRUE(Child(model.root(), 1)->children.empty());
+}
+
+TEST_F(RepairTreeModelTest, PartsEnteredByHandAndClearAllData) {
+  const std::string imei = kImei;
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  model.OpenMenu(Child(model.mutable_root(), 1));
+  RepairTreeItem* entry = model.AddOption(0, nullptr);
+  RepairTreeItem* parts = Child(entry, 0);
+  warranty_[1].children[0].parts = nullptr;  // no list: parts are entered by hand
+  for (const char* id : {"H1", "H2"}) {
+    model.OpenMenu(parts);
+    model.EnterNewPart({id, "M", "L", "2.00", "T", "By hand"});
+  }
+  ASSERT_EQ(parts->children.size(), 2u);
+  EXPECT_EQ(parts->children[0]->data, 0x40000000);
+  EXPECT_EQ(parts->children[1]->data, 0x40000001);
+  EXPECT_EQ(parts->children[1]->text, "H2/M/L/2.00/T/By hand");
+  EXPECT_EQ(model.new_parts().size(), 2u);
+  model.OpenMenu(model.mutable_root());
+  ASSERT_TRUE(model.OnCommand(ID_CLEAR_ALL_DATA));
+  EXPECT_TRUE(model.new_parts().empty());
+  EXPECT_EQ(model.data_item_count(), 0);
+  EXPECT_EQ(model.root()->children.size(), 4u);
+  model.OpenMenu(model.mutable_root());
+  ASSERT_TRUE(model.OnCommand(ID_USE_NON_WARRANTY_CODES));
+  EXPECT_EQ(model.root()->text, "IMEI: 490154203237518 (Non-Warranty Codes)");
+  EXPECT_EQ(Texts(model.root()), std::vector<std::string>{"Local"});
+  EXPECT_EQ(model.OpenMenu(model.mutable_root())->resource_id, 124);
+}
+
+}  // namespace
+}  // namespace kestrova
