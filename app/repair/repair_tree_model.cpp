@@ -260,6 +260,180 @@ RepairTreeItem* RepairTreeModel::EnterNewPart(const PartRecord& part) {
                      kHandPartData + static_cast<int32_t>(new_parts_.size() - 1), kImagePart);
 }
 
+std::vector<RepairSection> RepairTreeModel::GetRepairData() const {
+  if (!root_) return {};
+  return SectionsOf(*root_);
+}
+
+std::vector<RepairSection> RepairTreeModel::SectionsOf(const RepairTreeItem& item) const {
+  std::vector<RepairSection> sections;
+  for (const auto& child : item.children) {
+    if (child->kind != RepairTreeItem::Kind::kSection) continue;
+    RepairSection section;
+    section.key = child->section->key;
+    section.name = child->section->name;
+    for (const auto& entered : child->children) {
+      if (std::optional<RepairEntry> entry = EntryOf(*child, *entered)) {
+        section.entries.push_back(std::move(*entry));
+      }
+    }
+    sections.push_back(std::move(section));
+  }
+  return sections;
+}
+
+std::optional<RepairEntry> RepairTreeModel::EntryOf(const RepairTreeItem& section_item,
+                                                    const RepairTreeItem& item) const {
+  const RepairIndexNode& node = *section_item.section;
+  RepairEntry entry;
+  const int32_t n = item.data;
+  if (node.part) {
+    const PartRecord* part = nullptr;
+    if ((n & kHandPartData) != 0) {
+      const auto i = static_cast<size_t>(n - kHandPartData);
+      if (i < new_parts_.size()) part = &new_parts_[i];
+    } else if (node.parts != nullptr && n >= 0 && static_cast<size_t>(n) < node.parts->size()) {
+      part = &(*node.parts)[static_cast<size_t>(n)];
+    }
+    if (part == nullptr) return std::nullopt;
+    entry.path.push_back({std::nullopt, *part});
+  } else {
+    const std::vector<const RepairCodeDef*> path = LeafPath(node.codes, n);
+    if (path.empty()) return std::nullopt;
+    // The values as the item shows them: each code's text, then ": value"
+    // up to the "/" that the next code's text follows.
+    const std::string& text = item.text;
+    size_t pos = 0;
+    bool readable = true;
+    for (size_t i = 0; i < path.size(); ++i) {
+      RepairPathElement element{path[i]->text, std::nullopt, path[i]->code};
+      const bool last = i + 1 == path.size();
+      if (readable && text.compare(pos, path[i]->text.size(), path[i]->text) == 0) {
+        pos += path[i]->text.size();
+        if (path[i]->value_kind != CodeValueKind::kNone) {
+          const size_t end = last ? std::string::npos : text.find("/" + path[i + 1]->text, pos);
+          if (text.compare(pos, 2, ": ") != 0 || (!last && end == std::string::npos)) {
+            readable = false;
+          } else {
+            element.value = text.substr(pos, end == std::string::npos ? end : end - pos);
+            pos = end == std::string::npos ? text.size() : end;
+          }
+        }
+        if (readable && pos < text.size() && text[pos] == '/') ++pos;
+      } else {
+        readable = false;
+      }
+      entry.path.push_back(std::move(element));
+    }
+  }
+  entry.children = SectionsOf(item);
+  return entry;
+}
+
+namespace {
+
+// The configured codes along a saved chain, ending at a leaf; empty when
+// the chain leads nowhere.
+bool MatchChain(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes,
+                const std::vector<RepairPathElement>& chain, size_t level,
+                std::vector<const RepairCodeDef*>* path) {
+  const bool more = level + 1 < chain.size();
+  for (const RepairCodeDef& code : codes) {
+    if (code.code != chain[level].code) continue;
+    if (code.subsection < 0 && !more) {
+      path->push_back(&code);
+      return true;
+    }
+    if (code.subsection >= 0 && more) {
+      path->push_back(&code);
+      if (MatchChain(file, file.subsections[static_cast<size_t>(code.subsection)].codes, chain,
+                     level + 1, path)) {
+        return true;
+      }
+      path->pop_back();
+    }
+  }
+  return false;
+}
+
+int LeafNumberOf(const RepairCodeFile& file, const std::vector<const RepairCodeDef*>& path) {
+  const int count = LeafCount(file);
+  for (int leaf = 0; leaf < count; ++leaf) {
+    if (LeafPath(file, leaf) == path) return leaf;
+  }
+  return -1;
+}
+
+bool SamePartButCost(const PartRecord& a, const PartRecord& b) {
+  return a.id == b.id && a.man_stock_code == b.man_stock_code &&
+         a.user_stock_code == b.user_stock_code && a.type == b.type && a.desc == b.desc;
+}
+
+}  // namespace
+
+void RepairTreeModel::RestoreRepairData(const std::vector<RepairSection>& sections,
+                                        int warranty_mode) {
+  if (!root_) return;
+  warranty_mode_ = warranty_mode;
+  Rebuild();
+  for (const RepairSection& saved : sections) RestoreSection(root_.get(), saved);
+  menu_item_ = nullptr;
+}
+
+void RepairTreeModel::RestoreSection(RepairTreeItem* under, const RepairSection& saved) {
+  RepairTreeItem* section_item = nullptr;
+  for (const auto& child : under->children) {
+    if (child->kind == RepairTreeItem::Kind::kSection && child->section->key == saved.key) {
+      section_item = child.get();
+      break;
+    }
+  }
+  if (section_item == nullptr) return;
+  const RepairIndexNode& node = *section_item->section;
+  for (const RepairEntry& entry : saved.entries) {
+    if (entry.path.empty()) continue;
+    std::string text;
+    int32_t data = 0;
+    int image = kImageCode;
+    if (node.part) {
+      if (!entry.path[0].part) continue;
+      const PartRecord& part = *entry.path[0].part;
+      image = kImagePart;
+      data = -1;
+      if (node.parts != nullptr) {
+        for (size_t i = 0; i < node.parts->size(); ++i) {
+          if (SamePartButCost((*node.parts)[i], part)) {
+            data = static_cast<int32_t>(i);
+            text = PartItemText((*node.parts)[i]);
+            break;
+          }
+        }
+      }
+      if (data < 0) {
+        new_parts_.push_back(part);
+        data = kHandPartData + static_cast<int32_t>(new_parts_.size() - 1);
+        text = PartItemText(part);
+      }
+    } else {
+      std::vector<const RepairCodeDef*> path;
+      if (!MatchChain(node.codes, node.codes.main_codes, entry.path, 0, &path)) continue;
+      data = LeafNumberOf(node.codes, path);
+      if (data < 0) continue;
+      for (size_t i = 0; i < path.size(); ++i) {
+        if (i > 0) text += "/";
+        const std::string& configured = path[i]->text;
+        const std::string shown =
+            entry.path[i].code_text.value_or("") + entry.path[i].value.value_or("");
+        text += shown.size() > configured.size() && shown.starts_with(configured) ? shown
+                                                                                  : configured;
+      }
+    }
+    menu_item_ = section_item;
+    RepairTreeItem* added = AddDataItem(text, data, image);
+    for (const RepairSection& child : entry.children) RestoreSection(added, child);
+  }
+}
+
 RepairTreeModel::CodeSetLookup ConfigCodeSetLookup() {
   return [](bool warranty, const std::string& imei, std::string* forms_path) {
     return warranty ? GetWarrantyCodeSet(imei, forms_path)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "repair/reference_files.h"
+#include "repair/repair_records.h"
 
 namespace kestrova {
 
@@ -131,11 +132,25 @@ class RepairTreeModel {
   // A part entered by hand.
   RepairTreeItem* EnterNewPart(const PartRecord& part);
 
+  // The unit's repair data: one section per section item, one entry per
+  // entered item (a code as its chain from [Main] to the leaf, with the
+  // values read back out of the item text; a part as a copy), children
+  // below. Empty without sections.
+  std::vector<RepairSection> GetRepairData() const;
+  // With a root: the mode, a rebuild, then the saved sections put back
+  // where their keys still are; parts not listed any more become parts
+  // entered by hand, code chains that end at no leaf are left out.
+  void RestoreRepairData(const std::vector<RepairSection>& sections, int warranty_mode);
+
   // Mutable access for the control that mirrors the items.
   RepairTreeItem* mutable_root() { return root_.get(); }
 
  private:
   RepairTreeItem* AddSection(RepairTreeItem* parent, const RepairIndexNode& node);
+  std::vector<RepairSection> SectionsOf(const RepairTreeItem& item) const;
+  std::optional<RepairEntry> EntryOf(const RepairTreeItem& section_item,
+                                     const RepairTreeItem& item) const;
+  void RestoreSection(RepairTreeItem* under, const RepairSection& saved);
   void Remove(RepairTreeItem* item);
   std::string RootText() const;
 

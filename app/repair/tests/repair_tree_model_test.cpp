@@ -26,8 +26,9 @@ class RepairTreeModelTest : public ::testing::Test {
                      "P,ONE,One part,lcd,S\n"
                      "C,EMPTY,Broken file,none.txt,M\n",
                      {{"sym.txt", "[OPTIONS]\nPROMPT=Add &Fault\n[Main]\n"
-                                  "A = Display, SUB\nB = No power\n[SUB]\n"
-                                  "C = Cracked, $RANGE,1,5$\nD = Note, $TEXT$\n"},
+                                  "A = Display, SUB\nB = No power\nE = Housing, $TEXT$, SUB2\n"
+                                  "[SUB]\nC = Cracked, $RANGE,1,5$\nD = Note, $TEXT$\n"
+                                  "[SUB2]\nF = Fixed\n"},
                       {"rep.txt", "[OPTIONS]\nTYPE=List\n[Main]\nR = Resoldered\n"}});
     local_ = Read("C,LOC,Local,loc.txt,M\n", {{"loc.txt", "[OPTIONS]\n[Main]\nL = Cleaned\n"}});
     parts_ = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"}, {"P2", "M-2", "L-2", "1.00", "KEY", "Keys"}};
@@ -137,7 +138,7 @@ TEST_F(RepairTreeModelTest, OptionMenuAndThePathTextOfALeaf) {
   ASSERT_EQ(add.popup.size(), 2u);
   const RepairMenuEntry& select = add.popup[0];
   EXPECT_EQ(select.text, "&Select");
-  ASSERT_EQ(select.popup.size(), 2u);
+  ASSERT_EQ(select.popup.size(), 3u);
   EXPECT_EQ(select.popup[0].text, "Display");
   ASSERT_EQ(select.popup[0].popup.size(), 2u);
   EXPECT_EQ(select.popup[0].popup[1].id, 5001);
@@ -156,7 +157,7 @@ TEST_F(RepairTreeModelTest, OptionMenuAndThePathTextOfALeaf) {
   EXPECT_EQ(item->image, kImageCode);
   EXPECT_EQ(asked, std::vector<std::string>{"C"});
   EXPECT_EQ(model.data_item_count(), 1);
-  EXPECT_EQ(model.AddOption(3, nullptr), nullptr) << "no such leaf";
+  EXPECT_EQ(model.AddOption(4, nullptr), nullptr) << "no such leaf";
 
   // TYPE List: a plain Select... command.
   const std::optional<RepairMenu> list_menu = model.OpenMenu(Child(model.mutable_root(), 1));
@@ -267,6 +268,132 @@ TEST_F(RepairTreeModelTest, PartsEnteredByHandAndClearAllData) {
   EXPECT_EQ(model.root()->text, "IMEI: 490154203237518 (Non-Warranty Codes)");
   EXPECT_EQ(Texts(model.root()), std::vector<std::string>{"Local"});
   EXPECT_EQ(model.OpenMenu(model.mutable_root())->resource_id, 124);
+}
+
+// "code=value" per element of each entry's chain; parts by ID.
+std::vector<std::string> Chains(const RepairSection& section) {
+  std::vector<std::string> out;
+  for (const RepairEntry& e : section.entries) {
+    std::string chain;
+    for (const RepairPathElement& el : e.path) {
+      if (!chain.empty()) chain += " ";
+      chain += el.part ? "part " + el.part->id + "|" + el.part->cost
+                       : el.code + "=" + el.code_text.value_or("?") + el.value.value_or("");
+    }
+    out.push_back(chain);
+  }
+  return out;
+}
+
+class RepairDataTest : public RepairTreeModelTest {
+ protected:
+  RepairDataTest() : model_(Model()) {
+    const std::string imei = kImei;
+    model_.LoadUnit(&imei, false);
+    root_ = model_.mutable_root();
+  }
+  RepairTreeItem* Add(RepairTreeItem* section, const std::string& text, int32_t data, int image) {
+    model_.OpenMenu(section);
+    return model_.AddDataItem(text, data, image);
+  }
+
+  RepairTreeModel model_;
+  RepairTreeItem* root_ = nullptr;
+};
+
+TEST_F(RepairDataTest, ReadsCodesValuesAndPartsOutOfTheTree) {
+  EXPECT_TRUE(Model(false).GetRepairData().empty());
+  Add(Child(root_, 0), "Display/Cracked: 3", 0, kImageCode);
+  RepairTreeItem* repair = Add(Child(root_, 1), "Resoldered", 0, kImageCode);
+  model_.OpenMenu(Child(repair, 0));
+  model_.AddListedPart(1);
+  model_.OpenMenu(Child(repair, 0));
+  model_.EnterNewPart({"H1", "M", "L", "2.00", "T", "By hand"});
+
+  const std::vector<RepairSection> data = model_.GetRepairData();
+  ASSERT_EQ(data.size(), 4u);
+  EXPECT_EQ(data[0].key, "SYM");
+  EXPECT_EQ(data[0].name, "Symptom");
+  EXPECT_EQ(data[0].level, 0);
+  EXPECT_EQ(Chains(data[0]), std::vector<std::string>{"A=Display C=Cracked: 3"});
+  EXPECT_EQ(Chains(data[1]), std::vector<std::string>{"R=Resoldered"});
+  ASSERT_EQ(data[1].entries[0].children.size(), 1u);
+  EXPECT_EQ(data[1].entries[0].children[0].key, "PARTS");
+  EXPECT_EQ(Chains(data[1].entries[0].children[0]),
+            (std::vector<std::string>{"part P2|1.00", "part H1|2.00"}));
+  EXPECT_TRUE(data[2].entries.empty()) << "a section without items is still listed";
+}
+
+TEST_F(RepairDataTest, ValuesAreReadAsFarAsTheTextAllows) {
+  struct Case {
+    const char* text;
+    int leaf;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"Display/Note: a/b", 1, "A=Display D=Note: a/b"},
+      // A value holding "/" and the next code's text is split there.
+      {"Housing: a/Fixed/Fixed", 3, "E=Housing: a F=Fixed"},
+      {"Housing: plain", 3, "E=Housing F=Fixed"},
+      {"Renamed/Cracked: 3", 0, "A=Display C=Cracked"},
+      {"Display/Cracked", 0, "A=Display C=Cracked"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    model_.OpenMenu(root_);
+    model_.OnCommand(ID_CLEAR_ALL_DATA);
+    root_ = model_.mutable_root();
+    Add(Child(root_, 0), c.text, c.leaf, kImageCode);
+    const std::vector<RepairSection> data = model_.GetRepairData();
+    EXPECT_EQ(Chains(data[0]), std::vector<std::string>{c.want});
+  }
+}
+
+TEST_F(RepairDataTest, RestorePutsBackWhatStillMatches) {
+  Add(Child(root_, 0), "Display/Cracked: 3", 0, kImageCode);
+  RepairTreeItem* repair = Add(Child(root_, 1), "Resoldered", 0, kImageCode);
+  model_.OpenMenu(Child(repair, 0));
+  model_.AddListedPart(0);
+  model_.OpenMenu(Child(repair, 0));
+  model_.AddListedPart(1);
+  std::vector<RepairSection> saved = model_.GetRepairData();
+  // Since then: P1 costs more (still the same part), P2's description changed,
+  // and a code that no longer exists was saved too.
+  parts_[0].cost = "19.99";
+  parts_[1].desc = "Keypad";
+  RepairEntry gone;
+  gone.path.push_back({"Gone", std::nullopt, "Z"});
+  saved[1].entries.insert(saved[1].entries.begin(), gone);
+  RepairSection unknown;
+  unknown.key = "NOPE";
+  saved.push_back(unknown);
+
+  model_.RestoreRepairData(saved, 1);
+  root_ = model_.mutable_root();
+  EXPECT_EQ(Texts(Child(root_, 0)), std::vector<std::string>{"Display/Cracked: 3"});
+  EXPECT_EQ(Child(Child(root_, 0), 0)->data, 0);
+  ASSERT_EQ(Texts(Child(root_, 1)), std::vector<std::string>{"Resoldered"});
+  const RepairTreeItem* parts = Child(Child(Child(root_, 1), 0), 0);
+  EXPECT_EQ(Texts(parts), (std::vector<std::string>{"P1/M-1/L-1/19.99/LCD/Panel",
+                                                    "P2/M-2/L-2/1.00/KEY/Keys"}));
+  EXPECT_EQ(parts->children[0]->data, 0);
+  EXPECT_EQ(parts->children[1]->data, 0x40000000);
+  ASSERT_EQ(model_.new_parts().size(), 1u);
+  EXPECT_EQ(model_.new_parts()[0].desc, "Keys");
+  EXPECT_EQ(model_.data_item_count(), 4);
+
+  // Read back, the restored tree gives the same data.
+  const std::vector<RepairSection> again = model_.GetRepairData();
+  EXPECT_EQ(Chains(again[0]), Chains(saved[0]));
+}
+
+TEST_F(RepairDataTest, RestoreWithoutARootDoesNothing) {
+  RepairTreeModel model = Model();
+  RepairSection s;
+  s.key = "SYM";
+  model.RestoreRepairData({s}, 0);
+  EXPECT_EQ(model.root(), nullptr);
+  EXPECT_EQ(model.data_item_count(), 0);
 }
 
 }  // namespace
