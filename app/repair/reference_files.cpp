@@ -586,6 +586,10 @@ std::optional<std::vector<std::string>> ReadFormsList(const std::string& path) {
 
 int LeafCount(const RepairCodeFile& file) { return CountLeaves(file, file.main_codes); }
 
+int LeafCountOf(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes) {
+  return CountLeaves(file, codes);
+}
+
 std::vector<const RepairCodeDef*> LeafPath(const RepairCodeFile& file, int leaf) {
   std::vector<const RepairCodeDef*> path;
   if (leaf < 0 || !FindLeaf(file, file.main_codes, &leaf, &path)) path.clear();

@@ -160,6 +160,8 @@ std::optional<std::vector<std::string>> ReadFormsList(const std::string& path);
 // Leaf numbers: the codes without sub-section, numbered depth first from 0,
 // a sub-section's leaves counted at each code that names it.
 int LeafCount(const RepairCodeFile& file);
+// The leaves of one list of the file ([Main] or a sub-section's codes).
+int LeafCountOf(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes);
 // The chosen path of a leaf ([Main] code first, the leaf last); empty when
 // the number is out of range.
 std::vector<const RepairCodeDef*> LeafPath(const RepairCodeFile& file, int leaf);

@@ -50,6 +50,36 @@ std::vector<RepairMenuEntry> OptionEntries(const RepairCodeFile& file,
 
 }  // namespace
 
+namespace {
+
+bool MatchCodes(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes,
+                std::string_view rest, int* leaf) {
+  for (const RepairCodeDef& code : codes) {
+    const bool begins = code.code.empty() || rest.starts_with(code.code);
+    const std::string_view after = begins ? rest.substr(code.code.size()) : rest;
+    if (code.subsection >= 0) {
+      const auto& sub = file.subsections[static_cast<size_t>(code.subsection)].codes;
+      if (begins) {
+        if (MatchCodes(file, sub, after, leaf)) return true;
+      } else {
+        *leaf += LeafCountOf(file, sub);
+      }
+    } else {
+      if (begins && after.empty()) return true;
+      ++*leaf;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed) {
+  int leaf = 0;
+  if (MatchCodes(file, file.main_codes, typed, &leaf)) return leaf;
+  return std::nullopt;
+}
+
 std::string PartItemText(const PartRecord& part) {
   return part.id + "/" + part.man_stock_code + "/" + part.user_stock_code + "/" + part.cost + "/" +
          part.type + "/" + part.desc;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "repair/reference_files.h"
@@ -85,6 +86,13 @@ std::string PartItemText(const PartRecord& part);
 // of the path (ignored for codes that ask none).
 std::string CodePathText(const std::vector<const RepairCodeDef*>& path,
                          const std::vector<std::string>& values);
+
+// The Repair Data dialog's rule for a typed code: the lists are tried in
+// file order, a code matching when it is empty or begins the rest of the
+// text (case counts), a sub-section going on with the text after it, a
+// leaf only when no text is left; the first complete match depth first.
+// Its leaf number, or none.
+std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed);
 
 class RepairTreeModel {
  public:

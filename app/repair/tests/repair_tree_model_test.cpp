@@ -270,6 +270,43 @@ TEST_F(RepairTreeModelTest, PartsEnteredByHandAndClearAllData) {
   EXPECT_EQ(model.OpenMenu(model.mutable_root())->resource_id, 124);
 }
 
+TEST_F(RepairTreeModelTest, TypedCodesMatchTheFirstCompletePath) {
+  struct Case {
+    const char* why;
+    const char* file;
+    const char* typed;
+    int leaf;          // -1: no match
+    const char* path;  // the codes of that leaf
+  };
+  const Case kCases[] = {
+      {"A then 1", "[Main]\nA = a, SA\n[SA]\nX = x\n1 = one\n", "A1", 1, "A 1"},
+      {"AB listed first wins", "[Main]\nAB = ab\nA = a, SA\n[SA]\nB = b\n", "AB", 0, "AB"},
+      {"A listed first wins", "[Main]\nA = a, SA\nAB = ab\n[SA]\nB = b\n", "AB", 0, "A B"},
+      {"leaves of earlier codes counted", "[Main]\nQ = q, SQ\nA = a\n[SQ]\n1=1\n2=2\n", "A",
+       2, "A"},
+      {"a leaf with text left is counted", "[Main]\nA = a\nAB = ab\n", "AB", 1, "AB"},
+      {"an empty code matches anything left", "[Main]\nA = a, SA\n[SA]\n = rest\n", "A", 0,
+       "A "},
+      {"text left after a leaf", "[Main]\nA = a\n", "AB", -1, ""},
+      {"letter case counts", "[Main]\nA = a\n", "a", -1, ""},
+      {"a code longer than the text", "[Main]\nABC = abc\n", "AB", -1, ""},
+      {"ends inside a sub-section", "[Main]\nA = a, SA\n[SA]\nB = b\n", "A", -1, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RepairCodeFile f =
+        ReadCodeDefinition(dir_.Write("typed.txt", std::string("[OPTIONS]\n") + c.file));
+    ASSERT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+    const std::optional<int> leaf = MatchTypedCode(f, c.typed);
+    EXPECT_EQ(leaf.value_or(-1), c.leaf);
+    std::string path;
+    for (const RepairCodeDef* d : LeafPath(f, leaf.value_or(-1))) {
+      path += (path.empty() ? "" : " ") + d->code;
+    }
+    EXPECT_EQ(path, c.path);
+  }
+}
+
 // "code=value" per element of each entry's chain; parts by ID.
 std::vector<std::string> Chains(const RepairSection& section) {
   std::vector<std::string> out;
