@@ -1,10 +1,12 @@
 // The repair tree of the current unit without a window.
 #include "repair/repair_tree_model.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/settings.h"
 #include "core/string_table.h"
+#include "kplatform/paths.h"
 #include "repair/repair_config.h"
 
 namespace kestrova {
@@ -77,6 +79,50 @@ bool MatchCodes(const RepairCodeFile& file, const std::vector<RepairCodeDef>& co
 std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed) {
   int leaf = 0;
   if (MatchCodes(file, file.main_codes, typed, &leaf)) return leaf;
+  return std::nullopt;
+}
+
+const std::string& PartKeyField(const PartRecord& part, int key_field) {
+  switch (key_field) {
+    case 0:
+      return part.id;
+    case 1:
+      return part.man_stock_code;
+    case 3:
+      return part.type;
+    case 4:
+      return part.desc;
+    default:
+      return part.user_stock_code;
+  }
+}
+
+const std::string& PartColumnText(const PartRecord& part, int column) {
+  static constexpr int kKeyOfColumn[] = {0, 1, 2, -1, 3, 4};
+  if (column == 3) return part.cost;
+  return PartKeyField(part, column >= 0 && column < 6 ? kKeyOfColumn[column] : 2);
+}
+
+std::vector<int> SortPartRows(const std::vector<PartRecord>& parts, std::vector<int> rows,
+                              int column) {
+  std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+    return PartColumnText(parts[static_cast<size_t>(a)], column) <
+           PartColumnText(parts[static_cast<size_t>(b)], column);
+  });
+  return rows;
+}
+
+std::optional<int> ChoosePartByPrefix(const std::vector<PartRecord>& parts,
+                                      const std::vector<int>& rows, int key_field,
+                                      std::string_view typed) {
+  if (typed.empty()) return std::nullopt;
+  for (int row : rows) {
+    const std::string& key = PartKeyField(parts[static_cast<size_t>(row)], key_field);
+    if (key.size() >= typed.size() &&
+        kplatform::EqualNoCase(std::string_view(key).substr(0, typed.size()), typed)) {
+      return row;
+    }
+  }
   return std::nullopt;
 }
 

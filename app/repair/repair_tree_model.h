@@ -94,6 +94,21 @@ std::string CodePathText(const std::vector<const RepairCodeDef*>& path,
 // Its leaf number, or none.
 std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed);
 
+// The Parts Selection list. Key fields (PartEntry): 0 identifier, 1
+// manufacturer stock code, 2 local stock code, 3 type, 4 description.
+// Columns: identifier, manufacturer and local stock codes, cost, type,
+// description. Rows are positions in the section's parts list.
+const std::string& PartKeyField(const PartRecord& part, int key_field);
+const std::string& PartColumnText(const PartRecord& part, int column);
+// The rows sorted by a column's text, ascending byte by byte (stable).
+std::vector<int> SortPartRows(const std::vector<PartRecord>& parts, std::vector<int> rows,
+                              int column);
+// The first row, in the order given, whose key field begins with `typed`
+// without regard to case; none for an empty text or no such row.
+std::optional<int> ChoosePartByPrefix(const std::vector<PartRecord>& parts,
+                                      const std::vector<int>& rows, int key_field,
+                                      std::string_view typed);
+
 class RepairTreeModel {
  public:
   // The unit's section tree of one kind (warranty or not) and its Forms list.

@@ -307,6 +307,48 @@ TEST_F(RepairTreeModelTest, TypedCodesMatchTheFirstCompletePath) {
   }
 }
 
+TEST_F(RepairTreeModelTest, PartsListSortAndTypedChoice) {
+  const std::vector<PartRecord> parts = {{"P1", "M-9", "L-10", "9.99", "LCD", "Panel"},
+                                         {"P2", "M-1", "l-1b", "10.00", "KEY", "Keys"},
+                                         {"P3", "M-5", "L-1a", "1.00", "lcd", "panel"}};
+  const std::vector<int> listed = {0, 1, 2};
+  struct Sort {
+    int column;
+    std::vector<int> want;
+  };
+  const Sort kSorts[] = {
+      {0, {0, 1, 2}},  {1, {1, 2, 0}},
+      {2, {0, 2, 1}},  // "L-10" < "L-1a" < "l-1b": bytes, capitals first
+      {3, {2, 1, 0}},  // "1.00" < "10.00" < "9.99": text, not numbers
+      {4, {1, 0, 2}},  {5, {1, 0, 2}},
+  };
+  for (const Sort& s : kSorts) {
+    SCOPED_TRACE(s.column);
+    EXPECT_EQ(SortPartRows(parts, listed, s.column), s.want);
+  }
+  struct Typed {
+    int key_field;
+    std::vector<int> rows;
+    const char* typed;
+    std::optional<int> want;
+  };
+  const Typed kTyped[] = {
+      {2, listed, "L-1", 0},
+      {2, listed, "l-1A", 2},
+      {2, SortPartRows(parts, listed, 3), "L-1", 2},  // the first in display order
+      {2, listed, "", std::nullopt},
+      {2, listed, "L-2", std::nullopt},
+      {2, listed, "L-100", std::nullopt},
+      {0, listed, "p2", 1},
+      {4, listed, "PAN", 0},
+      {3, listed, "KEY", 1},
+  };
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(t.typed);
+    EXPECT_EQ(ChoosePartByPrefix(parts, t.rows, t.key_field, t.typed), t.want);
+  }
+}
+
 // "code=value" per element of each entry's chain; parts by ID.
 std::vector<std::string> Chains(const RepairSection& section) {
   std::vector<std::string> out;
