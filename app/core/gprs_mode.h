@@ -56,5 +56,9 @@ const GprsModeEntry* FindGprsModeByManufacturer(std::string_view manufacturer);
 // then the text of `text_id`, ":- " and the line.
 void ShowFileSyntaxError(int caption_id, int text_id, const std::string& line,
                          const std::string& path, int line_number);
+// The same box with its parts optional: "File:" only with a path, "Line:"
+// only for a number above 0, ":- " only with a detail.
+void ShowSyntaxErrorBox(int caption_id, int text_id, const std::string* detail,
+                        const std::string* path, int line_number);
 
 }  // namespace kestrova

@@ -22,6 +22,7 @@
 #include "kui/strings.h"
 #include "main_dlg.h"
 #include "product_version.h"
+#include "repair_hooks.h"
 
 namespace kestrova {
 
@@ -66,6 +67,7 @@ int CKestrovaApp::Run(const std::vector<std::string>& params) {
 bool CKestrovaApp::InitInstance(const std::vector<std::string>& params) {
   kui::SetStringLookup(&LoadStr);
   SetMessageBoxSink(&sink_);
+  InstallRepairConfigHooks();
   info_ = CAppCommandLineInfo();
   info_.Parse(params);
   return RunStartupSequence(info_, *this);
@@ -73,6 +75,7 @@ bool CKestrovaApp::InitInstance(const std::vector<std::string>& params) {
 
 void CKestrovaApp::ExitInstance() {
   RunExitSequence(*this);
+  RemoveRepairConfigHooks();
   SetMessageBoxSink(nullptr);
 }
 

@@ -153,6 +153,9 @@ class CMainDlg : public kui::Dialog,
   // --- unit commands (each checks its own rule) ---
   void OnEnterImei();
   void OnSelectMobileType();
+  // Reload Repair Configuration Files (25813): refused while a run, manual
+  // mode, a history fetch or entered repair data would see it change.
+  void OnReloadRepairConfig();
   void OnSetAdvancedPassword();
 
   // --- CurrentUnitView ---

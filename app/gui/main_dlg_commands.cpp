@@ -111,6 +111,7 @@ void CMainDlg::WireCommands() {
   menu_handlers_[ID_SAVE_SCRIPT_AS] = [this] { OnSaveScript(true); };
   menu_handlers_[ID_ENTER_IMEI] = [this] { OnEnterImei(); };
   menu_handlers_[ID_SELECT_MOBILE_TYPE] = [this] { OnSelectMobileType(); };
+  menu_handlers_[ID_RELOAD_REPAIR_CONFIG] = [this] { OnReloadRepairConfig(); };
   menu_handlers_[ID_SET_ADVANCED_PASSWORD] = [this] { OnSetAdvancedPassword(); };
   menu_handlers_[ID_LOAD_SETTINGS_FILE] = [] { ChooseAndLoadSettingsFile(); };
   menu_handlers_[ID_SAVE_SETTINGS_FILE] = [] { SaveSettingsFile(); };
@@ -266,6 +267,20 @@ void CMainDlg::OnSelectMobileType() {
   if (choice->append_reference && unit_services_.append_imei_ref) {
     unit_services_.append_imei_ref(choice->type_approval_code, choice->manufacturer, choice->type);
   }
+  UpdateCommandStates();
+}
+
+void CMainDlg::OnReloadRepairConfig() {
+  if (!MainCommandEnabled(ID_RELOAD_REPAIR_CONFIG, CurrentInputs())) return;
+  if (AppHooks().free_repair_config) AppHooks().free_repair_config();
+  if (AppHooks().load_repair_config) AppHooks().load_repair_config();
+  CurrentUnit& unit = TheCurrentUnit();
+  if (unit.imei_text().empty()) return;
+  // Looked up as a new unit is: a TAC no longer listed leaves no maker.
+  const std::optional<ImeiRefMatch> match = FindImeiRef(unit.CurrentImeiDigits());
+  unit.SetManufacturerType(match ? match->manufacturer : std::string(),
+                           match ? match->type : std::string());
+  ShowMobileType();
   UpdateCommandStates();
 }
 

@@ -1,9 +1,28 @@
 #include "repair_hooks.h"
 
 #include "core/run_services.h"
+#include "main_dlg.h"
+#include "manufacturer_select_dlg.h"
+#include "repair/repair_config.h"
 #include "startup_sequence.h"
 
 namespace kestrova {
+
+void InstallRepairConfigHooks() {
+  AppHooks().load_repair_config = [] { LoadRepairConfig(); };
+  AppHooks().free_repair_config = [] { FreeRepairConfig(); };
+  InstallRepairConfigServices();
+  SetManufacturerChooser([](const ImeiRefList& candidates) {
+    return AskManufacturerChoice(OwnerWindow(), candidates);
+  });
+}
+
+void RemoveRepairConfigHooks() {
+  AppHooks().load_repair_config = nullptr;
+  AppHooks().free_repair_config = nullptr;
+  RemoveRepairConfigServices();
+  SetManufacturerChooser(nullptr);
+}
 
 RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
   sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
@@ -31,6 +50,12 @@ RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
     if (!hints || hints->empty() || !show_hints_window) return false;
     return show_hints_window(std::move(*hints), std::move(failures), imei_text, row_text);
   };
+  services_.list_manufacturer_names = [] { return ListManufacturerNames(); };
+  services_.is_imei_ref_writable = [] { return IsImeiRefWritable(); };
+  services_.append_imei_ref = [](const std::string& tac, const std::string& manufacturer,
+                                 const std::string& type) {
+    AppendImeiRef(tac, manufacturer, type);
+  };
 }
 
 RepairHooks::~RepairHooks() {
@@ -38,6 +63,9 @@ RepairHooks::~RepairHooks() {
   RunHooks().fetch_history = nullptr;
   services_.import_job = nullptr;
   services_.show_hints = nullptr;
+  services_.list_manufacturer_names = nullptr;
+  services_.is_imei_ref_writable = nullptr;
+  services_.append_imei_ref = nullptr;
 }
 
 }  // namespace kestrova

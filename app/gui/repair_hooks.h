@@ -18,6 +18,13 @@
 
 namespace kestrova {
 
+// The repair configuration's hooks of the whole program: its load at
+// start-up and on reload, its release at exit (after the window is gone),
+// the core's Imei.Ref lookups, and dialog 215 for a TAC that several
+// entries share, owned by the window that owns the program's dialogs.
+void InstallRepairConfigHooks();
+void RemoveRepairConfigHooks();
+
 class RepairHooks {
  public:
   explicit RepairHooks(UnitServices& services);

@@ -49,12 +49,4 @@ bool ShouldAppendImeiRef(bool add_to_reference, std::string_view type_approval_c
   return add_to_reference && type_approval_code.size() == 6;
 }
 
-std::string ImeiRefField(std::string_view text) {
-  std::string field(text);
-  for (char& c : field) {
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  }
-  return field;
-}
-
 }  // namespace kestrova

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "repair/repair_config.h"
+
 namespace kestrova {
 
 struct ImeiEntry {
@@ -28,9 +30,7 @@ bool AddOptionEnabled(bool local_reference_writable, std::string_view manufactur
 // while offered, and a type approval code of six characters).
 bool ShouldAppendImeiRef(bool add_to_reference, std::string_view type_approval_code);
 
-// A maker or type as the local reference file can hold it: that file keeps
-// one entry a line with its fields split by TABs, so a pasted TAB or line
-// break becomes a blank instead of breaking the file.
-std::string ImeiRefField(std::string_view text);
+// ImeiRefField (a maker or type as the local reference file can hold it)
+// lives with that file's writer in repair/repair_config.h.
 
 }  // namespace kestrova

@@ -38,11 +38,19 @@ std::string_view Word(std::string_view text, size_t* pos) {
 
 }  // namespace
 
+void ShowSyntaxErrorBox(int caption_id, int text_id, const std::string* detail,
+                        const std::string* path, int line_number) {
+  std::string text;
+  if (path != nullptr) text += LoadStr(kStrFile) + " " + *path + "\n\n";
+  if (line_number > 0) text += LoadStr(kStrLine) + " " + std::to_string(line_number) + "\n\n";
+  text += LoadStr(text_id);
+  if (detail != nullptr) text += ":- " + *detail;
+  ShowMessageText(text.c_str(), caption_id, kMbOk | kMbIconExclamation, 0);
+}
+
 void ShowFileSyntaxError(int caption_id, int text_id, const std::string& line,
                          const std::string& path, int line_number) {
-  std::string text = LoadStr(kStrFile) + " " + path + "\n\n" + LoadStr(kStrLine) + " " +
-                     std::to_string(line_number) + "\n\n" + LoadStr(text_id) + ":- " + line;
-  ShowMessageText(text.c_str(), caption_id, kMbOk | kMbIconExclamation, 0);
+  ShowSyntaxErrorBox(caption_id, text_id, &line, &path, line_number);
 }
 
 bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entries) {

@@ -1,0 +1,163 @@
+// The main window over the repair configuration: loaded with the start-up
+// tasks, reloaded by its command (which a history fetch refuses), and the
+// unit's maker and type looked up again.
+#include <QListWidget>
+#include <filesystem>
+#include <thread>
+
+#include "auto_results_page.h"
+#include "cdlib.h"
+#include "core/config_dirs.h"
+#include "core/current_script.h"
+#include "core/results_store.h"
+#include "core/testset_session.h"
+#include "core/current_unit.h"
+#include "core/run_services.h"
+#include "core/settings.h"
+#include "gui_fixture.h"
+#include "kplatform/sync.h"
+#include "ktest/temp_dir.h"
+#include "main_dlg.h"
+#include "manufacturer_select_dlg.h"
+#include "repair/repair_config.h"
+#include "core/testkit/sim_test_set.h"
+#include "repair_hooks.h"
+
+namespace kestrova {
+namespace {
+
+class RepairConfigWindow : public testing::MainWindowTest {
+ protected:
+  RepairConfigWindow() {
+    saved_hooks_ = RunHooks();
+    std::filesystem::create_directories(config_.Join("English/Custom"));
+    WriteImeiRef("490154 Telvaro T-200 Classic\r\n");
+    cfg::Configdir = config_.path();
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RepairConfigWindow() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+  }
+  void WriteImeiRef(const std::string& text) {
+    std::filesystem::create_directories(config_.Join("English/Standard"));
+    config_.Write("English/Standard/Imei.Ref", text);
+  }
+
+  ktest::TempDir config_;
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+constexpr char kImei[] = "490154203237518";
+
+TEST_F(RepairConfigWindow, ReloadLooksTheUnitUpAgain) {
+  dlg_ = StartWindow();
+  EXPECT_TRUE(TheRepairConfig().loaded) << "a start-up task";
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-200 Classic)");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+
+  WriteImeiRef("490154 Mobrik M5 GPRS\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Mobrik");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Mobrik (M5 GPRS)");
+
+  WriteImeiRef("111111 Other O\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "") << "a TAC no longer listed";
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(RepairConfigWindow, ReloadIsRefusedWhileAHistoryIsFetched) {
+  dlg_ = StartWindow();
+  kplatform::Event release(true, false);
+  RunHooks().fetch_history = [&](const std::string&) -> void* {
+    (void)kplatform::WaitForSingle(release, 5000);
+    return nullptr;
+  };
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() != 0; }, 5000));
+  WriteImeiRef("490154 Mobrik M5 GPRS\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  dlg_->OnReloadRepairConfig();
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  release.Set();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+  dlg_->OnReloadRepairConfig();
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Mobrik");
+}
+
+// The bundled configuration and the bundled sample script: the handset the
+// run registers gets its maker and type from the bundled Imei.Ref, asked
+// for on the run thread, through the bridge when the TAC is shared.
+class RegisteredHandset : public testing::MainWindowTest {
+ protected:
+  RegisteredHandset() {
+    saved_hooks_ = RunHooks();
+    InstallTestSetSession();
+    cfg::Configdir = std::string(KESTROVA_DIST_DIR) + "/Config";
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RegisteredHandset() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    TestRuns().DeleteAllRuns(nullptr, false);
+    FreeCurrentScript();
+  }
+  void RunSampleWithTac(const char* tac) {
+    dlg_ = StartWindowOn(nullptr);
+    ASSERT_EQ(IsTestSetOpen(), 1);
+    ASSERT_EQ(SetSimulationTAC(tac, 0, "20323751"), 15);
+    ASSERT_EQ(LoadScriptFile(std::string(KESTROVA_DIST_DIR) + "/Scripts/GSM 900 Quick Test.seq"),
+              1);
+    dlg_->SetScriptName(g_scriptPath.c_str());
+    dlg_->OnRunScript();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->auto_results_page().GetRowCount() == 1; },
+                                5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->run_control().RunActive() &&
+                                             dlg_->run_control().idle_event().IsSet(); },
+                                5000));
+  }
+
+  testing::SimulatedTestSet sim_{testing::SimulatedTestSet::Time::kTicking};
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+TEST_F(RegisteredHandset, GetsMakerAndTypeFromTheBundledImeiRef) {
+  ASSERT_NO_FATAL_FAILURE(RunSampleWithTac("490154"));
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  EXPECT_EQ(TheCurrentUnit().type(), "T-200 Classic");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-200 Classic)");
+}
+
+TEST_F(RegisteredHandset, ASharedTacIsChosenOnTheWindowThread) {
+  std::thread::id dialog_thread;
+  QStringList lines;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    dialog_thread = std::this_thread::get_id();
+    auto* list = d.GetDlgItemAs<QListWidget>(IDC_MANUFACTURER_LIST);
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    list->setCurrentRow(1);
+    d.OnCommand(kui::IDOK);
+  });
+  ASSERT_NO_FATAL_FAILURE(RunSampleWithTac("353456"));
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_MANUFACTURER_SELECT);
+  EXPECT_EQ(dialog_thread, std::this_thread::get_id());
+  EXPECT_EQ(lines, QStringList({"Mobrik (M7 Dual Band)", "Telvaro (T-700 Dual Band)"}));
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-700 Dual Band)");
+}
+
+}  // namespace
+}  // namespace kestrova
