@@ -28,6 +28,10 @@ int32_t Little32(const TraceBlockBytes& b, size_t at) {
   return static_cast<int32_t>(v);
 }
 
+// Values are divided by their unit's power of ten rather than multiplied by
+// its inverse: 410 x 0.001 is a hair above 0.41 and would fail a 0.41 %
+// limit that the value meets exactly.
+
 // Progress in whole percent and the status it gives a valid rate.
 void PutProgress(uint16_t hundredths, ErrorRateReading* out) {
   out->progress = hundredths / 100;
@@ -49,11 +53,11 @@ bool DecodeTxReply(std::span<const uint8_t> p, int input_offset, AllTxReading* o
   };
   out->traffic_burst = access ? 0 : 1;
   out->not_ready = access && (a & 0x40) != 0 ? 1 : 0;
-  out->dbm = Signed16(p, 1) * 0.01 - input_offset * 0.1;
-  out->rms_phase = Big(p, 3, 2) * 0.01;
-  out->peak_phase = Big(p, 5, 2) * 0.01;
-  out->freq_hz = Signed32(p, 7) * 0.01;
-  out->timing = Signed16(p, 11) * 0.01;
+  out->dbm = Signed16(p, 1) / 100.0 - input_offset / 10.0;
+  out->rms_phase = Big(p, 3, 2) / 100.0;
+  out->peak_phase = Big(p, 5, 2) / 100.0;
+  out->freq_hz = Signed32(p, 7) / 100.0;
+  out->timing = Signed16(p, 11) / 100.0;
   out->profile_pass = p[13] == 0 ? 1 : 0;
   out->power_status = invalid ? kNoResult : running ? kNotComplete : kComplete;
   out->timing_status = invalid || running ? kNoResult : kComplete;
@@ -99,7 +103,7 @@ bool DecodeRxErrorSlot(std::span<const uint8_t> p, int slot, ErrorRateReading* o
   if (p.size() < kRxErrorReplyBytes || slot < 1 || slot > 3) return false;
   const size_t at = 1 + 6 * static_cast<size_t>(slot - 1);
   const int32_t rate = Signed32(p, at);
-  out->percent = rate * 0.001;
+  out->percent = rate / 1000.0;
   PutProgress(static_cast<uint16_t>(Big(p, at + 4, 2)), out);
   if (rate < 0) out->status = kNoResult;
   return true;
@@ -107,7 +111,7 @@ bool DecodeRxErrorSlot(std::span<const uint8_t> p, int slot, ErrorRateReading* o
 
 bool DecodeGprsErrorReply(std::span<const uint8_t> p, ErrorRateReading* out) {
   if (p.size() < kGprsErrorReplyBytes) return false;
-  out->percent = Big(p, 0, 4) * 0.001;
+  out->percent = Big(p, 0, 4) / 1000.0;
   PutProgress(static_cast<uint16_t>(Big(p, 4, 2)), out);
   return true;
 }
