@@ -241,6 +241,25 @@ TEST_F(HeadProcedures, RegisterBumpsTheLacAndSpeechQualNeedsACall) {
   EXPECT_EQ(SpeechQual(), TS_ERR_NOT_ON_TRAFFIC_CHANNEL);
 }
 
+// Kept as the head's users know it: the attach holds the code at 255 (its
+// timer wraps it to 0, gprs_timers_test.cpp).
+TEST_F(HeadProcedures, GprsAttachHoldsTheRoutingAreaCodeAt255) {
+  Start("gprs.scenario");
+  Registered();
+  ASSERT_EQ(GPRS_SetRacode(255), TS_OK);
+  const size_t from = Letters().size();
+  ASSERT_EQ(GprsAttach(abort_, 60, 1), TS_OK);
+  int code = 0;
+  GPRS_GetRacode(&code);
+  EXPECT_EQ(code, 255);
+  const std::vector<r740::ReceivedFrame> frames = emulator_->Received();
+  for (size_t k = from; k < frames.size(); ++k) {
+    if (frames[k].frame.Letters() == "PA") {
+      EXPECT_EQ(frames[k].frame.params[0], 255);
+    }
+  }
+}
+
 // The mobile's text comes on its own; MoSms only waits for it.
 TEST_F(HeadProcedures, MoSmsWaitsForTheMobilesText) {
   Start("");
