@@ -40,7 +40,7 @@ struct HeadParts {
   HeadMeasurements& measure;
 };
 
-// The steps of `request`; 0, or 23 for a kind the head does not know.
+// The steps of `request`; 0, or 24 for a kind the head does not know.
 int MakeHeadProcedure(HeadParts& parts, const ProcedureRequest& request,
                       std::unique_ptr<ProcedureSteps>* steps);
 std::unique_ptr<ProcedureSteps> MakeGprsProcedure(HeadParts& parts,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "head_fixture.h"
+#include "ktest/clock_ticker.h"
 
 namespace cdlib {
 namespace {
@@ -153,6 +154,46 @@ TEST_F(HeadMeasures, Issue55_ASeventyPercentBlockErrorRateFails) {
   ASSERT_EQ(GPRS_TestRxbler(abort_, &percent, &pass, &limit), TS_OK);
   EXPECT_DOUBLE_EQ(percent, 70.0);
   EXPECT_EQ(pass, 0);
+}
+
+// The reported-level waits give up after 5 s of clock time, reading "DV"
+// meanwhile; the ticker lets that time pass (a read that times out on the
+// way is not looked at either).
+TEST_F(HeadMeasures, ReportedLevelWaits) {
+  struct Case {
+    const char* why;
+    void (*setup)(HeadOnScenario*);
+    int (*wait)(KpHandle);
+    int want;
+    bool reads;  // "DV" was read meanwhile
+  };
+  const Case kCases[] = {
+      {"power never reported", [](HeadOnScenario* t) { t->InCall(); }, WaitForMsPower,
+       TS_ERR_POWER_REPORT_MISMATCH, true},
+      {"timing never reported", [](HeadOnScenario* t) { t->InCall(); }, WaitForMsTiming,
+       TS_ERR_TIMING_REPORT_MISMATCH, true},
+      {"both reported",
+       [](HeadOnScenario* t) {
+         t->InCall();
+         t->LevelsReported();
+       },
+       WaitForMsPower, TS_OK, false},
+      {"GPRS: power polls the measurement", [](HeadOnScenario* t) { t->InGprsTestMode(); },
+       WaitForMsPower, TS_OK, true},
+      {"GPRS: timing at once", [](HeadOnScenario* t) { t->InGprsTestMode(); }, WaitForMsTiming,
+       TS_OK, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Start("", kTx);
+    c.setup(this);
+    const size_t from = Letters().size();
+    {
+      ktest::ClockTicker ticker(&clock_, std::chrono::milliseconds(100));
+      EXPECT_EQ(c.wait(nullptr), c.want);
+    }
+    EXPECT_EQ(Received("DV", from), c.reads);
+  }
 }
 
 // A trace block's little-endian 32-bit field.

@@ -260,6 +260,26 @@ TEST_F(HeadProcedures, GprsAttachHoldsTheRoutingAreaCodeAt255) {
   }
 }
 
+// In GPRS test mode a new power level or coding scheme reaches the mobile
+// by a GPRS handover to the channel it has; outside it the handover ends
+// at once (71, not looked at).
+TEST_F(HeadProcedures, PowerAndCodingSchemeTakeAGprsHandoverInTestMode) {
+  Start("gprs.scenario");
+  InGprsTestMode();
+  size_t from = Letters().size();
+  ASSERT_EQ(SetMsPower(5), TS_OK);
+  EXPECT_TRUE(Received("PH", from));
+  EXPECT_FALSE(Received("CR", from)) << "nothing cancelled: the mobile followed";
+
+  Start("gprs.scenario");
+  from = Letters().size();
+  ASSERT_EQ(GPRS_SetCcs(2), TS_OK);
+  const FrameLetters all = Letters();
+  EXPECT_EQ(FrameLetters(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()),
+            (FrameLetters{"RN", "PN", "BV", "RN", "PR"}));
+  EXPECT_EQ(emulator_->Received()[from + 1].frame.params, std::vector<uint8_t>{3});
+}
+
 // The mobile's text comes on its own; MoSms only waits for it.
 TEST_F(HeadProcedures, MoSmsWaitsForTheMobilesText) {
   Start("");
