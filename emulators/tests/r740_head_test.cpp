@@ -2,6 +2,8 @@
 // faults over a real pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -217,6 +219,19 @@ TEST(R740Scenario, ReadsMeasurementLines) {
     Scenario bad;
     EXPECT_FALSE(ParseScenario(std::string(line) + "\n", &bad, &error));
   }
+}
+
+TEST(R740Scenario, EveryBundledScenarioLoads) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(R740_SCENARIO_DIR)) {
+    if (entry.path().extension() != ".scenario") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    Scenario s;
+    std::string error;
+    EXPECT_TRUE(LoadScenario(entry.path().string(), &s, &error)) << error;
+    ++files;
+  }
+  EXPECT_GE(files, 15u);
 }
 
 TEST(R740Scenario, ExampleFileLoads) {
