@@ -280,11 +280,12 @@ TEST_F(HeadProcedures, PowerAndCodingSchemeTakeAGprsHandoverInTestMode) {
   EXPECT_EQ(emulator_->Received()[from + 1].frame.params, std::vector<uint8_t>{3});
 }
 
-// The mobile's text comes on its own; MoSms only waits for it.
+// The mobile's text comes on its own; MoSms only waits for it. Started
+// (events reset) and left running first, so no report can come before.
 TEST_F(HeadProcedures, MoSmsWaitsForTheMobilesText) {
   Start("");
   Registered();
-  std::future<int> result = std::async(std::launch::async, [&] { return MoSms(abort_, 60, 1); });
+  ASSERT_EQ(MoSms(nullptr, 0, 0), TS_ERR_SYSTEM_TIMEOUT);
   for (const auto& [pair, params] : std::vector<std::pair<const char*, std::vector<uint8_t>>>{
            {"IE", {3, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3}},
            {"IS", {0, 0, 1, 0, 1, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
@@ -292,11 +293,16 @@ TEST_F(HeadProcedures, MoSmsWaitsForTheMobilesText) {
            {"MC", {1, 1, 0, 1, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                    255, 255}},
            {"SR", {2}},
-           {"CS", {3, 23, 0}},
-           {"CS", {3, 0, 0}}}) {
+           {"CS", {3, 23, 0}}}) {
     ASSERT_TRUE(emulator_->SendUnsolicited(pair, params));
   }
-  EXPECT_EQ(result.get(), TS_OK);
+  Report("CS", {3, 0, 0}, FrameEvent::kMoSmsEnded);
+  // Each wait of the partner takes one report; six are needed.
+  int result = TS_ERR_SYSTEM_TIMEOUT;
+  for (int k = 0; k < 10 && result == TS_ERR_SYSTEM_TIMEOUT; ++k) {
+    result = WaitForMoSms(nullptr, 0, 0);
+  }
+  EXPECT_EQ(result, TS_OK);
 }
 
 }  // namespace
