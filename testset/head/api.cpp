@@ -179,9 +179,11 @@ class R740Backend final : public Backend {
   }
   TestSetError SetMsTiming(int ta) override { return AsError(settings_.SetMsTiming(ta)); }
   TestSetError WaitForMsPower(kplatform::Event* abort) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(measure_.WaitForMsPower(abort));
   }
   TestSetError WaitForMsTiming(kplatform::Event* abort) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(measure_.WaitForMsTiming(abort));
   }
   TestSetError SetRfgenLevel(int level) override {
@@ -259,15 +261,21 @@ class R740Backend final : public Backend {
     return AsError(settings_.SetMtSmsStatusInfo(info));
   }
   // ---- Procedures (procedures.h) -------------------------------------------
+  // Without a link nothing is started or waited for: 14 at once.
   TestSetError MakeProcedure(const ProcedureRequest& request,
                              std::unique_ptr<ProcedureSteps>* steps) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(head::MakeHeadProcedure(parts_, request, steps));
   }
-  TestSetError SpeechQual() override { return AsError(head::HeadSpeechQual(parts_)); }
+  TestSetError SpeechQual() override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(head::HeadSpeechQual(parts_));
+  }
 
   // ---- Measurements (measurements.h) ----------------------------------------
   TestSetError PrepareTest(const TestRequest& request, kplatform::Event* abort,
                            uint32_t* deadline_ms) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(measure_.PrepareTest(request, abort, deadline_ms));
   }
   TestSetError MeasureTx(TxQuantity quantity, bool /*gprs*/, kplatform::Event* /*abort*/,
@@ -288,9 +296,11 @@ class R740Backend final : public Backend {
   }
   TestSetError MeasureReport(ReportValue value, bool gprs, kplatform::Event* abort,
                              ReportReading* reading) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(measure_.MeasureReport(value, gprs, abort, reading));
   }
   TestSetError TraceProfile(int kind, TraceBlockBytes* block) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
     return AsError(measure_.TraceProfile(kind, block));
   }
   TestSetError TracePoint(int kind, int position1, int position2, int* level1,

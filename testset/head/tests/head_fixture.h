@@ -30,6 +30,9 @@ class HeadOnScenario : public ::testing::Test {
  public:
   void TearDown() override {
     if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(true);
+    // The level thread waits on this test's clock: it must be gone first.
+    StopLevelSettleThreadForUnload();
+    EXPECT_FALSE(LevelSettleThreadAlive());
     head::ResetHeadBackendForTesting();
     ResetStore();
     if (abort_ != nullptr) KpCloseHandle(abort_);
