@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -225,10 +226,10 @@ void R740Head::Handle(const Frame& frame) {
     late_ms = slow->second;
   }
   if (late_ms != 0) entry.action += " after " + std::to_string(late_ms) + " ms";
-  const auto reports = scenario_.reports_after.find(frame.Letters());
-  if (reports != scenario_.reports_after.end()) {
-    for (const FollowingReport& r : reports->second) entry.action += ", then " + r.letters;
-  }
+  const std::vector<FollowingReport> reports = ReportsAfter(frame);
+  for (const FollowingReport& r : reports) entry.action += ", then " + r.letters;
+  const bool trace = frame.Letters() == "DY" && scenario_.trace.chunk != 0;
+  if (trace) entry.action += ", then the trace";
   // The head acts on a command after acknowledging it; applied (and logged)
   // before the reply goes out here, which no frame can tell apart since frames
   // are served one at a time, and whoever has the reply then sees both.
@@ -236,7 +237,42 @@ void R740Head::Handle(const Frame& frame) {
   Log(entry);
   if (late_ms != 0 && !Pause(late_ms)) return;
   WriteAll(bytes);
-  if (reports != scenario_.reports_after.end()) (void)SendReportsAfter(frame.Letters());
+  if (!reports.empty() && !SendReports(reports)) return;
+  if (trace) (void)SendTrace(frame.params.empty() ? 0 : frame.params[0]);
+}
+
+std::vector<FollowingReport> R740Head::ReportsAfter(const Frame& frame) const {
+  std::vector<FollowingReport> out;
+  const auto all = scenario_.reports_after.find(frame.Letters());
+  if (all == scenario_.reports_after.end()) return out;
+  for (const FollowingReport& r : all->second) {
+    const std::vector<uint8_t>& want = r.when_params;
+    if (want.size() <= frame.params.size() &&
+        std::equal(want.begin(), want.end(), frame.params.begin())) {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+// Chunks of the scenario's trace, each led by the request number, top and
+// bottom, the total count, the chunk's offset and its count.
+bool R740Head::SendTrace(uint8_t request) {
+  const TraceData& t = scenario_.trace;
+  const auto total = static_cast<uint16_t>(t.samples.size());
+  for (size_t at = 0; at < t.samples.size(); at += t.chunk) {
+    const size_t n = std::min(t.chunk, t.samples.size() - at);
+    std::vector<uint8_t> p = {request};
+    PutBigEndian(&p, static_cast<uint16_t>(t.top), 2);
+    PutBigEndian(&p, static_cast<uint16_t>(t.bottom), 2);
+    PutBigEndian(&p, total, 2);
+    PutBigEndian(&p, static_cast<uint32_t>(at), 2);
+    p.push_back(static_cast<uint8_t>(n));
+    p.insert(p.end(), t.samples.begin() + static_cast<ptrdiff_t>(at),
+             t.samples.begin() + static_cast<ptrdiff_t>(at + n));
+    if (!SendUnsolicited("DY", std::move(p))) return false;
+  }
+  return true;
 }
 
 // The reply's bytes as the scenario shapes them for `frame`, the `index`th
@@ -278,8 +314,8 @@ bool R740Head::Pause(uint32_t ms) {
 
 // The serving thread itself waits out the pauses: the head answers nothing
 // else meanwhile, as a head busy with a procedure would not.
-bool R740Head::SendReportsAfter(const std::string& letters) {
-  for (const FollowingReport& r : scenario_.reports_after.at(letters)) {
+bool R740Head::SendReports(const std::vector<FollowingReport>& reports) {
+  for (const FollowingReport& r : reports) {
     if (r.after_ms != 0 && !Pause(r.after_ms)) return false;
     if (!SendUnsolicited(r.letters, r.params)) return false;
   }
@@ -302,6 +338,12 @@ Frame R740Head::Reply(const Frame& frame) {
   reply.letters[1] = frame.letters[1];
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (auto q = scenario_.read_sequences.find(letters); q != scenario_.read_sequences.end()) {
+      size_t& next = read_cursor_[letters];
+      reply.params = q->second[std::min(next, q->second.size() - 1)];
+      ++next;
+      return reply;
+    }
     if (auto r = scenario_.replies.find(letters); r != scenario_.replies.end()) {
       reply.params = r->second;
       return reply;
@@ -357,6 +399,12 @@ void R740Head::AfterReply(const Frame& frame) {
   std::lock_guard<std::mutex> lock(mu_);
   // A command refused with "XC" changes nothing.
   if (scenario_.errors.count(letters) != 0) return;
+  // A restarted measurement begins its sequence of readings again.
+  static const std::map<std::string, std::vector<std::string>> kRestarts = {
+      {"TR", {"DV"}}, {"ER", {"DS"}}, {"PR", {"PV", "PW"}}};
+  if (auto restart = kRestarts.find(letters); restart != kRestarts.end()) {
+    for (const std::string& pair : restart->second) read_cursor_.erase(pair);
+  }
   if (letters == "DZ" && !scenario_.rate_fixed) {
     head_rate_ = BigEndian(frame.params, 0, 2);
     if (head_rate_ == 0x9600) head_rate_ = 38400;  // 38400 does not fit 16 bits

@@ -17,14 +17,17 @@
 //    or sequence number, a wrong sum, a reply cut short; either frame variant
 //    (scenario.h).
 // Reports: SendUnsolicited at any moment, or the scenario's "on" lines after
-// the answer to a command. Measurement data come with the measurement
-// features.
+// the answer to a command (with a parameter prefix where one command means
+// several things). Measurements: a sequence of readings per query ("reads"),
+// started again when the head is told to restart that measurement, and a
+// trace sent in chunks after "DY".
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -89,9 +92,13 @@ class R740Head {
   std::vector<uint8_t> ReplyBytes(const Frame& frame, int index, std::string* action);
   void AfterReply(const Frame& frame);
   bool WriteAll(const std::vector<uint8_t>& bytes);
-  // The "on" reports of `letters`, each after its pause; false when the head
-  // is being stopped meanwhile.
-  bool SendReportsAfter(const std::string& letters);
+  // The "on" reports that follow `frame`.
+  std::vector<FollowingReport> ReportsAfter(const Frame& frame) const;
+  // Sends them, each after its pause; false when the head is being stopped
+  // meanwhile.
+  bool SendReports(const std::vector<FollowingReport>& reports);
+  // The scenario's trace in chunks for "DY" request `request`.
+  bool SendTrace(uint8_t request);
   // Waits `ms` unless the head is stopped first (false).
   bool Pause(uint32_t ms);
   void Log(const ReceivedFrame& entry);
@@ -113,6 +120,7 @@ class R740Head {
   int zi_queries_ = 0;
   size_t log_cursor_ = 0;
   LoaderFlash loader_;
+  std::map<std::string, size_t> read_cursor_;  // next reading of each "reads" pair
   std::mt19937 noise_rng_;  // the serving thread's alone
 };
 

@@ -162,6 +162,13 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
     FollowingReport report;
     if (!Letters(Word(&rest), &letters)) return false;
     std::string_view word = Word(&rest);
+    if (word == "with") {
+      while ((word = Word(&rest)) != "after" && word != "send") {
+        uint8_t b = 0;
+        if (!Number(word, &b, 16)) return false;
+        report.when_params.push_back(b);
+      }
+    }
     if (word == "after") {
       if (!Number(Word(&rest), &report.after_ms)) return false;
       word = Word(&rest);
@@ -171,6 +178,21 @@ bool ParseLine(std::string_view key, std::string_view rest, Scenario* s) {
       return false;
     }
     s->reports_after[letters].push_back(std::move(report));
+    return true;
+  }
+  if (key == "reads") {
+    std::vector<uint8_t> params;
+    if (!Letters(Word(&rest), &letters) || !HexBytes(rest, &params)) return false;
+    s->read_sequences[letters].push_back(params);
+    return true;
+  }
+  if (key == "trace") {
+    TraceData t;
+    if (!Number(Word(&rest), &t.top) || !Number(Word(&rest), &t.bottom) ||
+        !Number(Word(&rest), &t.chunk) || t.chunk == 0 || !HexBytes(rest, &t.samples)) {
+      return false;
+    }
+    s->trace = std::move(t);
     return true;
   }
   if (key == "noise") {

@@ -41,6 +41,18 @@
 //   mute-after-program     once the loader has programmed a sector ("DP"),
 //                          "ZI" gets no answer (a head that does not come
 //                          back after programming)
+//   on ML with 01 00 send CS 05 00 00
+//                          only after an "ML" whose parameters begin with
+//                          these bytes
+//   reads DV 00 0F A0 ...  one reply of a sequence: each read of the pair
+//                          takes the next line's parameters and the last
+//                          repeats; the head starts the sequence again when
+//                          it restarts that measurement ("TR" for "DV", "ER"
+//                          for "DS", "PR" for "PV" and "PW")
+//   trace 100 -500 4 01 80 FE ...
+//                          answers "DY" with a trace of top and bottom (0.1
+//                          dB) sent in chunks of 4 samples, each carrying
+//                          the request number of the "DY"
 #pragma once
 
 #include <cstddef>
@@ -62,9 +74,18 @@ inline constexpr size_t kMaxNoiseBytes = 1024;
 
 // A report the head sends after answering a command ("on" lines).
 struct FollowingReport {
+  std::vector<uint8_t> when_params;  // a prefix of the command's parameters
   uint32_t after_ms = 0;
   std::string letters;
   std::vector<uint8_t> params;
+};
+
+// The trace the head sends for every "DY".
+struct TraceData {
+  int16_t top = 0;
+  int16_t bottom = 0;
+  size_t chunk = 0;  // 0: no trace
+  std::vector<uint8_t> samples;
 };
 
 struct Scenario {
@@ -92,6 +113,8 @@ struct Scenario {
   std::map<int, uint32_t> late_ms;
   std::map<std::string, uint32_t> slow_ms;
   std::map<std::string, std::vector<FollowingReport>> reports_after;
+  std::map<std::string, std::vector<std::vector<uint8_t>>> read_sequences;
+  TraceData trace;
   size_t noise_bytes = 0;
   uint32_t noise_seed = 1;
   bool mute_after_program = false;

@@ -2,6 +2,8 @@
 // faults over a real pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -194,6 +196,43 @@ TEST(R740Scenario, ReadsReportsAfterAnswersAndSlowPairs) {
     Scenario bad;
     EXPECT_FALSE(ParseScenario(std::string(line) + "\n", &bad, &error));
   }
+}
+
+TEST(R740Scenario, ReadsMeasurementLines) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ParseScenario("reads DV 01 02\nreads DV 03\non ML with 01 00 after 5 send CS 05\n"
+                            "trace 100 -500 2 01 80 FE\n",
+                            &s, &error))
+      << error;
+  EXPECT_EQ(s.read_sequences.at("DV"), (std::vector<Bytes>{{1, 2}, {3}}));
+  const FollowingReport& ml = s.reports_after.at("ML")[0];
+  EXPECT_EQ(ml.when_params, (Bytes{1, 0}));
+  EXPECT_EQ(ml.after_ms, 5u);
+  EXPECT_EQ(s.trace.top, 100);
+  EXPECT_EQ(s.trace.bottom, -500);
+  EXPECT_EQ(s.trace.chunk, 2u);
+  EXPECT_EQ(s.trace.samples, (Bytes{0x01, 0x80, 0xFE}));
+  for (const char* line : {"reads DVX 00", "reads DV 1G", "on ML with 1G send CS", "on ML with",
+                           "trace 100 -500", "trace 100 -500 0 01", "trace 1 2 3 zz",
+                           "trace 40000 0 1 01"}) {
+    SCOPED_TRACE(line);
+    Scenario bad;
+    EXPECT_FALSE(ParseScenario(std::string(line) + "\n", &bad, &error));
+  }
+}
+
+TEST(R740Scenario, EveryBundledScenarioLoads) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(R740_SCENARIO_DIR)) {
+    if (entry.path().extension() != ".scenario") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    Scenario s;
+    std::string error;
+    EXPECT_TRUE(LoadScenario(entry.path().string(), &s, &error)) << error;
+    ++files;
+  }
+  EXPECT_GE(files, 15u);
 }
 
 TEST(R740Scenario, ExampleFileLoads) {
@@ -560,6 +599,39 @@ TEST_F(EmulatedHeadTest, ReportsFollowTheAnswerInOrder) {
   EXPECT_EQ(first->params, (Bytes{5, 0, 0}));
   EXPECT_EQ(second->Letters(), "CT");
   EXPECT_EQ(head_->Received()[0].action, "answered, then CS, then CT");
+}
+
+TEST_F(EmulatedHeadTest, ReadingsCompleteAfterNReadsAndRestart) {
+  StartHead("reads DV 0A\nreads DV 0B\nreads DV 0C\nreads DS 01\n");
+  EXPECT_EQ(Ask(Make(1, "DV", {17})).params, Bytes{0x0A});
+  EXPECT_EQ(Ask(Make(2, "DV", {17})).params, Bytes{0x0B});
+  EXPECT_EQ(Ask(Make(3, "DV", {17})).params, Bytes{0x0C});
+  EXPECT_EQ(Ask(Make(4, "DV", {17})).params, Bytes{0x0C}) << "the last reading repeats";
+  EXPECT_EQ(Ask(Make(5, "ER", {3})).Letters(), "ER");
+  EXPECT_EQ(Ask(Make(6, "DV", {17})).params, Bytes{0x0C}) << "ER restarts only DS";
+  EXPECT_EQ(Ask(Make(7, "TR", {1})).Letters(), "TR");
+  EXPECT_EQ(Ask(Make(8, "DV", {17})).params, Bytes{0x0A});
+}
+
+TEST_F(EmulatedHeadTest, ReportsOnlyAfterTheParametersGiven) {
+  StartHead("on ML with 01 send CS 05 00 00\n");
+  Ask(Make(1, "ML", {0, 0}));
+  Ask(Make(2, "ML", {1, 0}));
+  const std::optional<Frame> report = Receive();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->Letters(), "CS");
+  EXPECT_EQ(head_->Received()[0].action, "answered");
+  EXPECT_EQ(head_->Received()[1].action, "answered, then CS");
+}
+
+TEST_F(EmulatedHeadTest, TraceChunksEchoTheRequest) {
+  StartHead("trace 100 -500 2 01 80 FE\n");
+  EXPECT_EQ(Ask(Make(1, "DY", {7, 0, 1})).Letters(), "DY");
+  const std::optional<Frame> first = Receive();
+  const std::optional<Frame> second = Receive();
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->params, (Bytes{7, 0x00, 0x64, 0xFE, 0x0C, 0, 3, 0, 0, 2, 0x01, 0x80}));
+  EXPECT_EQ(second->params, (Bytes{7, 0x00, 0x64, 0xFE, 0x0C, 0, 3, 0, 2, 1, 0xFE}));
 }
 
 TEST_F(EmulatedHeadTest, SlowPairIsAnsweredLate) {

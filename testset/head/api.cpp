@@ -1,9 +1,9 @@
 // The R740 test head as a back end of the test-set library: the connection
 // and identity operations over the serial link, with the link's traffic in
 // the comms trace, and the protocol state that the head's reports keep
-// (head_state.h) with its follow-up commands and deferred action. Settings,
-// calls, measurements, GPRS and the VISA link are added by their own files
-// as they are built.
+// (head_state.h) with its follow-up commands and deferred action; the
+// settings (settings.h), the procedures (procedures.h) and the measurements
+// (measurements.h). The VISA link is not built yet.
 #include "backend.h"
 #include "commands.h"
 #include "deferred_action.h"
@@ -15,7 +15,9 @@
 #include "head_state.h"
 #include "level_settle.h"
 #include "levels.h"
-#include "registration_timer.h"
+#include "gprs_timers.h"
+#include "measurements.h"
+#include "procedures.h"
 #include "settings.h"
 #include "link_serial.h"
 #include "trace.h"
@@ -109,6 +111,7 @@ class R740Backend final : public Backend {
     exchange_.SetObserver(&trace_);
     exchange_.SetUnsolicitedHandler(
         [this](const head::HeadFrameView& frame) { state_.HandleUnsolicited(frame); });
+    settings_.SetGprsHandover([this] { RunGprsHandover(); });
   }
 
   BackendKind kind() const override { return BackendKind::kHead; }
@@ -175,6 +178,14 @@ class R740Backend final : public Backend {
     return AsError(settings_.SetMsRachPower(level));
   }
   TestSetError SetMsTiming(int ta) override { return AsError(settings_.SetMsTiming(ta)); }
+  TestSetError WaitForMsPower(kplatform::Event* abort) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(measure_.WaitForMsPower(abort));
+  }
+  TestSetError WaitForMsTiming(kplatform::Event* abort) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(measure_.WaitForMsTiming(abort));
+  }
   TestSetError SetRfgenLevel(int level) override {
     return AsError(settings_.SetGeneratorLevel(level, true));
   }
@@ -249,6 +260,54 @@ class R740Backend final : public Backend {
   TestSetError SetMtSmsStatusInfo(const MtSmsStatusRecord& info) override {
     return AsError(settings_.SetMtSmsStatusInfo(info));
   }
+  // ---- Procedures (procedures.h) -------------------------------------------
+  // Without a link nothing is started or waited for: 14 at once.
+  TestSetError MakeProcedure(const ProcedureRequest& request,
+                             std::unique_ptr<ProcedureSteps>* steps) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(head::MakeHeadProcedure(parts_, request, steps));
+  }
+  TestSetError SpeechQual() override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(head::HeadSpeechQual(parts_));
+  }
+
+  // ---- Measurements (measurements.h) ----------------------------------------
+  TestSetError PrepareTest(const TestRequest& request, kplatform::Event* abort,
+                           uint32_t* deadline_ms) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(measure_.PrepareTest(request, abort, deadline_ms));
+  }
+  TestSetError MeasureTx(TxQuantity quantity, bool /*gprs*/, kplatform::Event* /*abort*/,
+                         TxReading* reading) override {
+    return AsError(measure_.MeasureTx(quantity, reading));
+  }
+  TestSetError MeasureAllTx(bool /*gprs*/, kplatform::Event* /*abort*/,
+                            AllTxReading* reading) override {
+    return AsError(measure_.ReadTx(true, reading));
+  }
+  TestSetError MeasureErrorRate(ErrorRate rate, kplatform::Event* /*abort*/,
+                                ErrorRateReading* reading) override {
+    return AsError(measure_.MeasureErrorRates({&rate, 1}, {reading, 1}));
+  }
+  TestSetError MeasureErrorRates(std::span<const ErrorRate> rates, kplatform::Event* /*abort*/,
+                                 std::span<ErrorRateReading> readings) override {
+    return AsError(measure_.MeasureErrorRates(rates, readings));
+  }
+  TestSetError MeasureReport(ReportValue value, bool gprs, kplatform::Event* abort,
+                             ReportReading* reading) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(measure_.MeasureReport(value, gprs, abort, reading));
+  }
+  TestSetError TraceProfile(int kind, TraceBlockBytes* block) override {
+    if (!comms_.IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+    return AsError(measure_.TraceProfile(kind, block));
+  }
+  TestSetError TracePoint(int kind, int position1, int position2, int* level1,
+                          int* level2) override {
+    return AsError(measure_.TracePoint(kind, position1, position2, level1, level2));
+  }
+
   TestSetError SetProtocolMode(int mode) override {
     return AsError(settings_.SetProtocolMode(mode));
   }
@@ -335,18 +394,32 @@ class R740Backend final : public Backend {
   }
 
   void ResetForTesting() {
-    registration_timer_.Stop();
+    ForgetLeftRunningProcedure();
+    timers_.StopAny();
     (void)deferred_.Stop();  // joined: no thread keeps waiting on a test's clock
     state_.Reset();
   }
 
   void Unload() override {
-    registration_timer_.Stop();
+    timers_.StopAny();
     (void)deferred_.Stop();
     exchange_.StopAsyncSender();
   }
 
  private:
+  // The GPRS handover to the current channel behind a new MS power level,
+  // timing advance or coding scheme: no abort event, 5 s (the wait needs a
+  // limit), cancelled on a time-out.
+  void RunGprsHandover() {
+    const CellSettings now = ReadStoreWith([](const Store& s) { return s.working; });
+    ProcedureRequest request;
+    request.kind = ProcedureKind::kGprsHandoff;
+    request.arfcn = now.tch_arfcn;
+    request.timeslot = now.tch_timeslot;
+    (void)RunProcedure(*this, request, {nullptr, kGprsHandoverSeconds, true});
+  }
+  static constexpr int kGprsHandoverSeconds = 5;
+
   void DeferredActionDue(head::Deferred action) {
     switch (action) {
       case head::Deferred::kPageRepeat:
@@ -371,11 +444,17 @@ class R740Backend final : public Backend {
   SenderFollowUps follow_ups_{exchange_, deferred_};
   head::HeadState state_{follow_ups_};
   head::HeadSettings settings_{exchange_, state_, deferred_};
-  // Started by the registration procedure.
-  head::RegistrationTimer registration_timer_{[this](int lac, int bcc) {
-    (void)settings_.SetLac(lac);  // a lost value shows as a registration that times out
-    (void)settings_.SetBcc(bcc);
-  }};
+  // Started by the registration and GPRS procedures; a lost value shows as
+  // a procedure that times out.
+  head::ProcedureTimers timers_{{[this](int lac, int bcc) {
+                                   (void)settings_.SetLac(lac);
+                                   (void)settings_.SetBcc(bcc);
+                                 },
+                                 [this](int code) {
+                                   (void)settings_.GprsSetRoutingAreaCode(code);
+                                 }}};
+  head::HeadMeasurements measure_{settings_.commands(), state_};
+  head::HeadParts parts_{settings_.commands(), state_, settings_, deferred_, timers_, measure_};
   head::HeadComms comms_;
 };
 

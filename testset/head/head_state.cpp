@@ -46,6 +46,7 @@ void HeadState::Reset() {
   trace_ = {};
   trace_request_ = trace_chunk_request_ = -1;
   trace_received_ = 0;
+  tx_restart_pending_ = false;
 }
 
 // ApplyProtocolState (S, E, F), with S0 and E0 the state and event before:
@@ -284,6 +285,16 @@ void HeadState::TakeReport(ProtocolStateRecord *report) {
 int HeadState::CurrentState() {
   std::lock_guard<kplatform::Mutex> lock(StateMutex());
   return state_;
+}
+
+StateReport HeadState::Current() {
+  std::lock_guard<kplatform::Mutex> lock(StateMutex());
+  return {state_, event_, detail_, registered_, attached_};
+}
+
+int HeadState::Registered() {
+  std::lock_guard<kplatform::Mutex> lock(StateMutex());
+  return registered_;
 }
 
 int HeadState::CallTraffic() {

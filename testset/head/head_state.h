@@ -30,6 +30,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -92,6 +93,9 @@ class HeadState {
   // GetProtocolState(Gprs): the oldest report, with the call-traffic value.
   void TakeReport(ProtocolStateRecord *report);
   int CurrentState();
+  // The state and the event of the latest report, read together.
+  StateReport Current();
+  int Registered();  // the registered flag of the latest report
   int CallTraffic();  // 0 bursts present, 1 none
   int CodecInUse();   // 0 full rate, 1 EFR
   size_t QueuedReports();
@@ -112,6 +116,10 @@ class HeadState {
   void SetTraceRequest(int request);
   // The mobile's power and GPRS reports are no longer current.
   void InvalidateReports();
+  // TxRestartPending: the transmitter measurement must start afresh ("TR" 1
+  // before the next transmitter test). Take clears it.
+  void SetTxRestartPending() { tx_restart_pending_ = true; }
+  bool TakeTxRestartPending() { return tx_restart_pending_.exchange(false); }
 
  private:
   // Steps of ApplyProtocolState, all under StateMutex.
@@ -168,6 +176,7 @@ class HeadState {
   int trace_request_ = -1;
   int trace_chunk_request_ = -1;
   int trace_received_ = 0;
+  std::atomic<bool> tx_restart_pending_{false};
 };
 
 // A line in the comms trace about a frame the state did not take.

@@ -31,7 +31,7 @@ bool RegistrationTimer::Start(int seconds) {
 void RegistrationTimer::Stop() {
   if (thread_ == nullptr) return;
   GetEvent(FrameEvent::kRegistrationTimerStop).Set();
-  if (thread_->id() != kplatform::CurrentThreadId()) (void)thread_->Join();
+  if (thread_->id() != kplatform::CurrentThreadId()) (void)thread_->Join(kTimerEndWaitMs);
   thread_.reset();
 }
 

@@ -19,6 +19,10 @@
 
 namespace cdlib::head {
 
+// How long ending a timer waits for its thread: one caught sending its LAC
+// and BCC may need the reply waits of eight commands.
+inline constexpr uint32_t kTimerEndWaitMs = 45000;
+
 class RegistrationTimer {
  public:
   // Sends the new LAC and BCC (the SetLac and SetBcc head branches).
@@ -32,7 +36,8 @@ class RegistrationTimer {
   // Ends a timer still running, then starts one for `seconds`. False when
   // the thread cannot be started.
   bool Start(int seconds);
-  // Sets RegistrationTimerStopEvent and joins the thread.
+  // Sets RegistrationTimerStopEvent and joins the thread (kTimerEndWaitMs;
+  // a thread still running then is detached).
   void Stop();
   bool Running() const;
 

@@ -134,12 +134,18 @@ int HeadSettings::SetMsPower(int level) {
       [&] { return commands_.MobInitTCHPwr(l); },
       [&] { return commands_.MobOrderedPwr(l); },
   });
-  if (result != kOk || s == 10) return result;  // GPRS test mode: the GPRS handover (not built)
+  if (result != kOk) return result;
+  if (s == 10) {
+    gprs_handover_();
+    return result;
+  }
   return Steps({
       [&] { return commands_.UpdateSysInfo(); },
       [&] {
         state_.InvalidateReports();
-        return commands_.TxMeasMode(2);
+        const int restart = commands_.TxMeasMode(2);
+        state_.SetTxRestartPending();
+        return restart;
       },
   });
 }
@@ -156,7 +162,9 @@ int HeadSettings::SetMsRachPower(int level) {
       [&] { return commands_.UpdateSysInfo(); },
       [&] {
         state_.InvalidateReports();
-        return commands_.TxMeasMode(2);
+        const int restart = commands_.TxMeasMode(2);
+        state_.SetTxRestartPending();
+        return restart;
       },
   });
 }
@@ -168,7 +176,10 @@ int HeadSettings::SetMsTiming(int timing_advance) {
       [&] { return commands_.OrderedAdv(ta); },
       [&] { return commands_.UpdateSysInfo(); },
   });
-  if (result == kOk) state_.InvalidateReports();
+  if (result != kOk) return result;
+  state_.InvalidateReports();
+  // Outside GPRS test mode the handover ends at once with 71.
+  gprs_handover_();
   return result;
 }
 
@@ -669,13 +680,17 @@ int HeadSettings::GprsSetEnableNetwork(int on) {
   });
 }
 
-// The GPRS handover of step 2 to the current channel comes with the GPRS
-// procedures; without it the scheme takes effect at the next handover.
+// The GPRS handover to the current channel brings the new scheme into a
+// GPRS test-mode connection; outside one it ends at once with 71.
 int HeadSettings::GprsSetCodingScheme(int scheme) {
   const GprsSettings g = ReadStoreWith([](const Store& s) { return s.gprs; });
   return Steps({
       [&] { return commands_.RACHAttempts(0); },
       [&] { return commands_.GprsCodingScheme(scheme != 0 ? 3 : 0); },
+      [&] {
+        gprs_handover_();
+        return kOk;
+      },
       [&] { return commands_.UpdateGenInfo(); },
       [&] { return commands_.RACHAttempts(1); },
       [&] {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -104,14 +105,20 @@ class HeadSettings {
 
   HeadCommandSet& commands() { return commands_; }
 
+  // Within RN 0 ... RN 1: the stored TCH and timeslot become the head's
+  // handover target.
+  int ProgramHandoverTarget();
+  // The GPRS handover to the current channel that a new MS power level,
+  // timing advance or coding scheme needs in GPRS test mode (the GPRS
+  // procedures give it; its result is not looked at).
+  void SetGprsHandover(std::function<void()> handover) { gprs_handover_ = std::move(handover); }
+
  private:
   bool OnControlChannel() { return state_.CurrentState() == 3; }
   int ApplyOutputOffset(RfBand band, int value);
   int ApplyInputOffset(RfBand band, int value);
   // The codec to `efr` ("ME" efr, 1) and up to 2 s for the head's "MF".
   int BringCodecTo(int efr);
-  // Within RN 0 ... RN 1: the head takes the cell's new system information.
-  int ProgramHandoverTarget();
   int SetRoutingAreaCode(int code);
 
   HeadCommandSet commands_;
@@ -119,6 +126,7 @@ class HeadSettings {
   DeferredActions& deferred_;
   std::mutex sms_mu_;
   std::string sms_text_;
+  std::function<void()> gprs_handover_ = [] {};
 };
 
 }  // namespace cdlib::head
