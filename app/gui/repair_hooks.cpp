@@ -1,14 +1,21 @@
 #include "repair_hooks.h"
 
+#include "core/settings.h"
 #include "core/run_services.h"
 #include "startup_sequence.h"
 
 namespace kestrova {
 
-RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
+RepairHooks::RepairHooks(UnitServices& services)
+    : services_(services), exchange_([] { return std::string(cfg::ODBCfile); }) {
   sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
   manager_.SetSpool(&sources_.spool());
   AppHooks().load_customer_library = [this] { return customer_.Load() ? 1 : 0; };
+  AppHooks().close_exchange = [this] {
+    sources_.Lock();
+    exchange_.CloseExchange();
+    sources_.Unlock();
+  };
   // The window takes the list over with request 80 and frees it with
   // delete (RunHooks().free_history).
   RunHooks().fetch_history = [this](const std::string& imei) -> void* {
@@ -35,6 +42,7 @@ RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
 
 RepairHooks::~RepairHooks() {
   AppHooks().load_customer_library = nullptr;
+  AppHooks().close_exchange = nullptr;
   RunHooks().fetch_history = nullptr;
   services_.import_job = nullptr;
   services_.show_hints = nullptr;
