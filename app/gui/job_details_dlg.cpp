@@ -118,6 +118,18 @@ void CImportJobDlg::OnOK() {
   EndDialog(kui::IDOK);
 }
 
+bool AskJobKey(QWidget* owner, int* key_kind, std::string* key_name, std::string* value) {
+  CImportJobDlg dlg(owner);
+  dlg.key_kind = *key_kind;
+  dlg.key_name = *key_name;
+  dlg.value = *value;
+  if (dlg.DoModal() != kui::IDOK) return false;
+  *key_kind = dlg.key_kind;
+  *key_name = dlg.key_name;
+  *value = dlg.value;
+  return true;
+}
+
 CJobDetailsDlg::CJobDetailsDlg(const UnitServices& services,
                                std::function<std::string()> current_imei,
                                std::function<bool()> customer_loaded, QWidget* parent)

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ui_view_registry.h"
+#include "core/ui_views.h"
 #include "kui/dialog.h"
 #include "unit_services.h"
 
@@ -95,6 +97,22 @@ class CJobDetailsDlg : public kui::Dialog {
   std::function<bool()> customer_loaded_;
   JobRecord job_;
   bool present_ = false;
+};
+
+// The Import Job Details dialog over `owner`, preset with the three values;
+// true on OK with the values the operator entered.
+bool AskJobKey(QWidget* owner, int* key_kind, std::string* key_name, std::string* value);
+
+// The window side of request 93 (a worker asking for a job key),
+// registered for this object's life.
+class ImportJobPrompt final : public ImportJobView {
+ public:
+  int ImportJobDetails(int* key_kind, std::string* key, std::string* value) override {
+    return AskJobKey(nullptr, key_kind, key, value) ? kui::IDOK : kui::IDCANCEL;
+  }
+
+ private:
+  ScopedUiView<ImportJobView> view_{this};
 };
 
 }  // namespace kestrova

@@ -1,7 +1,12 @@
 #include "repair_hooks.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "core/settings.h"
+#include "core/current_unit.h"
 #include "core/run_services.h"
+#include "core/ui_requests.h"
 #include "startup_sequence.h"
 
 namespace kestrova {
@@ -31,6 +36,23 @@ RepairHooks::RepairHooks(UnitServices& services)
     *job = std::move(*found);
     return true;
   };
+  services_.ask_job_key = [](int* key_kind, std::string* key_name, std::string* value) {
+    // The window thread asks at once; a worker goes through request 93.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      return AskJobKey(nullptr, key_kind, key_name, value);
+    }
+    return UiImportJobDetails(key_kind, key_name, value) == kui::IDOK;
+  };
+  services_.edit_job = [this](std::optional<JobRecord>& job) {
+    CJobDetailsDlg dlg(
+        services_, [] { return TheCurrentUnit().CurrentImeiDigits(); },
+        [this] { return customer_.Loaded(); });
+    dlg.SetJobRecord(job);
+    if (dlg.DoModal() != kui::IDOK) return false;
+    JobRecord edited;
+    if (dlg.GetJobRecord(&edited)) job = std::move(edited);
+    return true;
+  };
   services_.show_hints = [this](const std::string& imei_digits, RunChain failures,
                                 const std::string& imei_text, const std::string& row_text) {
     if (!failures) return false;
@@ -46,6 +68,8 @@ RepairHooks::~RepairHooks() {
   RunHooks().fetch_history = nullptr;
   services_.import_job = nullptr;
   services_.show_hints = nullptr;
+  services_.ask_job_key = nullptr;
+  services_.edit_job = nullptr;
 }
 
 }  // namespace kestrova

@@ -14,6 +14,7 @@
 #include "repair/data_sources.h"
 #include "repair/exchange.h"
 #include "repair/manager_client.h"
+#include "job_details_dlg.h"
 #include "unit_services.h"
 
 namespace kestrova {
@@ -41,6 +42,7 @@ class RepairHooks {
   ManagerClient manager_;
   OdbcExchange exchange_;
   DataSources sources_{&manager_, &exchange_, &customer_};
+  ImportJobPrompt import_prompt_;
 };
 
 }  // namespace kestrova

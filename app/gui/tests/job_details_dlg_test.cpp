@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "job_details_dlg.h"
+#include "repair_hooks.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {
@@ -165,6 +166,45 @@ TEST_F(JobDetails, ImportIntoTheValuesOrTheControls) {
   ASSERT_EQ(boxes_.count(), 1u);
   EXPECT_EQ(boxes_.last().text, "Failed to import job details");
   EXPECT_EQ(boxes_.last().caption, "Kestrova");
+}
+
+// The hooks fill ask_job_key (dialog 175 preset with the three values) and
+// edit_job (dialog 174 over the page's job) while they are installed.
+TEST_F(JobDetails, HooksOpenTheDialogsOverTheCallersValues) {
+  UnitServices services;
+  {
+    RepairHooks hooks(services);
+    ASSERT_TRUE(services.ask_job_key && services.edit_job);
+    int kind = 4;
+    std::string key = "REF", value = "v1";
+    ui_.DriveDialog([](kui::Dialog& d) {
+      EXPECT_EQ(d.GetDialogId(), IDD_IMPORT_JOB);
+      EXPECT_EQ(d.GetDlgItemText(IDC_IMPORT_KEY), "REF");
+      d.SetDlgItemText(IDC_IMPORT_VALUE, QStringLiteral("v2"));
+      d.OnCommand(kui::IDOK);
+    });
+    EXPECT_TRUE(services.ask_job_key(&kind, &key, &value));
+    EXPECT_EQ(value, "v2");
+    EXPECT_EQ(kind, 4);
+    EXPECT_FALSE(services.ask_job_key(&kind, &key, &value));  // no script: Cancel
+
+    std::optional<JobRecord> job = SampleJob("Ann");
+    ui_.DriveDialog([](kui::Dialog& d) {
+      EXPECT_EQ(d.GetDialogId(), IDD_JOB_DETAILS);
+      EXPECT_EQ(d.GetDlgItemText(1366), "Ann");
+      d.SetDlgItemText(1366, QStringLiteral("Bea"));
+      d.OnCommand(kui::IDOK);
+    });
+    EXPECT_TRUE(services.edit_job(job));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->name, "Bea");
+    EXPECT_EQ(job->user_field4, "u4");
+    std::optional<JobRecord> none;
+    EXPECT_FALSE(services.edit_job(none));  // Cancel
+    EXPECT_FALSE(none);
+  }
+  EXPECT_FALSE(services.ask_job_key);
+  EXPECT_FALSE(services.edit_job);
 }
 
 }  // namespace
