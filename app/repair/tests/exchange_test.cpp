@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
+#include "core/ui_bridge.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "repair/exchange.h"
@@ -487,6 +491,75 @@ TEST_F(ExchangeTest, HistoryMissingRowsGivesWhatWasRead) {
   ASSERT_TRUE(history && history->size() == 1u);
   EXPECT_EQ((*history)[0].runs->ResultCount(), 3u);
   EXPECT_EQ((*history)[0].repair.size(), 1u);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+// Boxes go to the window thread through the request bridge, as in the
+// program; the window thread here is the test's own.
+class BridgedUi : public ExchangeUi {
+ public:
+  std::atomic<bool> history_started{false};
+  std::vector<std::string> shown;  // on the window thread only
+  void Message(const std::string& text) override {
+    SendUiRequest(UIREQ_MESSAGE_BOX, 0, [this, text] {
+      shown.push_back(text.substr(0, text.find('\r')));
+      return 1;
+    });
+  }
+  void Status(int id) override {
+    if (id == kStrExchangeHistory) history_started = true;
+  }
+};
+
+class QuietWindow : public UiWindow {
+ public:
+  bool PostUiRequest(const UiRequest&) override { return true; }
+};
+
+// The history thread holds the data-source lock and raises an exchange
+// error box while the operator presses Import: the window thread answers
+// the box while it waits for the lock, and both finish.
+TEST_F(ExchangeTest, Issue32_BoxOnTheHistoryThreadIsAnsweredDuringAnImport) {
+  QuietWindow window;
+  AttachUiWindow(&window);
+  BridgedUi ui;
+  OdbcExchange exchange([this] { return path_; }, ui);
+  DataSources sources(nullptr, &exchange, nullptr);
+  DataSourceSettings settings;
+  settings.db_job = 2;
+  settings.db_history = 2;
+  sources.SetSettings(settings);
+  UseScript("1 = \"DSN=kestrova;UID=u;PWD=p\"\n{JobData}\n<JobData>\n");  // no History
+  std::thread history([&] { sources.FetchHistory("351234567890123"); });
+  while (!ui.history_started) std::this_thread::yield();
+  std::optional<JobRecord> job =
+      sources.FetchJobData(JobKeyKind::kName, "", "Ann");  // would hang without serving
+  history.join();
+  ShutdownUiBridge();
+  DetachUiWindow();
+  exchange.CloseExchange();
+  EXPECT_FALSE(job);
+  // The lookup's empty block runs nothing, which is silent.
+  EXPECT_EQ(ui.shown,
+            std::vector<std::string>{"Unable to  locate Kestrova-Exchange script section"});
+}
+
+// The dispatch reaches the exchange for DbJob 2, DbHistory 2 and LogODBC.
+TEST_F(ExchangeTest, DispatchUsesTheExchangeForItsSettings) {
+  Exec(db_, "INSERT INTO jobs (NAME, IMEI) VALUES ('Ann', '351234567890123');");
+  DataSources sources(nullptr, &exchange_, nullptr);
+  DataSourceSettings settings;
+  settings.db_job = 2;
+  settings.db_history = 2;
+  settings.log_exchange = true;
+  sources.SetSettings(settings);
+  sources.LogUnitData(testing::SmallUnit("351234567890123"));
+  std::optional<JobRecord> job = sources.FetchJobData(JobKeyKind::kImei, "", "351234567890123");
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->name, "Ann");
+  std::optional<DatalogList> history = sources.FetchHistory("351234567890123");
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->size(), 1u);
   EXPECT_TRUE(ui_.messages.empty());
 }
 
