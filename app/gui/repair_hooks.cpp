@@ -7,12 +7,16 @@
 #include "core/current_unit.h"
 #include "core/run_services.h"
 #include "core/ui_requests.h"
+#include "kplatform/paths.h"
 #include "startup_sequence.h"
 
 namespace kestrova {
 
 RepairHooks::RepairHooks(UnitServices& services)
-    : services_(services), exchange_([] { return std::string(cfg::ODBCfile); }) {
+    : services_(services), exchange_([] {
+        // ODBCfile may be a Windows path, in any case.
+        return kplatform::ResolvePathNoCase(kplatform::NormalizePath(cfg::ODBCfile));
+      }) {
   sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
   manager_.SetSpool(&sources_.spool());
   AppHooks().load_customer_library = [this] { return customer_.Load() ? 1 : 0; };
@@ -38,7 +42,8 @@ RepairHooks::RepairHooks(UnitServices& services)
   };
   services_.ask_job_key = [](int* key_kind, std::string* key_name, std::string* value) {
     // The window thread asks at once; a worker goes through request 93.
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
       return AskJobKey(nullptr, key_kind, key_name, value);
     }
     return UiImportJobDetails(key_kind, key_name, value) == kui::IDOK;
