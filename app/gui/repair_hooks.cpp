@@ -1,9 +1,16 @@
 #include "repair_hooks.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include "core/settings.h"
+#include "core/current_unit.h"
 #include "core/run_services.h"
 #include "main_dlg.h"
 #include "manufacturer_select_dlg.h"
 #include "repair/repair_config.h"
+#include "core/ui_requests.h"
+#include "kplatform/paths.h"
 #include "startup_sequence.h"
 
 namespace kestrova {
@@ -24,10 +31,19 @@ void RemoveRepairConfigHooks() {
   SetManufacturerChooser(nullptr);
 }
 
-RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
+RepairHooks::RepairHooks(UnitServices& services)
+    : services_(services), exchange_([] {
+        // ODBCfile may be a Windows path, in any case.
+        return kplatform::ResolvePathNoCase(kplatform::NormalizePath(cfg::ODBCfile));
+      }) {
   sources_.SetSettingsSource(&DataSourceSettings::FromConfig);
   manager_.SetSpool(&sources_.spool());
   AppHooks().load_customer_library = [this] { return customer_.Load() ? 1 : 0; };
+  AppHooks().close_exchange = [this] {
+    sources_.Lock();
+    exchange_.CloseExchange();
+    sources_.Unlock();
+  };
   // The window takes the list over with request 80 and frees it with
   // delete (RunHooks().free_history).
   RunHooks().fetch_history = [this](const std::string& imei) -> void* {
@@ -41,6 +57,24 @@ RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
         sources_.FetchJobData(static_cast<JobKeyKind>(kind), key_name, value);
     if (!found) return false;
     *job = std::move(*found);
+    return true;
+  };
+  services_.ask_job_key = [](int* key_kind, std::string* key_name, std::string* value) {
+    // The window thread asks at once; a worker goes through request 93.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+      return AskJobKey(nullptr, key_kind, key_name, value);
+    }
+    return UiImportJobDetails(key_kind, key_name, value) == kui::IDOK;
+  };
+  services_.edit_job = [this](std::optional<JobRecord>& job) {
+    CJobDetailsDlg dlg(
+        services_, [] { return TheCurrentUnit().CurrentImeiDigits(); },
+        [this] { return customer_.Loaded(); });
+    dlg.SetJobRecord(job);
+    if (dlg.DoModal() != kui::IDOK) return false;
+    JobRecord edited;
+    if (dlg.GetJobRecord(&edited)) job = std::move(edited);
     return true;
   };
   services_.show_hints = [this](const std::string& imei_digits, RunChain failures,
@@ -60,12 +94,15 @@ RepairHooks::RepairHooks(UnitServices& services) : services_(services) {
 
 RepairHooks::~RepairHooks() {
   AppHooks().load_customer_library = nullptr;
+  AppHooks().close_exchange = nullptr;
   RunHooks().fetch_history = nullptr;
   services_.import_job = nullptr;
   services_.show_hints = nullptr;
   services_.list_manufacturer_names = nullptr;
   services_.is_imei_ref_writable = nullptr;
   services_.append_imei_ref = nullptr;
+  services_.ask_job_key = nullptr;
+  services_.edit_job = nullptr;
 }
 
 }  // namespace kestrova

@@ -3,8 +3,7 @@
 // history, the job import of the Details page. The main window keeps one
 // while it exists; its end removes every hook it set.
 //
-// The ODBC exchange is not part of the program yet: until it is, the
-// exchange gives nothing. The Repair Hints window is not built yet either:
+// The Repair Hints window is not built yet either:
 // until it sets show_hints_window, fetched hints are shown nowhere.
 #pragma once
 
@@ -13,7 +12,9 @@
 
 #include "repair/customer_library.h"
 #include "repair/data_sources.h"
+#include "repair/exchange.h"
 #include "repair/manager_client.h"
+#include "job_details_dlg.h"
 #include "unit_services.h"
 
 namespace kestrova {
@@ -46,7 +47,9 @@ class RepairHooks {
   UnitServices& services_;
   CustomerLibrary customer_;
   ManagerClient manager_;
-  DataSources sources_{&manager_, nullptr, &customer_};
+  OdbcExchange exchange_;
+  DataSources sources_{&manager_, &exchange_, &customer_};
+  ImportJobPrompt import_prompt_;
 };
 
 }  // namespace kestrova

@@ -31,12 +31,7 @@ std::string PadRight(std::string text, size_t width) {
   return text;
 }
 
-std::string ErrorText(int code) {
-  if (code == 0) return {};
-  char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
-  GetErrorString(code, text);
-  return text;
-}
+std::string ErrorText(int code) { return ResultErrorText(code); }
 
 void WriteRegistration(std::string* out, const ResultRecord& r) {
   const RegistrationFields& g = r.registration;
@@ -210,6 +205,13 @@ void WriteSections(std::string* out, const std::vector<RepairSection>& sections,
 }
 
 }  // namespace
+
+std::string ResultErrorText(int code) {
+  if (code == 0) return {};
+  char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
+  GetErrorString(code, text);
+  return text;
+}
 
 void AppendField(std::string* out, std::string_view text) {
   out->push_back(kMgrEsc);

@@ -78,4 +78,7 @@ void WriteRepairRecords(std::string* out, const std::vector<RepairSection>& sect
 // TESTRUN and TEST records of each enabled run, REPAIR, END and EOT.
 std::string EncodeUnit(const DatalogRecord& unit);
 
+// GetErrorString of a test-set error code; empty for 0.
+std::string ResultErrorText(int code);
+
 }  // namespace kestrova
