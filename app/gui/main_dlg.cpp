@@ -27,6 +27,7 @@
 #include "core/message_box.h"
 #include "core/password.h"
 #include "core/results_store.h"
+#include "hints_wnd.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -623,7 +624,7 @@ CommandInputs CMainDlg::CurrentInputs() const {
   in.script_loaded = !g_currentScript.empty();
   in.testset_open = link_->IsOpen();
   in.soft_mode = cfg::SoftMode != 0;
-  in.hints = false;  // the Repair Hints window is not built yet
+  in.hints = hints_wnd_ != nullptr && hints_wnd_->shown();
   in.imei_button = imei_button_enabled_;
   return in;
 }

@@ -38,6 +38,7 @@ namespace kestrova {
 
 class CDetailsDlg;
 class RepairHooks;
+class CHintsWnd;
 class CTestResultsDlg;
 class GoNogoStandIn;
 
@@ -185,6 +186,7 @@ class CMainDlg : public kui::Dialog,
 
   RunControl& run_control() { return *run_control_; }
   TestSetLink& test_set_link() { return *link_; }
+  CHintsWnd* hints_window() { return hints_wnd_; }
   QWidget* gonogo_window() const;
   bool StartupTasksDone() const { return startup_tasks_done_; }
 
@@ -222,6 +224,7 @@ class CMainDlg : public kui::Dialog,
   // Before the pages, which keep a reference.
   UnitServices unit_services_;
   std::unique_ptr<RepairHooks> repair_hooks_;  // fills unit_services_ and the core's hooks
+  CHintsWnd* hints_wnd_ = nullptr;             // a child top-level window, hidden at first
   std::unique_ptr<TestSetLink> own_link_;
   TestSetLink* link_ = nullptr;
   std::unique_ptr<RunControl> run_control_;

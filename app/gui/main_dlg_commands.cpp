@@ -23,10 +23,12 @@
 #include "core/settings.h"
 #include "core/step_failure.h"
 #include "details_page.h"
+#include "hints_wnd.h"
 #include "main_dlg.h"
 #include "manual/manual_mode_state.h"
 #include "password_dlg.h"
 #include "repair_hooks.h"
+#include "service_windows.h"
 #include "step_dialogs.h"
 #include "unit_commands.h"
 
@@ -80,7 +82,16 @@ void CMainDlg::InstallCoreHooks() {
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
   repair_hooks_ = std::make_unique<RepairHooks>(unit_services_);
+  if (hints_wnd_ == nullptr) hints_wnd_ = new CHintsWnd([this] { UpdateCommandStates(); }, this);
+  repair_hooks_->show_hints_window = [this](HintList hints, RunChain failures,
+                                            const std::string& imei_text,
+                                            const std::string& row_text) {
+    hints_wnd_->ShowHints(std::move(failures), std::move(hints), imei_text, row_text);
+    return true;
+  };
+  unit_services_.hide_hints = [this] { hints_wnd_->ShowHints(nullptr, {}, "", ""); };
   InstallManualStateHooks();
+  InstallServiceWindowHooks(this, [this] { UpdateCommandStates(); });
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -95,7 +106,9 @@ void CMainDlg::RemoveCoreHooks() {
   RunHooks().free_history = nullptr;
   RunHooks().import_job_details = nullptr;
   repair_hooks_.reset();
+  unit_services_.hide_hints = nullptr;
   RunHooks().reset_manual_state = nullptr;
+  RemoveServiceWindowHooks();
 }
 
 void CMainDlg::WireCommands() {
@@ -131,6 +144,9 @@ void CMainDlg::WireCommands() {
     if (link_->Open(false, true) && AppHooks().current_settings_sheet) {
       AppHooks().current_settings_sheet();
     }
+  };
+  menu_handlers_[ID_SHOW_HINTS] = [this] {
+    if (hints_wnd_ != nullptr) hints_wnd_->Restore();
   };
   menu_handlers_[ID_TEST_SET_INFORMATION] = [this] {
     if (link_->Open(false, true) && AppHooks().test_set_information) {

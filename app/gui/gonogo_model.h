@@ -1,0 +1,79 @@
+// The Go/NoGo window's rules without the window: the outcome of the last
+// run, and what each state shows (texts, picture, which controls are
+// visible). The cycle:
+//
+//   0 ready --Start--> 1 testing --run ends--> 2 result --Print/Save--> 4 busy --> 0
+//                        |                       (neither flag set: 3 instead)
+//                        +--aborted/no flags--> 3 clear --Clear--> 0
+//
+// Invariants:
+//  1. A run that was never closed is never "Passed": it counts as failed.
+//  2. State 4 keeps the print and save flags of the last state 2.
+#pragma once
+
+#include <string>
+
+#include "core/results_store.h"
+
+namespace kestrova {
+
+enum GoNogoState : int { kGoNogoReady = 0, kGoNogoTesting, kGoNogoResult, kGoNogoClear, kGoNogoBusy };
+enum GoNogoOutcome : int {
+  kOutcomePassed = 0,
+  kOutcomeFailed = 1,
+  kOutcomeAborted = 2,
+  kOutcomeFailedAborted = 3,
+  kOutcomeNone = 4,  // before any run: treated as aborted
+};
+// The status picture's states (-1: none).
+enum StatusPicture : int { kPictureIdle = 0, kPictureRun, kPicturePass, kPictureFail, kPictureAbort };
+
+// The outcome of `last` (nullptr: no run).
+int LastRunOutcome(const RunRecord* last);
+
+struct GoNogoPrintSave {
+  int print_pass = 0, save_pass = 0, print_fail = 0, save_fail = 0;
+  // From the settings PrintResults/PrintWarrantyForm/PrintLocalForm and
+  // LogResults, each for pass and fail.
+  static GoNogoPrintSave FromSettings();
+};
+
+// What the window shows in one state.
+struct GoNogoView {
+  int state = kGoNogoReady;  // 2 becomes 3 when there is nothing to print or save
+  int picture = -1;          // -1: unchanged
+  int action_text = 0;       // string id, 0: empty
+  bool action_enabled = true;
+  int status_text = 0;
+  int result_text = 0;  // 0: none
+  bool print = false, save = false;
+};
+
+class GoNogoModel {
+ public:
+  // SetGoNogoState: the view of `state` under the current outcome.
+  GoNogoView SetState(int state, const GoNogoPrintSave& flags);
+  void SetOutcome(int outcome) { outcome_ = outcome; }
+  int outcome() const { return outcome_; }
+  int state() const { return view_.state; }
+  const GoNogoView& view() const { return view_; }
+
+ private:
+  int outcome_ = kOutcomeNone;
+  bool print_ = false, save_ = false;  // of the last state 2
+  GoNogoView view_;
+};
+
+// Which controls UpdateControls shows.
+struct GoNogoControls {
+  bool action_enabled, script_visible, type_visible, result_visible, table_visible,
+      table_enabled, notes_visible;
+};
+GoNogoControls GoNogoControlsFor(int state, size_t cable_tables, bool use_notes);
+
+// The Width/Height rule of the layout files: exactly "100.0" keeps `own`;
+// any other text is read as its leading decimal number (none: 0) and the
+// size is percent * own * 0.01 + 0.5, truncated.
+int LayoutDrawnSize(const std::string& percent_text, int own);
+
+}  // namespace kestrova
