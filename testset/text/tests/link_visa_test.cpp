@@ -9,8 +9,11 @@
 #include "kplatform/serial.h"
 #include "ktest/eventually.h"
 #include "ktest/scoped_env.h"
+#include "cdlib.h"
+#include "level_settle.h"
 #include "link.h"
 #include "server.h"
+#include "store.h"
 
 namespace cdlib::text {
 namespace {
@@ -128,6 +131,49 @@ TEST(VisaRetryPause, GrowsToItsBound) {
   EXPECT_EQ(VisaRetryPauseMs(6), 320u);
   EXPECT_EQ(VisaRetryPauseMs(7), 500u);
   EXPECT_EQ(VisaRetryPauseMs(1000), 500u);
+}
+
+// OpenComms with useVisa 1 on the text-command set, over each resource kind.
+TEST(TextVisaOpenComms, OpensTheSetOverSerialAndSocketResources) {
+  ktest::ScopedEnv library("KESTROVA_VISA_LIBRARY",
+                           (kplatform::ProgramDirectory() + "/libkvisa.so").c_str());
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped_clock(&clock);
+  kplatform::PtyPair pty;
+  ASSERT_TRUE(kplatform::PtyPair::Open(&pty));
+  ktest::ScopedEnv port("KESTROVA_COM6", pty.device.c_str());
+  r760::R760Server serial_set, socket_set;
+  ASSERT_TRUE(serial_set.Start(pty.master_fd));
+  uint16_t tcp_port = 0;
+  ASSERT_TRUE(socket_set.StartTcp(0, &tcp_port));
+  struct OpenCase {
+    std::string resource;
+    r760::R760Server* set;
+  };
+  const OpenCase cases[] = {
+      {"ASRL6::INSTR", &serial_set},
+      {"TCPIP0::127.0.0.1::" + std::to_string(tcp_port) + "::SOCKET", &socket_set},
+  };
+  ResetStore();
+  ASSERT_EQ(SetTestSetType(1), TS_OK);
+  ASSERT_EQ(SetUpComms(2, 0, 1, 0), TS_OK);
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.resource);
+    ASSERT_EQ(OpenComms(c.resource.c_str(), 1), TS_OK);
+    char text[100] = {};
+    GetOpenCommsFwVer(text);
+    EXPECT_STREQ(text, "10.00");
+    EXPECT_TRUE(ktest::Eventually([&] {
+      const auto lines = c.set->LinesReceived();
+      return !lines.empty() && lines.back() == ":SYS:VE OFF\n";
+    }));
+    EXPECT_EQ(CloseComms(), TS_OK);
+  }
+  EXPECT_TRUE(ktest::Eventually([] { return !LevelSettleThreadAlive(); }));
+  (void)SetTestSetType(0);
+  serial_set.Stop();
+  socket_set.Stop();
+  ResetStore();
 }
 
 TEST(TextVisaRate, TableAndItsDefault) {
