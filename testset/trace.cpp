@@ -107,6 +107,7 @@ std::string FormatTraceLine(TraceLine kind, const TraceTime& time, std::string_v
     case TraceLine::kSent: entry += " ==> "; break;
     case TraceLine::kReceived: entry += "         <== "; break;
     case TraceLine::kReply: entry += "         *** "; break;
+    case TraceLine::kNote: entry += "         !!! "; break;
   }
   entry += DropLineEnd(kind, text);
   return entry;
@@ -157,6 +158,7 @@ TraceDumpLines FormatTraceDump(TraceDump kind, const TraceTime& time,
 void TraceSent(std::string_view line) { WriteLine(TraceLine::kSent, line); }
 void TraceReceived(std::string_view line) { WriteLine(TraceLine::kReceived, line); }
 void TraceReply(std::string_view line) { WriteLine(TraceLine::kReply, line); }
+void TraceNote(std::string_view text) { WriteLine(TraceLine::kNote, text); }
 void TraceFrame(std::span<const uint8_t> frame) { WriteDump(TraceDump::kFrame, frame); }
 void TraceBytesRead(std::span<const uint8_t> bytes) { WriteDump(TraceDump::kBytesRead, bytes); }
 void TraceDiscardedByte(uint8_t byte) {

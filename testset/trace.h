@@ -12,6 +12,7 @@
 //   TraceSent            "MM:SS:mmm ==> <line>"            (one trailing LF dropped)
 //   TraceReceived        "MM:SS:mmm         <== <line>"    (LF, then CR dropped)
 //   TraceReply           "MM:SS:mmm         *** <line>"    (LF, then CR dropped)
+//   TraceNote            "MM:SS:mmm         !!! <text>"    (the library's own remark)
 //   TraceFrame           "M:S:m\n===>    " + " %02X" per byte
 //   TraceBytesRead       "MM:SS:mmm\n    <===" + ...
 //   TraceDiscardedByte   "MM:SS:mmm\n    <!!!" + ...
@@ -40,6 +41,8 @@ void SetTraceFile(FILE* stream);
 void TraceSent(std::string_view line);
 void TraceReceived(std::string_view line);
 void TraceReply(std::string_view line);
+// Something the engineer must know that is no exchange (a missing library).
+void TraceNote(std::string_view text);
 // A frame written to the test head; byte 0 is the length byte L, and up to
 // L + 1 bytes (at most 100, and never past the span) are dumped.
 void TraceFrame(std::span<const uint8_t> frame);
@@ -56,7 +59,7 @@ struct TraceTime {
   int second = 0;
   int millisecond = 0;
 };
-enum class TraceLine { kSent, kReceived, kReply };
+enum class TraceLine { kSent, kReceived, kReply, kNote };
 enum class TraceDump { kFrame, kBytesRead, kDiscarded, kFrameReceived };
 
 // The entry without its line end.

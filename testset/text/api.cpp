@@ -39,12 +39,13 @@ class TextBackend final : public Backend {
   }
 
   TestSetError OpenComms(const OpenRequest& request) override {
-    // The VISA half of the link is not built yet.
-    if (request.use_visa) return TS_ERR_NOT_IMPLEMENTED;
     TextState& state = State();
     state.link.SetSystemTypeRestorer(
         [] { return SendSystemType(ReadStoreWith([](const Store& s) { return s.system_type; })); });
     state.reread_stopped = true;
+    if (request.use_visa) {
+      return state.link.OpenVisa(request.port, request.check_version, &state.firmware);
+    }
     return state.link.Open(request.port, request.check_version, &state.firmware);
   }
 

@@ -39,6 +39,11 @@ uint32_t TextBaudRate(int rate_index) {
   }
 }
 
+uint32_t TextVisaBaudRate(int rate_index) {
+  const uint32_t baud = rate_index == 3 ? 0 : TextBaudRate(rate_index);
+  return baud == 0 ? 2400 : baud;
+}
+
 bool FirmwareAccepted(int major, int minor) { return major >= 10 || (major == 8 && minor >= 10); }
 
 kplatform::SerialSettings TextSerialSettings(const LineSettings& line,
@@ -85,6 +90,7 @@ LevelRange TextLink::generator_range() const {
 TestSetError TextLink::Configure(const LineSettings& line) {
   line_ = line;
   if (!IsOpen()) return TS_OK;
+  if (visa_) return ApplyVisaLine();
   const kplatform::SerialError e = port_->Configure(TextSerialSettings(line, port_->settings()));
   return e == kplatform::SerialError::kOk ? TS_OK : TS_ERR_COMMS_SETUP;
 }
@@ -142,6 +148,17 @@ TestSetError TextLink::OpenSequence(bool check_version, FirmwareText* firmware) 
 
 TestSetError TextLink::Close() {
   if (!IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
+  if (visa_) {
+    reader_stop_->Set();
+    if (reader_) reader_->Join();
+    reader_.reset();
+    visa_->Close();
+    visa_.reset();
+    open_ = false;
+    std::lock_guard<std::mutex> hold(slot_mu_);
+    direct_send_ = true;
+    return TS_OK;
+  }
   // The reader is joined before the port goes: see note 4.
   port_->Interrupt();
   if (reader_) reader_->Join();
@@ -175,6 +192,63 @@ void TextLink::ReaderLoop(kplatform::SerialPort* port, uint32_t interval_ms) {
   }
 }
 
+TestSetError TextLink::OpenVisa(const std::string& resource, bool check_version,
+                                FirmwareText* firmware) {
+  if (IsOpen()) return TS_ERR_PORT_ALREADY_OPEN;
+  *firmware = {};
+  visa_ = std::make_unique<VisaSession>();
+  TestSetError result = static_cast<TestSetError>(visa_->Open(resource));
+  if (result != TS_OK) {
+    visa_.reset();
+    return result;
+  }
+  if (!reader_stop_) reader_stop_ = kplatform::Event::Create(true, false);
+  open_ = true;
+  // From here on every failure closes the link again.
+  result = ApplyVisaLine();
+  if (result == TS_OK) {
+    {
+      std::lock_guard<std::mutex> hold(slot_mu_);
+      direct_send_ = true;
+      since_reply_ = 0;
+      allowance_ = kCommandAllowance;
+      check_depth_ = 0;
+      last_check_.reset();
+    }
+    reader_stop_->Reset();
+    reader_ = kplatform::Thread::Start([this] { VisaReaderLoop(); });
+    result = reader_ ? TS_OK : TS_ERR_RECEIVER_SETUP;
+  }
+  if (result == TS_OK) result = static_cast<TestSetError>(visa_->EnableCompletion());
+  if (result == TS_OK) result = OpenSequence(check_version, firmware);
+  if (result != TS_OK) Close();
+  return result;
+}
+
+TestSetError TextLink::ApplyVisaLine() {
+  static constexpr int kParity[] = {VI_ASRL_PAR_NONE, VI_ASRL_PAR_EVEN, VI_ASRL_PAR_ODD,
+                                    VI_ASRL_PAR_MARK, VI_ASRL_PAR_SPACE};
+  static constexpr int kStopBits[] = {VI_ASRL_STOP_ONE, VI_ASRL_STOP_ONE5, VI_ASRL_STOP_TWO};
+  VisaLine visa_line;
+  visa_line.baud = TextVisaBaudRate(line_.rate_index);
+  visa_line.data_bits = line_.data_bits8 ? 8 : 7;
+  if (line_.parity >= 0 && line_.parity < 5) visa_line.parity = kParity[line_.parity];
+  if (line_.stop_bits >= 0 && line_.stop_bits < 3) visa_line.stop_bits = kStopBits[line_.stop_bits];
+  visa_line.flow = VI_ASRL_FLOW_XON_XOFF;
+  return static_cast<TestSetError>(visa_->SetLine(visa_line, /*first=*/true));
+}
+
+void TextLink::VisaReaderLoop() {
+  LineSplitter splitter([this](std::string_view line) { StoreLine(line); },
+                        [](size_t bytes) {
+                          TraceReceived("(" + kplatform::FormatInt(static_cast<int64_t>(bytes)) +
+                                        " bytes without a line end within 500 dropped)");
+                        });
+  RunVisaReader(*visa_, *reader_stop_, [&splitter](uint8_t byte) {
+    splitter.Feed(reinterpret_cast<const char*>(&byte), 1);
+  });
+}
+
 void TextLink::StoreLine(std::string_view line) {
   {
     std::lock_guard<std::mutex> hold(slot_mu_);
@@ -188,6 +262,7 @@ void TextLink::StoreLine(std::string_view line) {
 TestSetError TextLink::SendLine(std::string_view line) {
   if (!IsOpen()) return TS_ERR_PORT_NOT_SET_UP;
   TraceSent(line);
+  if (visa_) return static_cast<TestSetError>(visa_->Write(line));
   std::lock_guard<std::mutex> hold(writer_mu_);
   const kplatform::SerialError e = port_->Write(line.data(), line.size(), kWriteTimeoutMs);
   return e == kplatform::SerialError::kOk ? TS_OK : TS_ERR_TRANSMISSION;

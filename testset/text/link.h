@@ -43,8 +43,13 @@
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
 #include "protocol.h"
+#include "visa_session.h"
 
 namespace cdlib::text {
+
+// The VISA link's rate table: as the serial one, but index 3 and any index
+// the table does not know give 2400.
+uint32_t TextVisaBaudRate(int rate_index);
 
 // Rate index to baud: 0 2400, 1 4800, 2 9600, 3 14400, 4 19200, 5 38400.
 // Any other index leaves the port's current rate (0 returned).
@@ -81,9 +86,15 @@ class TextLink {
   // OpenTextComms on a serial port: 0, 6, 7, 8, 9, 11, 13, 43, or an error of
   // the commands. `firmware` receives the identity's version.
   TestSetError Open(const std::string& port, bool check_version, FirmwareText* firmware);
+  // OpenTextVisa on a VISA resource ("ASRL1::INSTR",
+  // "TCPIP::host::port::SOCKET"): 0, 8, 11, 13, 31, 43, or an error of the
+  // commands.
+  TestSetError OpenVisa(const std::string& resource, bool check_version, FirmwareText* firmware);
   // CloseTextComms: 0, 14 when nothing is open.
   TestSetError Close();
   bool IsOpen() const;
+  // The VISA session while the VISA link is open, else nullptr (tests).
+  const VisaSession* visa_session() const { return visa_.get(); }
   // Stores the settings; applies them when open (11 when refused).
   TestSetError Configure(const LineSettings& line);
 
@@ -118,6 +129,8 @@ class TextLink {
   TestSetError RunStateCheck();
   TestSetError ReadGeneratorRange();
   void ReaderLoop(kplatform::SerialPort* port, uint32_t interval_ms);
+  void VisaReaderLoop();
+  TestSetError ApplyVisaLine();
   void StoreLine(std::string_view line);
 
   std::function<TestSetError()> restore_system_type_;
@@ -125,6 +138,8 @@ class TextLink {
   // The port and the reader; changed only by Open and Close on the caller's
   // thread.
   std::unique_ptr<kplatform::SerialPort> port_;
+  std::unique_ptr<VisaSession> visa_;               // instead of port_ on the VISA link
+  std::shared_ptr<kplatform::Event> reader_stop_;  // ReaderStopEvent (VISA reader)
   std::shared_ptr<kplatform::Thread> reader_;
   std::atomic<bool> open_{false};
   LineSettings line_;
