@@ -17,7 +17,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"DIV", CmdArith, 3},  // 10
     {"AND", CmdAnd, 0},  // 11
     {"MOD", CmdArith, 4},  // 12
-    {"KEY", CmdNotYet, 0},  // 13
+    {"KEY", CmdKey, 0},  // 13
     {"INT", CmdConvert, 1},  // 14
     {"SIN", CmdMaths, 1},  // 15
     {"COS", CmdMaths, 2},  // 16
@@ -55,7 +55,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"FAILS", CmdFails, 0},  // 48
     {"EQUAL", CmdCompare, 2},  // 49
     {"BREAK", CmdSignal, kOpBreak},  // 50
-    {"INPUT", CmdNotYet, 1},  // 51
+    {"INPUT", CmdInput, 1},  // 51
     {"RESET", CmdReset, 0},  // 52
     {"ENTRY", CmdNotYet, 0},  // 53
     {"FLOAT", CmdConvert, 2},  // 54
