@@ -40,6 +40,7 @@ const char kLibrary[] = R"k(
   (IF (EQUAL c "n") (PRINT (KEY "")))
   (IF (EQUAL c "b") (LOOP 100 (PRINT "0123456789012345678901234567890123456789012345678\n")))
   (IF (EQUAL c "a") (PRINT "%1=" %1))
+  (IF (EQUAL c "r") (LOOP 7 (PRINT (KEY 1.5) ",")))
   (RETURN 0))
 (FUNCTION (broken) (EQUAL 1 2))
 )k";
@@ -186,12 +187,61 @@ TEST_F(KmorvServer, ServesByteTranscriptsToClientsOneAfterAnother) {
       {"EXIT ends only the session", "q", kCursorOff + "a"},
       {"the line editor stops at its length", "iabcdefg\r",
        kCursorOff + E + "[?25habcde\a\a" + E + "[?25l=abcde|" + kCloseText},
+      {"KEY with a double gives raw bytes", "r\x1b\x16\x04\x06\x15\r\n", kCursorOff + "27,22,4,6,21,13,10," + kCloseText},
       {"arguments reach the session", "a", kCursorOff + "%1=arg1" + kCloseText},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(Session(port, c.send), c.want);
   }
+}
+
+TEST_F(KmorvServer, AnswersTheManagerLinkOnFreshConnectionsBackToBack) {
+  const std::string file = std::string(KMORV_SOURCE_DIR) + "/samples/manager.kmv";
+  const std::string cmd = "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + file + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  KmorvProcess server(dir_.path(), {"+managerlib", "-manager:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::string request;
+    std::string reply;
+  };
+  const Case kCases[] = {
+      {"version", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
+      {"a unit", "DATALOG\x1b" "123\x1b\x16\x04", "\x06\x16\x04"},
+      {"history", "HISTORY\x1b" "490154203237518\x16\x04", "END\x16\x04"},
+      {"hints", "HINTS\x1b" "490154203237518\x16TEST\x1b" "A\x16" "END\x16\x04", "END\x16\x04"},
+      {"version again", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.request), kCursorOff + c.reply + kCloseText);
+  }
+}
+
+// Real time: the copy starts two seconds after the first client.
+TEST_F(KmorvServer, RestartModeServesEachClientInAFreshCopy) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+  close(probe);
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:" + std::to_string(port) + ":"});
+  ASSERT_EQ(server.Port(), port) << server.Stderr();
+  EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
+  EXPECT_EQ(server.WaitExit(), 0);
+  std::string second;
+  EXPECT_TRUE(ktest::Eventually([&] {
+    second = Session(port, "h");
+    return second != "<no connection>";
+  }));
+  EXPECT_EQ(second, kCursorOff + "hi\n\r" + kCloseText);
 }
 
 TEST_F(KmorvServer, CtrlCRunsTheInterruptFunctionWhenThereIsOne) {
