@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -289,6 +290,58 @@ TEST_F(KmorvServer, AFailingFunctionEndsTheServer) {
   EXPECT_EQ(Session(port, ""), kCursorOff + kCloseText);
   EXPECT_EQ(server.WaitExit(), 255);
   EXPECT_EQ(server.Stderr(), "Library/Function missing\n");
+}
+
+// A real client under a pseudo-terminal; the output it shows the user.
+std::string RealClient(const std::vector<std::string>& argv, const std::string& type, const std::string& want) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  std::string shown;
+  bool typed = false;
+  const auto deadline = Clock::now() + ktest::kEventuallyBound;
+  char buf[512];
+  while (Clock::now() < deadline && shown.find(want) == std::string::npos) {
+    if (!typed) typed = write(master, type.data(), type.size()) == static_cast<ssize_t>(type.size());
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return shown;
+}
+
+TEST_F(KmorvServer, RealTelnetAndNetcatClientsReachTheScript) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::vector<std::string> argv;
+  };
+  const Case kCases[] = {
+      {"netcat", {"nc", "127.0.0.1", std::to_string(port)}},
+      {"telnet negotiating", {"telnet", "--", "127.0.0.1", "-" + std::to_string(port)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    if (system(("command -v " + c.argv[0] + " >/dev/null").c_str()) != 0) {
+      ADD_FAILURE() << c.argv[0] << " is missing (deps/debian-packages.txt)";
+      continue;
+    }
+    const std::string shown = RealClient(c.argv, "h\r", "hi");
+    EXPECT_NE(shown.find("hi"), std::string::npos) << shown;
+  }
 }
 
 TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
