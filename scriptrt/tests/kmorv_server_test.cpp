@@ -141,12 +141,14 @@ std::string ReadAll(int fd, size_t want = std::string::npos) {
   return got;
 }
 
-// One session: connect, send `bytes`, read everything until the server
+// One session: connect, send `bytes` and end the sending side (a script that
+// waits for more sees its client leave), read everything until the server
 // closes the connection.
 std::string Session(int port, const std::string& bytes) {
   const int fd = Connect(port);
   if (fd < 0) return "<no connection>";
   EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  shutdown(fd, SHUT_WR);
   std::string got = ReadAll(fd);
   close(fd);
   return got;
@@ -243,6 +245,34 @@ TEST_F(KmorvServer, RestartModeServesEachClientInAFreshCopy) {
     return second != "<no connection>";
   }));
   EXPECT_EQ(second, kCursorOff + "hi\n\r" + kCloseText);
+}
+
+TEST_F(KmorvServer, Issue50_BadClientBytesNeverStopTheServer) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::string send;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"unknown commands and options", "\xff\xf1\xff\xf9\xff\xfb\xc8\xff\xfd\xc8" "h",
+       kCursorOff + Cmd(254, 200) + Cmd(252, 200) + Cmd(252, 200) + "hi\n\r" + kCloseText},
+      {"a subnegotiation never closed, then the client leaves", "\xff\xfa\x18" "hhhh", kCursorOff},
+      {"a line longer than the editor takes", "i" + std::string(300, 'y') + "\r",
+       kCursorOff + E + "[?25hyyyyy" + std::string(295, '\a') + E + "[?25l=yyyyy|" + kCloseText},
+      {"NUL and DEL in a line", "i" + std::string("\0a\x7f" "b\r", 5),
+       kCursorOff + E + "[?25ha\b \bb" + E + "[?25l=b|" + kCloseText},
+      {"junk escape sequences", "k" + E + "[" + E + "[9" + E + "[39~" + E + E + "x",
+       kCursorOff + "27,91,57,126,27," + kCloseText},
+      {"a client that sends nothing and leaves", "", kCursorOff},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.send), c.want);
+  }
+  EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
 }
 
 TEST_F(KmorvServer, CtrlCRunsTheInterruptFunctionWhenThereIsOne) {
