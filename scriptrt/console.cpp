@@ -111,4 +111,12 @@ int Console::ReadKey() {
   return active_.read_key == nullptr ? -1 : active_.read_key(active_.context);
 }
 
+int Console::PollKey() {
+  return active_.poll_key == nullptr ? -2 : active_.poll_key(active_.context);
+}
+
+void Console::UngetKey(int key) {
+  if (active_.unget_key != nullptr) active_.unget_key(active_.context, key);
+}
+
 }  // namespace kmorv

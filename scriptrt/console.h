@@ -19,6 +19,10 @@ struct ConsoleDriver {
   int (*close)(void* context) = nullptr;
   int (*read_key)(void* context) = nullptr;
   void* context = nullptr;
+  // The telnet terminal's key test without waiting (-1: none) and key
+  // pushback; other devices leave them empty.
+  int (*poll_key)(void* context) = nullptr;
+  void (*unget_key)(void* context, int key) = nullptr;
 };
 
 constexpr int kKeyEnter = 128;
@@ -63,6 +67,9 @@ class Console {
   int CloseConsoleDriver(int flag);
   int PutText(const char* text);
   int ReadKey();
+  // -2 when the active device cannot tell.
+  int PollKey();
+  void UngetKey(int key);
 
  private:
   ConsoleDriver window_row_;

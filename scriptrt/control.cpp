@@ -134,6 +134,7 @@ int CmdSignal(Runtime& rt, ValueNode* args, int op) {
       rt.set_returned_kind(args == nullptr ? kNoKind : rt.Evaluate(args));
       return kReturnSignal;
     case kOpExit: {
+      if (rt.options().server_mode && !rt.options().server_restarts) throw SessionEnded{};
       const int r = args == nullptr ? kFailed : rt.Evaluate(args);
       const int32_t code = r == kInteger ? rt.result().integer : 0;
       throw FatalExit{"$" + std::to_string(code)};

@@ -21,6 +21,11 @@ struct RestartNew {
   std::string function;
 };
 
+// The end of a telnet session (a lost client, EXIT in plain server mode, a
+// client's Ctrl-C with no INTERRUPT function): back to the server's session
+// point, which the run-time's loop does not catch.
+struct SessionEnded {};
+
 // IJUMP: back to the top-level point, keeping variables and functions.
 struct TopLevelJump {};
 

@@ -17,7 +17,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"DIV", CmdArith, 3},  // 10
     {"AND", CmdAnd, 0},  // 11
     {"MOD", CmdArith, 4},  // 12
-    {"KEY", CmdNotYet, 0},  // 13
+    {"KEY", CmdKey, 0},  // 13
     {"INT", CmdConvert, 1},  // 14
     {"SIN", CmdMaths, 1},  // 15
     {"COS", CmdMaths, 2},  // 16
@@ -55,7 +55,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"FAILS", CmdFails, 0},  // 48
     {"EQUAL", CmdCompare, 2},  // 49
     {"BREAK", CmdSignal, kOpBreak},  // 50
-    {"INPUT", CmdNotYet, 1},  // 51
+    {"INPUT", CmdInput, 1},  // 51
     {"RESET", CmdReset, 0},  // 52
     {"ENTRY", CmdNotYet, 0},  // 53
     {"FLOAT", CmdConvert, 2},  // 54
@@ -69,7 +69,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"IFILE", CmdNotYet, 0},  // 62
     {"ILOAD", CmdNotYet, 0},  // 63
     {"ISAVE", CmdNotYet, 0},  // 64
-    {"CHDIR", CmdNotYet, 0},  // 65
+    {"CHDIR", CmdChdir, 0},  // 65
     {"BUILD", CmdNotYet, 0},  // 66
     {"FSTAT", CmdNotYet, 0},  // 67
     {"FSEEK", CmdNotYet, 0},  // 68
@@ -83,7 +83,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"STATIC", CmdSet, kOpStatic},  // 76
     {"FORALL", CmdNotYet, 0},  // 77
     {"NEQUAL", CmdCompare, 4},  // 78
-    {"DBDATE", CmdNotYet, 0},  // 79
+    {"DBDATE", CmdDbdate, 0},  // 79
     {"RETURN", CmdSignal, kOpReturn},  // 80
     {"EPRINT", CmdPrint, kOpEprint},  // 81
     {"FPRINT", CmdNotYet, kOpFprint},  // 82
@@ -99,7 +99,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"STRING", CmdConvert, 3},  // 92
     {"INSERT", CmdNotYet, 0},  // 93
     {"RANDOM", CmdRandom, 0},  // 94
-    {"SYSTEM", CmdNotYet, 0},  // 95
+    {"SYSTEM", CmdSystem, 0},  // 95
     {"LIBSET", CmdLibset, 0},  // 96
     {"SETFDB", CmdNotYet, 0},  // 97
     {"SUBSTR", CmdSubstr, 0},  // 98
@@ -149,9 +149,9 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"GRAPHINFO", CmdNotYet, 0},  // 142
     {"GRAPHLINE", CmdNotYet, 0},  // 143
     {"CARFTRANS", CmdNotYet, 0},  // 144
-    {"MKDIR", CmdNotYet, 0},  // 145
-    {"RENAME", CmdNotYet, 0},  // 146
-    {"DELETE", CmdNotYet, 0},  // 147
+    {"MKDIR", CmdMkdir, 0},  // 145
+    {"RENAME", CmdRename, 0},  // 146
+    {"DELETE", CmdDelete, 0},  // 147
     {"DBSYNC", CmdNotYet, 0},  // 148
     {"GRAPHPRINT", CmdNotYet, 0},  // 149
 };

@@ -72,6 +72,16 @@ int CmdResize(Runtime& rt, ValueNode* args, int op);
 int CmdMatches(Runtime& rt, ValueNode* args, int op);
 int CmdInlist(Runtime& rt, ValueNode* args, int op);
 int CmdSort(Runtime& rt, ValueNode* args, int op);
+// KEY and INPUT (console_input.cpp).
+int CmdKey(Runtime& rt, ValueNode* args, int op);
+int CmdInput(Runtime& rt, ValueNode* args, int op);
+// Directories, programs and dates (files.cpp).
+int CmdChdir(Runtime& rt, ValueNode* args, int op);
+int CmdMkdir(Runtime& rt, ValueNode* args, int op);
+int CmdRename(Runtime& rt, ValueNode* args, int op);
+int CmdDelete(Runtime& rt, ValueNode* args, int op);
+int CmdSystem(Runtime& rt, ValueNode* args, int op);
+int CmdDbdate(Runtime& rt, ValueNode* args, int op);
 // SLEEP (pump.cpp).
 int CmdSleep(Runtime& rt, ValueNode* args, int op);
 // A keyword whose command this build does not have yet: ends the run with a

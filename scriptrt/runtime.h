@@ -79,6 +79,7 @@ struct RunOptions {
   std::vector<std::string> args;  // %1, %2, ...
   std::string function;           // named on the command line; empty: none
   bool server_mode = false;
+  bool server_restarts = false;   // server mode 2: a fresh copy per session
   std::FILE* error_stream = stderr;  // EPRINT's target
   LibraryOpen open_library;          // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;              // empty: the headless pump

@@ -90,7 +90,7 @@ TEST(Transcript, FatalErrors) {
       {"MAKELIB", "(MAKELIB)", "", "MAKELIB UNSUPPORTED\n", -1},
       {"MOUSE", "(MOUSE)", "", "No Mouse available in this version\n", -1},
       {"TRACE with a level", "(TRACE 1)", "", "TRACE LEVELS UNSUPPORTED\n", -1},
-      {"a keyword of a later step", "(KEY 1 2)", "", "KEY not available in this version\n", -1},
+      {"a keyword of a later step", "(NEXT 1 2)", "", "NEXT not available in this version\n", -1},
       {"a script function that no library holds", "(PRINT (myfunc 1))", "",
        " Syntax Error: FUNCTION NOT FOUND{myfunc}\n", -1},
       {"a database field name", "(PRINT $field)", "",
@@ -118,7 +118,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 77);  // the 77 keywords the run-time has so far
+  EXPECT_EQ(later, kKeywordCount - 85);  // the 85 keywords the run-time has so far
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {

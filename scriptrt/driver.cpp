@@ -1,0 +1,136 @@
+// kmorv's driver; see driver.h.
+#include "driver.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/krecdb.h"
+#include "errors.h"
+#include "kplatform/clock.h"
+#include "runtime.h"
+#include "socket_slot.h"
+#include "telnet_console.h"
+
+extern char** environ;
+
+namespace kmorv {
+namespace {
+
+constexpr int kDefaultTelnetPort = 23;
+constexpr uint32_t kCopyStartDelayMs = 2000;
+
+int FatalAtStart(const DriverIo& io, const std::string& message) {
+  std::fprintf(io.err, "%s\n", message.c_str());
+  std::fflush(io.err);
+  return -1;
+}
+
+void PrepareRuntime(Runtime& rt, const CommandLine& cl) {
+  if (!cl.library.empty()) rt.library_names().current = cl.library;
+}
+
+RunOptions OptionsFor(const CommandLine& cl, const DriverIo& io) {
+  RunOptions options;
+  options.args = cl.args;
+  options.function = cl.function;
+  options.server_mode = cl.server_mode != 0;
+  options.server_restarts = cl.server_mode == 2;
+  options.error_stream = io.err;
+  options.call_after_forms = true;
+  return options;
+}
+
+// The run-time's loop with no forms: runs the pending function, if any.
+int RunPending(Runtime& rt, const CommandLine& cl, const DriverIo& io) {
+  if (cl.function.empty()) {
+    rt.console().SelectConsoleDriver(2, cl.server_mode != 0);
+    rt.console().CloseConsoleDriver(1);
+    return 0;
+  }
+  return rt.RunTopLevel(nullptr, io.err);
+}
+
+int RunWindowMode(const CommandLine& cl, const DriverIo& io) {
+  Runtime rt(OptionsFor(cl, io));
+  PrepareRuntime(rt, cl);
+  StreamConsole console(io.out, io.in);
+  rt.console().set_window_row(console.Driver());
+  return RunPending(rt, cl, io);
+}
+
+// One client's session. Returns the run-time's exit code, 0 also when the
+// session ended early (SessionEnded).
+int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
+  Runtime rt(OptionsFor(cl, io));
+  PrepareRuntime(rt, cl);
+  TelnetConsole console(client, &rt);
+  rt.console().set_server_row(console.Driver());
+  try {
+    return RunPending(rt, cl, io);
+  } catch (const SessionEnded&) {
+    return 0;
+  }
+}
+
+// Server mode 2: the copy listens for the next client while this process
+// serves the current one. Not waited for.
+void StartCopy(const std::vector<std::string>& words) {
+  std::vector<std::string> argv_text = {"kmorv"};
+  argv_text.insert(argv_text.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& w : argv_text) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+}
+
+int RunServer(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io) {
+  SocketSlot listener, client;
+  if (!listener.Listen(cl.port < 0 ? kDefaultTelnetPort : cl.port)) {
+    return FatalAtStart(io, "Cannot start telnet listener");
+  }
+  if (io.listening != nullptr) io.listening(listener.LocalPort());
+  for (;;) {
+    if (!client.AcceptFrom(listener)) return FatalAtStart(io, "Cannot start telnet listener");
+    if (cl.server_mode == 2) {
+      listener.Close();
+      kplatform::SleepMs(kCopyStartDelayMs);
+      StartCopy(words);
+      return RunSession(client, cl, io);
+    }
+    const int code = RunSession(client, cl, io);
+    client.Close();
+    if (code != 0) return code;  // a fatal error ends the server
+  }
+}
+
+}  // namespace
+
+std::FILE* CreateScratchFile(std::string* name) {
+  const char* tmp = std::getenv("TMP");
+  std::error_code ec;
+  const std::string dir = tmp != nullptr ? std::string(tmp) : std::filesystem::temp_directory_path(ec).string();
+  *name = dir + "/xpXXXXXX";
+  const int fd = mkstemp(name->data());
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb+");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+int RunKmorv(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io) {
+  if (cl.no_flush) krecdb::DbSetFlush(0);
+  if (cl.function.find('.') != std::string::npos) return FatalAtStart(io, "Script mode not supported");
+  std::string scratch_name;
+  std::FILE* scratch = CreateScratchFile(&scratch_name);
+  if (scratch == nullptr) return FatalAtStart(io, "Cannot create temporary file: " + scratch_name);
+  const int code = cl.server_mode == 0 ? RunWindowMode(cl, io) : RunServer(cl, words, io);
+  std::fclose(scratch);
+  std::remove(scratch_name.c_str());
+  return code;
+}
+
+}  // namespace kmorv

@@ -1,0 +1,57 @@
+// One socket slot of kmorv: the telnet listener, the telnet client, the
+// service client or the service listener. Plain non-blocking POSIX sockets;
+// every wait is a poll() with a deadline (waits for typing and for clients
+// have none, but end at once when the peer goes away).
+//
+// Read results: 0-255 a byte, kNoSocket, kNothingYet, kPeerClosed,
+// kReceiveError (the last two close the slot).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kmorv {
+
+constexpr int kNoSocket = -5;
+constexpr int kReceiveError = -4;
+constexpr int kNothingYet = -3;
+constexpr int kPeerClosed = -2;
+
+// How long a send may wait for a client that stops reading, and a connect
+// for its peer, before the slot gives up.
+constexpr uint32_t kWritableWaitMs = 30000;
+constexpr uint32_t kConnectWaitMs = 10000;
+
+class SocketSlot {
+ public:
+  SocketSlot() = default;
+  ~SocketSlot() { Close(); }
+  SocketSlot(const SocketSlot&) = delete;
+  SocketSlot& operator=(const SocketSlot&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  // Listens on every local address; false when any step fails.
+  bool Listen(int port);
+  // The port actually bound (useful after Listen(0)).
+  int LocalPort() const;
+  // Waits for a client on `listener` and takes it into this slot, with
+  // keep-alive timing that notices a vanished client within about a minute.
+  bool AcceptFrom(const SocketSlot& listener);
+  // Connects to `address` (dotted text or host name) and waits for the
+  // connection up to kConnectWaitMs; false when it cannot be made.
+  bool Connect(const std::string& address, int port);
+  int ReadByte(bool wait);
+  // Sends all of `length` bytes: `length`, or -1 after a send error or a
+  // peer that would not take them within kWritableWaitMs (the slot closes).
+  int Write(const char* data, size_t length);
+  void Close();
+
+ private:
+  int fd_ = -1;
+  unsigned char received_[1024];
+  size_t read_at_ = 0;
+  size_t unread_ = 0;
+};
+
+}  // namespace kmorv

@@ -1,0 +1,411 @@
+// kmorv as a telnet server: the program is started on a loopback port with a
+// library written by kmorv-mklib, and clients talk to it byte for byte.
+// Real-time tests: every wait is bounded (a client's read gives up after
+// ktest's Eventually bound) and no test sleeps.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ktest/eventually.h"
+#include "ktest/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string E = "\x1b";
+const std::string kCursorOff = E + "[?25l";
+const std::string kCloseText = E + "[?25h" + E + "[1;24r" + E + "[0m" + E + "[2J" + E + "[1H" + E + "[0m";
+
+// The fixture library: `serve` picks its case by the client's first key.
+const char kLibrary[] = R"k(
+(FUNCTION (serve)
+  (SET c (KEY ""))
+  (IF (EQUAL c "h") (PRINT "hi\n"))
+  (IF (EQUAL c "m") (PRINT "@1;5^@;9^@3,x@>@@"))
+  (IF (EQUAL c "k") (LOOP 5 (PRINT (KEY) ",")))
+  (IF (EQUAL c "w") (PRINT "got" (KEY)))
+  (IF (EQUAL c "q") (THEN (PRINT "a") (EXIT 3) (PRINT "b")))
+  (IF (EQUAL c "i") (PRINT "=" (INPUT "S5") "|"))
+  (IF (EQUAL c "n") (PRINT (KEY "")))
+  (IF (EQUAL c "b") (LOOP 100 (PRINT "0123456789012345678901234567890123456789012345678\n")))
+  (IF (EQUAL c "a") (PRINT "%1=" %1))
+  (IF (EQUAL c "r") (LOOP 7 (PRINT (KEY 1.5) ",")))
+  (RETURN 0))
+(FUNCTION (broken) (EQUAL 1 2))
+)k";
+const char kInterruptLibrary[] = R"k((FUNCTION (INTERRUPT) (PRINT "[int]")))k";
+
+// A kmorv process in a process group of its own, so that the copies that
+// server mode 2 starts end with it.
+class KmorvProcess {
+ public:
+  KmorvProcess(const std::string& kdbase, const std::vector<std::string>& words) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    err_path_ = kdbase + "/stderr.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(out[1], 1);
+      freopen(err_path_.c_str(), "w", stderr);
+      setenv("KDBASE", kdbase.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      std::vector<char*> argv = {const_cast<char*>(KMORV_PATH)};
+      for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+      argv.push_back(nullptr);
+      execv(KMORV_PATH, argv.data());
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~KmorvProcess() {
+    kill(-pid_, SIGKILL);
+    if (!reaped_) waitpid(pid_, nullptr, 0);
+    close(out_);
+  }
+
+  // The port from the program's "listening" line; -1 when it never came.
+  int Port() {
+    const std::string line = ReadLine();
+    const size_t at = line.rfind(' ');
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 1);
+  }
+  std::string ReadLine() {
+    std::string line;
+    const auto deadline = Clock::now() + ktest::kEventuallyBound;
+    char c = 0;
+    while (Clock::now() < deadline) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      if (read(out_, &c, 1) != 1 || c == '\n') break;
+      line.push_back(c);
+    }
+    return line;
+  }
+  // The exit status, or -1000 when the process did not end within the bound.
+  int WaitExit() {
+    int status = 0;
+    const bool ended = ktest::Eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!ended) return -1000;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Stderr() const { return ktest::ReadFile(err_path_); }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string err_path_;
+};
+
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads until the server closes the connection or `want` bytes came.
+std::string ReadAll(int fd, size_t want = std::string::npos) {
+  std::string got;
+  const auto deadline = Clock::now() + ktest::kEventuallyBound;
+  char buf[4096];
+  while (got.size() < want && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// One session: connect, send `bytes` and end the sending side (a script that
+// waits for more sees its client leave), read everything until the server
+// closes the connection.
+std::string Session(int port, const std::string& bytes) {
+  const int fd = Connect(port);
+  if (fd < 0) return "<no connection>";
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  shutdown(fd, SHUT_WR);
+  std::string got = ReadAll(fd);
+  close(fd);
+  return got;
+}
+
+class KmorvServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeLibrary("kmorvlib", kLibrary);
+    MakeLibrary("intlib", kInterruptLibrary);
+  }
+  void MakeLibrary(const std::string& name, const std::string& text) {
+    const std::string file = dir_.Write(name + ".kmv", text);
+    const std::string cmd = "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " " + name + " " + file + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  ktest::TempDir dir_;
+};
+
+std::string Cmd(uint8_t verb, uint8_t option) { return {'\xff', static_cast<char>(verb), static_cast<char>(option)}; }
+
+TEST_F(KmorvServer, ServesByteTranscriptsToClientsOneAfterAnother) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0", "arg1"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::string send;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"cursor off first, LF gains CR, close text last", "h", kCursorOff + "hi\n\r" + kCloseText},
+      {"markup", "m", kCursorOff + E + "[1;5H" + E + "[1;9Hxxx>@" + kCloseText},
+      {"keys", "k" + E + "[21~" + E + "[5~\r" + std::string(1, '\0') + "\x7f",
+       kCursorOff + "142,53,126,128,8," + kCloseText},
+      {"negotiation answered, data kept", "n" + Cmd(251, 1) + Cmd(253, 24) + "\xff\xfa\x18\x01\xff\xf0" + "x",
+       kCursorOff + Cmd(254, 1) + Cmd(251, 1) + Cmd(252, 24) + "x" + kCloseText},
+      {"Ctrl-C without INTERRUPT ends only the session", "w\x03", kCursorOff},
+      {"EXIT ends only the session", "q", kCursorOff + "a"},
+      {"the line editor stops at its length", "iabcdefg\r",
+       kCursorOff + E + "[?25habcde\a\a" + E + "[?25l=abcde|" + kCloseText},
+      {"KEY with a double gives raw bytes", "r\x1b\x16\x04\x06\x15\r\n", kCursorOff + "27,22,4,6,21,13,10," + kCloseText},
+      {"arguments reach the session", "a", kCursorOff + "%1=arg1" + kCloseText},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.send), c.want);
+  }
+}
+
+TEST_F(KmorvServer, AnswersTheManagerLinkOnFreshConnectionsBackToBack) {
+  const std::string file = std::string(KMORV_SOURCE_DIR) + "/samples/manager.kmv";
+  const std::string cmd = "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + file + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  KmorvProcess server(dir_.path(), {"+managerlib", "-manager:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::string request;
+    std::string reply;
+  };
+  const Case kCases[] = {
+      {"version", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
+      {"a unit", "DATALOG\x1b" "123\x1b\x16\x04", "\x06\x16\x04"},
+      {"history", "HISTORY\x1b" "490154203237518\x16\x04", "END\x16\x04"},
+      {"hints", "HINTS\x1b" "490154203237518\x16TEST\x1b" "A\x16" "END\x16\x04", "END\x16\x04"},
+      {"version again", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.request), kCursorOff + c.reply + kCloseText);
+  }
+}
+
+// Real time: the copy starts two seconds after the first client.
+TEST_F(KmorvServer, RestartModeServesEachClientInAFreshCopy) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+  close(probe);
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:" + std::to_string(port) + ":"});
+  ASSERT_EQ(server.Port(), port) << server.Stderr();
+  EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
+  EXPECT_EQ(server.WaitExit(), 0);
+  std::string second;
+  EXPECT_TRUE(ktest::Eventually([&] {
+    second = Session(port, "h");
+    return second != "<no connection>";
+  }));
+  EXPECT_EQ(second, kCursorOff + "hi\n\r" + kCloseText);
+}
+
+TEST_F(KmorvServer, Issue50_BadClientBytesNeverStopTheServer) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::string send;
+    std::string want;
+  };
+  const Case kCases[] = {
+      {"unknown commands and options", "\xff\xf1\xff\xf9\xff\xfb\xc8\xff\xfd\xc8" "h",
+       kCursorOff + Cmd(254, 200) + Cmd(252, 200) + Cmd(252, 200) + "hi\n\r" + kCloseText},
+      {"a subnegotiation never closed, then the client leaves", "\xff\xfa\x18" "hhhh", kCursorOff},
+      {"a line longer than the editor takes", "i" + std::string(300, 'y') + "\r",
+       kCursorOff + E + "[?25hyyyyy" + std::string(295, '\a') + E + "[?25l=yyyyy|" + kCloseText},
+      {"NUL and DEL in a line", "i" + std::string("\0a\x7f" "b\r", 5),
+       kCursorOff + E + "[?25ha\b \bb" + E + "[?25l=b|" + kCloseText},
+      {"junk escape sequences", "k" + E + "[" + E + "[9" + E + "[39~" + E + E + "x",
+       kCursorOff + "27,91,57,126,27," + kCloseText},
+      {"a client that sends nothing and leaves", "", kCursorOff},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.send), c.want);
+  }
+  EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
+}
+
+TEST_F(KmorvServer, CtrlCRunsTheInterruptFunctionWhenThereIsOne) {
+  KmorvProcess server(dir_.path(), {"+intlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  EXPECT_EQ(Session(port, "w\x03" "a"), kCursorOff + "[int]got97" + kCloseText);
+}
+
+TEST_F(KmorvServer, Issue50_AClientDroppingWhileAKeyIsAwaitedEndsOnlyItsSession) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  const int fd = Connect(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "w", 1), 1);
+  EXPECT_EQ(ReadAll(fd, kCursorOff.size()), kCursorOff);
+  close(fd);
+  EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
+}
+
+TEST_F(KmorvServer, Issue50_EachClientGetsFreshTelnetOptionTables) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  for (int client = 1; client <= 2; ++client) {
+    SCOPED_TRACE(client);
+    EXPECT_EQ(Session(port, Cmd(253, 1) + "h"), kCursorOff + Cmd(251, 1) + "hi\n\r" + kCloseText);
+  }
+}
+
+TEST_F(KmorvServer, Issue50_LongOutputArrivesWhole) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "0123456789012345678901234567890123456789012345678\n\r";
+  EXPECT_EQ(Session(port, "b"), kCursorOff + lines + kCloseText);
+}
+
+TEST_F(KmorvServer, AFailingFunctionEndsTheServer) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-broken:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  EXPECT_EQ(Session(port, ""), kCursorOff + kCloseText);
+  EXPECT_EQ(server.WaitExit(), 255);
+  EXPECT_EQ(server.Stderr(), "Library/Function missing\n");
+}
+
+// A real client under a pseudo-terminal; the output it shows the user.
+std::string RealClient(const std::vector<std::string>& argv, const std::string& type, const std::string& want) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  std::string shown;
+  bool typed = false;
+  const auto deadline = Clock::now() + ktest::kEventuallyBound;
+  char buf[512];
+  while (Clock::now() < deadline && shown.find(want) == std::string::npos) {
+    if (!typed) typed = write(master, type.data(), type.size()) == static_cast<ssize_t>(type.size());
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<size_t>(n));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return shown;
+}
+
+TEST_F(KmorvServer, RealTelnetAndNetcatClientsReachTheScript) {
+  KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  struct Case {
+    const char* why;
+    std::vector<std::string> argv;
+  };
+  const Case kCases[] = {
+      {"netcat", {"nc", "127.0.0.1", std::to_string(port)}},
+      {"telnet negotiating", {"telnet", "--", "127.0.0.1", "-" + std::to_string(port)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    if (system(("command -v " + c.argv[0] + " >/dev/null").c_str()) != 0) {
+      ADD_FAILURE() << c.argv[0] << " is missing (deps/debian-packages.txt)";
+      continue;
+    }
+    const std::string shown = RealClient(c.argv, "h\r", "hi");
+    EXPECT_NE(shown.find("hi"), std::string::npos) << shown;
+  }
+}
+
+TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"a script file name", {"test.mrv"}, "Script mode not supported\n"},
+      {"a server function with a dot", {"-a.b:0"}, "Script mode not supported\n"},
+      {"a function that no library holds", {"+kmorvlib", "nosuch"}, "Library/Function missing\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    KmorvProcess p(dir_.path(), c.words);
+    EXPECT_EQ(p.WaitExit(), 255);
+    EXPECT_EQ(p.Stderr(), c.err);
+  }
+}
+
+TEST_F(KmorvServer, AListenerThatCannotOpenIsFatal) {
+  const int blocker = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(blocker, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
+  KmorvProcess p(dir_.path(), {"-serve:" + std::to_string(ntohs(addr.sin_port))});
+  EXPECT_EQ(p.WaitExit(), 255);
+  EXPECT_EQ(p.Stderr(), "Cannot start telnet listener\n");
+  close(blocker);
+}
+
+}  // namespace
