@@ -24,6 +24,7 @@
 #include "core/step_failure.h"
 #include "details_page.h"
 #include "main_dlg.h"
+#include "manual/manual_loop.h"
 #include "manual/manual_mode_state.h"
 #include "password_dlg.h"
 #include "repair_hooks.h"
@@ -81,6 +82,7 @@ void CMainDlg::InstallCoreHooks() {
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
   repair_hooks_ = std::make_unique<RepairHooks>(unit_services_);
   InstallManualStateHooks();
+  InstallManualModeLoop();
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -96,6 +98,7 @@ void CMainDlg::RemoveCoreHooks() {
   RunHooks().import_job_details = nullptr;
   repair_hooks_.reset();
   RunHooks().reset_manual_state = nullptr;
+  RunHooks().manual_mode_loop = nullptr;
 }
 
 void CMainDlg::WireCommands() {
