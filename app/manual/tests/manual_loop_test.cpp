@@ -159,6 +159,11 @@ class ManualLoopTest : public ::testing::Test {
     PostRequest(ManualState().tchTestRequest);
     return ShownState(9);
   }
+  // Back to the control channel: the simulated set outlives the test.
+  bool LeaveTchTestMode() {
+    PostRequest(ManualState().bcchHandoffRequest);
+    return ShownState(3);
+  }
 
   testing::SimulatedTestSet sim_{testing::SimulatedTestSet::Time::kTicking};
   MessageBoxRecorder boxes_;
@@ -202,6 +207,15 @@ TEST_F(ManualLoopTest, TchTestModeReachesStateNineAndExitRestores) {
   PostRequest(s.applyRequest);
   ASSERT_TRUE(Eventually([&] { return log_.Find("SetModulation(0)") >= 0; }));
   EXPECT_EQ(GetWord(s.tchFreqOffset), 1200);
+  ASSERT_TRUE(LeaveTchTestMode());
+  // Leaving TCH test mode puts modulation on and the offset back to 0.
+  EXPECT_GE(log_.Find("SetModulation(1)"), 0);
+  EXPECT_EQ(GetWord(s.tchFreqOffset), 0);
+  s.freqOffsetText.Set("1200");
+  PutWord(s.modulationRequest, 0);
+  PostRequest(s.applyRequest);
+  ASSERT_TRUE(Eventually([&] { return GetWord(s.tchFreqOffset) == 1200; }));
+  ASSERT_TRUE(Passes(1));
   const int before_exit = static_cast<int>(log_.Calls().size());
   Stop();
   int on = 0;
@@ -347,6 +361,98 @@ TEST_F(ManualLoopTest, Issue24_ExitIsSeenWhileTheStateNeverSettles) {
   SetManualCallObserver(&flipping);
   Start();
   ASSERT_TRUE(Eventually([&] { return flipping.n.load() > 250; }));
+  Stop();
+}
+
+// A call set up by the buttons, then the loopbacks: BER shows rows 1 and 2,
+// RBER rows 1 to 3.
+TEST_F(ManualLoopTest, LoopbacksMeasureTheirRows) {
+  Start();
+  ManualModeState& s = ManualState();
+  PostRequest(s.registerClearRequest);
+  ASSERT_TRUE(Eventually([&] { return log_.Find("SetProtocolMode(") >= 0; }));
+  ASSERT_TRUE(ShownState(3));
+  ASSERT_TRUE(Passes(3));
+  PostRequest(s.pageEfrPacketRequest);
+  ASSERT_TRUE(ShownState(4));
+  struct Row {
+    int mode;
+    int state;
+    const char* measure;
+    int rows;
+  };
+  for (const Row& row : {Row{1, 5, "MeasureAllBer(", 2}, Row{2, 6, "MeasureAllRber(", 3}}) {
+    SCOPED_TRACE(row.measure);
+    ManualDisplay().Reset(EmptyManualDisplay());
+    PutWord(s.tchModeRequest, row.mode);
+    PostRequest(s.applyRequest);
+    ASSERT_TRUE(ShownState(row.state));
+    const int measured = log_.Count(row.measure);
+    ASSERT_TRUE(Eventually([&] { return log_.Count(row.measure) >= measured + 2; }));
+    ASSERT_TRUE(Passes(1));
+    const ManualDisplayState d = ManualDisplaySnapshot();
+    EXPECT_NE(d.rxRow1.status, 0);
+    EXPECT_NE(d.rxRow2.status, 0);
+    EXPECT_EQ(d.rxRow3.status != 0, row.rows == 3);
+    EXPECT_NE(d.rxRow1.verdict, 2);
+  }
+  EXPECT_GE(log_.Find("SetProtocolMode(7)"), 0);
+  EXPECT_GE(log_.Find("SetProtocolMode(8)"), 0);
+  // Cleared down: the simulated set outlives the test.
+  PostRequest(s.registerClearRequest);
+  EXPECT_TRUE(ShownState(3));
+}
+
+// Entering TCH test mode with RestoreTchTest 1 recalls the selected
+// configuration; only its one differing offset reaches the test set.
+TEST_F(ManualLoopTest, TchTestModeRecallsTheStoredConfiguration) {
+  ktest::TempDir dir;
+  struct Restore {
+    std::string dir = cfg::TchTestDir;
+    int32_t restore = cfg::RestoreTchTest;
+    ~Restore() {
+      cfg::TchTestDir = dir;
+      cfg::RestoreTchTest = restore;
+    }
+  } restore_settings;
+  cfg::TchTestDir = dir.path();
+  cfg::RestoreTchTest = 1;
+  int system_type = 0;
+  GetSystemType(&system_type);
+  TchTestConfigRecord record;
+  record.includeGeneral = 0;
+  record.includeCable = 1;
+  GetLoBandRfOffset(&record.loBandTxOffset, &record.loBandRxOffset);
+  GetHiBandRfOffset(&record.hiBandTxOffset, &record.hiBandRxOffset);
+  const int hi_tx = record.hiBandTxOffset;
+  record.hiBandRxOffset = record.hiBandRxOffset == -25 ? 25 : -25;
+  TchTestStore& store = TchStore();
+  ASSERT_TRUE(store.AddTchGroup(system_type, "Bench"));
+  int group = 0, config = 0;
+  store.FindTchSelection(system_type, "Bench", &group, "Loud", &config);
+  ASSERT_NE(group, 0);
+  ASSERT_TRUE(store.UpdateTchGroupFile(group, "Loud", TchListOp::kAdd, false));
+  store.LoadTchConfigList(group, false);
+  ASSERT_TRUE(store.FindTchConfigByName("Loud", &config));
+  ASSERT_TRUE(store.WriteTchConfigFile(group, config, record, ""));
+  store.SelectTchGroup(group);
+  PutWord(ManualState().storedGroup, group);
+  PutWord(ManualState().storedConfig, config);
+
+  Start();
+  ASSERT_TRUE(EnterTchTestMode());
+  ASSERT_TRUE(Eventually([&] { return log_.Find("SetHiBandRfOffset(") >= 0; }));
+  const std::string set = log_.Calls()[static_cast<size_t>(log_.Find("SetHiBandRfOffset("))];
+  EXPECT_EQ(set, "SetHiBandRfOffset(" + std::to_string(hi_tx) + "," +
+                     std::to_string(record.hiBandRxOffset) + ")");
+  ASSERT_TRUE(Passes(2));
+  for (const char* other : {"SetLoBandRfOffset(", "SetTchArfcn(", "SetMsPower(", "SetRfgenLevel("}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(log_.Find(other), -1);
+  }
+  EXPECT_GE(window_.count(UIREQ_MANUAL_STORED_LISTS), 1u);
+  EXPECT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+  EXPECT_TRUE(LeaveTchTestMode());
   Stop();
 }
 
