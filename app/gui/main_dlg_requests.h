@@ -15,6 +15,7 @@
 #include "main_dlg.h"
 #include "manager_backlog_dlg.h"
 #include "manager_log_dlg.h"
+#include "manual/mobile_info_wnd.h"
 #include "step_dialogs.h"
 
 namespace kestrova {
@@ -78,6 +79,9 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   ManagerBacklogPrompt manager_backlog_;
   ScopedUiView<MessageBoxView> box_view_{this};
   ScopedUiView<MainWindowView> main_view_{this};
+  // Requests 65 and 67 reach these through their own views.
+  CMobileInfoWnd mobile_info_;
+  CSmsWnd sms_;
 };
 
 }  // namespace kestrova
