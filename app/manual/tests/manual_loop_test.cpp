@@ -334,6 +334,52 @@ TEST_F(ManualLoopTest, Issue24_TchModeRequestWaitsAloneForAnAcceptedHandoff) {
   EXPECT_EQ(boxes_.count(), 1u);
 }
 
+// Talkback to BER times out: the mode shown goes back to talkback and the
+// library only records it (+100), without a command.
+TEST_F(ManualLoopTest, TimedOutTchModeChangeRestoresThePreviousMode) {
+  log_.state_ = 4;
+  log_.event_ = 0;
+  log_.timed_out_ = 0;
+  Start();
+  ASSERT_TRUE(ShownState(4));
+  SetTchMode(0);
+  log_.Answer("SetProtocolMode", 0);
+  ManualModeState& s = ManualState();
+  PutWord(s.tchModeRequest, 1);
+  PostRequest(s.applyRequest);
+  ASSERT_TRUE(Eventually([&] { return log_.Find("SetProtocolMode(7)") >= 0; }));
+  log_.timed_out_ = 1;
+  log_.event_ = 5;
+  ASSERT_TRUE(Eventually([&] { return log_.Find("SetTchMode(100)") >= 0; }));
+  EXPECT_EQ(log_.Find("SetProtocolMode(6)"), -1);
+  EXPECT_GE(window_.count(UIREQ_ENABLE_MANUAL_SETTINGS), 1u);
+}
+
+// A handoff whose reading times out is over: a later TCH mode request is
+// carried out at once.
+TEST_F(ManualLoopTest, Issue24_TimedOutReadingEndsTheHandoff) {
+  log_.state_ = 4;
+  log_.event_ = 0;
+  log_.timed_out_ = 0;
+  Start();
+  ASSERT_TRUE(ShownState(4));
+  log_.Answer("SetProtocolMode", 0);
+  ManualModeState& s = ManualState();
+  s.tchText.Set("20");
+  PostRequest(s.applyRequest);
+  ASSERT_TRUE(Eventually([&] { return log_.Find("SetProtocolMode(2)") >= 0; }));
+  // The test set gives up on the handoff: no event 9 ever comes.
+  log_.event_ = 2;
+  log_.timed_out_ = 1;
+  ASSERT_TRUE(Passes(2));
+  log_.event_ = 0;
+  log_.timed_out_ = 0;
+  ASSERT_TRUE(Passes(2));
+  PutWord(s.tchModeRequest, 2);
+  PostRequest(s.applyRequest);
+  EXPECT_TRUE(Eventually([&] { return log_.Find("SetProtocolMode(8)") >= 0; }));
+}
+
 TEST_F(ManualLoopTest, NoBurstsFailsTheCallMeasurement) {
   log_.state_ = 4;
   log_.event_ = 0;
