@@ -479,17 +479,15 @@ void Loop::MeasureTx(int traffic_rule, bool judge) {
   }
   tx_power_status_ = -1;  // not measured
   if (t.not_ready != 0) return;
+  // Only access bursts count on the idle channels.
+  const bool idle = traffic_rule < 0;
+  if (idle && t.traffic != 0) return;
   const int trace_kind = GetWord(s_.traceKind);
   const bool complete = t.result == 0 && t.power_status == 2;
   if (!judge) {
     trace_refresh_ = complete || trace_kind == 5 || trace_kind == 6 ? 1 : 3;
   } else {
     trace_refresh_ = complete ? 1 : 3;
-  }
-  const bool idle = traffic_rule < 0;
-  if (idle && t.traffic != 0) {
-    tx_power_status_ = -1;
-    return;
   }
   const bool failed = t.result != 0 || (traffic_rule > 0 && reading_.no_bursts != 0);
   auto verdict_of = [&](int status, int pass) {
