@@ -25,6 +25,7 @@
 #include "details_page.h"
 #include "hints_wnd.h"
 #include "main_dlg.h"
+#include "manual/manual_loop.h"
 #include "manual/manual_mode_state.h"
 #include "password_dlg.h"
 #include "repair_hooks.h"
@@ -92,6 +93,7 @@ void CMainDlg::InstallCoreHooks() {
   unit_services_.hide_hints = [this] { hints_wnd_->ShowHints(nullptr, {}, "", ""); };
   InstallManualStateHooks();
   InstallServiceWindowHooks(this, [this] { UpdateCommandStates(); });
+  InstallManualModeLoop();
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -109,6 +111,7 @@ void CMainDlg::RemoveCoreHooks() {
   unit_services_.hide_hints = nullptr;
   RunHooks().reset_manual_state = nullptr;
   RemoveServiceWindowHooks();
+  RunHooks().manual_mode_loop = nullptr;
 }
 
 void CMainDlg::WireCommands() {

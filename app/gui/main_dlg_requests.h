@@ -15,6 +15,8 @@
 #include "main_dlg.h"
 #include "manager_backlog_dlg.h"
 #include "manager_log_dlg.h"
+#include "manual/manual_mode_state.h"
+#include "manual/mobile_info_wnd.h"
 #include "step_dialogs.h"
 
 namespace kestrova {
@@ -53,6 +55,8 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   void SetHistoryBusy(int value) override;
   void RefreshView() override;
   void ShowProtocolState(const ProtocolStateReport& report) override {
+    // A call's line names its speech mode, which the manual loop keeps.
+    main_.status_.SetTchMode(GetWord(ManualState().tchMode));
     main_.ShowProtocolState(report);
   }
   void ShowManualAction(int action) override { main_.ShowManualAction(action); }
@@ -78,6 +82,9 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   ManagerBacklogPrompt manager_backlog_;
   ScopedUiView<MessageBoxView> box_view_{this};
   ScopedUiView<MainWindowView> main_view_{this};
+  // Requests 65 and 67 reach these through their own views.
+  CMobileInfoWnd mobile_info_;
+  CSmsWnd sms_;
 };
 
 }  // namespace kestrova

@@ -33,4 +33,11 @@ void InstallManualStateHooks() {
   RunHooks().reset_manual_state = [](bool first) { ResetForManualRun(ManualState(), first); };
 }
 
+const char* TraceKindName(int kind) {
+  static constexpr const char* kNames[] = {"None",         "Full Power Profile",  "Useful Part",
+                                           "Ramps",        "Phase Profile",       "In-channel spectrum",
+                                           "IQ adjustment"};
+  return kind >= 0 && kind < 7 ? kNames[kind] : "";
+}
+
 }  // namespace kestrova

@@ -151,6 +151,10 @@ struct ManualModeState {
 // The process's block.
 ManualModeState& ManualState();
 
+// The name of a trace kind as the trace lists show it (0 None to 6 IQ
+// adjustment); "" outside them.
+const char* TraceKindName(int kind);
+
 // Sets a request flag after its data (release).
 inline void PostRequest(std::atomic<int>& flag) { flag.store(1, std::memory_order_release); }
 // Writes a request word or a value (release).

@@ -174,6 +174,8 @@ constexpr StringEntry kStepStrings[] = {
     {28575, "Error Setting Enable EFR Codec"},
     {28576, "Error setting Mobile RACH Power Level"},
     {28900, "dB"},
+    {28902, "Yes"},
+    {28903, "No"},
     {29600, "Syntax Error"},
     {29601, "Tch Test Mode: Group name not found"},
     {29602, "Tch Test Mode: Configuration name not found"},

@@ -17,6 +17,7 @@
 #include "product_version.h"
 #include "core/password.h"
 #include "core/results_store.h"
+#include "manual/manual_mode_state.h"
 #include "core/settings.h"
 #include "core/ui_requests.h"
 #include "gui_fixture.h"
@@ -404,6 +405,27 @@ TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
   EXPECT_EQ(FindUiView<ExecutionWarningView>(), nullptr);
   EXPECT_EQ(FindUiView<HandoffView>(), nullptr);
   EXPECT_EQ(FindUiView<ManagerLogView>(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST_F(MainDlgTest, CallStatusLineFollowsTheManualTchMode) {
+  auto dlg = StartWindow();
+  struct Row {
+    int tch_mode;
+    const char* line;
+  };
+  for (const Row& row : {Row{3, "TCH (Silence)"}, Row{4, "TCH (TestTone)"}, Row{0, "TCH (Talkback)"}}) {
+    SCOPED_TRACE(row.line);
+    PutWord(ManualState().tchMode, row.tch_mode);
+    OnWorker([] { UiShowProtocolState(4, 0, 0, 0, 1, ""); });
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), row.line);
+  }
+  PutWord(ManualState().tchMode, 0);
 }
 
 }  // namespace
