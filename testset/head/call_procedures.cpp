@@ -19,15 +19,6 @@ constexpr uint32_t kHandoverPauseMs = 2000;
 
 bool OffTraffic(int state) { return state == 3 || state == 10; }
 
-// Runs the steps in order; the first that fails ends the run with its code.
-int Steps(std::initializer_list<std::function<int()>> steps) {
-  for (const auto& step : steps) {
-    const int result = step();
-    if (result != kOk) return result;
-  }
-  return kOk;
-}
-
 // The authentication check of a completed registration: 40 when it is on
 // and the mobile's response is not the expected one.
 TestSetError AuthenticationResult(HeadState& state) {
@@ -148,7 +139,7 @@ class PageMobile final : public HeadProcedure {
            E::kCallRejected, E::kProtocolFailure, E::kImei, E::kImsi, E::kClassmark});
     const TestSetError settled = WaitLevelSettled(abort);
     if (settled != TS_OK) return settled;
-    const int result = Steps({[&] { return p_.commands.FragControl(0); },
+    const int result = RunSteps({[&] { return p_.commands.FragControl(0); },
                               [&] { return p_.commands.PageMobile(); }});
     if (result != kOk) return static_cast<TestSetError>(result);
     (void)p_.deferred.Set(Deferred::kPageRepeat);
@@ -296,7 +287,7 @@ class ClearFromLand final : public HeadProcedure {
     if (settled != TS_OK) return settled;
     const bool cause = ReadStoreWith([](const Store& s) { return s.use_clear_from_land_cause; });
     return static_cast<TestSetError>(
-        Steps({[&] { return cause ? p_.commands.UseClearFromLandCause(1) : kOk; },
+        RunSteps({[&] { return cause ? p_.commands.UseClearFromLandCause(1) : kOk; },
                [&] { return p_.commands.ClearDownCall(); },
                [&] { return p_.commands.FragControl(0); }}));
   }
@@ -317,26 +308,7 @@ class Handoff final : public HeadProcedure {
   TestSetError Start(kplatform::Event* abort, bool*) override {
     if (OffTraffic(p_.state.CurrentState())) return TS_ERR_NOT_ON_TRAFFIC_CHANNEL;
     Reset({E::kSpeechState, E::kBerLoopState, E::kRberLoopState, E::kProtocolFailure});
-    const int polled = p_.measure.PollTxPower(6);
-    if (polled != kOk) return static_cast<TestSetError>(polled);
-    (void)p_.measure.WaitForMsPower(abort);
-    (void)p_.measure.WaitForMsTiming(abort);
-    const TestSetError settled = WaitLevelSettled(abort);
-    if (settled != TS_OK) return settled;
-    const int result = Steps({
-        [&] { return p_.commands.FragControl(0); },
-        [&] {
-          const CellSettings before = ReadStoreWith([](const Store& s) { return s.working; });
-          p_.state.SetChannelBeforeChange(before.tch_arfcn, before.tch_timeslot);
-          StoreCurrentTch(request_.arfcn, request_.timeslot);
-          return p_.settings.ProgramHandoverTarget();
-        },
-        [&] { return p_.commands.AutoInpAttenAdj(0); },
-        [&] { return p_.commands.InitHandOff(); },
-    });
-    if (result != kOk) return static_cast<TestSetError>(result);
-    kplatform::SleepMs(kHandoverPauseMs);
-    return TS_OK;
+    return StartHandover(abort, [&] { return p_.commands.InitHandOff(); }, kHandoverPauseMs);
   }
   // A reported failure is followed by the head's own re-tune; a time-out or
   // an abort returns the call to the channel it had.
@@ -365,14 +337,14 @@ class TchTestMode final : public HeadProcedure {
         return TS_OK;
       }
       Reset({E::kTchTestState, E::kProtocolFailure});
-      const int result = Steps({[&] { return p_.commands.SwitchBCCHTCH(1); },
+      const int result = RunSteps({[&] { return p_.commands.SwitchBCCHTCH(1); },
                                 [&] { return p_.commands.MAPRxMode(2); }});
       return static_cast<TestSetError>(result);
     }
     const TestSetError settled = WaitLevelSettled(abort);
     if (settled != TS_OK) return settled;
     Reset({E::kProtocolFailure, E::kControlChannel});
-    return static_cast<TestSetError>(Steps({[&] { return p_.commands.SwitchBCCHTCH(0); },
+    return static_cast<TestSetError>(RunSteps({[&] { return p_.commands.SwitchBCCHTCH(0); },
                                              [&] { return p_.commands.MAPRxMode(1); }}));
   }
   // With the cancel flag a time-out or an abort returns to the control
@@ -397,6 +369,38 @@ class TchTestMode final : public HeadProcedure {
 }  // namespace
 
 // ---- HeadProcedure ---------------------------------------------------------------
+
+int RunSteps(std::initializer_list<std::function<int()>> steps) {
+  for (const auto& step : steps) {
+    const int result = step();
+    if (result != kOk) return result;
+  }
+  return kOk;
+}
+
+TestSetError HeadProcedure::StartHandover(kplatform::Event* abort,
+                                          const std::function<int()>& handoff, uint32_t pause_ms) {
+  const int polled = p_.measure.PollTxPower(6);
+  if (polled != kOk) return static_cast<TestSetError>(polled);
+  (void)p_.measure.WaitForMsPower(abort);
+  (void)p_.measure.WaitForMsTiming(abort);
+  const TestSetError settled = WaitLevelSettled(abort);
+  if (settled != TS_OK) return settled;
+  const int result = RunSteps({
+      [&] { return p_.commands.FragControl(0); },
+      [&] {
+        const CellSettings before = ReadStoreWith([](const Store& s) { return s.working; });
+        p_.state.SetChannelBeforeChange(before.tch_arfcn, before.tch_timeslot);
+        StoreCurrentTch(request_.arfcn, request_.timeslot);
+        return p_.settings.ProgramHandoverTarget();
+      },
+      [&] { return p_.commands.AutoInpAttenAdj(0); },
+      handoff,
+  });
+  if (result != kOk) return static_cast<TestSetError>(result);
+  kplatform::SleepMs(pause_ms);
+  return TS_OK;
+}
 
 ProcedureProgress HeadProcedure::Wait(kplatform::Event* abort, uint32_t ms) {
   const std::vector<FrameEvent> awaited = Awaited();

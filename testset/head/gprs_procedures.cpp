@@ -18,14 +18,6 @@ using Progress = ProcedureProgress;
 constexpr uint32_t kBackToControlPauseMs = 1000;
 constexpr uint32_t kGprsHandoverPauseMs = 1000;
 
-int Steps(std::initializer_list<std::function<int()>> steps) {
-  for (const auto& step : steps) {
-    const int result = step();
-    if (result != kOk) return result;
-  }
-  return kOk;
-}
-
 int SendSampleCounts(HeadCommandSet& commands) {
   const GprsSettings g = ReadStoreWith([](const Store& s) { return s.gprs; });
   return commands.GprsSampleCounts(static_cast<uint32_t>(g.ber_samples),
@@ -142,7 +134,7 @@ class StartGprsTestMode final : public HeadProcedure {
     Reset({E::kGprsTestMode, E::kProtocolFailure});
     const TestSetError settled = WaitLevelSettled(abort);
     if (settled != TS_OK) return settled;
-    return static_cast<TestSetError>(Steps({[&] { return p_.commands.FragControl(0); },
+    return static_cast<TestSetError>(RunSteps({[&] { return p_.commands.FragControl(0); },
                                              [&] { return SendSampleCounts(p_.commands); },
                                              [&] { return p_.commands.GprsTestMode(1); }}));
   }
@@ -183,7 +175,7 @@ class StopGprsTestMode final : public HeadProcedure {
     if (polled != kOk) return static_cast<TestSetError>(polled);
     const TestSetError settled = WaitLevelSettled(abort);
     if (settled != TS_OK) return settled;
-    return static_cast<TestSetError>(Steps({[&] { return p_.commands.GprsTestMode(0); },
+    return static_cast<TestSetError>(RunSteps({[&] { return p_.commands.GprsTestMode(0); },
                                              [&] { return p_.commands.FragControl(0); }}));
   }
   void Cancel(ProcedureEnd why) override {
@@ -202,26 +194,7 @@ class GprsHandoff final : public HeadProcedure {
   TestSetError Start(kplatform::Event* abort, bool*) override {
     if (p_.state.CurrentState() != 10) return TS_ERR_NOT_GPRS_TEST_MODE;
     Reset({E::kGprsTestMode, E::kProtocolFailure});
-    const int polled = p_.measure.PollTxPower(6);
-    if (polled != kOk) return static_cast<TestSetError>(polled);
-    (void)p_.measure.WaitForMsPower(abort);
-    (void)p_.measure.WaitForMsTiming(abort);
-    const TestSetError settled = WaitLevelSettled(abort);
-    if (settled != TS_OK) return settled;
-    const int result = Steps({
-        [&] { return p_.commands.FragControl(0); },
-        [&] {
-          const CellSettings before = ReadStoreWith([](const Store& s) { return s.working; });
-          p_.state.SetChannelBeforeChange(before.tch_arfcn, before.tch_timeslot);
-          StoreCurrentTch(request_.arfcn, request_.timeslot);
-          return p_.settings.ProgramHandoverTarget();
-        },
-        [&] { return p_.commands.AutoInpAttenAdj(0); },
-        [&] { return p_.commands.GprsHandoff(); },
-    });
-    if (result != kOk) return static_cast<TestSetError>(result);
-    kplatform::SleepMs(kGprsHandoverPauseMs);
-    return TS_OK;
+    return StartHandover(abort, [&] { return p_.commands.GprsHandoff(); }, kGprsHandoverPauseMs);
   }
   // A reported failure is followed by the head's re-tune; a time-out (with
   // the cancel flag) or an abort returns to the channel it had.

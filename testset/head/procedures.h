@@ -14,6 +14,7 @@
 // mode, SMS. gprs_procedures.cpp: GPRS attach, test mode and handover.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -49,6 +50,9 @@ std::unique_ptr<ProcedureSteps> MakeGprsProcedure(HeadParts& parts,
 // GPRS test mode).
 int HeadSpeechQual(HeadParts& parts);
 
+// Runs the steps in order; the first that fails ends the run with its code.
+int RunSteps(std::initializer_list<std::function<int()>> steps);
+
 // What the procedures share.
 class HeadProcedure : public ProcedureSteps {
  public:
@@ -75,6 +79,11 @@ class HeadProcedure : public ProcedureSteps {
   // The channel becomes the current TCH, in the working values and in the
   // current system type's record.
   static void StoreCurrentTch(int arfcn, int timeslot);
+  // The start of a handover to the request's channel, in a call or in GPRS
+  // test mode: the Tx power polled, the mobile's power and timing awaited,
+  // the level settled, the target programmed, then `handoff` and a pause.
+  TestSetError StartHandover(kplatform::Event* abort, const std::function<int()>& handoff,
+                             uint32_t pause_ms);
   bool cancel_flag() const { return request_.cancel_on_timeout; }
 
   HeadParts& p_;
