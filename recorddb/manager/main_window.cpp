@@ -230,7 +230,8 @@ void KdbmWindow::SyncChecks() {
   }
 }
 
-int KdbmWindow::RunCommandLine(const std::vector<std::string>& args, bool* hasCommand) {
+int KdbmWindow::RunCommandLine(const std::vector<std::string>& args, bool showWindow,
+                               bool* hasCommand) {
   std::vector<std::string> names;
   *hasCommand = false;
   const int parsed = ParseCommandLine(args, &names);
@@ -238,7 +239,7 @@ int KdbmWindow::RunCommandLine(const std::vector<std::string>& args, bool* hasCo
   if (parsed != 0) return -1;
   if (Manager().command == 0) return 0;
   *hasCommand = true;
-  show();
+  if (showWindow) show();
   int status = 0;
   RunOperations([&] { status = RunCommand(names); });
   hide();

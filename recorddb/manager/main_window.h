@@ -70,10 +70,11 @@ class KdbmWindow : public QMainWindow {
   // console).
   void UseWindowOutput();
 
-  // Parses the command line; with a command, shows the window, runs it and
-  // hides the window again. -1 when the command line was refused, else
-  // RunCommand's status. `hasCommand` tells whether a command was given.
-  int RunCommandLine(const std::vector<std::string>& args, bool* hasCommand);
+  // Parses the command line; with a command, shows the window (when
+  // `showWindow`), runs it and hides the window again. -1 when the command
+  // line was refused, else RunCommand's status. `hasCommand` tells whether
+  // a command was given.
+  int RunCommandLine(const std::vector<std::string>& args, bool showWindow, bool* hasCommand);
 
   // The menu command `id`; false for an id that is not ours.
   bool RunMenuCommand(int id);

@@ -43,7 +43,7 @@ int RunProgram(int argc, char** argv) {
 
     std::vector<std::string> args(argv + 1, argv + argc);
     bool has_command = false;
-    const int result = window.RunCommandLine(args, &has_command);
+    const int result = window.RunCommandLine(args, !headless, &has_command);
     if (result != 0) {
       status = 1;
     } else if (!has_command && !headless) {
