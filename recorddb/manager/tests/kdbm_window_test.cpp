@@ -18,6 +18,7 @@
 
 #include "kdbm_fixture.h"
 #include "kplatform/clock.h"
+#include "kui/help.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/app_environment.h"
 #include "progress.h"
@@ -146,7 +147,11 @@ TEST_F(WindowTest, CancelDuringAnExportAsksAndExportsNoFurtherDatabase) {
     for (int k = 0; k < 5; ++k) Write(db, "k" + std::to_string(k), "(x)");
   }
   window_.counter().SetInterval(1);
-  ui_.AnswerBoxes({kui::IDYES});
+  bool shown_with_box = true;
+  ui_.SetBoxAnswerer([&](const kui::BoxRecord&) {
+    shown_with_box = window_.progressDialog()->isVisible();
+    return kui::IDYES;
+  });
   ChooseNext({"one.fti", "two.fti"});
   bool shown_during = false;
   QTimer::singleShot(0, &window_, [&] {
@@ -157,6 +162,7 @@ TEST_F(WindowTest, CancelDuringAnExportAsksAndExportsNoFurtherDatabase) {
   });
   window_.RunMenuCommand(kIdExport);
   EXPECT_TRUE(shown_during);
+  EXPECT_FALSE(shown_with_box);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text.toStdString(),
             "Partial export file for one may exist. Are you sure you want to abort ?");
@@ -315,6 +321,16 @@ TEST_F(WindowTest, ChangeDirectoryStartsInTheCurrentOneAndTakesTheChoice) {
   EXPECT_EQ(title, "Change database directory");
   EXPECT_EQ(start.toStdString(), dir_.path());
   EXPECT_EQ(std::string(krecdb::DbDirectory(nullptr)), other);
+}
+
+TEST_F(WindowTest, HelpTopicsOpensTheManagersTopic) {
+  kui::SetHelpDirectory(QStringLiteral(KDBM_HELP_DIR));
+  window_.RunMenuCommand(kIdHelpTopics);
+  kui::HelpWindow* help = kui::HelpWindow::Instance(false);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->CurrentTopic(), kKdbmHelpTopic);
+  EXPECT_TRUE(help->TopicFound());
+  help->close();
 }
 
 // --- command line and waits -------------------------------------------------------
