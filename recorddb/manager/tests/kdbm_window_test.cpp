@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "kdbm_fixture.h"
 #include "kplatform/clock.h"
+#include "ktest/eventually.h"
 #include "kui/help.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/app_environment.h"
@@ -360,12 +362,43 @@ TEST_F(WindowTest, TwoCommandsRunNothing) {
   EXPECT_FALSE(Exists("orders.xpt"));
 }
 
-TEST_F(WindowTest, WaitSecondsTakesOneSecondPerWaitOnTheClock) {
+TEST_F(WindowTest, WaitSecondsTakesOneSecondPerWaitOnTheClockAndServesTimers) {
   kplatform::FakeClock clock;
   kplatform::ScopedClock scoped(&clock);
+  int timer_ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++timer_ticks; });
+  timer.start(0);
   const auto start = clock.Now();
   krecdb::WaitSeconds(3);
+  timer.stop();
   EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(3000));
+  EXPECT_GE(timer_ticks, 1);
+}
+
+// Real time: another process holds the lock until its input closes.
+TEST_F(WindowTest, ALockHeldElsewhereWaitsOneSecondPerRetry) {
+  Write("db", "k", "(x)");
+  const std::string out = Path("held.txt");
+  const std::string cmd = std::string(KRECDB_HELPER) + " " + dir_.path() + " hold db k >" + out;
+  FILE* holder = ::popen(cmd.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(ktest::Eventually([&] {
+    std::ifstream file(out);
+    std::string line;
+    return std::getline(file, line) && line == "held 0";
+  }));
+  {
+    kplatform::FakeClock clock;
+    kplatform::ScopedClock scoped(&clock);
+    const auto start = clock.Now();
+    krecdb::DatabaseSlot* slot = krecdb::DbOpen("db", 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(krecdb::DbLock(slot, 1, 3, "k"), 1);
+    EXPECT_EQ(clock.Now() - start, std::chrono::milliseconds(3000));
+    krecdb::DbClose(nullptr);
+  }
+  ::pclose(holder);
 }
 
 // --- progress counters (no window) -----------------------------------------------
