@@ -202,6 +202,48 @@ TEST_F(WindowTest, UncheckingTheDescriptionFileLetsEveryEntryPass) {
   EXPECT_NE(Pane().find("drop"), std::string::npos);
 }
 
+TEST_F(WindowTest, ADoubleClickChoosesAndDeleteShowsNoExtras) {
+  Write("a", "k", "(x)");
+  Write("b", "k", "(x)");
+  Manager().settings.confirm = false;
+  ui_.DriveDialog([](kui::Dialog& d) {
+    auto& dialog = static_cast<SelDatabaseDialog&>(d);
+    EXPECT_EQ(dialog.windowTitle(), "Delete Database(s)");
+    for (int id : {kIdcDeleteArchive, kIdcStatusLabel, kIdcStatuses, kIdcDetails}) {
+      EXPECT_EQ(d.GetDlgItem(id), nullptr) << id;
+    }
+    QListWidget* list = dialog.list();
+    list->item(1)->setSelected(true);
+    emit list->itemDoubleClicked(list->item(1));
+    EXPECT_FALSE(d.IsRunning());
+  });
+  window_.RunMenuCommand(kIdDelete);
+  EXPECT_TRUE(Exists("a.fti"));
+  EXPECT_FALSE(Exists("b.fti"));
+}
+
+TEST_F(WindowTest, LoadingCommandsFlushAfterWritesOnlyAroundTheirSelection) {
+  const struct {
+    int id;
+    bool flushForLoad;
+    int during;
+  } rows[] = {{kIdReconstitute, true, 1}, {kIdReconstitute, false, 0}, {kIdUnarchive, true, 1},
+              {kIdList, true, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    Manager().settings.flushForLoad = row.flushForLoad;
+    krecdb::DbSetFlush(0);
+    int during = -1;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      during = krecdb::EngineState().flushAfterWrite;
+      d.OnCancel();
+    });
+    window_.RunMenuCommand(row.id);
+    EXPECT_EQ(during, row.during);
+    EXPECT_EQ(krecdb::EngineState().flushAfterWrite, 0);
+  }
+}
+
 // --- dialogs ---------------------------------------------------------------------
 
 TEST_F(WindowTest, ProgressIntervalRefusesEmptyZeroAndNonDigits) {
