@@ -16,7 +16,7 @@ namespace download {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ImageSpec;
+using testing::ImageShape;
 using testing::MakeImage;
 using testing::RecordingPrompts;
 

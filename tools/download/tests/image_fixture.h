@@ -7,7 +7,7 @@
 
 namespace download::testing {
 
-struct ImageSpec {
+struct ImageShape {
   size_t size = 70000;
   uint32_t part_first = 12345;
   uint16_t part_second = 678;
@@ -16,21 +16,21 @@ struct ImageSpec {
   bool bad_check = false;
 };
 
-inline std::string MakeImage(const ImageSpec& spec) {
-  std::string bytes(spec.size, '\0');
-  for (size_t k = 0; k < spec.size; ++k) bytes[k] = static_cast<char>('A' + k % 26);
-  if (spec.size < 19) return bytes;
+inline std::string MakeImage(const ImageShape& shape) {
+  std::string bytes(shape.size, '\0');
+  for (size_t k = 0; k < shape.size; ++k) bytes[k] = static_cast<char>('A' + k % 26);
+  if (shape.size < 19) return bytes;
   const uint8_t header[16] = {
-      uint8_t(spec.part_first >> 24), uint8_t(spec.part_first >> 16), uint8_t(spec.part_first >> 8),
-      uint8_t(spec.part_first),       uint8_t(spec.part_second >> 8), uint8_t(spec.part_second),
-      spec.major,                     spec.minor,
+      uint8_t(shape.part_first >> 24), uint8_t(shape.part_first >> 16), uint8_t(shape.part_first >> 8),
+      uint8_t(shape.part_first),       uint8_t(shape.part_second >> 8), uint8_t(shape.part_second),
+      shape.major,                     shape.minor,
       0, 0, 0x10, 0x30, 0, 3, 0xFF, 0xFF};
   uint8_t sum = 0;
   for (size_t k = 0; k < 16; ++k) {
     bytes[k] = static_cast<char>(header[k]);
     sum = static_cast<uint8_t>(sum + header[k]);
   }
-  bytes[16] = static_cast<char>(spec.bad_check ? sum + 1 : sum);
+  bytes[16] = static_cast<char>(shape.bad_check ? sum + 1 : sum);
   return bytes;
 }
 

@@ -11,7 +11,7 @@
 namespace download {
 namespace {
 
-using testing::ImageSpec;
+using testing::ImageShape;
 using testing::MakeImage;
 
 TEST(ImageHeader, Outcomes) {
