@@ -16,33 +16,6 @@ namespace {
 
 using kplatform::EqualNoCase;
 
-struct JobField {
-  const char* name;
-  std::string JobRecord::* value;
-};
-
-// The warranty status has no field name.
-constexpr JobField kJobFields[] = {
-    {"NAME", &JobRecord::name},
-    {"ADDRESS", &JobRecord::address},
-    {"TELEPHONE", &JobRecord::telephone},
-    {"IMEI", &JobRecord::imei},
-    {"MSN", &JobRecord::msn},
-    {"PURCHASEDATE", &JobRecord::purchase_date},
-    {"PROOFOFPURCHASE", &JobRecord::proof_of_purchase},
-    {"PROBLEM", &JobRecord::problem},
-    {"DATECODE", &JobRecord::datecode},
-    {"JOBNUMBER", &JobRecord::job_number},
-    {"DATERECEIVED", &JobRecord::date_received},
-    {"WARRANTYREF", &JobRecord::warranty_ref},
-    {"CONTRACTREF", &JobRecord::contract_ref},
-    {"CENTRECODE", &JobRecord::centre_code},
-    {"USERFIELD1", &JobRecord::user_field1},
-    {"USERFIELD2", &JobRecord::user_field2},
-    {"USERFIELD3", &JobRecord::user_field3},
-    {"USERFIELD4", &JobRecord::user_field4},
-};
-
 // Local time, formatted in the C locale whatever the desktop's language.
 std::string FormatTime(int64_t seconds, const char* format) {
   std::time_t t = static_cast<std::time_t>(seconds);
@@ -178,9 +151,10 @@ bool LookupFormField(const DatalogRecord& record, std::string_view reference, st
   if (reference.empty()) return false;
   std::string_view name = reference.substr(1);
   if (reference[0] == '%') {
-    for (const JobField& f : kJobFields) {
-      if (EqualNoCase(name, f.name)) {
-        *out = record.job ? (*record.job).*f.value : std::string();
+    // The warranty status has no field name in a form.
+    for (const JobRecordField& f : JobRecordFields()) {
+      if (f.text != nullptr && EqualNoCase(name, f.name)) {
+        *out = record.job ? (*record.job).*f.text : std::string();
         return true;
       }
     }

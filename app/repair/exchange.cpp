@@ -9,40 +9,13 @@
 namespace kestrova {
 namespace {
 
-struct JobColumn {
-  const char* name;
-  std::string JobRecord::*text;  // null for the one integer column
-};
-
-constexpr JobColumn kJobColumns[] = {
-    {"NAME", &JobRecord::name},
-    {"ADDRESS", &JobRecord::address},
-    {"TELEPHONE", &JobRecord::telephone},
-    {"IMEI", &JobRecord::imei},
-    {"MSN", &JobRecord::msn},
-    {"PURCHASEDATE", &JobRecord::purchase_date},
-    {"PROOFOFPURCHASE", &JobRecord::proof_of_purchase},
-    {"PROBLEM", &JobRecord::problem},
-    {"DATECODE", &JobRecord::datecode},
-    {"JOBNUMBER", &JobRecord::job_number},
-    {"DATERECEIVED", &JobRecord::date_received},
-    {"WARRANTYSTATUS", nullptr},
-    {"WARRANTYREF", &JobRecord::warranty_ref},
-    {"CONTRACTREF", &JobRecord::contract_ref},
-    {"CENTRECODE", &JobRecord::centre_code},
-    {"USERFIELD1", &JobRecord::user_field1},
-    {"USERFIELD2", &JobRecord::user_field2},
-    {"USERFIELD3", &JobRecord::user_field3},
-    {"USERFIELD4", &JobRecord::user_field4},
-};
-
 // FIELD and COLUMN of each key kind; USER's column is the typed key name.
 constexpr const char* kKeyFields[] = {"NAME", "IMEI", "MSN", "JOBNUMBER", "USER"};
 
 }  // namespace
 
 void AddJobParams(ExchangeBlock& block, const JobRecord& job) {
-  for (const JobColumn& c : kJobColumns) {
+  for (const JobRecordField& c : JobRecordFields()) {
     if (c.text == nullptr) {
       block.Int(c.name, job.warranty_status);
     } else {
@@ -52,7 +25,7 @@ void AddJobParams(ExchangeBlock& block, const JobRecord& job) {
 }
 
 void AddJobReturns(ExchangeBlock& block) {
-  for (const JobColumn& c : kJobColumns) {
+  for (const JobRecordField& c : JobRecordFields()) {
     if (c.text == nullptr) {
       block.ReturnInt(c.name);
     } else {
@@ -63,7 +36,7 @@ void AddJobReturns(ExchangeBlock& block) {
 
 JobRecord ReadJobReturns(const ExchangeBlock& block) {
   JobRecord job;
-  for (const JobColumn& c : kJobColumns) {
+  for (const JobRecordField& c : JobRecordFields()) {
     if (c.text == nullptr) {
       job.warranty_status = block.IntOf(c.name);
     } else {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ struct JobRecord {
   std::string user_field3;
   std::string user_field4;
 };
+
+// The job details by the names that claim forms and exchange scripts use,
+// in the exchange's column order; the warranty status, the one integer, has
+// no text member.
+struct JobRecordField {
+  const char* name;
+  std::string JobRecord::*text;
+};
+std::span<const JobRecordField> JobRecordFields();
 
 // A part fitted in a repair (the PartRecord copy).
 struct RepairPart {
