@@ -40,25 +40,8 @@ TEST_F(HeadScriptRun, QuickTestRunsFromFirstToLastStep) {
   cfg::BaudRate = 2;
   ASSERT_EQ(OpenTestSet(1, 0), 1) << boxes_.last().text;
 
-  const std::string path = kplatform::JoinPath(
-      kplatform::JoinPath(KESTROVA_DIST_DIR, "Scripts"), "GSM 900 Quick Test.seq");
-  cfg::FailMode = 0;
-  ASSERT_EQ(LoadScriptFile(path), 1) << boxes_.last().text;
-  boxes_.Clear();
-  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
-  const RunRecord* run = TestRuns().last_run();
-  ASSERT_NE(run, nullptr);
-  EXPECT_EQ(run->complete, 1);
-  EXPECT_EQ(run->aborted, 0);
-  int results = 0;
-  for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
-    SCOPED_TRACE(::testing::Message() << "kind " << r->kind);
-    EXPECT_EQ(r->error, 0);
-    ++results;
-  }
-  EXPECT_GT(results, 5);
-  EXPECT_EQ(run->failed, 0);
-  EXPECT_TRUE(warnings_.empty());
+  RunShippedQuickTestCleanly();
+  if (HasFatalFailure()) return;
   // The steps went over the head link, not to the simulation: the
   // registration's new LAC, the page, transmitter and error-rate reads,
   // the BER loop and the network's clear.

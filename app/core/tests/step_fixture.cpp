@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "cdlib.h"
+#include "core/current_script.h"
 #include "core/current_unit.h"
+#include "core/results_store.h"
 #include "core/script_engine.h"
 #include "core/script_file.h"
 #include "core/settings.h"
@@ -11,6 +13,7 @@
 #include "core/ui_absent_views.h"
 #include "core/ui_requests.h"
 #include "core/ui_view_registry.h"
+#include "kplatform/paths.h"
 
 namespace kestrova::testing {
 
@@ -130,6 +133,28 @@ std::vector<intptr_t> StepTest::Requests(UiRequestCode code) const {
     if (r.first == code) out.push_back(r.second);
   }
   return out;
+}
+
+void StepTest::RunShippedQuickTestCleanly() {
+  const std::string path = kplatform::JoinPath(
+      kplatform::JoinPath(KESTROVA_DIST_DIR, "Scripts"), "GSM 900 Quick Test.seq");
+  cfg::FailMode = 0;
+  ASSERT_EQ(LoadScriptFile(path), 1) << boxes_.last().text;
+  boxes_.Clear();
+  EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
+  const RunRecord* run = TestRuns().last_run();
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->complete, 1);
+  EXPECT_EQ(run->aborted, 0);
+  int results = 0;
+  for (const ResultRecord* r = run->results; r != nullptr; r = r->next) {
+    SCOPED_TRACE(::testing::Message() << "kind " << r->kind);
+    EXPECT_EQ(r->error, 0);
+    ++results;
+  }
+  EXPECT_GT(results, 5);
+  EXPECT_EQ(run->failed, 0);
+  EXPECT_TRUE(warnings_.empty());
 }
 
 }  // namespace kestrova::testing

@@ -46,6 +46,10 @@ class StepTest : public CoreTest {
   std::vector<ResultRecord> ResultsOf(int kind) const;
   // The bridge requests of a code carried out so far.
   std::vector<intptr_t> Requests(UiRequestCode code) const;
+  // Loads the shipped "GSM 900 Quick Test.seq" and runs it on the open test
+  // set: it must end complete, not aborted, with every result judged and
+  // passed, and without an execution warning.
+  void RunShippedQuickTestCleanly();
 
   // Answers of the execution warning dialog (request 72), in turn; default
   // Abort.
