@@ -29,10 +29,11 @@ namespace cdlib {
 class HeadOnScenario : public ::testing::Test {
  public:
   void TearDown() override {
-    if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(true);
-    // The level thread waits on this test's clock: it must be gone first.
+    // The level thread waits on this test's clock, which never runs out: it
+    // ends while the head can still answer an exchange it has started.
     StopLevelSettleThreadForUnload();
     EXPECT_FALSE(LevelSettleThreadAlive());
+    if (HeadBackend().IsLinkOpen()) (void)HeadBackend().CloseComms(true);
     head::ResetHeadBackendForTesting();
     ResetStore();
     if (abort_ != nullptr) KpCloseHandle(abort_);
