@@ -5,6 +5,16 @@
 # a program of window tests: its tests also carry the label "gui".
 include(GoogleTest)
 
+# The precompiled test-framework header every test program reuses. It is
+# made with the test programs' own options, or the compiler would refuse it
+# and parse the headers again: so every test program is built -fPIC, as
+# those on Qt must be.
+set(kestrova_test_cxx_options -Og -fPIC)
+add_executable(ktest_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/testkit/src/pch_main.cpp)
+target_link_libraries(ktest_pch PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(ktest_pch PRIVATE ${kestrova_test_cxx_options})
+target_precompile_headers(ktest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 function(kestrova_add_test name)
   cmake_parse_arguments(T "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})
   set(labels ${T_LABEL})
@@ -13,6 +23,18 @@ function(kestrova_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ktestkit GTest::gtest GTest::gmock GTest::gtest_main)
+  # Most of a test file's compile is the test framework's headers and the
+  # optimiser working through its macros: test code is built with -Og and
+  # one precompiled framework header (testkit's ktest_pch) serves them all.
+  # The code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${kestrova_test_cxx_options}>")
+  target_precompile_headers(${name} REUSE_FROM ktest_pch)
+  foreach(source IN LISTS T_SOURCES)
+    if(source MATCHES "\\.c$")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
   # The sanitizer run leaves the window tests out (-LE gui), so it does not
   # spend the time to build them either.
   if(KESTROVA_SANITIZE AND "gui" IN_LIST labels)

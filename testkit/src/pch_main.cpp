@@ -1,0 +1,2 @@
+// Only there so that the precompiled test-framework header has a target.
+int main() { return 0; }
