@@ -485,15 +485,16 @@ WizardAnswers GprsWithoutCallAnswers() {
 }
 
 // Page 2 with Page Mobile off and GPRS attach on, the question answered
-// Yes, then page 2a: GPRS page 1 shows.
-void ToGprsWithoutCall(CScriptWizardSheet& sheet, MessageBoxRecorder& boxes) {
+// Yes, then page 2a, whose Next shows GPRS page 1 unless `stop_at_2a`.
+void ToGprsWithoutCall(CScriptWizardSheet& sheet, MessageBoxRecorder& boxes,
+                       bool stop_at_2a = false) {
   sheet.PressButton(kui::PSBTN_NEXT);
   sheet.PressButton(kui::PSBTN_NEXT);
   sheet.page2.GetDlgItemAs<QAbstractButton>(1245)->click();  // Page Mobile off
   sheet.page2.GetDlgItemAs<QAbstractButton>(1668)->click();  // Include GPRS Attach
   boxes.Answer({kIdYes});
   sheet.PressButton(kui::PSBTN_NEXT);
-  sheet.PressButton(kui::PSBTN_NEXT);
+  if (!stop_at_2a) sheet.PressButton(kui::PSBTN_NEXT);
 }
 
 QStringList LabelTexts(QWidget& page) {
@@ -688,20 +689,36 @@ TEST_F(ScriptWizardTest, GprsRxPageInModeAGreysBerAndHidesTheModeBoxes) {
   });
 }
 
+// GPRS page 5 shows its built-in values whatever the source of page 1.
 TEST_F(ScriptWizardTest, CancelOnGprsPage5ChangesNothing) {
   ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
   g_scriptPath = "/scripts/old.seq";
   g_scriptModified = 1;
+  cfg::GPRS_AttachTimeout = 50;
+  cfg::RxLevLo = 9;
   EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
-              ToGprsWithoutCall(sheet, boxes_);
+              ToGprsWithoutCall(sheet, boxes_, true);
+              // The pages not shown yet take the stored initial settings.
+              g_wizardDefaultsSource = kWizardSourceInitial;
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
+              EXPECT_EQ(sheet.gprs1.GetDlgItemText(1660), "50");
+              Type(sheet.gprs1, 1666, "33");  // no entry shows it
               for (int i = 0; i < 3; ++i) sheet.PressButton(kui::PSBTN_NEXT);
               ASSERT_EQ(Active(sheet), kWizardGprsRx);
+              EXPECT_EQ(sheet.gprs1.model.values.ra_code_index, -1);
               Click(sheet.gprs4, 1677);  // RxQUAL on
               sheet.PressButton(kui::PSBTN_NEXT);
               ASSERT_EQ(Active(sheet), kWizardGprsRxLimits);
+              EXPECT_EQ(sheet.gprs5.GetDlgItemText(1157), "4");
+              EXPECT_EQ(sheet.gprs5.GetDlgItemText(1444), "-48.5");
+              EXPECT_FALSE(sheet.gprs5.IsControlEnabled(1444));  // RxLEV row off
+              EXPECT_TRUE(sheet.gprs5.IsControlEnabled(1102));
               sheet.PressButton(kui::PSBTN_CANCEL);
             }),
             0);
+  cfg::GPRS_AttachTimeout = 30;
+  cfg::RxLevLo = 4;
   EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
   EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
   EXPECT_EQ(g_scriptModified, 1);
