@@ -5,9 +5,12 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <array>
+#include <tuple>
 #include <vector>
 
 #include "authoring/script_wizard_sheet.h"

@@ -1,5 +1,5 @@
-// Pages 3 (Tx measurements) and 3a (Tx limits) of the script wizard.
-#include <QCheckBox>
+// Pages 3 (Tx measurements) and 3a (Tx limits) of the script wizard, and GPRS
+// page 3, which is page 3a's form.
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -164,9 +164,7 @@ int CScriptWizardTxLimitsForm::OnWizardNext() {
   return CScriptWizardPageBase::OnWizardNext();
 }
 
-}  // namespace kestrova
-
-namespace kestrova {
+// --- page 3a and GPRS page 3 --------------------------------------------------------
 
 CScriptWizardPage3a::CScriptWizardPage3a()
     : CScriptWizardTxLimitsForm(kWizardTxLimits, "New Script Wizard (Tx Limits/Settings)") {}
@@ -185,7 +183,7 @@ CScriptWizardGprsPage3::CScriptWizardGprsPage3()
 
 bool CScriptWizardGprsPage3::OnSetActive() {
   const CScriptWizardGprsPage2& tx = Sheet()->gprs2;
-  auto ticked = [&tx](int row) { return tx.IsDlgButtonChecked(kTxGrid[row].row_id); };
+  auto ticked = [&tx](size_t row) { return tx.IsDlgButtonChecked(kTxGrid[row].row_id); };
   ShowEnabling(TxLimitsEnabling(tx.model.values.enable_tx, ticked(0), ticked(4), ticked(2),
                                 ticked(3), ticked(5)));
   return CScriptWizardPageBase::OnSetActive();
