@@ -726,6 +726,25 @@ TEST_F(ScriptWizardTest, CancelOnGprsPage5ChangesNothing) {
   FreeCurrentScript();
 }
 
+TEST_F(ScriptWizardTest, CancelOnTheFinishPageChangesNothing) {
+  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+  g_scriptPath = "/scripts/old.seq";
+  g_scriptModified = 0;
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardFinish);
+              EXPECT_TRUE(sheet.Button(kui::ID_WIZNEXT)->isHidden() ||
+                          !sheet.Button(kui::ID_WIZNEXT)->isEnabled());
+              sheet.PressButton(kui::PSBTN_CANCEL);
+            }),
+            0);
+  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
+  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
+  EXPECT_EQ(g_scriptModified, 0);
+  EXPECT_EQ(boxes_.count(), 0u);
+  FreeCurrentScript();
+}
+
 class AddDialogTest : public ScriptWizardTest {};
 
 TEST_F(AddDialogTest, ChannelDialogOffersByTypeAndRefusesAChannelOutsideTheType) {

@@ -381,6 +381,10 @@ TEST_F(WizardGprsPages, Issue21_RxLimitsCheckInOrderDisabledOrNot) {
       {"the built-in values", [](WizardAnswers::GprsRxLimits&) {}, 0, ""},
       {"-40 is the highest level", [](WizardAnswers::GprsRxLimits& v) { v.rxlev_first = "-40"; },
        0, ""},
+      {"first and last are not compared", [](WizardAnswers::GprsRxLimits& v) {
+         v.rxlev_first = "-108.5";
+         v.rxlev_last = "-48.5";
+       }, 0, ""},
       {"-12.0 is taken like 12.0", [](WizardAnswers::GprsRxLimits& v) {
          v.rxlev_increment = "-12.0";
        }, 0, ""},
