@@ -1,5 +1,4 @@
-// The wizard sheet, the page base, pages 0 and 1, and the pages whose
-// controls come later.
+// The wizard sheet, the page base, and pages 0 and 1.
 #include "authoring/script_wizard_sheet.h"
 
 #include <QComboBox>
@@ -126,25 +125,22 @@ int CScriptWizardPage1::OnWizardNext() {
   return CScriptWizardPageBase::OnWizardNext();
 }
 
-// --- the pages whose controls come later ------------------------------------------
+// --- the Finish page -------------------------------------------------------------
 
-CScriptWizardGprsPage1::CScriptWizardGprsPage1()
-    : CScriptWizardPageBase(kWizardGprsGeneral, "New Script Wizard (GPRS General Settings)") {}
-CScriptWizardGprsPage2::CScriptWizardGprsPage2()
-    : CScriptWizardPageBase(kWizardGprsTx, "New Script Wizard (GPRS Tx Measurements)") {}
-CScriptWizardGprsPage3::CScriptWizardGprsPage3()
-    : CScriptWizardPageBase(kWizardGprsTxLimits, "New Script Wizard (GPRS Tx Limits/Settings)") {}
-CScriptWizardGprsPage4::CScriptWizardGprsPage4()
-    : CScriptWizardPageBase(kWizardGprsRx, "New Script Wizard (GPRS Rx Measurements)") {}
-CScriptWizardGprsPage5::CScriptWizardGprsPage5()
-    : CScriptWizardPageBase(kWizardGprsRxLimits,
-                            "New Script Wizard (GPRS General Rx Limits/Settings)") {}
-CScriptWizardGprsPage6::CScriptWizardGprsPage6()
-    : CScriptWizardPageBase(kWizardGprsRxSchemes,
-                            "New Script Wizard (GPRS Rx Coding Scheme Limits/Settings)") {}
 CScriptWizardPage5::CScriptWizardPage5()
     : CScriptWizardPageBase(kWizardFinish, "New Script Wizard (Finish)") {
   SetHasHelp(false);
+  auto* layout = new QVBoxLayout(this);
+  for (const char* text :
+       {"The script wizard is now ready to generate a new script based on your settings.",
+        "To generate the new script, press Finish. The script will be generated and become the "
+        "current script. To save the script to a file, select the \"Save As\" option from the "
+        "File menu.",
+        "To review and/or modify your settings, press Back",
+        "To exit the script wizard without generating a script, press Cancel"}) {
+    layout->addWidget(WrappedLabel(text, this));
+  }
+  layout->addStretch();
 }
 
 // --- the sheet -------------------------------------------------------------------
@@ -167,12 +163,13 @@ WizardFlowFlags CScriptWizardSheet::FlowFlags() const {
   f.gprs = page2.model.gprs_attach;
   f.tx_on = page3.model.values.enable_tx;
   f.rx_on = page4.model.values.enable_rx;
-  f.gtx_on = gprs2.m_bEnableTx;
-  f.grx_on = gprs4.m_bEnableRx;
-  f.gber = gprs4.m_bBerChosen;
-  f.gbler = gprs4.m_bBlerChosen;
-  f.grxlev = gprs4.m_bRxLevChosen;
-  f.grxqual = gprs4.m_bRxQualChosen;
+  const WizardAnswers::GprsRx& grx = gprs4.model.values;
+  f.gtx_on = gprs2.model.values.enable_tx;
+  f.grx_on = grx.enable_rx;
+  f.gber = grx.ber_chosen;
+  f.gbler = grx.bler_chosen;
+  f.grxlev = grx.rxlev_chosen;
+  f.grxqual = grx.rxqual_chosen;
   return f;
 }
 
@@ -229,13 +226,18 @@ WizardAnswers CScriptWizardSheet::Answers() const {
   a.page3a = page3a.model.values;
   a.page4 = page4.model.values;
   a.page4a = page4a.model.values;
+  a.gprs1 = gprs1.model.values;
+  a.gprs2 = gprs2.model.values;
+  a.gprs3 = gprs3.model.values;
+  a.gprs4 = gprs4.model.values;
+  a.gprs5 = gprs5.model.values;
+  a.gprs6 = gprs6.model.values;
   return a;
 }
 
 bool RunScriptWizard(QWidget* parent, ScriptStepList* steps) {
   CScriptWizardSheet sheet(parent);
   if (sheet.DoModal() != kui::ID_WIZFINISH) return false;
-  if (sheet.page2.model.gprs_attach) return false;
   *steps = BuildWizardSteps(sheet.Answers());
   return true;
 }

@@ -3,14 +3,12 @@
 // logic in the window-free models (wizard_page*_model.h) and ask WizardFlow
 // where Next and Back lead; the sheet gathers the flow flags from them.
 //
-// The GPRS and Finish pages are here as their classes with the flags
-// the flow reads, at their construction values; their controls come with
-// the later pages' work.
 #pragma once
 
 #include <QListWidget>
 
 #include "authoring/wizard_flow.h"
+#include "authoring/wizard_gprs_pages_model.h"
 #include "authoring/wizard_page1_model.h"
 #include "authoring/wizard_page2_model.h"
 #include "authoring/wizard_page2a_model.h"
@@ -93,7 +91,6 @@ class CScriptWizardPage2a : public CScriptWizardPageBase {
   void ApplyBandRule(bool cable_gain);
 };
 
-// The pages whose controls come later, with the flow flags they own.
 // Page 3: which Tx measurements at which levels and channels.
 class CScriptWizardPage3 : public CScriptWizardPageBase {
   Q_OBJECT
@@ -108,17 +105,28 @@ class CScriptWizardPage3 : public CScriptWizardPageBase {
   WizardPage3Model model;
 };
 
-// Page 3a: the Tx limits and burst counts.
-class CScriptWizardPage3a : public CScriptWizardPageBase {
+// The Tx limits form that page 3a and GPRS page 3 share: defaults by
+// source at the first showing, and Next's checks.
+class CScriptWizardTxLimitsForm : public CScriptWizardPageBase {
   Q_OBJECT
  public:
-  CScriptWizardPage3a();
+  CScriptWizardTxLimitsForm(int dialog_id, const char* caption);
   void DoDataExchange(kui::DataExchange& dx) override;
   bool OnInitDialog() override;
-  bool OnSetActive() override;
   int OnWizardNext() override;
 
   WizardTxLimitsModel model;
+
+ protected:
+  void ShowEnabling(const WizardTxLimitsEnabling& e);
+};
+
+// Page 3a: the Tx limits and burst counts; enabled by page 3's members.
+class CScriptWizardPage3a : public CScriptWizardTxLimitsForm {
+  Q_OBJECT
+ public:
+  CScriptWizardPage3a();
+  bool OnSetActive() override;
 };
 // Page 4: which Rx measurements on which channels.
 class CScriptWizardPage4 : public CScriptWizardPageBase {
@@ -146,39 +154,80 @@ class CScriptWizardPage4a : public CScriptWizardPageBase {
 
   WizardRxLimitsModel model;
 };
+// GPRS page 1: attach time-out, test mode, coding scheme, routing area.
 class CScriptWizardGprsPage1 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardGprsPage1();
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  int OnWizardNext() override;
+
+  WizardGprsGeneralModel model;
 };
+
+// GPRS page 2: which Tx measurements in GPRS test mode.
 class CScriptWizardGprsPage2 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardGprsPage2();
-  int m_bEnableTx = 1;
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  void UpdateControls();
+
+  WizardGprsTxModel model;
 };
-class CScriptWizardGprsPage3 : public CScriptWizardPageBase {
+
+// GPRS page 3: the Tx limits form, enabled by GPRS page 2.
+class CScriptWizardGprsPage3 : public CScriptWizardTxLimitsForm {
   Q_OBJECT
  public:
   CScriptWizardGprsPage3();
+  bool OnSetActive() override;
 };
+
+// GPRS page 4: which Rx measurements in GPRS test mode.
 class CScriptWizardGprsPage4 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardGprsPage4();
-  int m_bEnableRx = 1;
-  int m_bBerChosen = 0, m_bBlerChosen = 0, m_bRxLevChosen = 0, m_bRxQualChosen = 0;
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  void UpdateControls();
+
+  WizardGprsRxModel model;
 };
+
+// GPRS page 5: RxLEV limits and sweep, RxQUAL limit.
 class CScriptWizardGprsPage5 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardGprsPage5();
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+
+  WizardGprsRxLimitsModel model;
 };
+
+// GPRS page 6: generator levels, BER and BLER limits and samples by scheme.
 class CScriptWizardGprsPage6 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
   CScriptWizardGprsPage6();
+  void DoDataExchange(kui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+
+  WizardGprsRxSchemesModel model;
 };
+
+// The Finish page: texts only; Back by the flow, Finish ends the wizard.
 class CScriptWizardPage5 : public CScriptWizardPageBase {
   Q_OBJECT
  public:
@@ -215,9 +264,7 @@ class CScriptWizardSheet : public kui::PropertySheet {
 };
 
 // The wizard run of the New Script command, modal over `parent`. True with
-// the new script's steps on Finish. A wizard with GPRS attach makes no
-// script yet: its GPRS pages have no controls, and a script from their
-// construction values would set a GPRS attach time-out of 0.
+// the new script's steps on Finish.
 bool RunScriptWizard(QWidget* parent, ScriptStepList* steps);
 
 // Makes File > New Script run the wizard over `owner`.

@@ -22,6 +22,36 @@ std::string Digits(int value, int width) {
 
 }  // namespace
 
+void ProposeGprsTx(WizardAnswers::GprsTx* tx, bool call) {
+  for (WizardMeasureSelection* row : {&tx->power_level_sel, &tx->power_profile_sel,
+                                      &tx->timing_sel, &tx->freq_error_sel, &tx->rms_phase_sel,
+                                      &tx->peak_phase_sel}) {
+    *row = {};
+    row->row = 1;
+    if (call) {
+      row->levels[kColMid] = 1;
+      row->channels[kColMid] = 1;
+    } else if (row == &tx->power_level_sel) {
+      row->levels[kColAll] = 1;
+      row->channels[kColAll] = 1;
+    } else {
+      row->levels[kColFirst] = 1;
+      row->channels[kColAll] = 1;
+    }
+  }
+}
+
+void ProposeGprsRx(WizardAnswers::GprsRx* rx, bool call) {
+  rx->rxlev_sel.channels[kColMid] = 1;
+  rx->ber_sel.cs4[kColMid] = 1;
+  rx->rxqual_sel.channels[kColMid] = 1;
+  rx->bler_sel.cs4[call ? kColMid : kColAll] = 1;
+  rx->rxlev_sel.row = 0;
+  rx->ber_sel.row = 0;
+  rx->rxqual_sel.row = 0;
+  rx->bler_sel.row = 1;
+}
+
 WizardAnswers DefaultWizardAnswers() {
   const DefaultTestSettingsValues& d = DefaultTestSettings();
   WizardAnswers a;
@@ -101,35 +131,13 @@ WizardAnswers DefaultWizardAnswers() {
   g1.ra_colour = d.gprs_ra_colour;
   g1.coding_scheme = d.gprs_coding_scheme;
 
-  // GPRS page 2's first activation: every row; Mid of both groups when the
-  // script sets up a call, else Power Level on All and the others on the
-  // first level of every channel.
   const bool call = p2.place_call == 1 || p2.page_mobile == 1;
-  auto& g2 = a.gprs2;
-  for (WizardMeasureSelection* row : {&g2.power_level_sel, &g2.power_profile_sel, &g2.timing_sel,
-                                      &g2.freq_error_sel, &g2.rms_phase_sel, &g2.peak_phase_sel}) {
-    row->row = 1;
-    if (call) {
-      row->levels[kColMid] = 1;
-      row->channels[kColMid] = 1;
-    } else if (row == &g2.power_level_sel) {
-      row->levels[kColAll] = 1;
-      row->channels[kColAll] = 1;
-    } else {
-      row->levels[kColFirst] = 1;
-      row->channels[kColAll] = 1;
-    }
-  }
+  ProposeGprsTx(&a.gprs2, call);
   tx_limits(&a.gprs3);
 
   // GPRS page 4's first activation, then its Next.
-  auto& g4 = a.gprs4;
-  g4.rxlev_sel.channels[kColMid] = 1;
-  g4.ber_sel.cs4[kColMid] = 1;
-  g4.rxqual_sel.channels[kColMid] = 1;
-  g4.bler_sel.cs4[call ? kColMid : kColAll] = 1;
-  g4.bler_sel.row = 1;
-  g4.bler_chosen = 1;
+  ProposeGprsRx(&a.gprs4, call);
+  a.gprs4.bler_chosen = 1;
 
   auto& g6 = a.gprs6;
   g6.cs1_gen_levels = {"-104", "-102", "-100", "-102"};

@@ -190,6 +190,15 @@ struct WizardAnswers {
   } gprs6;
 };
 
+// The ticks GPRS pages 2 and 4 propose at their first activation, by
+// whether the script sets up a call (page 2's Place Call or Page Mobile).
+// GPRS page 2: every row; Mid of both groups with a call, else Power Level
+// on All levels and channels and the others on the first level of every
+// channel. GPRS page 4: RxLEV, BER CS4 and RxQUAL on Mid with their rows
+// off, and BLER's row on with CS4 Mid with a call, else CS4 All.
+void ProposeGprsTx(WizardAnswers::GprsTx* tx, bool call);
+void ProposeGprsRx(WizardAnswers::GprsRx* rx, bool call);
+
 // The answers of a wizard passed with Next on every page, defaults source
 // "Default settings", on the built-in system type (GSM900: three traffic
 // channels, Highest, Middle and Lowest). The GPRS pages' first-showing

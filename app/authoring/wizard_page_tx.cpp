@@ -1,5 +1,5 @@
-// Pages 3 (Tx measurements) and 3a (Tx limits) of the script wizard.
-#include <QCheckBox>
+// Pages 3 (Tx measurements) and 3a (Tx limits) of the script wizard, and GPRS
+// page 3, which is page 3a's form.
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,31 +7,13 @@
 #include <QVBoxLayout>
 
 #include "authoring/script_wizard_sheet.h"
+#include "authoring/wizard_tx_grid.h"
 #include "authoring/wizard_shared.h"
 #include "kui/ddx.h"
 
 namespace kestrova {
 
 namespace {
-
-constexpr int kIdcEnableTx = 1251;
-
-// One grid row: its box and label, then levels First, Mid, Last, All, then
-// channels First, Mid, Last, All.
-struct GridRow {
-  int row_id;
-  const char* label;
-  std::array<int, 4> levels;
-  std::array<int, 4> channels;
-};
-constexpr GridRow kGrid[] = {
-    {1079, "Power Level", {1258, 1318, 1319, 1320}, {1341, 1342, 1343, 1344}},
-    {1254, "Power Profile", {1321, 1322, 1323, 1324}, {1345, 1346, 1347, 1348}},
-    {1256, "Rms Phase Error", {1325, 1326, 1327, 1328}, {1349, 1350, 1351, 1352}},
-    {1255, "Peak Phase Error", {1329, 1330, 1331, 1332}, {1353, 1354, 1355, 1356}},
-    {1253, "Freq. Error", {1333, 1334, 1335, 1336}, {1357, 1358, 1359, 1360}},
-    {1257, "Timing", {1337, 1338, 1339, 1340}, {1361, 1362, 1363, 1364}},
-};
 
 // Page 3a's edits: the power limits, then the limits and bursts.
 constexpr int kIdcTopLo = 1155, kIdcTopHi = 1175, kIdcStdLo = 1152, kIdcStdHi = 1173;
@@ -47,48 +29,12 @@ constexpr int kIdcPeakBursts = 1180, kIdcMeasMode = 1062;
 CScriptWizardPage3::CScriptWizardPage3()
     : CScriptWizardPageBase(kWizardTx, "New Script Wizard (Tx Measurements)") {
   auto* layout = new QVBoxLayout(this);
-  auto* enable = new QCheckBox(QStringLiteral("Enable Tx Measurements"), this);
-  RegisterControl(kIdcEnableTx, enable);
-  layout->addWidget(enable);
-  auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Power Levels"), this), 0, 1, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Channels"), this), 0, 5, 1, 4);
-  const char* kHeads[] = {"First", "Mid", "Last", "All"};
-  for (int c = 0; c < 8; ++c) {
-    grid->addWidget(new QLabel(QString::fromUtf8(kHeads[c % 4]), this), 1, c + 1);
-  }
-  auto update = [this] { UpdateControls(); };
-  int row = 2;
-  for (const GridRow& r : kGrid) {
-    auto* box = new QCheckBox(QString::fromUtf8(r.label), this);
-    RegisterControl(r.row_id, box);
-    connect(box, &QCheckBox::clicked, this, update);
-    grid->addWidget(box, row, 0);
-    for (int c = 0; c < 8; ++c) {
-      const int id = c < 4 ? r.levels[c] : r.channels[c - 4];
-      auto* cell = new QCheckBox(this);
-      RegisterControl(id, cell);
-      if (c % 4 == kColAll) connect(cell, &QCheckBox::clicked, this, update);
-      grid->addWidget(cell, row, c + 1);
-    }
-    ++row;
-  }
-  layout->addLayout(grid);
+  BuildTxGrid(*this, layout, [this] { UpdateControls(); });
   layout->addStretch();
-  connect(enable, &QCheckBox::clicked, this, update);
 }
 
 void CScriptWizardPage3::DoDataExchange(kui::DataExchange& dx) {
-  kui::DDX_Check(dx, kIdcEnableTx, model.values.enable_tx);
-  const std::array<WizardMeasureSelection*, 6> rows = model.Rows();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    kui::DDX_Check(dx, kGrid[i].row_id, rows[i]->row);
-    for (int c = 0; c < 4; ++c) {
-      kui::DDX_Check(dx, kGrid[i].levels[static_cast<size_t>(c)], rows[i]->levels[static_cast<size_t>(c)]);
-      kui::DDX_Check(dx, kGrid[i].channels[static_cast<size_t>(c)],
-                     rows[i]->channels[static_cast<size_t>(c)]);
-    }
-  }
+  ExchangeTxGrid(dx, model.values.enable_tx, model.Rows());
 }
 
 bool CScriptWizardPage3::OnInitDialog() {
@@ -105,16 +51,7 @@ void CScriptWizardPage3::UpdateControls() {
   const WizardPage3Model::Enabling e = model.UpdateControls(Sheet()->page2.model.no_tx_tests);
   CheckDlgButton(kIdcEnableTx, model.values.enable_tx);
   EnableControl(kIdcEnableTx, e.enable_box);
-  for (size_t i = 0; i < e.rows.size(); ++i) {
-    const GridRow& r = kGrid[i];
-    EnableControl(r.row_id, e.rows[i].row);
-    for (int c = 0; c < 3; ++c) {
-      EnableControl(r.levels[static_cast<size_t>(c)], e.rows[i].levels_fml);
-      EnableControl(r.channels[static_cast<size_t>(c)], e.rows[i].channels_fml);
-    }
-    EnableControl(r.levels[kColAll], e.rows[i].levels_all);
-    EnableControl(r.channels[kColAll], e.rows[i].channels_all);
-  }
+  ShowTxGridEnabling(*this, e.rows);
 }
 
 bool CScriptWizardPage3::OnSetActive() {
@@ -128,10 +65,10 @@ int CScriptWizardPage3::OnWizardNext() {
   return CScriptWizardPageBase::OnWizardNext();
 }
 
-// --- page 3a -------------------------------------------------------------------
+// --- the Tx limits form: page 3a and GPRS page 3 ----------------------------------
 
-CScriptWizardPage3a::CScriptWizardPage3a()
-    : CScriptWizardPageBase(kWizardTxLimits, "New Script Wizard (Tx Limits/Settings)") {
+CScriptWizardTxLimitsForm::CScriptWizardTxLimitsForm(int dialog_id, const char* caption)
+    : CScriptWizardPageBase(dialog_id, caption) {
   auto* layout = new QVBoxLayout(this);
   auto* power = new QGridLayout;
   power->addWidget(new QLabel(QStringLiteral("MS Power"), this), 0, 0);
@@ -185,7 +122,7 @@ CScriptWizardPage3a::CScriptWizardPage3a()
   layout->addStretch();
 }
 
-void CScriptWizardPage3a::DoDataExchange(kui::DataExchange& dx) {
+void CScriptWizardTxLimitsForm::DoDataExchange(kui::DataExchange& dx) {
   WizardTxLimits& v = model.values;
   kui::DDX_Text(dx, kIdcTopLo, v.top_power_lo);
   kui::DDX_Text(dx, kIdcTopHi, v.top_power_hi);
@@ -205,16 +142,12 @@ void CScriptWizardPage3a::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_CBIndex(dx, kIdcMeasMode, v.meas_mode);
 }
 
-bool CScriptWizardPage3a::OnInitDialog() {
+bool CScriptWizardTxLimitsForm::OnInitDialog() {
   model.TakeDefaults(g_wizardDefaultsSource);
   return CScriptWizardPageBase::OnInitDialog();
 }
 
-bool CScriptWizardPage3a::OnSetActive() {
-  const WizardAnswers::TxMeasurements& tx = Sheet()->page3.model.values;
-  const WizardTxLimitsEnabling e =
-      TxLimitsEnabling(tx.enable_tx, tx.power_level_sel.row, tx.freq_error_sel.row,
-                       tx.rms_phase_sel.row, tx.peak_phase_sel.row, tx.timing_sel.row);
+void CScriptWizardTxLimitsForm::ShowEnabling(const WizardTxLimitsEnabling& e) {
   for (int id : {kIdcFreqLimit, kIdcFreqBursts}) EnableControl(id, e.freq);
   for (int id : {kIdcRmsLimit, kIdcRmsBursts}) EnableControl(id, e.rms);
   for (int id : {kIdcPeakLimit, kIdcPeakBursts}) EnableControl(id, e.peak);
@@ -224,12 +157,36 @@ bool CScriptWizardPage3a::OnSetActive() {
                  kIdcLowHi}) {
     EnableControl(id, e.power);
   }
+}
+
+int CScriptWizardTxLimitsForm::OnWizardNext() {
+  if (!UpdateData(true) || model.Check() != 0) return -1;
+  return CScriptWizardPageBase::OnWizardNext();
+}
+
+// --- page 3a and GPRS page 3 --------------------------------------------------------
+
+CScriptWizardPage3a::CScriptWizardPage3a()
+    : CScriptWizardTxLimitsForm(kWizardTxLimits, "New Script Wizard (Tx Limits/Settings)") {}
+
+bool CScriptWizardPage3a::OnSetActive() {
+  const WizardAnswers::TxMeasurements& tx = Sheet()->page3.model.values;
+  ShowEnabling(TxLimitsEnabling(tx.enable_tx, tx.power_level_sel.row, tx.freq_error_sel.row,
+                                tx.rms_phase_sel.row, tx.peak_phase_sel.row, tx.timing_sel.row));
   return CScriptWizardPageBase::OnSetActive();
 }
 
-int CScriptWizardPage3a::OnWizardNext() {
-  if (!UpdateData(true) || model.Check() != 0) return -1;
-  return CScriptWizardPageBase::OnWizardNext();
+// Enable Tx as GPRS page 2 holds it, its rows as its boxes show them.
+CScriptWizardGprsPage3::CScriptWizardGprsPage3()
+    : CScriptWizardTxLimitsForm(kWizardGprsTxLimits,
+                                "New Script Wizard (GPRS Tx Limits/Settings)") {}
+
+bool CScriptWizardGprsPage3::OnSetActive() {
+  const CScriptWizardGprsPage2& tx = Sheet()->gprs2;
+  auto ticked = [&tx](size_t row) { return tx.IsDlgButtonChecked(kTxGrid[row].row_id); };
+  ShowEnabling(TxLimitsEnabling(tx.model.values.enable_tx, ticked(0), ticked(4), ticked(2),
+                                ticked(3), ticked(5)));
+  return CScriptWizardPageBase::OnSetActive();
 }
 
 }  // namespace kestrova

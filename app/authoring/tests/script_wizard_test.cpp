@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +30,7 @@
 #include "kui/strings.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/app_environment.h"
+#include "ktest/temp_dir.h"
 
 namespace kestrova {
 namespace {
@@ -461,25 +465,283 @@ TEST_F(ScriptWizardTest, FinishOverAModifiedScriptWithCancelKeepsTheOldOne) {
   FreeCurrentScript();
 }
 
-TEST_F(ScriptWizardTest, AGprsWizardMakesNoScriptYet) {
-  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+// The answers a GPRS wizard without a call gives when every page keeps
+// what it proposes: page 2 with Page Mobile off and GPRS attach on, no GSM
+// Tx or Rx page, GPRS page 2's ticks for no call, BLER on CS4 everywhere.
+WizardAnswers GprsWithoutCallAnswers() {
+  WizardAnswers a = DefaultWizardAnswers();
+  a.page2.gprs_attach = 1;
+  a.page2.page_mobile = 0;
+  a.page2.no_tx_tests = 1;
+  a.page2.no_rx_tests = 1;
+  auto& g2 = a.gprs2;
+  g2.power_level_sel = {1, {0, 0, 0, 1}, {0, 0, 0, 1}};
+  for (WizardMeasureSelection* row : {&g2.power_profile_sel, &g2.timing_sel, &g2.freq_error_sel,
+                                      &g2.rms_phase_sel, &g2.peak_phase_sel}) {
+    *row = {1, {1, 0, 0, 0}, {0, 0, 0, 1}};
+  }
+  a.gprs4.bler_sel.cs4 = {0, 0, 0, 1};
+  return a;
+}
+
+// Page 2 with Page Mobile off and GPRS attach on, the question answered
+// Yes, then page 2a, whose Next shows GPRS page 1 unless `stop_at_2a`.
+void ToGprsWithoutCall(CScriptWizardSheet& sheet, MessageBoxRecorder& boxes,
+                       bool stop_at_2a = false) {
+  sheet.PressButton(kui::PSBTN_NEXT);
+  sheet.PressButton(kui::PSBTN_NEXT);
+  sheet.page2.GetDlgItemAs<QAbstractButton>(1245)->click();  // Page Mobile off
+  sheet.page2.GetDlgItemAs<QAbstractButton>(1668)->click();  // Include GPRS Attach
+  boxes.Answer({kIdYes});
+  sheet.PressButton(kui::PSBTN_NEXT);
+  if (!stop_at_2a) sheet.PressButton(kui::PSBTN_NEXT);
+}
+
+QStringList LabelTexts(QWidget& page) {
+  QStringList texts;
+  for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+  return texts;
+}
+
+TEST_F(ScriptWizardTest, AGprsWizardWithoutACallFinishesWithItsScript) {
+  FreeCurrentScript();
+  std::vector<int> path;
   EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              ToGprsWithoutCall(sheet, boxes_);
+              ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
+              CScriptWizardGprsPage1& g1 = sheet.gprs1;
+              EXPECT_EQ(g1.GetDlgItemText(1660), "30");
+              EXPECT_EQ(g1.GetDlgItemAs<QComboBox>(1661)->currentText(), "Auto");
+              EXPECT_EQ(g1.GetDlgItemAs<QComboBox>(1734)->currentText(), "CS1");
+              EXPECT_EQ(g1.GetDlgItemAs<QComboBox>(1666)->currentText(), "0");
+              EXPECT_EQ(g1.GetDlgItemAs<QComboBox>(1672)->currentText(), "0");
+              sheet.PressButton(kui::PSBTN_BACK);  // no GSM Tx or Rx page
+              EXPECT_EQ(Active(sheet), kWizardSettings);
               sheet.PressButton(kui::PSBTN_NEXT);
-              sheet.PressButton(kui::PSBTN_NEXT);
-              Click(sheet.page2, 1668);  // Include GPRS Attach
-              while (Active(sheet) != kWizardFinish) {
-                const int before = Active(sheet);
+              while (Active(sheet) != kWizardFinish && path.size() < 20) {
+                path.push_back(Active(sheet));
                 sheet.PressButton(kui::PSBTN_NEXT);
-                if (Active(sheet) == before) break;
+                if (path.back() == Active(sheet)) break;
+                if (Active(sheet) == kWizardGprsTx) {
+                  CScriptWizardGprsPage2& g2 = sheet.gprs2;
+                  EXPECT_EQ(g2.IsDlgButtonChecked(1320), 1);  // Power Level: All levels
+                  EXPECT_FALSE(g2.IsControlEnabled(1258));
+                  EXPECT_EQ(g2.IsDlgButtonChecked(1333), 1);  // Freq. Error: first level
+                  EXPECT_EQ(g2.IsDlgButtonChecked(1360), 1);  // ... on all channels
+                  EXPECT_TRUE(g2.IsControlEnabled(1334));
+                }
+                if (Active(sheet) == kWizardGprsRx) {
+                  CScriptWizardGprsPage4& g4 = sheet.gprs4;
+                  EXPECT_FALSE(g4.GetDlgItem(1730)->isHidden());  // Auto
+                  EXPECT_FALSE(g4.IsControlEnabled(1730));        // BER row off
+                  EXPECT_TRUE(g4.IsControlEnabled(1731));         // BLER row on
+                  EXPECT_EQ(g4.IsDlgButtonChecked(1754), 1);      // BLER CS4 All
+                  EXPECT_FALSE(g4.IsControlEnabled(1750));
+                }
+                if (Active(sheet) == kWizardGprsRxSchemes) {
+                  CScriptWizardGprsPage6& g6 = sheet.gprs6;
+                  EXPECT_EQ(g6.GetDlgItemText(1697), "-99");  // GSM900
+                  EXPECT_EQ(g6.GetDlgItemText(1698), "2.44");
+                  EXPECT_EQ(g6.GetDlgItemText(1700), "10.00");
+                  EXPECT_EQ(g6.GetDlgItemText(1705), "400");
+                  EXPECT_FALSE(g6.IsControlEnabled(1698));  // BER row off
+                  EXPECT_TRUE(g6.IsControlEnabled(1704));
+                  EXPECT_TRUE(g6.IsControlEnabled(1690));
+                  EXPECT_FALSE(g6.IsControlEnabled(1692));  // no high band on GSM900
+                }
               }
               ASSERT_EQ(Active(sheet), kWizardFinish);
+              EXPECT_TRUE(LabelTexts(sheet.page5).contains(
+                  "To review and/or modify your settings, press Back"));
               sheet.PressButton(kui::PSBTN_BACK);
-              EXPECT_EQ(Active(sheet), kWizardGprsRx);  // GPRS Rx on, nothing chosen
+              EXPECT_EQ(Active(sheet), kWizardGprsRxSchemes);
               sheet.PressButton(kui::PSBTN_NEXT);
               sheet.PressButton(kui::PSBTN_FINISH);
             }),
+            1);
+  EXPECT_EQ(path, (std::vector<int>{kWizardGprsGeneral, kWizardGprsTx, kWizardGprsTxLimits,
+                                    kWizardGprsRx, kWizardGprsRxSchemes}));
+  const Lines lines = ScriptLines(g_currentScript);
+  EXPECT_EQ(lines, ScriptLines(BuildWizardSteps(GprsWithoutCallAnswers())));
+  for (const char* line : {"GPRS_Set_Attach_Timeout 30", "GPRS_Set_Test_Mode Auto",
+                           "GPRS_Channel_Coding CS4", "GPRS_Measure_RxBLER"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_TRUE(g_scriptPath.empty());
+  ASSERT_EQ(boxes_.count(), 1u);  // page 2's question alone
+  FreeCurrentScript();
+}
+
+TEST_F(ScriptWizardTest, TheWizardsScriptSavesWithCrLfAndLoadsBack) {
+  FreeCurrentScript();
+  ASSERT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+              sheet.PressButton(kui::PSBTN_FINISH);
+            }),
+            1);
+  ktest::TempDir dir;
+  const std::string path = dir.Join("wizard.seq");
+  ScriptServices().file_dialog = [&path](const FileDialogRequest&, std::string* chosen) {
+    *chosen = path;
+    return true;
+  };
+  EXPECT_EQ(SaveScriptAs(), 1);
+  ScriptServices().file_dialog = nullptr;
+  std::string expected;
+  const Lines lines = ScriptLines(BuildWizardSteps(DefaultWizardAnswers()));
+  for (const std::string& line : lines) expected += line + "\r\n";
+  EXPECT_EQ(ktest::ReadFile(path), expected);
+  EXPECT_EQ(expected.substr(0, 38), "Print_Header\r\nSet_RF_Gen_Level -80.0\r\n");
+  EXPECT_EQ(g_scriptModified, 0);
+  FreeCurrentScript();
+  ASSERT_EQ(LoadScriptFile(path), 1);
+  EXPECT_EQ(ScriptLines(g_currentScript), lines);
+  EXPECT_EQ(boxes_.count(), 0u);
+  FreeCurrentScript();
+}
+
+// GPRS pages 1, 3, 5 and 6 took any number, and the saved script did not
+// load back.
+TEST_F(ScriptWizardTest, Issue21_GprsPagesRefuseValuesAScriptCannotHold) {
+  FreeCurrentScript();
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              ToGprsWithoutCall(sheet, boxes_);
+              ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
+              Type(sheet.gprs1, 1660, "0");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              EXPECT_EQ(Active(sheet), kWizardGprsGeneral);
+              EXPECT_EQ(sheet.gprs1.GetDlgItemText(1660), "0");
+              Type(sheet.gprs1, 1660, "x");  // kui's prompt
+              sheet.PressButton(kui::PSBTN_NEXT);
+              EXPECT_EQ(Active(sheet), kWizardGprsGeneral);
+              Type(sheet.gprs1, 1660, "45");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsTxLimits);
+              Type(sheet.gprs3, 1223, "-20");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              EXPECT_EQ(Active(sheet), kWizardGprsTxLimits);
+              Type(sheet.gprs3, 1223, "20");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsRx);
+              Click(sheet.gprs4, 1674);  // RxLEV on: page 5 shows
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsRxLimits);
+              EXPECT_TRUE(sheet.gprs5.IsControlEnabled(1446));
+              EXPECT_FALSE(sheet.gprs5.IsControlEnabled(1102));  // RxQUAL row off
+              Type(sheet.gprs5, 1446, "0");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              EXPECT_EQ(Active(sheet), kWizardGprsRxLimits);
+              Type(sheet.gprs5, 1446, "-12.0");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsRxSchemes);
+              Type(sheet.gprs6, 1690, "-45.25");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              EXPECT_EQ(Active(sheet), kWizardGprsRxSchemes);
+              EXPECT_EQ(sheet.gprs6.GetDlgItemText(1690), "-45.25");
+              Type(sheet.gprs6, 1690, "-40");
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardFinish);
+              sheet.PressButton(kui::PSBTN_FINISH);
+            }),
+            1);
+  const std::vector<RecordedBox> boxes = boxes_.boxes();
+  ASSERT_EQ(boxes.size(), 5u);  // page 2's question first
+  EXPECT_EQ(boxes[1].text, "Iinvalid GPRS Attach Timeout Value");
+  EXPECT_EQ(boxes[1].caption, "Syntax Error ...");
+  EXPECT_EQ(boxes[2].text, "Invalid RMS Phase Burst Value ");
+  EXPECT_EQ(boxes[3].text, "Invalid Gen Level Increment:- 0");
+  EXPECT_EQ(boxes[4].text, "Invalid Rf level :- 45.25");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text, "Please enter an integer.");
+  const Lines lines = ScriptLines(g_currentScript);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GPRS_Set_Attach_Timeout 45"), lines.end());
+  // Saved, it loads back as the same steps.
+  ktest::TempDir dir;
+  const std::string path = dir.Join("gprs.seq");
+  ASSERT_EQ(WriteScriptFile(g_currentScript, path), 1);
+  FreeCurrentScript();
+  ASSERT_EQ(LoadScriptFile(path), 1);
+  EXPECT_EQ(ScriptLines(g_currentScript), lines);
+  FreeCurrentScript();
+}
+
+TEST_F(ScriptWizardTest, GprsRxPageInModeAGreysBerAndHidesTheModeBoxes) {
+  NewScript([&](CScriptWizardSheet& sheet) {
+    ToGprsWithoutCall(sheet, boxes_);
+    ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
+    Choose(sheet.gprs1, 1661, 0);  // mode A
+    sheet.PressButton(kui::PSBTN_NEXT);
+    Click(sheet.gprs2, 1251);  // GPRS Tx off: the limits page is passed
+    EXPECT_FALSE(sheet.gprs2.IsControlEnabled(1079));
+    EXPECT_EQ(sheet.gprs2.IsDlgButtonChecked(1079), 1);  // the tick stays
+    sheet.PressButton(kui::PSBTN_NEXT);
+    ASSERT_EQ(Active(sheet), kWizardGprsRx);
+    CScriptWizardGprsPage4& g4 = sheet.gprs4;
+    EXPECT_TRUE(g4.GetDlgItem(1730)->isHidden());
+    EXPECT_TRUE(g4.GetDlgItem(1731)->isHidden());
+    EXPECT_FALSE(g4.IsControlEnabled(1675));
+    EXPECT_TRUE(g4.IsControlEnabled(1674));
+    sheet.PressButton(kui::PSBTN_BACK);
+    EXPECT_EQ(Active(sheet), kWizardGprsTx);
+    sheet.PressButton(kui::PSBTN_CANCEL);
+  });
+}
+
+// GPRS page 5 shows its built-in values whatever the source of page 1.
+TEST_F(ScriptWizardTest, CancelOnGprsPage5ChangesNothing) {
+  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+  g_scriptPath = "/scripts/old.seq";
+  g_scriptModified = 1;
+  cfg::GPRS_AttachTimeout = 50;
+  cfg::RxLevLo = 9;
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              ToGprsWithoutCall(sheet, boxes_, true);
+              // The pages not shown yet take the stored initial settings.
+              g_wizardDefaultsSource = kWizardSourceInitial;
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
+              EXPECT_EQ(sheet.gprs1.GetDlgItemText(1660), "50");
+              Type(sheet.gprs1, 1666, "33");  // no entry shows it
+              for (int i = 0; i < 3; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsRx);
+              EXPECT_EQ(sheet.gprs1.model.values.ra_code_index, -1);
+              Click(sheet.gprs4, 1677);  // RxQUAL on
+              sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardGprsRxLimits);
+              EXPECT_EQ(sheet.gprs5.GetDlgItemText(1157), "4");
+              EXPECT_EQ(sheet.gprs5.GetDlgItemText(1444), "-48.5");
+              EXPECT_FALSE(sheet.gprs5.IsControlEnabled(1444));  // RxLEV row off
+              EXPECT_TRUE(sheet.gprs5.IsControlEnabled(1102));
+              sheet.PressButton(kui::PSBTN_CANCEL);
+            }),
+            0);
+  cfg::GPRS_AttachTimeout = 30;
+  cfg::RxLevLo = 4;
+  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
+  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
+  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_EQ(boxes_.count(), 1u);  // page 2's question alone
+  FreeCurrentScript();
+}
+
+TEST_F(ScriptWizardTest, CancelOnTheFinishPageChangesNothing) {
+  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
+  g_scriptPath = "/scripts/old.seq";
+  g_scriptModified = 0;
+  EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
+              for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
+              ASSERT_EQ(Active(sheet), kWizardFinish);
+              EXPECT_TRUE(sheet.Button(kui::ID_WIZNEXT)->isHidden() ||
+                          !sheet.Button(kui::ID_WIZNEXT)->isEnabled());
+              sheet.PressButton(kui::PSBTN_CANCEL);
+            }),
             0);
   EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
+  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
+  EXPECT_EQ(g_scriptModified, 0);
+  EXPECT_EQ(boxes_.count(), 0u);
   FreeCurrentScript();
 }
 

@@ -17,6 +17,7 @@
 #include "core/script_engine.h"
 #include "core/settings.h"
 #include "core/testset_session.h"
+#include "recorded_reads.h"
 
 namespace kestrova {
 namespace {
@@ -338,27 +339,6 @@ TEST_F(WizardPage2Lists, RegistrationRule) {
   EXPECT_TRUE(page.ApplyRegistrationRule());
   EXPECT_EQ(page.gprs_attach, 0);  // enabled again, still unticked
 }
-
-// Reads of the test set: the names in order; the ones named in `fail`
-// answer an error and are not made.
-class RecordedReads final : public TestSetCallObserver {
- public:
-  explicit RecordedReads(std::vector<std::string> fail = {}) : fail_(std::move(fail)) {
-    SetTestSetCallObserver(this);
-  }
-  ~RecordedReads() override { SetTestSetCallObserver(nullptr); }
-  std::optional<int> BeforeCall(std::string_view name, std::string_view) override {
-    names.emplace_back(name);
-    for (const std::string& f : fail_) {
-      if (f == name) return 1;
-    }
-    return std::nullopt;
-  }
-  std::vector<std::string> names;
-
- private:
-  std::vector<std::string> fail_;
-};
 
 TEST_F(WizardPage2Lists, CurrentSettingsReadTheTestSetAndTheSmsTextInForce) {
   g_mtSmsText = "Text in force";
