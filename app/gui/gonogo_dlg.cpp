@@ -167,8 +167,10 @@ void CGoNogoDlg::ApplyEnlargedFont() {
   big.setStretch(120);
   big.setWeight(static_cast<QFont::Weight>(std::min(900, static_cast<int>(big.weight()) * 14 / 10)));
   for (int id : {IDC_GONOGO_STATUS, IDC_GONOGO_FRAME, IDC_GONOGO_ACTION}) GetDlgItem(id)->setFont(big);
-  // The group box's font would reach every label inside it.
-  const QFont plain = font();
+  // The group box's font would reach every label inside it; a font with
+  // nothing marked as set would still inherit it.
+  QFont plain = font();
+  plain.setResolveMask(QFont::AllPropertiesResolved);
   for (int id : {IDC_GONOGO_RESULT, IDC_GONOGO_TYPE, IDC_GONOGO_SCRIPT}) GetDlgItem(id)->setFont(plain);
 }
 

@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <atomic>
 #include <filesystem>
 
 #include "cdlib.h"
 #include "command_states.h"
 #include "core/config_dirs.h"
 #include "core/current_script.h"
+#include "core/current_unit.h"
+#include "debug_trace.h"
+#include "service_windows.h"
 #include "core/password.h"
 #include "core/results_store.h"
 #include "core/run_services.h"
@@ -352,6 +356,81 @@ TEST_F(GoNogoWindow, KeysGoToTheFunctionKeysFirst) {
   QTest::keyClick(&g, Qt::Key_Return);
   EXPECT_TRUE(g.isVisible());
   EXPECT_EQ(g.GetState(), kGoNogoClear);
+}
+
+TEST_F(GoNogoWindow, F5StartsTheControlScriptsOnlyWhenReady) {
+  auto dlg = StartWindow(1, 1);
+  CGoNogoDlg& g = dlg->gonogo();
+  const RunServices saved = RunHooks();
+  std::atomic<int> opens{0};
+  // The test set refuses: the run ends at once, aborted.
+  RunHooks().open_test_set = [&] {
+    ++opens;
+    return false;
+  };
+  ASSERT_EQ(dlg->SetCurrentMobile("352099001761481", -1, 0), 1);
+  QTest::keyClick(&g, Qt::Key_F5);
+  EXPECT_TRUE(dlg->GetCurrentImei(nullptr, 0) == 0 && TheCurrentUnit().imei_text().empty())
+      << "a new run in Go/NoGo mode starts without a unit";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g.GetState() == kGoNogoClear; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->run_control().idle_event().IsSet(); }, 5000));
+  EXPECT_EQ(opens.load(), 1);
+  EXPECT_EQ(g.GetDlgItemText(IDC_GONOGO_RESULT), Str(30027));
+  EXPECT_EQ(g.status_picture().state(), kPictureAbort);
+  EXPECT_FALSE(g.status_picture().timer_running());
+
+  // Not ready: F5 is taken and starts nothing.
+  QTest::keyClick(&g, Qt::Key_F5);
+  QTest::qWait(50);
+  EXPECT_EQ(opens.load(), 1);
+  EXPECT_EQ(g.GetState(), kGoNogoClear);
+  RunHooks() = saved;
+  TestRuns().DeleteAllRuns(nullptr, false);
+}
+
+TEST_F(GoNogoWindow, NotesButtonFontAndAnimation) {
+  cfg::UseGoNogoNotes = 0;
+  auto dlg = StartWindow(1, 1);
+  CGoNogoDlg& g = dlg->gonogo();
+  EXPECT_FALSE(Shown(g, IDC_GONOGO_NOTES));
+  cfg::UseGoNogoNotes = 1;
+  cfg::NotesTitle = "Job &Sheet";
+  g.OnConfigurationChanged();
+  EXPECT_TRUE(Shown(g, IDC_GONOGO_NOTES));
+  EXPECT_EQ(g.GetDlgItemText(IDC_GONOGO_NOTES), "Job &Sheet");
+
+  // The instruction line and the button are larger and heavier than the
+  // other lines.
+  const QFont big = g.GetDlgItem(IDC_GONOGO_STATUS)->font();
+  const QFont plain = g.GetDlgItem(IDC_GONOGO_TYPE)->font();
+  EXPECT_GT(big.pointSizeF(), plain.pointSizeF());
+  EXPECT_GT(big.weight(), plain.weight());
+  EXPECT_EQ(g.GetDlgItem(IDC_GONOGO_ACTION)->font(), big);
+
+  // Idle has two frames and steps them; a result has one and stands.
+  CStatusAnimation& picture = g.status_picture();
+  EXPECT_EQ(picture.state(), kPictureIdle);
+  EXPECT_TRUE(picture.timer_running());
+  g.SetGoNogoState(kGoNogoTesting);
+  EXPECT_EQ(picture.frame_count(kPictureRun), 16);
+  EXPECT_TRUE(picture.timer_running());
+  picture.OnTimer();
+  EXPECT_EQ(picture.frame(), 1);
+  EXPECT_NE(picture.CurrentFrame(), BuiltinStatusFrames(kPictureRun).frames[0]);
+  g.SetGoNogoState(kGoNogoClear);
+  EXPECT_EQ(picture.frame(), 0);
+  EXPECT_FALSE(picture.timer_running());
+}
+
+TEST_F(GoNogoWindow, HiddenCommandShowsTheTraceWindow) {
+  InstallTraceHooks();  // as the program does at its start
+  auto dlg = StartWindow(1, 1);
+  ASSERT_EQ(CurrentDebugWindow(), nullptr);
+  dlg->OnMenuCommand(ID_SHOW_DEBUG_WINDOW);
+  ASSERT_NE(CurrentDebugWindow(), nullptr);
+  EXPECT_TRUE(CurrentDebugWindow()->isVisible());
+  delete CurrentDebugWindow();
+  RemoveTraceHooks();
 }
 
 }  // namespace

@@ -159,6 +159,27 @@ TEST(GoNogoModel, SelectedCableTableFallsBackToTheOnlyEntry) {
   }
 }
 
+TEST(GoNogoModel, MenuForwardersAndTheirPasswordGuard) {
+  struct Case { const char* why; int id; GoNogoForward want; };
+  const Case kCases[] = {
+      {"Run Control Script(s)", 25855, kForwarded},
+      {"Abort script", 25779, kForwarded},
+      {"Display Test Set Information", 25814, kForwarded},
+      {"Print Setup, Reports", 25842, kForwarded},
+      {"System Configuration", 25795, kBehindPassword},
+      {"Use simulated testset", 25808, kBehindPassword},
+      {"Load Settings File", 25849, kBehindPassword},
+      {"Printer Fonts, Huge", 25848, kBehindPassword},
+      {"Run script: advanced mode only", 25778, kNotForwarded},
+      {"Manual Mode: advanced mode only", 25792, kNotForwarded},
+      {"Done: advanced mode only", 25839, kNotForwarded},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(GoNogoForwarding(c.id), c.want);
+  }
+}
+
 TEST(GoNogoModel, WidthAndHeightRule) {
   struct Case { const char* text; int own, want; };
   const Case kCases[] = {
