@@ -118,6 +118,15 @@ std::string SelectedCableTable(const std::vector<std::string>& tables, int selec
   return std::string();
 }
 
+int GoNogoExitQuestion(int state) {
+  switch (state) {
+    case kGoNogoTesting: return 30070;
+    case kGoNogoResult: return 30071;
+    case kGoNogoBusy: return 30072;
+    default: return 0;
+  }
+}
+
 GoNogoForward GoNogoForwarding(int command_id) {
   static constexpr struct {
     int id;

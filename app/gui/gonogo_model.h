@@ -82,6 +82,11 @@ int CableTableSelection(const std::vector<std::string>& tables,
 // entry of a one-entry list; else empty.
 std::string SelectedCableTable(const std::vector<std::string>& tables, int selected);
 
+// The exit question in Go/NoGo mode, by the window's state: its text id,
+// 0 for none (testing 30070, a result not printed or saved 30071, printing
+// or saving 30072).
+int GoNogoExitQuestion(int state);
+
 // How menu 260 passes a command on to the main window: not at all, at once,
 // or only after the advanced-mode password (when one is stored).
 enum GoNogoForward : int { kNotForwarded = 0, kForwarded, kBehindPassword };

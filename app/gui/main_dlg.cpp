@@ -672,7 +672,10 @@ void CMainDlg::PostClose() {
 
 bool CMainDlg::AskExitQuestion(bool run_active) {
   int text_id = 0;
-  if (run_active) {
+  if (m_bGoNogoMode != 0) {
+    // The window's state tells what would be lost, a run in progress too.
+    text_id = GoNogoExitQuestion(gonogo_->GetState());
+  } else if (run_active) {
     text_id = 30070;  // "Test in progress - Are you sure you wish to exit ?"
   } else if (m_bGoNogoMode == 0 &&
              (TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0)) {

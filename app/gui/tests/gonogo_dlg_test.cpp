@@ -17,6 +17,7 @@
 #include "core/config_dirs.h"
 #include "core/current_script.h"
 #include "core/current_unit.h"
+#include "core/message_box.h"
 #include "debug_trace.h"
 #include "service_windows.h"
 #include "core/password.h"
@@ -420,6 +421,29 @@ TEST_F(GoNogoWindow, NotesButtonFontAndAnimation) {
   g.SetGoNogoState(kGoNogoClear);
   EXPECT_EQ(picture.frame(), 0);
   EXPECT_FALSE(picture.timer_running());
+}
+
+TEST_F(GoNogoWindow, ExitAsksByTheWindowsState) {
+  auto dlg = StartWindow(1, 1);
+  CGoNogoDlg& g = dlg->gonogo();
+  // Runs on the page ask nothing in Go/NoGo mode while the window is ready
+  // or cleared.
+  AddRun(1, 0);
+  EXPECT_TRUE(dlg->AskExitQuestion(false));
+  EXPECT_TRUE(ui_.boxes().empty());
+  cfg::PrintResultsFail = 1;
+  g.TakeLastRunOutcome();
+  g.SetGoNogoState(kGoNogoResult);  // failed, to be printed
+  ASSERT_EQ(g.GetState(), kGoNogoResult);
+  ui_.AnswerBoxes({kIdNo});
+  EXPECT_FALSE(dlg->AskExitQuestion(false));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.last_box().text, Str(30071));
+  g.SetGoNogoState(kGoNogoBusy);
+  ui_.AnswerBoxes({kIdYes});
+  EXPECT_TRUE(dlg->AskExitQuestion(false));
+  EXPECT_EQ(ui_.last_box().text, Str(30072));
+  TestRuns().DeleteAllRuns(nullptr, false);
 }
 
 TEST_F(GoNogoWindow, HiddenCommandShowsTheTraceWindow) {

@@ -159,6 +159,14 @@ TEST(GoNogoModel, SelectedCableTableFallsBackToTheOnlyEntry) {
   }
 }
 
+TEST(GoNogoModel, ExitQuestionByState) {
+  const int kWant[] = {0, 30070, 30071, 0, 30072};
+  for (int state = kGoNogoReady; state <= kGoNogoBusy; ++state) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(GoNogoExitQuestion(state), kWant[state]);
+  }
+}
+
 TEST(GoNogoModel, MenuForwardersAndTheirPasswordGuard) {
   struct Case { const char* why; int id; GoNogoForward want; };
   const Case kCases[] = {
