@@ -53,6 +53,8 @@ class CGoNogoDlg : public kui::Dialog, public GoNogoView {
   bool OnInitDialog() override;
   void OnOK() override {}      // Enter does nothing
   void OnCancel() override {}  // nor does Esc (the function keys have it first)
+  // The operator of Go/NoGo mode gets no help pages.
+  void OnHelp() override {}
 
   // --- GoNogoView (requests 100, 103, 105, 107) ---
   void SetScriptName(const char* path) override;

@@ -29,6 +29,7 @@
 #include "core/testset_session.h"
 #include "core/ui_requests.h"
 #include "gui_fixture.h"
+#include "kui/help.h"
 #include "password_dlg.h"
 #include "status_animation.h"
 
@@ -355,6 +356,13 @@ TEST_F(GoNogoWindow, KeysGoToTheFunctionKeysFirst) {
   EXPECT_FALSE(dlg->run_control().RunActive());
   QTest::keyClick(&g, Qt::Key_Escape);
   QTest::keyClick(&g, Qt::Key_Return);
+  auto topic = [] {
+    kui::HelpWindow* help = kui::HelpWindow::Instance(false);
+    return help != nullptr && help->isVisible() ? help->CurrentTopic() : -2;
+  };
+  const int before = topic();
+  QTest::keyClick(&g, Qt::Key_F1);
+  EXPECT_EQ(topic(), before) << "no help in Go/NoGo mode";
   EXPECT_TRUE(g.isVisible());
   EXPECT_EQ(g.GetState(), kGoNogoClear);
 }
