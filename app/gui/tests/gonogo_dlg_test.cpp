@@ -434,6 +434,7 @@ TEST_F(GoNogoWindow, NotesButtonFontAndAnimation) {
 TEST_F(GoNogoWindow, ExitAsksByTheWindowsState) {
   auto dlg = StartWindow(1, 1);
   CGoNogoDlg& g = dlg->gonogo();
+  ui_.Clear();  // the test registry names no configuration directory
   // Runs on the page ask nothing in Go/NoGo mode while the window is ready
   // or cleared.
   AddRun(1, 0);
