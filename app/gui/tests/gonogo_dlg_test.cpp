@@ -107,6 +107,20 @@ TEST_F(GoNogoWindow, RunSideSetsStatesThroughTheBridge) {
   TestRuns().DeleteAllRuns(nullptr, false);
 }
 
+TEST_F(GoNogoWindow, Issue19_ARunLeftOpenShowsAsFailed) {
+  auto dlg = StartWindow(1, 1);
+  CGoNogoDlg& g = dlg->gonogo();
+  TestRuns().StartRun("x.seq", RunIdentity{});  // never ended
+  OnWorker([] {
+    UiShowLastRunStatus();
+    UiSetGoNogoState(kGoNogoResult);
+  });
+  EXPECT_EQ(g.outcome(), kOutcomeFailed);
+  EXPECT_EQ(g.GetDlgItemText(IDC_GONOGO_RESULT), Str(30026));
+  EXPECT_EQ(g.status_picture().state(), kPictureFail);
+  TestRuns().DeleteAllRuns(nullptr, false);
+}
+
 TEST_F(GoNogoWindow, ShowingOrHidingResetsToReady) {
   auto dlg = StartWindow(1, 1);
   CGoNogoDlg& g = dlg->gonogo();
@@ -118,6 +132,10 @@ TEST_F(GoNogoWindow, ShowingOrHidingResetsToReady) {
   dlg->OnMenuCommand(ID_USE_GONOGO_MODE);
   EXPECT_TRUE(g.isVisible());
   EXPECT_EQ(g.GetState(), kGoNogoReady);
+  // It covers the main window whatever size the operator gives that.
+  dlg->resize(dlg->maximumWidth() - 50, dlg->maximumHeight() - 40);
+  EXPECT_EQ(g.size(), dlg->size());
+  EXPECT_GE(dlg->minimumWidth(), g.recorded_minimum().width());
 }
 
 TEST_F(GoNogoWindow, CableTablesFromTheIndexFile) {
