@@ -27,8 +27,8 @@ GoNogoPrintSave GoNogoPrintSave::FromSettings() {
   return f;
 }
 
-GoNogoView GoNogoModel::SetState(int state, const GoNogoPrintSave& flags) {
-  GoNogoView v;
+GoNogoDisplay GoNogoModel::SetState(int state, const GoNogoPrintSave& flags) {
+  GoNogoDisplay v;
   v.state = state;
   if (state == kGoNogoResult) {
     print_ = save_ = false;
@@ -101,6 +101,62 @@ GoNogoControls GoNogoControlsFor(int state, size_t cable_tables, bool use_notes)
   c.table_enabled = c.table_visible && state == kGoNogoReady;
   c.notes_visible = use_notes;
   return c;
+}
+
+int CableTableSelection(const std::vector<std::string>& tables,
+                        const std::optional<std::string>& previous) {
+  if (!previous) return tables.empty() ? -1 : 0;
+  for (size_t i = tables.size(); i-- > 0;) {
+    if (tables[i] == *previous) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string SelectedCableTable(const std::vector<std::string>& tables, int selected) {
+  if (selected >= 0 && static_cast<size_t>(selected) < tables.size()) return tables[selected];
+  if (selected < 0 && tables.size() == 1) return tables.front();
+  return std::string();
+}
+
+int GoNogoExitQuestion(int state) {
+  switch (state) {
+    case kGoNogoTesting: return 30070;
+    case kGoNogoResult: return 30071;
+    case kGoNogoBusy: return 30072;
+    default: return 0;
+  }
+}
+
+GoNogoForward GoNogoForwarding(int command_id) {
+  static constexpr struct {
+    int id;
+    GoNogoForward how;
+  } kTable[] = {
+      {25842, kForwarded},       // Print Setup, Reports
+      {25846, kForwarded},       // Print Setup, Warranty Claim/Local Forms
+      {25855, kForwarded},       // Run Control Script(s)
+      {25779, kForwarded},       // Abort script
+      {25841, kForwarded},       // Halt Communications
+      {25794, kForwarded},       // (Re)Initialise Test Set
+      {25814, kForwarded},       // Display Test Set Information
+      {57665, kForwarded},       // Exit
+      {57664, kForwarded},       // About
+      {25849, kBehindPassword},  // Load Settings File
+      {25850, kBehindPassword},  // Save Settings File
+      {25780, kBehindPassword},  // Current Settings
+      {25789, kBehindPassword},  // Initial Settings
+      {25795, kBehindPassword},  // System Configuration
+      {25845, kBehindPassword},  // Configure Claim Forms
+      {25810, kBehindPassword},  // Printer Fonts: Normal
+      {25811, kBehindPassword},  // Small
+      {25812, kBehindPassword},  // Large
+      {25848, kBehindPassword},  // Huge
+      {25808, kBehindPassword},  // Use simulated testset
+  };
+  for (const auto& row : kTable) {
+    if (row.id == command_id) return row.how;
+  }
+  return kNotForwarded;
 }
 
 int LayoutDrawnSize(const std::string& percent_text, int own) {

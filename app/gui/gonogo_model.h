@@ -11,7 +11,9 @@
 //  2. State 4 keeps the print and save flags of the last state 2.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/results_store.h"
 
@@ -39,7 +41,7 @@ struct GoNogoPrintSave {
 };
 
 // What the window shows in one state.
-struct GoNogoView {
+struct GoNogoDisplay {
   int state = kGoNogoReady;  // 2 becomes 3 when there is nothing to print or save
   int picture = -1;          // -1: unchanged
   int action_text = 0;       // string id, 0: empty
@@ -52,16 +54,16 @@ struct GoNogoView {
 class GoNogoModel {
  public:
   // SetGoNogoState: the view of `state` under the current outcome.
-  GoNogoView SetState(int state, const GoNogoPrintSave& flags);
+  GoNogoDisplay SetState(int state, const GoNogoPrintSave& flags);
   void SetOutcome(int outcome) { outcome_ = outcome; }
   int outcome() const { return outcome_; }
   int state() const { return view_.state; }
-  const GoNogoView& view() const { return view_; }
+  const GoNogoDisplay& view() const { return view_; }
 
  private:
   int outcome_ = kOutcomeNone;
   bool print_ = false, save_ = false;  // of the last state 2
-  GoNogoView view_;
+  GoNogoDisplay view_;
 };
 
 // Which controls UpdateControls shows.
@@ -70,6 +72,25 @@ struct GoNogoControls {
       table_enabled, notes_visible;
 };
 GoNogoControls GoNogoControlsFor(int state, size_t cable_tables, bool use_notes);
+
+// FillCableTableCombo's choice after a refill with `tables`: the last entry
+// equal (with case) to `previous`, none (-1) when it is gone; with nothing
+// selected before, entry 0 (-1 for an empty list).
+int CableTableSelection(const std::vector<std::string>& tables,
+                        const std::optional<std::string>& previous);
+// GetSelectedCableTable: the entry at `selected`; with no selection the only
+// entry of a one-entry list; else empty.
+std::string SelectedCableTable(const std::vector<std::string>& tables, int selected);
+
+// The exit question in Go/NoGo mode, by the window's state: its text id,
+// 0 for none (testing 30070, a result not printed or saved 30071, printing
+// or saving 30072).
+int GoNogoExitQuestion(int state);
+
+// How menu 260 passes a command on to the main window: not at all, at once,
+// or only after the advanced-mode password (when one is stored).
+enum GoNogoForward : int { kNotForwarded = 0, kForwarded, kBehindPassword };
+GoNogoForward GoNogoForwarding(int command_id);
 
 // The Width/Height rule of the layout files: exactly "100.0" keeps `own`;
 // any other text is read as its leading decimal number (none: 0) and the

@@ -32,6 +32,7 @@
 #include "core/settings.h"
 #include "core/string_table.h"
 #include "details_page.h"
+#include "gonogo_dlg.h"
 #include "kui/help.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
@@ -58,45 +59,6 @@ QString FileNamePart(const std::string& path) {
 
 QWidget* OwnerWindow() { return g_pOwnerWnd; }
 
-// The Go/NoGo window's place in the main window until the window itself is
-// built: it covers the main window, shows the status text and the unit, and
-// offers the way back to advanced mode (behind the password when one is
-// stored).
-class GoNogoStandIn : public QWidget {
- public:
-  explicit GoNogoStandIn(CMainDlg* main) : QWidget(main) {
-    setObjectName(QStringLiteral("gonogo_window"));
-    setAutoFillBackground(true);
-    status_ = new QLabel(this);
-    status_->setAlignment(Qt::AlignCenter);
-    QFont big = status_->font();
-    big.setPointSizeF(big.pointSizeF() * 2);
-    status_->setFont(big);
-    auto* title = new QLabel(QStringLiteral("Go/NoGo"), this);
-    title->setAlignment(Qt::AlignCenter);
-    auto* advanced = new QPushButton(QStringLiteral("Use &Advanced Mode"), this);
-    advanced->setObjectName(QStringLiteral("use_advanced_mode"));
-    connect(advanced, &QPushButton::clicked, [main] {
-      if (!ReadUiPassword().empty() && !AskAdvancedPassword(OwnerWindow(), kStrPasswordPromptLeaveGoNogo)) {
-        return;
-      }
-      main->EnterAdvancedMode();
-    });
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    layout->addWidget(status_);
-    layout->addStretch(1);
-    layout->addWidget(advanced, 0, Qt::AlignRight);
-    hide();
-  }
-  void SetStatus(const QString& text) { status_->setText(text); }
-  QString Status() const { return status_->text(); }
-
- private:
-  QLabel* status_ = nullptr;
-};
-
 CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, parent) {
   if (link == nullptr) {
     own_link_ = std::make_unique<SessionTestSetLink>();
@@ -108,7 +70,7 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   BuildControls();
   BuildMenu();
   WireCommands();
-  gonogo_ = new GoNogoStandIn(this);
+  gonogo_ = new CGoNogoDlg(*this);
   // A new window starts without a unit; the pages are ready before the
   // first request can reach them.
   TheCurrentUnit().Reset();
@@ -134,6 +96,9 @@ CMainDlg::~CMainDlg() {
   TheCurrentUnit().SetView(nullptr);
   TheCurrentUnit().Reset();
   if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
+  // It holds this window; no request may find it once the members are gone.
+  delete gonogo_;
+  gonogo_ = nullptr;
 }
 
 void CMainDlg::BuildControls() {
@@ -276,6 +241,9 @@ void CMainDlg::BuildMenu() {
   };
   menu_handlers_[ID_HELP_FINDER] = [] { kui::ShowHelp(0); };
   menu_handlers_[ID_USE_GONOGO_MODE] = [this] { EnterGoNogoMode(); };
+  menu_handlers_[ID_SHOW_DEBUG_WINDOW] = [] {
+    if (AppHooks().show_debug_window) AppHooks().show_debug_window();
+  };
   menu_handlers_[ID_SHOW_DETAILS] = [this] { ShowView(kTabDetails); };
   menu_handlers_[ID_SHOW_AUTO_RESULTS] = [this] { ShowView(kTabAutoResults); };
   menu_handlers_[ID_SHOW_MANUAL_DISPLAY] = [this] {
@@ -321,6 +289,7 @@ bool CMainDlg::OnInitDialog() {
   SetCurrentMobile(nullptr, 0, 0);
   SetDlgItemText(IDC_SCRIPT_NAME, QString());
   SetDlgItemText(IDC_LINK_STATUS, QString());
+  gonogo_->OnInitDialog();
   UpdateCommandStates();
   return true;
 }
@@ -389,7 +358,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {
   kui::Dialog::resizeEvent(event);
-  if (gonogo_ != nullptr) gonogo_->setGeometry(rect());
+  if (gonogo_ != nullptr) gonogo_->OnParentSize(width(), height());
   if (m_bGoNogoMode != 0 && m_firstShowState > 0) gonogo_size_ = size();
 }
 
@@ -403,11 +372,12 @@ void CMainDlg::EnterGoNogoMode() {
   }
   if (AppHooks().check_gonogo_printers) AppHooks().check_gonogo_printers();
   m_bGoNogoMode = 1;
-  setMinimumSize(gonogo_->minimumSizeHint());
+  gonogo_->RecordLayout();
+  setMinimumSize(gonogo_->recorded_minimum().boundedTo(advanced_size_));
   setMaximumSize(advanced_size_);
   resize(gonogo_size_.boundedTo(advanced_size_));
-  gonogo_->setGeometry(rect());
-  gonogo_->SetStatus(GetDlgItemText(IDC_STATUS1));
+  gonogo_->OnParentSize(width(), height());
+  gonogo_->SetStatusText(GetDlgItemText(IDC_STATUS1));
   gonogo_->show();
   gonogo_->raise();
   g_pOwnerWnd = gonogo_;
@@ -487,7 +457,7 @@ void CMainDlg::RemoveManualTab() {
 void CMainDlg::ShowStatusLines() {
   SetDlgItemText(IDC_STATUS1, QString::fromStdString(status_.line1()));
   SetDlgItemText(IDC_STATUS2, QString::fromStdString(status_.line2()));
-  gonogo_->SetStatus(QString::fromStdString(status_.line1()));
+  gonogo_->SetStatusText(QString::fromStdString(status_.line1()));
 }
 
 void CMainDlg::SetStatusText(int string_id) {
@@ -548,6 +518,7 @@ void CMainDlg::ShowMobileType() {
   std::string text = unit.manufacturer();
   const std::string type = unit.type();
   if (!type.empty()) text += " (" + type + ")";
+  gonogo_->SetTypeText(QString::fromStdString(text));
   SetDlgItemText(IDC_MOBILE_TYPE, text.empty() ? Str(27424) : QString::fromStdString(text));
 }
 
@@ -574,6 +545,7 @@ void CMainDlg::UnitRewritten(const std::string& formatted) {
 void CMainDlg::ShowUnit(const std::string& formatted) {
   imei_text_ = formatted;
   SetDlgItemText(IDC_IMEI, QString::fromStdString(formatted));
+  gonogo_->SetImeiText(QString::fromStdString(formatted));
   ShowMobileType();
   UpdateTitle(imei_text_);
   UpdateCommandStates();
@@ -586,6 +558,8 @@ void CMainDlg::UnitCleared(bool keep_last_run) {
   repair_tree_->clear();
   auto_results_->SetUnit(std::string(), keep_last_run, true);
   SetDlgItemText(IDC_MOBILE_TYPE, QString());
+  gonogo_->SetTypeText(QString());
+  gonogo_->SetImeiText(QString());
   run_control_->UnitCleared();
   UpdateTitle(imei_text_);
   UpdateCommandStates();
@@ -626,6 +600,7 @@ CommandInputs CMainDlg::CurrentInputs() const {
   in.soft_mode = cfg::SoftMode != 0;
   in.hints = hints_wnd_ != nullptr && hints_wnd_->shown();
   in.imei_button = imei_button_enabled_;
+  in.gonogo_state = gonogo_ != nullptr ? gonogo_->GetState() : 0;
   return in;
 }
 
@@ -641,6 +616,7 @@ void CMainDlg::UpdateCommandStates() {
       action->setChecked(MainCommandChecked(id, in));
     }
   }
+  if (gonogo_ != nullptr) gonogo_->UpdateMenu(in);
 }
 
 bool CMainDlg::ManualButtonEnabled() { return IsControlEnabled(IDC_MANUAL_MODE); }
@@ -696,7 +672,10 @@ void CMainDlg::PostClose() {
 
 bool CMainDlg::AskExitQuestion(bool run_active) {
   int text_id = 0;
-  if (run_active) {
+  if (m_bGoNogoMode != 0) {
+    // The window's state tells what would be lost, a run in progress too.
+    text_id = GoNogoExitQuestion(gonogo_->GetState());
+  } else if (run_active) {
     text_id = 30070;  // "Test in progress - Are you sure you wish to exit ?"
   } else if (m_bGoNogoMode == 0 &&
              (TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0)) {

@@ -40,7 +40,7 @@ class CDetailsDlg;
 class RepairHooks;
 class CHintsWnd;
 class CTestResultsDlg;
-class GoNogoStandIn;
+class CGoNogoDlg;
 
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDC_IMEI = 1000;
@@ -98,6 +98,7 @@ class CMainDlg : public kui::Dialog,
   bool ManualButtonEnabled() override;
   void DisableRunButtons() override;
   void LoadScriptCommand() override { OnLoadScript(); }
+  void PrepareControlRun(int new_run) override;
 
   // The stabilise note of request 75 while it is open (tests).
   QWidget* stabilise_wait_dialog() const;
@@ -123,6 +124,12 @@ class CMainDlg : public kui::Dialog,
   void OnInitialiseTestSet();
   void OnHaltCommunications();
   void OnUseSimulatedTestSet();
+  // The Go/NoGo window's action button in its ready and testing states:
+  // stops an active run, else starts the control scripts.
+  void StartOrAbortControlScripts();
+  // Runs the handler of `id` without the main menu's rule (the Go/NoGo
+  // window has checked its own).
+  void RunCommandHandler(int id);
   // The unit, its runs and its repair data are dropped.
   void ClearUnit();
 
@@ -188,6 +195,7 @@ class CMainDlg : public kui::Dialog,
   TestSetLink& test_set_link() { return *link_; }
   CHintsWnd* hints_window() { return hints_wnd_; }
   QWidget* gonogo_window() const;
+  CGoNogoDlg& gonogo() const { return *gonogo_; }
   bool StartupTasksDone() const { return startup_tasks_done_; }
 
  protected:
@@ -236,7 +244,7 @@ class CMainDlg : public kui::Dialog,
   QTreeWidget* repair_tree_ = nullptr;
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
-  GoNogoStandIn* gonogo_ = nullptr;
+  CGoNogoDlg* gonogo_ = nullptr;
   // The window side of the request bridge (main_dlg_requests.cpp): this
   // window's view and the dialogs it owns.
   class Requests;

@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "core/step_failure.h"
 #include "details_page.h"
+#include "gonogo_dlg.h"
 #include "hints_wnd.h"
 #include "main_dlg.h"
 #include "manual/manual_loop.h"
@@ -161,6 +162,7 @@ void CMainDlg::WireCommands() {
     AppHooks().system_configuration_sheet();
     // A new tester type or port takes effect now.
     (void)link_->Reconfigure();
+    gonogo_->OnConfigurationChanged();
   };
 }
 
@@ -193,6 +195,32 @@ void CMainDlg::OnRunControlScripts() {
   run.EndManualRun();
   if (run.ManualRunning()) run.SignalStop();
   run.StartControlScripts(1);
+  UpdateCommandStates();
+}
+
+void CMainDlg::StartOrAbortControlScripts() {
+  RunControl& run = *run_control_;
+  run.EndManualRun();
+  if (run.RunActive()) {
+    run.SignalStop();
+    return;
+  }
+  if (run.ManualRunning()) run.SignalStop();
+  run.StartControlScripts(1);
+  UpdateCommandStates();
+}
+
+void CMainDlg::PrepareControlRun(int new_run) {
+  gonogo_->SetScriptText(QString());
+  gonogo_->SetTypeText(QString());
+  gonogo_->SetGoNogoState(kGoNogoTesting);
+  if (new_run != 0 && m_bGoNogoMode != 0) SetCurrentMobile(nullptr, 0, 0);
+  UpdateCommandStates();
+}
+
+void CMainDlg::RunCommandHandler(int id) {
+  auto it = menu_handlers_.find(id);
+  if (it != menu_handlers_.end() && it->second) it->second();
   UpdateCommandStates();
 }
 

@@ -36,7 +36,7 @@ TEST(Issue19_GoNogoModel, ARunNeverClosedIsFailedNotPassed) {
   EXPECT_EQ(LastRunOutcome(&open_run), kOutcomeFailed);
   GoNogoModel model;
   model.SetOutcome(LastRunOutcome(&open_run));
-  GoNogoView v = model.SetState(kGoNogoResult, GoNogoPrintSave{});
+  GoNogoDisplay v = model.SetState(kGoNogoResult, GoNogoPrintSave{});
   EXPECT_EQ(v.result_text, 30026);  // "Test Complete - Fail"
   EXPECT_EQ(v.picture, kPictureFail);
 }
@@ -71,7 +71,7 @@ TEST(GoNogoModel, StateAndOutcomeAndFlagsGiveTextsAndPicture) {
     SCOPED_TRACE(c.why);
     GoNogoModel model;
     model.SetOutcome(c.outcome);
-    GoNogoView v = model.SetState(c.state, c.flags);
+    GoNogoDisplay v = model.SetState(c.state, c.flags);
     EXPECT_EQ(v.state, c.want_state);
     EXPECT_EQ(v.picture, c.picture);
     EXPECT_EQ(v.action_text, c.action);
@@ -94,7 +94,7 @@ TEST(GoNogoModel, BusyKeepsTheFlagsOfTheLastResult) {
     model.SetOutcome(kOutcomePassed);
     model.SetState(kGoNogoResult, c.flags);
     // Settings changed in between do not matter: the last state 2 decides.
-    GoNogoView v = model.SetState(kGoNogoBusy, GoNogoPrintSave{});
+    GoNogoDisplay v = model.SetState(kGoNogoBusy, GoNogoPrintSave{});
     EXPECT_EQ(v.status_text, c.status);
     EXPECT_FALSE(v.action_enabled);
     EXPECT_EQ(v.action_text, 0);
@@ -123,6 +123,68 @@ TEST(GoNogoModel, ControlsPerState) {
     EXPECT_EQ(got.table_visible, c.want.table_visible);
     EXPECT_EQ(got.table_enabled, c.want.table_enabled);
     EXPECT_EQ(got.notes_visible, c.want.notes_visible);
+  }
+}
+
+TEST(GoNogoModel, CableTableChoiceAfterARefill) {
+  using List = std::vector<std::string>;
+  struct Case { const char* why; List tables; std::optional<std::string> previous; int want; };
+  const Case kCases[] = {
+      {"nothing before: the first entry", {"A", "B"}, std::nullopt, 0},
+      {"nothing before, empty list", {}, std::nullopt, -1},
+      {"the remembered entry again", {"A", "B", "C"}, "B", 1},
+      {"the last of equal entries", {"B", "A", "B"}, "B", 2},
+      {"compared with case", {"a", "b"}, "B", -1},
+      {"gone: none", {"A"}, "Z", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CableTableSelection(c.tables, c.previous), c.want);
+  }
+}
+
+TEST(GoNogoModel, SelectedCableTableFallsBackToTheOnlyEntry) {
+  using List = std::vector<std::string>;
+  struct Case { const char* why; List tables; int selected; std::string want; };
+  const Case kCases[] = {
+      {"selected", {"A", "B"}, 1, "B"},
+      {"one entry, hidden combo, none selected", {"ONLY"}, -1, "ONLY"},
+      {"two entries, none selected", {"A", "B"}, -1, ""},
+      {"empty", {}, -1, ""},
+      {"selection past the end", {"A"}, 3, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SelectedCableTable(c.tables, c.selected), c.want);
+  }
+}
+
+TEST(GoNogoModel, ExitQuestionByState) {
+  const int kWant[] = {0, 30070, 30071, 0, 30072};
+  for (int state = kGoNogoReady; state <= kGoNogoBusy; ++state) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(GoNogoExitQuestion(state), kWant[state]);
+  }
+}
+
+TEST(GoNogoModel, MenuForwardersAndTheirPasswordGuard) {
+  struct Case { const char* why; int id; GoNogoForward want; };
+  const Case kCases[] = {
+      {"Run Control Script(s)", 25855, kForwarded},
+      {"Abort script", 25779, kForwarded},
+      {"Display Test Set Information", 25814, kForwarded},
+      {"Print Setup, Reports", 25842, kForwarded},
+      {"System Configuration", 25795, kBehindPassword},
+      {"Use simulated testset", 25808, kBehindPassword},
+      {"Load Settings File", 25849, kBehindPassword},
+      {"Printer Fonts, Huge", 25848, kBehindPassword},
+      {"Run script: advanced mode only", 25778, kNotForwarded},
+      {"Manual Mode: advanced mode only", 25792, kNotForwarded},
+      {"Done: advanced mode only", 25839, kNotForwarded},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(GoNogoForwarding(c.id), c.want);
   }
 }
 

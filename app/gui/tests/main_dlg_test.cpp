@@ -14,6 +14,7 @@
 #include "core/ui_views.h"
 #include "auto_results_page.h"
 #include "details_page.h"
+#include "gonogo_dlg.h"
 #include "product_version.h"
 #include "core/password.h"
 #include "core/results_store.h"
@@ -387,14 +388,16 @@ TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
   EXPECT_NE(FindUiView<HandoffView>(), nullptr);
   EXPECT_NE(FindUiView<ManagerLogView>(), nullptr);
 
-  // The Go/NoGo window is not built: its request is answered and traced.
+  EXPECT_EQ(FindUiView<GoNogoView>(), static_cast<GoNogoView*>(&dlg->gonogo()));
+
+  // The comms trace window is not built: its request is answered and traced.
   std::vector<std::string> traced;
   SetUiTraceSink([&](const std::string& line) { traced.push_back(line); });
   int sent = -1;
-  OnWorker([&] { sent = UiSetGoNogoState(2); });
+  OnWorker([&] { sent = UiCloseTrace(); });
   SetUiTraceSink(nullptr);
   EXPECT_EQ(sent, 1);
-  EXPECT_EQ(traced, std::vector<std::string>{"request 103 UIREQ_GONOGO_STATE: no Go/NoGo window "
+  EXPECT_EQ(traced, std::vector<std::string>{"request 11 UIREQ_TRACE_CLOSE: no trace window "
                                              "registered; answered as absent"});
 
   dlg.reset();
@@ -405,6 +408,7 @@ TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
   EXPECT_EQ(FindUiView<ExecutionWarningView>(), nullptr);
   EXPECT_EQ(FindUiView<HandoffView>(), nullptr);
   EXPECT_EQ(FindUiView<ManagerLogView>(), nullptr);
+  EXPECT_EQ(FindUiView<GoNogoView>(), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // kestrova-dist-setup <tree>: prepares the registry so that kestrova runs
 // on the bundled installation tree with the simulated test set (run.sh).
-// The machine's InstallDir and the user's Configdir are written only when
-// they are absent, so a configuration the user changed is kept; SoftMode is
-// switched on every time.
+// The machine's InstallDir and the user's Configdir and ControlScripts (the
+// bundled quick test, so that Go/NoGo mode has a script to start) are
+// written only when they are absent, so a configuration the user changed is
+// kept; SoftMode is switched on every time.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,10 @@ bool Setup(const std::string& tree) {
   if (!HasValue(app, "Configdir") &&
       app.SetString("Configdir", kplatform::JoinPath(tree, "Config")) != 0) {
     return Fail("Configdir");
+  }
+  const std::string quick_test = kplatform::JoinPath(tree, "Scripts/GSM 900 Quick Test.seq");
+  if (!HasValue(app, "ControlScripts") && app.SetString("ControlScripts", quick_test) != 0) {
+    return Fail("ControlScripts");
   }
   if (app.SetDword("SoftMode", 1) != 0) return Fail("SoftMode");
   return true;
