@@ -115,6 +115,10 @@ int Console::PollKey() {
   return active_.poll_key == nullptr ? -2 : active_.poll_key(active_.context);
 }
 
+int Console::ReadByte() {
+  return active_.read_byte == nullptr ? -1 : active_.read_byte(active_.context);
+}
+
 void Console::UngetKey(int key) {
   if (active_.unget_key != nullptr) active_.unget_key(active_.context, key);
 }

@@ -12,6 +12,7 @@
 #include "kplatform/numbers.h"
 #include "matcher.h"
 #include "pump.h"
+#include "script_files.h"
 
 namespace kmorv {
 namespace {
@@ -66,7 +67,7 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+Runtime::Runtime(RunOptions options) : options_(std::move(options)), files_(std::make_unique<ScriptFiles>()) {
   if (options_.pump != nullptr) {
     pump_ = options_.pump;
   } else {

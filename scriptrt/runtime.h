@@ -32,6 +32,7 @@ namespace kmorv {
 
 class Pump;
 class CompiledPattern;
+struct ScriptFiles;
 
 constexpr int kFailed = 0;
 constexpr int kBreakSignal = -1;
@@ -167,6 +168,8 @@ class Runtime {
   // --- state of single commands
   uint32_t& random_seed() { return random_seed_; }
   std::unique_ptr<CompiledPattern>& last_pattern() { return last_pattern_; }
+  // The output and input files, the FSTAT cache and the service link.
+  ScriptFiles& files() { return *files_; }
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
@@ -209,6 +212,7 @@ class Runtime {
   LibraryNames libraries_;
   uint32_t random_seed_ = 1;
   std::unique_ptr<CompiledPattern> last_pattern_;
+  std::unique_ptr<ScriptFiles> files_;
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };

@@ -313,6 +313,35 @@ TEST_F(KmorvServer, Issue50_LongOutputArrivesWhole) {
   EXPECT_EQ(Session(port, "b"), kCursorOff + lines + kCloseText);
 }
 
+TEST_F(KmorvServer, CarftransStoresTheLinesTheClientSends) {
+  const std::string car = dir_.path() + "/car.txt";
+  MakeLibrary("carlib", R"k((FUNCTION (car) (PRINT (CARFTRANS "HDR" ")k" + car + R"k(") "|")))k");
+  KmorvProcess server(dir_.path(), {"+carlib", "-car:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  const std::string framed = kCursorOff + "\x14HDR\x12";
+  struct Case {
+    const char* why;
+    std::string send;
+    std::string want;
+    std::string file;
+  };
+  const Case kCases[] = {
+      {"lines after a byte 1; an empty line ends", "junk\x01line one\n\x01two\r\n\x01\nlater\n",
+       framed + "0|" + kCloseText, "line one\r\ntwo\r\r\n"},
+      {"telnet commands taken out; leaving drops the unfinished line", "\x01" "a\xff\xfb\x03" "b\n\x01half",
+       framed + Cmd(253, 3) + Cmd(251, 3), "ab\r\n"},
+      {"nothing sent", "", framed, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.send), c.want);
+    // A client that leaves sees its connection end before the session has
+    // closed the file.
+    EXPECT_TRUE(ktest::Eventually([&] { return ktest::ReadFile(car) == c.file; })) << ktest::ReadFile(car);
+  }
+}
+
 TEST_F(KmorvServer, AFailingFunctionEndsTheServer) {
   KmorvProcess server(dir_.path(), {"+kmorvlib", "-broken:0"});
   const int port = server.Port();
