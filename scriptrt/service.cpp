@@ -77,7 +77,7 @@ int CmdSfile(Runtime& rt, ValueNode* args, int /*op*/) {
     files.service.AcceptFrom(files.service_listener);
     return IntegerResult(rt, files.service.handle());
   }
-  if (kind == kString && !rt.result().text.empty()) return Connect(rt, rt.result().text, args);
+  if (kind == kString && !rt.result().text.empty()) return Connect(rt, std::string(rt.result().text), args);
   return IntegerResult(rt, files.service.handle());
 }
 
