@@ -187,11 +187,13 @@ void Runtime::ResetForNew() {
 }
 
 int Runtime::FatalExitCode(const std::string& message, std::FILE* err) {
+  ended_ = true;
   console_.CloseConsoleDriver(1);
   if (!message.empty() && message[0] == '$') return CInteger(message.c_str() + 1);
   // Without a window the message box becomes a line on standard error.
   std::fprintf(err, "%s\n", message.c_str());
   std::fflush(err);
+  if (options_.fatal_box) options_.fatal_box(message);
   return -1;
 }
 

@@ -85,6 +85,9 @@ struct RunOptions {
   LibraryOpen open_library;          // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;              // empty: the headless pump
   bool call_after_forms = false;     // run `function` by name after the forms
+  // Shows a fatal message to the person at the screen, after it went to
+  // `error_stream`; empty: nobody to show it to.
+  std::function<void(const std::string& message)> fatal_box;
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -178,6 +181,8 @@ class Runtime {
   // and runs the chosen function. Returns the exit code (EXIT's code, -1 after
   // a fatal error, else 0); the message of a fatal error goes to `err`.
   int RunTopLevel(ValueNode* forms, std::FILE* err);
+  // True once EXIT or a fatal error has ended the run: the program ends too.
+  bool ended() const { return ended_; }
 
  private:
   int CallKeyword(CallRecord* record);
@@ -213,6 +218,7 @@ class Runtime {
   uint32_t random_seed_ = 1;
   std::unique_ptr<CompiledPattern> last_pattern_;
   std::unique_ptr<ScriptFiles> files_;
+  bool ended_ = false;
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };

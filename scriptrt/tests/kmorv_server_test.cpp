@@ -105,6 +105,9 @@ class KmorvProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Stderr() const { return ktest::ReadFile(err_path_); }
+  // Standard error while the process may not have opened it yet.
+  std::string StderrSoFar() const { return access(err_path_.c_str(), R_OK) == 0 ? Stderr() : std::string(); }
+  bool Running() { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
  private:
   pid_t pid_ = -1;
@@ -401,6 +404,21 @@ TEST_F(KmorvServer, RealTelnetAndNetcatClientsReachTheScript) {
     const std::string shown = RealClient(c.argv, "h\r", "hi");
     EXPECT_NE(shown.find("hi"), std::string::npos) << shown;
   }
+}
+
+// Window mode under the offscreen platform: the function runs once with its
+// arguments, then the window stays idle until the person quits.
+TEST_F(KmorvServer, WindowModeRunsTheFunctionThenStaysIdle) {
+  MakeLibrary("winlib", R"k(
+(FUNCTION (report) (PRINT "to the window") (EPRINT "ran " %1 " " %2) (RETURN 0))
+(FUNCTION (bye) (EPRINT "bye") (EXIT 4))
+)k");
+  KmorvProcess idle(dir_.path(), {"-W", "+winlib", "report", "5", "x"});
+  EXPECT_TRUE(ktest::Eventually([&] { return idle.StderrSoFar() == "ran 5 x"; })) << idle.StderrSoFar();
+  EXPECT_TRUE(idle.Running());
+  KmorvProcess ends(dir_.path(), {"+winlib", "bye"});
+  EXPECT_EQ(ends.WaitExit(), 4);
+  EXPECT_EQ(ends.Stderr(), "bye");
 }
 
 TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
