@@ -20,6 +20,7 @@
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
 #include "qt_pump.h"
+#include "runner.h"
 #include "win_console.h"
 #include "win_main.h"
 
@@ -261,6 +262,30 @@ TEST(QtPump, TickWaitsForItsTimerAndDrainRunsQueuedWork) {
   pump.Drain();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(after);
+}
+
+// The button's handler only records; the pump of the sleeping script takes
+// the request from the run-time's own frame and ends the run there.
+TEST(QtPump, TheInterruptButtonEndsARunningScript) {
+  KmorvMainWindow window([] { InterruptRunningScript(); });
+  window.show();
+  window.EnterRunning();
+  QtPump pump;
+  QTimer::singleShot(20, window.interrupt_button(), &QPushButton::click);
+  char* err_text = nullptr;
+  size_t err_size = 0;
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  ScriptRun run;
+  run.text = "(PRINT \"start\") (WHILE 1 (SLEEP -5)) (PRINT \"never\")";
+  run.name = "t.kmv";
+  run.out = err;
+  run.err = err;
+  run.pump = &pump;
+  const int code = RunScript(run);
+  std::fclose(err);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(std::string(err_text, err_size), "startABORTED BY USER\n");
+  std::free(err_text);
 }
 
 }  // namespace
