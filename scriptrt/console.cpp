@@ -111,8 +111,16 @@ int Console::ReadKey() {
   return active_.read_key == nullptr ? -1 : active_.read_key(active_.context);
 }
 
+int Console::ReadLineKey() {
+  return active_.read_line_key == nullptr ? ReadKey() : active_.read_line_key(active_.context);
+}
+
 int Console::PollKey() {
   return active_.poll_key == nullptr ? -2 : active_.poll_key(active_.context);
+}
+
+int Console::ReadByte() {
+  return active_.read_byte == nullptr ? -1 : active_.read_byte(active_.context);
 }
 
 void Console::UngetKey(int key) {

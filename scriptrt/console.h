@@ -23,6 +23,10 @@ struct ConsoleDriver {
   // pushback; other devices leave them empty.
   int (*poll_key)(void* context) = nullptr;
   void (*unget_key)(void* context, int key) = nullptr;
+  // The line editor's key source; empty: read_key.
+  int (*read_line_key)(void* context) = nullptr;
+  // The telnet client's next data byte, waiting; -1 when none can come.
+  int (*read_byte)(void* context) = nullptr;
 };
 
 constexpr int kKeyEnter = 128;
@@ -67,9 +71,12 @@ class Console {
   int CloseConsoleDriver(int flag);
   int PutText(const char* text);
   int ReadKey();
+  int ReadLineKey();
   // -2 when the active device cannot tell.
   int PollKey();
   void UngetKey(int key);
+  // A raw byte from the telnet client; -1 on other devices.
+  int ReadByte();
 
  private:
   ConsoleDriver window_row_;

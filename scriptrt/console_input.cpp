@@ -22,7 +22,7 @@ LineAnswer EditLine(Console& console, size_t max, std::string* line) {
     return answer;
   };
   for (;;) {
-    int key = console.ReadKey();
+    int key = console.ReadLineKey();
     if (key == 0) return end(LineAnswer::kNothing);
     if (key == -1) return end(LineAnswer::kAborted);
     if (key == kKeyBackspace) {
@@ -103,9 +103,10 @@ int CmdKey(Runtime& rt, ValueNode* args, int /*op*/) {
     return kInteger;
   }
   if (kind == kDouble) {
-    // Headless there is no key pop-up: no key can be asked for.
-    const int key = rt.options().server_mode ? rt.console().PollKey() : -1;
-    if (key < 0) return rt.Fail(nullptr);
+    // The telnet terminal answers at once (-1: nothing waiting); the window
+    // asks with its pop-up (0: closed without a key); headless nothing can.
+    const int key = rt.console().PollKey();
+    if (key < 0 || (key == 0 && !rt.options().server_mode)) return rt.Fail(nullptr);
     rt.result().integer = key;
     return kInteger;
   }

@@ -40,6 +40,10 @@ RunOptions OptionsFor(const CommandLine& cl, const DriverIo& io) {
   options.server_restarts = cl.server_mode == 2;
   options.error_stream = io.err;
   options.call_after_forms = true;
+  if (io.window != nullptr) {
+    options.pump = io.window->pump();
+    options.fatal_box = [window = io.window](const std::string& message) { window->FatalBox(message); };
+  }
   return options;
 }
 
@@ -57,8 +61,19 @@ int RunWindowMode(const CommandLine& cl, const DriverIo& io) {
   Runtime rt(OptionsFor(cl, io));
   PrepareRuntime(rt, cl);
   StreamConsole console(io.out, io.in);
-  rt.console().set_window_row(console.Driver());
-  return RunPending(rt, cl, io);
+  if (io.window == nullptr) {
+    rt.console().set_window_row(console.Driver());
+    return RunPending(rt, cl, io);
+  }
+  rt.console().set_window_row(io.window->console());
+  io.window->EnterRunning(rt, cl.function);
+  const int code = RunPending(rt, cl, io);
+  io.window->EnterIdle();
+  // A fatal error or EXIT ends the program; a function that returned leaves
+  // the window open until the person quits.
+  if (code != 0 || rt.ended()) return code;
+  io.window->WaitForQuit();
+  return 0;
 }
 
 // One client's session. Returns the run-time's exit code, 0 also when the
@@ -68,11 +83,20 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
   PrepareRuntime(rt, cl);
   TelnetConsole console(client, &rt);
   rt.console().set_server_row(console.Driver());
-  try {
-    return RunPending(rt, cl, io);
-  } catch (const SessionEnded&) {
-    return 0;
+  if (io.window != nullptr) {
+    io.window->ServerTitle(true);
+    io.window->EnterRunning(rt, {});
   }
+  int code = 0;
+  try {
+    code = RunPending(rt, cl, io);
+  } catch (const SessionEnded&) {
+  }
+  if (io.window != nullptr) {
+    io.window->EnterIdle();
+    io.window->ServerTitle(false);
+  }
+  return code;
 }
 
 // Server mode 2: the copy listens for the next client while this process
@@ -93,6 +117,7 @@ int RunServer(const CommandLine& cl, const std::vector<std::string>& words, cons
     return FatalAtStart(io, "Cannot start telnet listener");
   }
   if (io.listening != nullptr) io.listening(listener.LocalPort());
+  if (io.window != nullptr) io.window->ServerTitle(false);
   for (;;) {
     if (!client.AcceptFrom(listener)) return FatalAtStart(io, "Cannot start telnet listener");
     if (cl.server_mode == 2) {

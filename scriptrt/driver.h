@@ -11,8 +11,32 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console.h"
 
 namespace kmorv {
+
+class Pump;
+class Runtime;
+
+// What the program's main window does for the driver. The driver itself
+// stays free of any window system; without a window it runs headless.
+class DriverWindow {
+ public:
+  virtual ~DriverWindow() = default;
+  virtual Pump* pump() = 0;
+  // The window console's row.
+  virtual ConsoleDriver console() = 0;
+  // A function starts (window mode: `name` goes into the title; the
+  // Interrupt button now reaches `rt`) or has ended.
+  virtual void EnterRunning(Runtime& rt, const std::string& name) = 0;
+  virtual void EnterIdle() = 0;
+  // Server mode's title between and during sessions.
+  virtual void ServerTitle(bool running) = 0;
+  // Window mode after the run: serves the window until the person quits.
+  virtual void WaitForQuit() = 0;
+  // The fatal message's box (skipped where nobody can see it).
+  virtual void FatalBox(const std::string& message) = 0;
+};
 
 struct DriverIo {
   std::FILE* out = stdout;  // the window console's stand-in, headless
@@ -21,6 +45,7 @@ struct DriverIo {
   // Called once the listener is open, with its port (tests, and the
   // program's one "listening" line).
   void (*listening)(int port) = nullptr;
+  DriverWindow* window = nullptr;  // none: headless
 };
 
 // `words` are the program's arguments, for the copy that server mode 2

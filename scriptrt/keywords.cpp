@@ -65,20 +65,20 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"LSORT", CmdSort, 2},  // 58
     {"RSORT", CmdSort, 3},  // 59
     {"TRACE", CmdTrace, 0},  // 60
-    {"OFILE", CmdNotYet, 0},  // 61
-    {"IFILE", CmdNotYet, 0},  // 62
+    {"OFILE", CmdOfile, 0},  // 61
+    {"IFILE", CmdIfile, 0},  // 62
     {"ILOAD", CmdNotYet, 0},  // 63
     {"ISAVE", CmdNotYet, 0},  // 64
     {"CHDIR", CmdChdir, 0},  // 65
     {"BUILD", CmdNotYet, 0},  // 66
-    {"FSTAT", CmdNotYet, 0},  // 67
-    {"FSEEK", CmdNotYet, 0},  // 68
-    {"FREAD", CmdNotYet, 0},  // 69
+    {"FSTAT", CmdFstat, 0},  // 67
+    {"FSEEK", CmdFseek, 0},  // 68
+    {"FREAD", CmdFread, 0},  // 69
     {"LOG10", CmdMaths, 9},  // 70
     {"QSTAT", CmdNotYet, 0},  // 71
     {"IJUMP", CmdIjump, 0},  // 72
     {"SLEEP", CmdSleep, 0},  // 73
-    {"SFILE", CmdNotYet, 0},  // 74
+    {"SFILE", CmdSfile, 0},  // 74
     {"ASCII", CmdAscii, 0},  // 75
     {"STATIC", CmdSet, kOpStatic},  // 76
     {"FORALL", CmdNotYet, 0},  // 77
@@ -86,12 +86,12 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"DBDATE", CmdDbdate, 0},  // 79
     {"RETURN", CmdSignal, kOpReturn},  // 80
     {"EPRINT", CmdPrint, kOpEprint},  // 81
-    {"FPRINT", CmdNotYet, kOpFprint},  // 82
-    {"FINPUT", CmdNotYet, 2},  // 83
-    {"FWRITE", CmdNotYet, 0},  // 84
+    {"FPRINT", CmdPrint, kOpFprint},  // 82
+    {"FINPUT", CmdFinput, 2},  // 83
+    {"FWRITE", CmdFwrite, 0},  // 84
     {"RESIZE", CmdResize, 0},  // 85
-    {"SINPUT", CmdNotYet, 0},  // 86
-    {"SPRINT", CmdNotYet, kOpSprint},  // 87
+    {"SINPUT", CmdSinput, 0},  // 86
+    {"SPRINT", CmdPrint, kOpSprint},  // 87
     {"EXTENT", CmdExtent, 0},  // 88
     {"DBDIFF", CmdNotYet, 0},  // 89
     {"FORMAT", CmdFormat, 0},  // 90
@@ -148,7 +148,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"GRAPHLABELS", CmdNotYet, 3},  // 141
     {"GRAPHINFO", CmdNotYet, 0},  // 142
     {"GRAPHLINE", CmdNotYet, 0},  // 143
-    {"CARFTRANS", CmdNotYet, 0},  // 144
+    {"CARFTRANS", CmdCarftrans, 0},  // 144
     {"MKDIR", CmdMkdir, 0},  // 145
     {"RENAME", CmdRename, 0},  // 146
     {"DELETE", CmdDelete, 0},  // 147

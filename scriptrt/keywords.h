@@ -82,6 +82,17 @@ int CmdRename(Runtime& rt, ValueNode* args, int op);
 int CmdDelete(Runtime& rt, ValueNode* args, int op);
 int CmdSystem(Runtime& rt, ValueNode* args, int op);
 int CmdDbdate(Runtime& rt, ValueNode* args, int op);
+// Output and input files (file_commands.cpp) and the service link (service.cpp).
+int CmdOfile(Runtime& rt, ValueNode* args, int op);
+int CmdIfile(Runtime& rt, ValueNode* args, int op);
+int CmdFinput(Runtime& rt, ValueNode* args, int op);
+int CmdFwrite(Runtime& rt, ValueNode* args, int op);
+int CmdFseek(Runtime& rt, ValueNode* args, int op);
+int CmdFread(Runtime& rt, ValueNode* args, int op);
+int CmdFstat(Runtime& rt, ValueNode* args, int op);
+int CmdCarftrans(Runtime& rt, ValueNode* args, int op);
+int CmdSfile(Runtime& rt, ValueNode* args, int op);
+int CmdSinput(Runtime& rt, ValueNode* args, int op);
 // SLEEP (pump.cpp).
 int CmdSleep(Runtime& rt, ValueNode* args, int op);
 // A keyword whose command this build does not have yet: ends the run with a

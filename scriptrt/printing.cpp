@@ -1,31 +1,53 @@
-// "?", PRINT and EPRINT: each argument's text is collected (a string as it
-// is, an integer as "%ld", a double as "%g" in the "C" locale, a failure as
-// "<NIL>") and written out whenever more than 495 characters are held, then
-// at the end. FPRINT and SPRINT need the output file and the service link.
+// "?", PRINT, EPRINT, FPRINT and SPRINT: each argument's text is collected (a
+// string as it is, an integer as "%ld", a double as "%g" in the "C" locale, a
+// failure as "<NIL>") and written out whenever more than 495 characters are
+// held, then at the end.
 #include <cstdio>
 #include <string>
 
 #include "keywords.h"
 #include "kplatform/numbers.h"
 #include "runtime.h"
+#include "script_files.h"
 
 namespace kmorv {
 namespace {
 
 constexpr size_t kWriteOutAbove = 495;
 
-void WriteOut(Runtime& rt, int op, const std::string& text) {
-  if (op == kOpEprint) {
-    std::fputs(text.c_str(), rt.options().error_stream);  // not flushed
-  } else {
-    rt.console().PutText(text.c_str());
+// False when the text could not be sent (the service link is then closed).
+bool WriteOut(Runtime& rt, int op, const std::string& text) {
+  ScriptFiles& files = rt.files();
+  switch (op) {
+    case kOpEprint:
+      std::fputs(text.c_str(), rt.options().error_stream);  // not flushed
+      return true;
+    case kOpFprint:
+      if (files.output_target == OutputTarget::kFile) {
+        files.output->Write(text);
+        files.output->Flush();
+        return true;
+      }
+      break;
+    case kOpSprint: {
+      const std::string bytes = files.service_mode == kInteger ? text + "\n" : text;
+      return files.service.Write(bytes.data(), bytes.size()) >= 0;
+    }
+    default: break;
   }
+  rt.console().PutText(text.c_str());
+  return true;
 }
 
 }  // namespace
 
 int CmdPrint(Runtime& rt, ValueNode* args, int op) {
-  if (op == kOpFprint || op == kOpSprint) return CmdNotYet(rt, args, op);
+  if (op == kOpFprint && rt.files().output_target == OutputTarget::kNone) return rt.Fail("File Closed");
+  if (op == kOpSprint) {
+    if (!rt.files().service.open()) return rt.Fail("No SOCKET");
+    // The record of the current database buffer needs the buffers.
+    if (args == nullptr) return CmdNotYet(rt, args, op);
+  }
   std::string collected;
   int last = kFailed;
   for (ValueNode* arg = args; arg != nullptr; arg = arg->next) {
@@ -37,11 +59,11 @@ int CmdPrint(Runtime& rt, ValueNode* args, int op) {
       default: collected += "<NIL>"; break;
     }
     if (collected.size() > kWriteOutAbove) {
-      WriteOut(rt, op, collected);
+      if (!WriteOut(rt, op, collected)) return rt.Fail("Couldn't print to socket");
       collected.clear();
     }
   }
-  if (!collected.empty()) WriteOut(rt, op, collected);
+  if (!collected.empty() && !WriteOut(rt, op, collected)) return rt.Fail("Couldn't print to socket");
   return last;
 }
 

@@ -12,6 +12,7 @@
 #include "kplatform/numbers.h"
 #include "matcher.h"
 #include "pump.h"
+#include "script_files.h"
 
 namespace kmorv {
 namespace {
@@ -66,7 +67,7 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-Runtime::Runtime(RunOptions options) : options_(std::move(options)) {
+Runtime::Runtime(RunOptions options) : options_(std::move(options)), files_(std::make_unique<ScriptFiles>()) {
   if (options_.pump != nullptr) {
     pump_ = options_.pump;
   } else {
@@ -186,11 +187,13 @@ void Runtime::ResetForNew() {
 }
 
 int Runtime::FatalExitCode(const std::string& message, std::FILE* err) {
+  ended_ = true;
   console_.CloseConsoleDriver(1);
   if (!message.empty() && message[0] == '$') return CInteger(message.c_str() + 1);
   // Without a window the message box becomes a line on standard error.
   std::fprintf(err, "%s\n", message.c_str());
   std::fflush(err);
+  if (options_.fatal_box) options_.fatal_box(message);
   return -1;
 }
 

@@ -32,6 +32,7 @@ namespace kmorv {
 
 class Pump;
 class CompiledPattern;
+struct ScriptFiles;
 
 constexpr int kFailed = 0;
 constexpr int kBreakSignal = -1;
@@ -84,6 +85,9 @@ struct RunOptions {
   LibraryOpen open_library;          // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;              // empty: the headless pump
   bool call_after_forms = false;     // run `function` by name after the forms
+  // Shows a fatal message to the person at the screen, after it went to
+  // `error_stream`; empty: nobody to show it to.
+  std::function<void(const std::string& message)> fatal_box;
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -167,6 +171,8 @@ class Runtime {
   // --- state of single commands
   uint32_t& random_seed() { return random_seed_; }
   std::unique_ptr<CompiledPattern>& last_pattern() { return last_pattern_; }
+  // The output and input files, the FSTAT cache and the service link.
+  ScriptFiles& files() { return *files_; }
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
@@ -175,6 +181,8 @@ class Runtime {
   // and runs the chosen function. Returns the exit code (EXIT's code, -1 after
   // a fatal error, else 0); the message of a fatal error goes to `err`.
   int RunTopLevel(ValueNode* forms, std::FILE* err);
+  // True once EXIT or a fatal error has ended the run: the program ends too.
+  bool ended() const { return ended_; }
 
  private:
   int CallKeyword(CallRecord* record);
@@ -209,6 +217,8 @@ class Runtime {
   LibraryNames libraries_;
   uint32_t random_seed_ = 1;
   std::unique_ptr<CompiledPattern> last_pattern_;
+  std::unique_ptr<ScriptFiles> files_;
+  bool ended_ = false;
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };

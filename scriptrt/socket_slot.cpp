@@ -94,6 +94,16 @@ bool SocketSlot::AcceptFrom(const SocketSlot& listener) {
   return false;
 }
 
+bool SocketSlot::Resolves(const std::string& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  freeaddrinfo(found);
+  return true;
+}
+
 bool SocketSlot::Connect(const std::string& address, int port) {
   Close();
   addrinfo hints{};

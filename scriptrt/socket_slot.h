@@ -31,6 +31,8 @@ class SocketSlot {
   SocketSlot& operator=(const SocketSlot&) = delete;
 
   bool open() const { return fd_ >= 0; }
+  // The socket handle, -1 when closed: how scripts tell connections apart.
+  int handle() const { return fd_; }
   // Listens on every local address; false when any step fails.
   bool Listen(int port);
   // The port actually bound (useful after Listen(0)).
@@ -38,6 +40,8 @@ class SocketSlot {
   // Waits for a client on `listener` and takes it into this slot, with
   // keep-alive timing that notices a vanished client within about a minute.
   bool AcceptFrom(const SocketSlot& listener);
+  // Whether `address` is a dotted address or a host name that resolves.
+  static bool Resolves(const std::string& address);
   // Connects to `address` (dotted text or host name) and waits for the
   // connection up to kConnectWaitMs; false when it cannot be made.
   bool Connect(const std::string& address, int port);

@@ -22,6 +22,10 @@ ConsoleDriver TelnetConsole::Driver() {
   d.read_key = [](void* self) { return static_cast<TelnetConsole*>(self)->ReadKey(); };
   d.poll_key = [](void* self) { return static_cast<TelnetConsole*>(self)->PollByte(false); };
   d.unget_key = [](void* self, int key) { static_cast<TelnetConsole*>(self)->UngetKey(key); };
+  d.read_byte = [](void* self) {
+    const int b = static_cast<TelnetConsole*>(self)->ReadByte(true);
+    return b < 0 ? -1 : b;
+  };
   return d;
 }
 

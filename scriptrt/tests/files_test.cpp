@@ -1,7 +1,10 @@
-// CHDIR, MKDIR, RENAME, DELETE, SYSTEM and DBDATE, in a temporary directory.
+// The output and input files, FSTAT, CHDIR, MKDIR, RENAME, DELETE, SYSTEM and
+// DBDATE, in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <string>
@@ -82,6 +85,123 @@ TEST(Files, DbdateConvertsStamps) {
       {"no argument: 13 characters", R"k((PRINT (LENS (DBDATE))))k", "13"},
       {"a double", R"k((PRINT (DBDATE 1.5) (TRACE)))k", "<NIL>Faulty Argument Number 1"},
   });
+}
+
+TEST(Files, OutputFileTargetsAndModes) {
+  InTempDir here;
+  here.dir().Write("old.bin", "abcd");
+  RunCases({
+      {"FPRINT before any OFILE", R"k((PRINT (FPRINT "x") (TRACE)))k", "<NIL>File Closed "},
+      {"OFILE without a name leaves the console", R"k((PRINT (OFILE) (TRACE)) (FPRINT "x" 1 2.5))k",
+       "<NIL>Closed Output File x12.5"},
+      {"an empty name succeeds on the console", R"k((PRINT "[" (OFILE "") "]") (FPRINT "y"))k", "[]y"},
+      {"an unknown mode", R"k((PRINT (OFILE "f" "rw") (TRACE)) (FPRINT "z"))k", "<NIL>Unknown Access Mode z"},
+      {"a mode that is not a string", R"k((PRINT (OFILE "f" 1) (TRACE)))k", "<NIL>Faulty Argument Number 2"},
+      {"a file that cannot be made leaves none", R"k((PRINT (OFILE "no/such/f") (TRACE) (FPRINT "z") (TRACE)))k",
+       "<NIL>Un-writable <NIL>File Closed "},
+      {"text mode writes CR LF", R"k((PRINT (OFILE "t.txt")) (FPRINT "a\nb\n") (OFILE))k", "t.txt"},
+      {"binary mode is byte-exact", R"k((OFILE "b.txt" "wb") (FPRINT "a\nb\r\n") (OFILE))k"},
+      {"rb updates in place", R"k((OFILE "old.bin" "rb") (PRINT (FWRITE 258 2)) (OFILE))k", "2"},
+      {"a appends", R"k((OFILE "t.txt" "a") (FPRINT "c") (OFILE))k"},
+  });
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/t.txt"), "a\r\nb\r\nc");
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/b.txt"), "a\nb\r\n");
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/old.bin"), "\x02\x01" "cd");
+}
+
+TEST(Files, WriteSeekAndReadBack) {
+  InTempDir here;
+  RunCases({
+      {"no output file", R"k((PRINT (FWRITE "a" 1) (TRACE) (FSEEK 0) (TRACE) (FREAD 1) (TRACE)))k",
+       "<NIL>No file to write to <NIL>No file open <NIL>No File Open "},
+      {"the first bytes as an integer", R"k((OFILE "n.bin" "wb") (FWRITE 1 4) (FSEEK 0) (PRINT (FREAD 4)))k", "1"},
+      {"a string padded, cut, and the pad's value returned",
+       R"k((OFILE "s.bin" "wb") (PRINT (FWRITE "ab" 4 65) "," (FWRITE "xyz" 2 66) "," (FWRITE "q" 3)))k",
+       "65,66,3"},
+      {"a negative integer repeats its sign", R"k((OFILE "m.bin" "wb") (FWRITE -2 6))k"},
+      {"reads past the end", R"k((OFILE "e.bin" "wb") (FWRITE 65 1) (FSEEK 0)
+         (PRINT (FREAD 3 "s") "," (FSEEK 0) "," (FREAD 2) "," (FSEEK -1)))k",
+       "A\xff\xff,0,-191,1"},
+      {"a string read stops at 200 bytes", R"k((OFILE "l.bin" "wb") (FWRITE "" 300 67) (FSEEK 0)
+         (PRINT (LENS (FREAD 999 1))))k",
+       "200"},
+      {"an integer read stops at 4 bytes", R"k((OFILE "k.bin" "wb") (FWRITE 16909060 4) (FWRITE 5 4) (FSEEK 0)
+         (PRINT (FREAD 8) "," (FREAD 1)))k",
+       "16909060,5"},
+      {"argument errors", R"k((OFILE "z.bin" "wb")
+         (PRINT (FWRITE 1.5 1) (TRACE) (FWRITE "a") (TRACE) (FWRITE "a" 0) (TRACE)
+                (FSEEK "0") (TRACE) (FREAD 0) (TRACE)))k",
+       "<NIL>Faulty Argument Number 1<NIL>Size not specified <NIL>Bad Size <NIL>Faulty Argument Number 1"
+       "<NIL>Faulty Argument Number 1"},
+      {"text mode reads back LF", R"k((OFILE "t.txt") (FPRINT "a\nb") (FSEEK 0) (PRINT (FREAD 3 "s") "|" (FSEEK -1)))k",
+       "a\nb|4"},
+  });
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/s.bin"), std::string("abAAxyq\0\0", 9));
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/m.bin"), "\xfe\xff\xff\xff\xff\xff");
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/z.bin"), "");
+}
+
+TEST(Files, InputFileFieldsAndLines) {
+  InTempDir here;
+  here.dir().Write("f.txt", "a, b\r\nc\n");
+  here.dir().Write("l.txt", "one\r\n\r\ntwo" + std::string(200, 'x') + "\x1a" "after");
+  here.dir().Write("r.bin", "a\r\n");
+  here.dir().Write("s.txt", "  x;y\n \n");
+  const std::string stamp = here.dir().Write("stamp.txt", "");
+  utimbuf times{1000000000, 1000000000};
+  ASSERT_EQ(utime(stamp.c_str(), &times), 0);
+  RunCases({
+      {"IFILE gives the modification time", R"k((PRINT (IFILE "stamp.txt")))k", "1000000000"},
+      {"IFILE errors", R"k((PRINT (IFILE "") (TRACE) (IFILE "nosuch") (TRACE) (IFILE "f.txt" 2) (TRACE)))k",
+       "<NIL>Closed <NIL>Unreadable <NIL>Faulty Argument Number 2"},
+      {"no input file", R"k((PRINT (FINPUT) (TRACE)))k", "<NIL>File closed "},
+      {"fields with blanks dropped, then the line end", R"k((IFILE "f.txt")
+         (LOOP 6 (PRINT "[" (FINPUT ",*") "]")) (PRINT (TRACE)))k",
+       "[a][b][\n][c][\n][<NIL>]Closed "},
+      {"the input is closed at its end", R"k((IFILE "f.txt") (LOOP 3 (FINPUT)) (PRINT (FINPUT) (TRACE)))k",
+       "<NIL>File closed "},
+      {"a delimiter alone keeps blanks", R"k((IFILE "f.txt") (PRINT "[" (FINPUT ",") "][" (FINPUT ",") "]"))k",
+       "[a][ b]"},
+      {"leading blanks skipped, an empty line gives the line end", R"k((IFILE "s.txt")
+         (LOOP 4 (PRINT "[" (FINPUT ";-") "]")) (PRINT (FINPUT ";-") (TRACE)))k",
+       "[x][y][\n][\n]<NIL>Closed "},
+      {"an empty delimiter", R"k((IFILE "f.txt") (PRINT (FINPUT "") (TRACE)))k", "<NIL>Faulty Argument Number 1"},
+      {"lines: CR LF read as LF, 198 characters at most, Ctrl-Z ends the text", R"k((IFILE "l.txt")
+         (LOOP 4 (PRINT "[" (LENS (FINPUT)) "]")) (PRINT (FINPUT) (TRACE)))k",
+       "[3][0][198][5]<NIL>Closed "},
+      {"binary reading keeps CR", R"k((IFILE "r.bin" "b") (PRINT (LENS (FINPUT))))k", "2"},
+  });
+}
+
+TEST(Files, FstatAndItsCache) {
+  InTempDir here;
+  const std::string file = here.dir().Write("f.txt", "12345");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(mkdir("d", 0751), 0);
+  const std::string uid = std::to_string(getuid());
+  RunCases({
+      {"size, owner and mode text", R"k((PRINT (FSTAT "f.txt" "s") "," (FSTAT "f.txt" "u") "," (FSTAT "f.txt" "m")))k",
+       "5," + uid + ",?------rw-r-----"},
+      {"a directory", R"k((PRINT (FSTAT "d" "m")))k", "-d-----rwxr-x--x"},
+      {"the operation as a number", R"k((PRINT (FSTAT "f.txt" 115) "," (FSTAT "f.txt" 115.9)))k", "5,5"},
+      {"errors", R"k((PRINT (FSTAT "nosuch" "s") (TRACE) (FSTAT "f.txt" "z") (TRACE) (FSTAT "f.txt") (TRACE)
+         (FSTAT 1) (TRACE)))k",
+       "<NIL>Bad File <NIL>Unknown operation <NIL>Faulty Argument Number 2<NIL>FSTAT cache cleared "},
+      {"the cache keeps the first answer until cleared", R"k((PRINT (FSTAT "f.txt" "s"))
+         (OFILE "f.txt" "a") (FPRINT "678") (OFILE)
+         (PRINT "," (FSTAT "f.txt" "s")) (FSTAT 0) (PRINT "," (FSTAT "f.txt" "s")))k",
+       "5,5,8"},
+  });
+}
+
+TEST(Files, CarftransWithoutATelnetClientWritesAnEmptyFile) {
+  InTempDir here;
+  RunCases({
+      {"header framed, no lines", R"k((PRINT (CARFTRANS "HDR" "car.txt")))k", "\x14HDR\x12" "0"},
+      {"errors", R"k((PRINT (CARFTRANS 1 "c") (TRACE) (CARFTRANS "h" 2) (TRACE) (CARFTRANS "h" "no/c") (TRACE)))k",
+       "<NIL>Faulty Argument Number 1<NIL>Faulty Argument Number 2<NIL>Cannot open CAR file "},
+  });
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/car.txt"), "");
 }
 
 }  // namespace

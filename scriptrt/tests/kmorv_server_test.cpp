@@ -105,6 +105,9 @@ class KmorvProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Stderr() const { return ktest::ReadFile(err_path_); }
+  // Standard error while the process may not have opened it yet.
+  std::string StderrSoFar() const { return access(err_path_.c_str(), R_OK) == 0 ? Stderr() : std::string(); }
+  bool Running() { return !reaped_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
  private:
   pid_t pid_ = -1;
@@ -313,6 +316,35 @@ TEST_F(KmorvServer, Issue50_LongOutputArrivesWhole) {
   EXPECT_EQ(Session(port, "b"), kCursorOff + lines + kCloseText);
 }
 
+TEST_F(KmorvServer, CarftransStoresTheLinesTheClientSends) {
+  const std::string car = dir_.path() + "/car.txt";
+  MakeLibrary("carlib", R"k((FUNCTION (car) (PRINT (CARFTRANS "HDR" ")k" + car + R"k(") "|")))k");
+  KmorvProcess server(dir_.path(), {"+carlib", "-car:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  const std::string framed = kCursorOff + "\x14HDR\x12";
+  struct Case {
+    const char* why;
+    std::string send;
+    std::string want;
+    std::string file;
+  };
+  const Case kCases[] = {
+      {"lines after a byte 1; an empty line ends", "junk\x01line one\n\x01two\r\n\x01\nlater\n",
+       framed + "0|" + kCloseText, "line one\r\ntwo\r\r\n"},
+      {"telnet commands taken out; leaving drops the unfinished line", "\x01" "a\xff\xfb\x03" "b\n\x01half",
+       framed + Cmd(253, 3) + Cmd(251, 3), "ab\r\n"},
+      {"nothing sent", "", framed, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Session(port, c.send), c.want);
+    // A client that leaves sees its connection end before the session has
+    // closed the file.
+    EXPECT_TRUE(ktest::Eventually([&] { return ktest::ReadFile(car) == c.file; })) << ktest::ReadFile(car);
+  }
+}
+
 TEST_F(KmorvServer, AFailingFunctionEndsTheServer) {
   KmorvProcess server(dir_.path(), {"+kmorvlib", "-broken:0"});
   const int port = server.Port();
@@ -372,6 +404,21 @@ TEST_F(KmorvServer, RealTelnetAndNetcatClientsReachTheScript) {
     const std::string shown = RealClient(c.argv, "h\r", "hi");
     EXPECT_NE(shown.find("hi"), std::string::npos) << shown;
   }
+}
+
+// Window mode under the offscreen platform: the function runs once with its
+// arguments, then the window stays idle until the person quits.
+TEST_F(KmorvServer, WindowModeRunsTheFunctionThenStaysIdle) {
+  MakeLibrary("winlib", R"k(
+(FUNCTION (report) (PRINT "to the window") (EPRINT "ran " %1 " " %2) (RETURN 0))
+(FUNCTION (bye) (EPRINT "bye") (EXIT 4))
+)k");
+  KmorvProcess idle(dir_.path(), {"-W", "+winlib", "report", "5", "x"});
+  EXPECT_TRUE(ktest::Eventually([&] { return idle.StderrSoFar() == "ran 5 x"; })) << idle.StderrSoFar();
+  EXPECT_TRUE(idle.Running());
+  KmorvProcess ends(dir_.path(), {"+winlib", "bye"});
+  EXPECT_EQ(ends.WaitExit(), 4);
+  EXPECT_EQ(ends.Stderr(), "bye");
 }
 
 TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
