@@ -15,11 +15,13 @@
 // do not count), 1 after a syntax or semantic error, a fatal run-time error
 // or a source that cannot be opened.
 //
-// The windows are not built yet.
+// The operator dialogs answer as cancelled: an edit keeps its value, a list
+// gives 0, a message box answers Cancel, else No, else OK.
 #include <cstdio>
 #include <cstring>
 
 #include "compiler.h"
+#include "link_actions.h"
 #include "machine.h"
 #include "operations.h"
 #include "program_file.h"
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   headdiag::MarkProgramStart();
+  // The head link opens only when a script sets the baud rate.
+  headdiag::HeadSession session;
+  session.Bind();
   int result;
   if (run) {
     result = headdiag::RunProgramFile(argv[2]);
