@@ -361,5 +361,31 @@ TEST_F(ScriptOperations, Issue45_WriteStringPadsAHugeCountInPieces) {
   EXPECT_EQ(written.find_first_not_of('\0', 2), std::string::npos);
 }
 
+TEST_F(ScriptOperations, ValuesAssignedReadAndShown) {
+  const Row kRows[] = {
+      {"a number is set and read back", "Settings.SendReplyTimeOut := 2500; "
+                                        "PRINT(Settings.SendReplyTimeOut);",
+       "2500\n"},
+      {"the assignment gives what was stored", "PRINT(Settings.SendReplyTimeOut := 1500);",
+       "1500\n"},
+      {"a text is parsed by the value", "Settings.PauseOnSend := \"On\"; "
+                                        "t := VTOS(Settings.PauseOnSend); PRINT(Settings.PauseOnSend, STRLEN(t), t[..2]);",
+       "1\t79\tON\n"},
+      {"shown with its unit", "Settings.SendReplyTimeOut := 2500; "
+                              "PRINT(VTOS(Settings.SendReplyTimeOut));",
+       "002.500 s\n"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(Run(r.source), r.output);
+    EXPECT_EQ(status_text_, "");
+  }
+}
+
+TEST_F(ScriptOperations, ALocalMessageCannotBeSent) {
+  EXPECT_EQ(Run("SEND(Settings); PRINT(1);"), "1\n");
+  EXPECT_EQ(status_text_, At(1) + "Cannot send message\n");
+}
+
 }  // namespace
 }  // namespace headdiag
