@@ -16,6 +16,7 @@
 #include "program_file.h"
 #include "script_dialogs.h"
 #include "text_pane.h"
+#include "timers.h"
 
 namespace headdiag::ui {
 namespace {
@@ -114,7 +115,7 @@ CExecutionDlg::~CExecutionDlg() {
   }
   if (worker_.joinable()) {
     // Serve what the worker already posted, so that it can reach its end.
-    RequestAbort();
+    AbortRun();
     while (!worker_done_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker_.join();
     EndOfRun();
@@ -126,9 +127,16 @@ bool CExecutionDlg::OnInitDialog() {
   return true;
 }
 
+void CExecutionDlg::AbortRun() {
+  abort_waits_ = true;
+  RequestAbort();
+}
+
 void CExecutionDlg::StartRun() {
   if (Running()) return;
   ClearControl();
+  abort_waits_ = false;
+  SetRunAbortFlag(&abort_waits_);
   SetPane(Stream::kOutput, output_pane_.get());
   SetPane(Stream::kStatus, status_pane_.get());
   SetRequestHost(this);
@@ -158,6 +166,7 @@ void CExecutionDlg::EndOfRun() {
   SetPane(Stream::kStatus, nullptr);
   SetRequestHost(nullptr);
   SetMachineWindow(nullptr);
+  SetRunAbortFlag(nullptr);
   SetRunningControls(false);
 }
 
@@ -223,7 +232,7 @@ bool CExecutionDlg::OnCommand(int id) {
                           QStringLiteral("Clicking on YES will abort current execution.\nAre you sure ?"),
                           QStringLiteral("Abort Run"), kui::MB_YESNO | kui::MB_ICONQUESTION) ==
               kui::IDYES) {
-        RequestAbort();
+        AbortRun();
         g_aborted_once = true;
       }
       return true;
@@ -260,7 +269,7 @@ void CExecutionDlg::OnCancel() {
       QStringLiteral("Abort Run"), kui::MB_YESNO | kui::MB_ICONQUESTION);
   if (answer != kui::IDYES) return;
   if (Running()) {
-    RequestAbort();
+    AbortRun();
     close_when_ended_ = true;
     return;
   }

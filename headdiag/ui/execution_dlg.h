@@ -87,6 +87,9 @@ class CExecutionDlg : public kui::Dialog, public RequestHost, public MachineWind
   static bool AbortedOnce();
 
  private:
+  // Abort: the machine stops at its next instruction, the message layer's
+  // waits (a reply wait without time-out included) at their next poll.
+  void AbortRun();
   void StartRun();
   void Poll();
   void EndOfRun();
@@ -108,6 +111,7 @@ class CExecutionDlg : public kui::Dialog, public RequestHost, public MachineWind
   QTimer timer_;
   std::thread worker_;
   std::atomic<bool> worker_done_{false};
+  std::atomic<bool> abort_waits_{false};
   std::mutex closing_mutex_;
   bool closing_ = false;
   bool close_when_ended_ = false;
