@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
@@ -148,6 +149,31 @@ TEST_F(ExecutionWindow, ADialogOfTheScriptIsOwnedByTheWindow) {
   ASSERT_TRUE(EndsRun(dialog));
   EXPECT_EQ(owner, &dialog) << dialog.status()->toPlainText().toStdString();
   EXPECT_EQ(dialog.output()->toPlainText(), "2\n");
+}
+
+TEST_F(ExecutionWindow, TheDevelopersControlsFollowAndSteerTheRun) {
+  const std::string program = Program("TRACING := 3; TRACING := 0; TRACING := 2;");
+  CExecutionDlg dialog(program, CExecutionDlg::Mode::kRun, true);
+  EXPECT_FALSE(dialog.GetDlgItem(kTracingGroup)->isHidden());
+  EXPECT_FALSE(dialog.GetDlgItem(kProgramGroup)->isHidden());
+  dialog.OnInitDialog();
+  ASSERT_TRUE(EndsRun(dialog));
+  auto* flow = static_cast<QCheckBox*>(dialog.GetDlgItem(kFlowCheck));
+  auto* stack = static_cast<QCheckBox*>(dialog.GetDlgItem(kStackCheck));
+  EXPECT_FALSE(flow->isChecked());
+  EXPECT_TRUE(stack->isChecked());
+  TraceFlags().store(0);
+
+  auto* stop = static_cast<QCheckBox*>(dialog.GetDlgItem(kStopCheck));
+  EXPECT_FALSE(dialog.GetDlgItem(kStepButton)->isEnabled());
+  stop->setChecked(true);
+  EXPECT_EQ(ControlFlags().load(), kControlStopped);
+  EXPECT_TRUE(dialog.GetDlgItem(kStepButton)->isEnabled());
+  dialog.OnCommand(kStepButton);
+  EXPECT_EQ(ControlFlags().load(), kControlStopped | kControlStep);
+  stop->setChecked(false);
+  EXPECT_EQ(ControlFlags().load(), 0);
+  EXPECT_FALSE(dialog.GetDlgItem(kStepButton)->isEnabled());
 }
 
 TEST_F(ExecutionWindow, Issue45_AWindowGoneWhileItsWorkerRunsLeavesNoWaiter) {
