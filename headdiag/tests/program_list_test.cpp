@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "kui/help.h"
 #include "kui/test_mode.h"
 #include "ktest/temp_dir.h"
 #include "machine.h"
@@ -141,6 +142,25 @@ TEST_F(ProgramList, AboutShowsTheVersion) {
   EXPECT_EQ(ui.dialogs()[0].dialog_id, 100);
   EXPECT_EQ(caption, "About R740Test");
   EXPECT_EQ(version, "Version 1.1");
+}
+
+TEST_F(ProgramList, HelpIsOfferedOnlyWithItsPage) {
+  const QString before = kui::HelpDirectory();
+  ktest::TempDir help;
+  kui::SetHelpDirectory(QString::fromStdString(help.path()));
+  {
+    CProgramListDlg without(dir_.path(), loader_);
+    EXPECT_TRUE(without.GetDlgItem(kHelpButton)->isHidden());
+  }
+  help.Write("102.html", "<p>The program list</p>");
+  CProgramListDlg with(dir_.path(), loader_);
+  EXPECT_FALSE(with.GetDlgItem(kHelpButton)->isHidden());
+  with.OnCommand(kHelpButton);
+  ASSERT_NE(kui::HelpWindow::Instance(false), nullptr);
+  EXPECT_EQ(kui::HelpWindow::Instance(false)->CurrentTopic(), 102);
+  EXPECT_TRUE(kui::HelpWindow::Instance(false)->TopicFound());
+  kui::HelpWindow::Instance(false)->close();
+  kui::SetHelpDirectory(before);
 }
 
 TEST_F(ProgramList, ExitDiscardsTheProgram) {

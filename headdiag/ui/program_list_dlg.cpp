@@ -1,6 +1,7 @@
 #include "program_list_dlg.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kplatform/paths.h"
+#include "kui/help.h"
 #include "kui/message_box.h"
 #include "machine.h"
 #include "program_file.h"
@@ -18,6 +20,7 @@ namespace headdiag::ui {
 namespace {
 
 const QString kNoFileSelected = QStringLiteral("No File Selected.");
+constexpr int kHelpTopic = 102;  // the page of the program list
 
 QLineEdit* ReadOnlyEdit(QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -89,8 +92,8 @@ CProgramListDlg::CProgramListDlg(std::string folder, Loader load, Loader load_so
   column->addWidget(selected_);
   column->addWidget(current_);
   ShowControl(kLoadSourceButton, show_source);
-  // No help file is shipped for R740Test, so Help stays hidden.
-  ShowControl(kHelpButton, false);
+  // Help is offered only when there is a help page for this window.
+  ShowControl(kHelpButton, QFileInfo::exists(kui::HelpTopicPath(kHelpTopic)));
   resize(640, 400);
 }
 
@@ -173,6 +176,9 @@ bool CProgramListDlg::OnCommand(int id) {
       about.DoModal();
       return true;
     }
+    case kHelpButton:
+      kui::ShowHelp(kHelpTopic);
+      return true;
     case kExitButton:
       OnCancel();
       return true;

@@ -3,7 +3,8 @@
 // platform's sorted order. Load and a double click hand the chosen path to
 // the loader the program gives (the execution window); Exit and the close
 // box discard the compiled program. The About box (dialog 100) is reached
-// by a button, Qt having no system-menu entry for it.
+// by a button, Qt having no system-menu entry for it. Help shows only when
+// the help directory has a page for this window (102.html), and opens it.
 #pragma once
 
 #include <functional>
