@@ -115,7 +115,13 @@ bool HeadSession::SendStatement(const DictionaryNode& message) {
   return true;
 }
 
+HeadSession* BoundSession() { return g_bound; }
+
 bool HeadSession::AssignValue(const ValueDescriptor& value, int32_t number) {
+  return AssignDictionaryValue(value, number);
+}
+
+bool AssignDictionaryValue(const ValueDescriptor& value, int32_t number) {
   const bool acts = RunsOnAssignment(value);
   if (value.type->set != nullptr) {
     Set(value, number);

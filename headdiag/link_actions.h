@@ -26,6 +26,15 @@
 
 namespace headdiag {
 
+class HeadSession;
+
+// The session the write actions reach, or nullptr when none is bound.
+HeadSession* BoundSession();
+
+// A script's assignment of `number` to `value`, as AssignValue below; it
+// needs no session (the actions it runs reach the bound one, if any).
+bool AssignDictionaryValue(const ValueDescriptor& value, int32_t number);
+
 class HeadSession {
  public:
   explicit HeadSession(TaskList& tasks = ProgramTasks(),

@@ -82,6 +82,15 @@ int32_t ParseInteger(std::string_view text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+int32_t ValueGet(const DictionaryNode* node) {
+  if (node == nullptr || node->value == nullptr) return 0;
+  const ValueDescriptor& d = *node->value;
+  if (d.type == nullptr || d.type->get == nullptr) return 0;
+  return d.type->get(d);
+}
+
+}  // namespace
+
 double ParseDouble(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -91,15 +100,6 @@ double ParseDouble(std::string_view text) {
   std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   return value;
 }
-
-int32_t ValueGet(const DictionaryNode* node) {
-  if (node == nullptr || node->value == nullptr) return 0;
-  const ValueDescriptor& d = *node->value;
-  if (d.type == nullptr || d.type->get == nullptr) return 0;
-  return d.type->get(d);
-}
-
-}  // namespace
 
 bool IsText(int32_t tag) {
   return tag == kStringConst || tag == kStringVar || tag == kStringLvar || tag == kStringTmp;

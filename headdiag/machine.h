@@ -125,6 +125,9 @@ inline constexpr int kFileSlots = 20;
 char* NewText(std::string_view text);
 void ReleaseText(char* text);
 std::string_view TextOf(const DataEntry& entry);  // empty unless a text
+// A decimal floating number as the C library's strtod reads it (leading
+// blanks, sign, digits, point, exponent), 0 when there is none.
+double ParseDouble(std::string_view text);
 
 // ---- the program: code array and record lists -------------------------
 struct Program {

@@ -4,8 +4,7 @@
 //
 // Every operation gets its instruction and index and returns the index of
 // the next instruction. The text, file, message, value and dialog
-// operations keep their places here but are not built yet: each ends the
-// run with a fatal message naming it.
+// operations live in operation_families.h.
 #pragma once
 
 #include <string_view>

@@ -326,10 +326,11 @@ TEST_F(Operations, ScriptAbortReportsAndLeavesItsCode) {
   EXPECT_GT(CodeCount(), 0);  // the program stays
 }
 
-TEST_F(Operations, NotYetBuiltOperationsEndTheRunNamingThemselves) {
+TEST_F(Operations, FileOperationWithoutItsArgumentsEndsTheRun) {
   Emit(72);
   EXPECT_EQ(RunEntry(0), RunEnd::kFatal);
-  EXPECT_EQ(status_.text(), "Operation fopen is not available in this build\n");
+  EXPECT_EQ(status_.text(), "Data stack underflow\n");
+  EXPECT_EQ(FileTable()[0], nullptr);
 }
 
 }  // namespace
