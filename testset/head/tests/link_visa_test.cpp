@@ -226,6 +226,17 @@ TEST_F(HeadVisaTest, OpenFailures) {
   ASSERT_EQ(comms_->Open(kResource, true, true), kOk) << "opens after the failures";
 }
 
+// The one failure no head causes: a VISA library that cannot deliver the
+// completion event. The link closes and the open gives 8, as the text link's.
+TEST_F(HeadVisaTest, CompletionEventThatCannotBeEnabledGives8) {
+  StartHead("");
+  ktest::ScopedEnv library("KESTROVA_VISA_LIBRARY", VISA_NO_EVENTS_FILE);
+  EXPECT_EQ(comms_->Open(kResource, true, true), kErrSetupComms);
+  EXPECT_FALSE(comms_->IsOpen());
+  EXPECT_EQ(visa_->session(), nullptr);
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(HeadVisaTest, SilentHeadFailsTheHuntWith12) {
   StartHead("drop 1\ndrop 2\ndrop 3\ndrop 4\ndrop 5\ndrop 6\ndrop 7\n");
   auto open = std::async(std::launch::async, [&] { return comms_->Open(kResource, true, true); });
