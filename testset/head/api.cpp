@@ -3,7 +3,7 @@
 // the comms trace, and the protocol state that the head's reports keep
 // (head_state.h) with its follow-up commands and deferred action; the
 // settings (settings.h), the procedures (procedures.h) and the measurements
-// (measurements.h). The VISA link is not built yet.
+// (measurements.h). The link is a serial port or a VISA resource.
 #include "backend.h"
 #include "commands.h"
 #include "deferred_action.h"
@@ -20,6 +20,7 @@
 #include "procedures.h"
 #include "settings.h"
 #include "link_serial.h"
+#include "link_visa.h"
 #include "trace.h"
 #include "version.h"
 
@@ -42,6 +43,7 @@ static_assert(head::kErrBaudDetect == TS_ERR_BAUD_DETECT);
 static_assert(head::kErrReceiverSetup == TS_ERR_RECEIVER_SETUP);
 static_assert(head::kErrPortNotSetUp == TS_ERR_PORT_NOT_SET_UP);
 static_assert(head::kErrPortNotClosed == TS_ERR_PORT_NOT_CLOSED);
+static_assert(head::kErrVisaSession == TS_ERR_VISA_SESSION);
 static_assert(head::kErrOutOfRange == TS_ERR_OUT_OF_RANGE);
 static_assert(head::kErrCommState == TS_ERR_COMM_STATE);
 static_assert(head::kErrWrite == TS_ERR_WRITE);
@@ -107,7 +109,8 @@ class R740Backend final : public Backend {
       : link_(exchange_),
         comms_(exchange_, link_,
                {IsEngineeringVersion(LibraryVersionText()),
-                /*cancel_deferred_action=*/[this] { (void)deferred_.Set(head::Deferred::kNone); }}) {
+                /*cancel_deferred_action=*/[this] { (void)deferred_.Set(head::Deferred::kNone); }},
+               &visa_link_) {
     exchange_.SetObserver(&trace_);
     exchange_.SetUnsolicitedHandler(
         [this](const head::HeadFrameView& frame) { state_.HandleUnsolicited(frame); });
@@ -122,11 +125,7 @@ class R740Backend final : public Backend {
   }
 
   TestSetError OpenComms(const OpenRequest& request) override {
-    if (request.use_visa) {
-      if (comms_.IsOpen()) return TS_ERR_PORT_ALREADY_OPEN;
-      return TS_ERR_NOT_IMPLEMENTED;  // the VISA link of the head is not built yet
-    }
-    return AsError(comms_.Open(request.port, request.check_version));
+    return AsError(comms_.Open(request.port, request.check_version, request.use_visa));
   }
 
   TestSetError CloseComms(bool quit_level_thread) override {
@@ -440,6 +439,7 @@ class R740Backend final : public Backend {
   HeadTrace trace_;
   head::HeadExchange exchange_;
   head::SerialHeadLink link_;
+  head::VisaHeadLink visa_link_{exchange_};
   head::DeferredActions deferred_{[this](head::Deferred a) { DeferredActionDue(a); }};
   SenderFollowUps follow_ups_{exchange_, deferred_};
   head::HeadState state_{follow_ups_};

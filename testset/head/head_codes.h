@@ -23,6 +23,7 @@ inline constexpr int kErrBaudDetect = 12;
 inline constexpr int kErrReceiverSetup = 13;
 inline constexpr int kErrPortNotSetUp = 14;
 inline constexpr int kErrPortNotClosed = 22;
+inline constexpr int kErrVisaSession = 31;
 inline constexpr int kErrOutOfRange = 27;
 inline constexpr int kErrCommState = 41;
 inline constexpr int kErrWrite = 42;

@@ -12,8 +12,8 @@ HeadInitStep Step(HeadMessage m, uint32_t pause_ms = 0) { return {std::move(m), 
 
 }  // namespace
 
-std::vector<HeadInitStep> HeadInitSequence() {
-  return {
+std::vector<HeadInitStep> HeadInitSequence(bool visa) {
+  std::vector<HeadInitStep> steps = {
       Step(HeadMessage("DD"), 5000),      // initialise the signal processors
       Step(HeadMessage("DW").Byte(192)),  // AGC window limit
       Step(HeadMessage("GB").Byte(0)),    // RRC mode
@@ -42,17 +42,34 @@ std::vector<HeadInitStep> HeadInitSequence() {
       Step(HeadMessage("BW").Byte(1), 1000),
       Step(HeadMessage("BW").Byte(0), 1000),
   };
+  if (visa) steps.insert(steps.begin() + 2, Step(HeadMessage("DA").Byte(0)));  // system type
+  return steps;
 }
 
-HeadComms::HeadComms(HeadExchange& exchange, SerialHeadLink& link, HeadCommsOptions options)
-    : exchange_(exchange), link_(link), commands_(exchange), options_(std::move(options)) {}
+HeadComms::HeadComms(HeadExchange& exchange, HeadLink& serial, HeadCommsOptions options,
+                     HeadLink* visa)
+    : exchange_(exchange),
+      serial_(serial),
+      visa_(visa),
+      link_(&serial),
+      commands_(exchange),
+      options_(std::move(options)) {}
 
-int HeadComms::Open(std::string_view port, bool check_version) {
-  if (link_.IsOpen()) return kErrPortAlreadyOpen;
+int HeadComms::SetBaudRate(int rate_index) {
+  // The closed link only records it, for its next open.
+  const int serial = serial_.ChangeHeadBaudRate(rate_index);
+  const int visa = visa_ != nullptr ? visa_->ChangeHeadBaudRate(rate_index) : kOk;
+  return visa_ != nullptr && visa_->IsOpen() ? visa : serial;
+}
+
+int HeadComms::Open(std::string_view port, bool check_version, bool use_visa) {
+  if (IsOpen()) return kErrPortAlreadyOpen;
   firmware_ = {};
+  if (use_visa && visa_ == nullptr) return kErrSetupComms;
+  link_ = use_visa ? visa_ : &serial_;
   if (options_.cancel_deferred_action) options_.cancel_deferred_action();
-  // OpenPort closes the port itself when a later step of its own fails.
-  int result = link_.OpenPort(port);
+  // OpenLink closes the link itself when a later step of its own fails.
+  int result = link_->OpenLink(port);
   if (result != kOk) return result;
   result = OpenSteps(check_version);
   if (result != kOk) (void)Close();
@@ -60,18 +77,20 @@ int HeadComms::Open(std::string_view port, bool check_version) {
 }
 
 int HeadComms::OpenSteps(bool check_version) {
-  int result = link_.HuntHeadBaudRate();
+  int result = link_->HuntHeadBaudRate();
   if (result != kOk) return result;
   HeadMessage reply;
   result = commands_.ProcExecQ(&reply);
   if (result != kOk) return result;
   if (reply.ParamByte(0) == 0) {
     // The loader runs: start the application. Nothing answers while it
-    // starts, so the send is not judged.
-    (void)commands_.JumpToAddress(kHeadLoaderStartAddress);
+    // starts, so the serial link does not judge the send; a VISA write
+    // that fails means the session is lost.
+    result = commands_.JumpToAddress(kHeadLoaderStartAddress);
+    if (link_ == visa_ && result != kOk) return result;
     kplatform::SleepMs(5000);
   }
-  if (link_.ChangeHeadBaudRate(link_.configured_rate()) != kOk) return kErrCommsSetup;
+  if (link_->ChangeHeadBaudRate(link_->configured_rate()) != kOk) return kErrCommsSetup;
   uint8_t major = 0;
   uint8_t minor = 0;
   const int read = ReadHeadVersion(exchange_, &major, &minor);
@@ -95,7 +114,7 @@ int HeadComms::CheckFirmware(int read_result) const {
 }
 
 int HeadComms::SendInitSequence() {
-  for (const HeadInitStep& step : HeadInitSequence()) {
+  for (const HeadInitStep& step : HeadInitSequence(link_ == visa_)) {
     if (step.message.Is("DB")) autonomous_on_ = true;
     const int result =
         step.waits ? exchange_.HeadCommand(step.message) : exchange_.BuildHeadFrame(step.message);
@@ -106,12 +125,12 @@ int HeadComms::SendInitSequence() {
 }
 
 int HeadComms::Close(const std::function<void()>& quit_level_thread) {
-  if (!link_.IsOpen()) return kErrPortNotSetUp;
+  if (!link_->IsOpen()) return kErrPortNotSetUp;
   if (autonomous_on_) {
     (void)commands_.AutonomousMessage(0);  // reports off; the head's answer does not matter
     autonomous_on_ = false;
   }
-  return link_.CloseHeadComms(quit_level_thread);
+  return link_->CloseHeadComms(quit_level_thread);
 }
 
 }  // namespace cdlib::head

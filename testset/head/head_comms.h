@@ -1,11 +1,11 @@
 // Opening and closing the R740 head as the test-set library does it, on top
-// of the shared serial link: the rate hunt, starting the application when the
+// of the shared serial link or the VISA link: the rate hunt, starting the application when the
 // loader runs, the configured rate, the firmware check, the warm-up check and
 // the start-up commands; on close, "DB" 0 before the reader stops.
 //
 // Opening, step by step (any failure after the port opened closes it again):
 //
-//   OpenPort --> hunt --> "ZI" [loader: "DJ" 0x00021030, 5 s] --> rate
+//   OpenLink --> hunt --> "ZI" [loader: "DJ" 0x00021030, 5 s] --> rate
 //     --> "VW" (firmware) --> version check --> "ZI" (3: not warmed up)
 //     --> start-up commands --> open
 //
@@ -21,6 +21,7 @@
 
 #include "commands.h"
 #include "exchange.h"
+#include "head_link.h"
 #include "link_serial.h"
 
 namespace cdlib::head {
@@ -46,10 +47,10 @@ struct HeadInitStep {
   bool waits = true;
   uint32_t pause_ms = 0;
 };
-// The start-up commands of the serial link, in order. (The VISA link adds
-// "DA" 0 after "DW" 192.) "DB" 1 is the step whose sending makes closing
+// The start-up commands in order; the VISA link's also set the system type
+// ("DA" 0) after "DW" 192. "DB" 1 is the step whose sending makes closing
 // send "DB" 0.
-std::vector<HeadInitStep> HeadInitSequence();
+std::vector<HeadInitStep> HeadInitSequence(bool visa = false);
 
 struct HeadFirmware {
   int major = 0;
@@ -58,18 +59,22 @@ struct HeadFirmware {
 
 class HeadComms {
  public:
-  HeadComms(HeadExchange& exchange, SerialHeadLink& link, HeadCommsOptions options = {});
+  // `visa` (optional) is the link that opens VISA resources.
+  HeadComms(HeadExchange& exchange, HeadLink& serial, HeadCommsOptions options = {},
+            HeadLink* visa = nullptr);
 
-  // OpenHeadComms for a serial port: 0, 7 when open already, 43 for a
-  // firmware the library refuses, 56 while the head warms up, 11 when the
-  // configured rate cannot be set, or the link's or a command's error.
-  int Open(std::string_view port, bool check_version);
+  // OpenHeadComms for a serial port, or with `use_visa` for a VISA
+  // resource: 0, 7 when open already, 43 for a firmware the library
+  // refuses, 56 while the head warms up, 11 when the configured rate cannot
+  // be set, or the link's or a command's error (8 with no VISA link).
+  int Open(std::string_view port, bool check_version, bool use_visa = false);
   // CloseHeadComms: 0 or 14. `quit_level_thread` (optional) runs once the
   // reader has stopped.
   int Close(const std::function<void()>& quit_level_thread = {});
-  // SetHeadBaudRate: records the rate; on an open link moves the link to it.
-  int SetBaudRate(int rate_index) { return link_.ChangeHeadBaudRate(rate_index); }
-  bool IsOpen() const { return link_.IsOpen(); }
+  // SetHeadBaudRate: records the rate for both links; on an open link
+  // moves the link to it.
+  int SetBaudRate(int rate_index);
+  bool IsOpen() const { return link_->IsOpen(); }
 
   // Recorded by the last open (cleared at its start); 0.0 when none.
   HeadFirmware firmware() const { return firmware_; }
@@ -81,7 +86,9 @@ class HeadComms {
   int SendInitSequence();
 
   HeadExchange& exchange_;
-  SerialHeadLink& link_;
+  HeadLink& serial_;
+  HeadLink* visa_;
+  HeadLink* link_;  // the link of the last open
   HeadCommandSet commands_;
   HeadCommsOptions options_;
   HeadFirmware firmware_;

@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "exchange.h"
+#include "head_link.h"
 #include "kplatform/serial.h"
 #include "kplatform/sync.h"
 #include "kplatform/thread.h"
@@ -62,7 +63,7 @@ int RequestHeadBaudRate(HeadExchange& exchange, uint32_t baud);
 // "VW": major = reply parameter 6, minor = parameter 7.
 int ReadHeadVersion(HeadExchange& exchange, uint8_t* major, uint8_t* minor);
 
-class SerialHeadLink final : public FrameWriter {
+class SerialHeadLink final : public HeadLink {
  public:
   // Bound of each wait of the reader pause handshake. The reader answers
   // within one read (milliseconds); a bound keeps a stuck reader from
@@ -85,20 +86,21 @@ class SerialHeadLink final : public FrameWriter {
   // not open; 8 the line settings are refused; 13 no reader thread. Every
   // failure after the port opened closes it again.
   int OpenPort(std::string_view name);
+  int OpenLink(std::string_view name) override { return OpenPort(name); }
   // 2400 baud, 8 data bits, no parity, one stop bit, RTS/CTS flow control,
   // and the 16-ms read interval: 0 or 8.
   int SetHeadPortDefaults();
   // Finds the rate the head talks at: 0, 12 (not found, or the port refused
   // a rate), 42 (nothing could be written).
-  int HuntHeadBaudRate();
+  int HuntHeadBaudRate() override;
   // Records `rate_index` as wanted; on an open link not already at that
   // rate: "DZ", 2 s, the port moved, "ZI". 0; 10 or 41 when the port refuses
   // the new setting; else the command's error.
-  int ChangeHeadBaudRate(int rate_index);
+  int ChangeHeadBaudRate(int rate_index) override;
   // Stops the reader (5 s at most), purges, closes, pauses 1 s: 0 or 14 when
   // not open. `reader_stopped` (optional) runs between the reader's end and
   // the port's close.
-  int CloseHeadComms(const std::function<void()>& reader_stopped = {});
+  int CloseHeadComms(const std::function<void()>& reader_stopped = {}) override;
 
   // The writer (WriteHeadFrame): 0, 2, 14 or 42.
   int SendHeadFrame(std::span<const uint8_t> frame) override;
@@ -108,9 +110,9 @@ class SerialHeadLink final : public FrameWriter {
   bool PauseHeadReader();
   void ResumeHeadReader();
 
-  bool IsOpen() const { return open_.load(); }
-  int configured_rate() const { return configured_rate_.load(); }
-  int current_rate() const { return current_rate_.load(); }
+  bool IsOpen() const override { return open_.load(); }
+  int configured_rate() const override { return configured_rate_.load(); }
+  int current_rate() const override { return current_rate_.load(); }
   std::string device() const;
 
  private:

@@ -11,6 +11,7 @@
 #include "head.h"
 #include "kplatform/clock.h"
 #include "kplatform/serial.h"
+#include "ktest/scoped_env.h"
 #include "scenario.h"
 
 namespace cdlib {
@@ -70,7 +71,12 @@ TEST_F(HeadBackendTest, OpenIdentityAndClose) {
   EXPECT_EQ(head.CloseComms(/*quit_level_thread=*/true), TS_OK);
   EXPECT_FALSE(head.IsLinkOpen());
   EXPECT_EQ(head.CloseComms(true), TS_ERR_PORT_NOT_SET_UP);
-  EXPECT_EQ(head.OpenComms(request), TS_ERR_NOT_IMPLEMENTED) << "no VISA link yet";
+  {
+    // A VISA open goes to the VISA library; with none to load it is 31.
+    ktest::ScopedEnv no_library("KESTROVA_VISA_LIBRARY", "/nonexistent/libvisa.so");
+    EXPECT_EQ(head.OpenComms(request), TS_ERR_VISA_SESSION);
+    EXPECT_FALSE(head.IsLinkOpen());
+  }
 }
 
 TEST_F(HeadBackendTest, FirmwareTooOldThenSkippedCheck) {
