@@ -3,6 +3,7 @@
 #include "authoring/system_config_sheet.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -162,6 +163,20 @@ void CTestsetPage::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_Radio(dx, kIdcSpecified, model_.sim_random);
   kui::DDX_Text(dx, kIdcSimRest, model_.rest);
   kui::DDV_MaxChars(dx, model_.rest, 11);
+  if (!dx.save()) {
+    // A stored text past its limit is shown whole, so that OK refuses it
+    // with the prompt rather than storing a silently shortened one.
+    KeepOverlongText(kIdcSimTac, model_.tac);
+    KeepOverlongText(kIdcSimRest, model_.rest);
+  }
+}
+
+void CTestsetPage::KeepOverlongText(int id, const std::string& text) {
+  auto* edit = GetDlgItemAs<QLineEdit>(id);
+  const QString whole = QString::fromStdString(text);
+  if (edit == nullptr || whole.size() <= edit->maxLength()) return;
+  edit->setMaxLength(static_cast<int>(whole.size()));
+  edit->setText(whole);
 }
 
 void CTestsetPage::UpdateEnables() {

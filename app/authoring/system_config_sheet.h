@@ -68,6 +68,7 @@ class CTestsetPage : public CConfigPageBase {
   void UpdateEnables() override;
 
  private:
+  void KeepOverlongText(int id, const std::string& text);
   TestsetPageModel& model_;
 };
 

@@ -291,18 +291,54 @@ TEST_F(SystemConfigSheetTest, ImeiChecksKeepTheSheetAndMarkTheFault) {
 }
 
 TEST_F(SystemConfigSheetTest, BadEntriesGetKuisPromptAndKeepTheSheet) {
-  cfg::UseAlarm = 1;
-  bool running = false;
+  struct Case {
+    const char* why;
+    const char* tac;
+    const char* rest;
+    const char* minutes;  // nullptr: not typed
+    const char* prompt;
+  };
+  const Case kCases[] = {
+      {"minutes not a number", "490154", "203237518", "ten", "Please enter an integer."},
+      {"stored TAC too long", "4901542", "03237518", nullptr,
+       "Please enter no more than 6 characters."},
+      {"stored remainder too long", "490154", "203237518000", nullptr,
+       "Please enter no more than 11 characters."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ui_.Clear();
+    cfg::UseAlarm = 1;
+    cfg::SimTAC = c.tac;
+    cfg::SimRest = c.rest;
+    bool running = false;
+    Run([&](CKestrovaConfigProp& sheet) {
+      if (c.minutes != nullptr) Type(Show(sheet, ConfigPage::kRepair), 1204, c.minutes);
+      PressOk(sheet);
+      running = sheet.IsRunning();
+      sheet.PressButton(kui::PSBTN_CANCEL);
+    });
+    EXPECT_TRUE(running);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text.toStdString(), c.prompt);
+    EXPECT_EQ(cfg::AlarmTime, 20);
+    EXPECT_EQ(cfg::SimTAC, c.tac);
+    EXPECT_EQ(port_setups_, 0);
+  }
+}
+
+TEST_F(SystemConfigSheetTest, StoredIndexWithoutAnEntryIsStoredBackAsMinusOne) {
+  cfg::ReportLang = 9;
+  cfg::PartEntry = -1;
+  int shown = 0;
   Run([&](CKestrovaConfigProp& sheet) {
-    CConfigPageBase& repair = Show(sheet, ConfigPage::kRepair);
-    Type(repair, 1204, "ten");
+    shown = Show(sheet, ConfigPage::kAutotest).GetDlgItemAs<QComboBox>(1447)->currentIndex();
+    Show(sheet, ConfigPage::kRepair);
     PressOk(sheet);
-    running = sheet.IsRunning();
-    sheet.PressButton(kui::PSBTN_CANCEL);
   });
-  EXPECT_TRUE(running);
-  EXPECT_FALSE(ui_.boxes().empty());
-  EXPECT_EQ(cfg::AlarmTime, 20);
+  EXPECT_EQ(shown, -1);
+  EXPECT_EQ(cfg::ReportLang, -1);
+  EXPECT_EQ(cfg::PartEntry, -1);
 }
 
 TEST_F(SystemConfigSheetTest, ControlScriptListButtons) {
