@@ -6,8 +6,8 @@ namespace kestrova {
 
 namespace {
 
-// The Database page goes first: its checks on files are the likeliest to
-// refuse, and nothing else is checked before it.
+// The order operators have always met the refusals in: the Database page
+// first, then the tabs from the left.
 constexpr ConfigPage kOkOrder[] = {
     ConfigPage::kDatabase,       ConfigPage::kTestset, ConfigPage::kAutotest,
     ConfigPage::kControlScripts, ConfigPage::kLookup,  ConfigPage::kManualTest,
