@@ -8,6 +8,7 @@
 
 #include "authoring/script_wizard_sheet.h"
 #include "authoring/settings_steps.h"
+#include "authoring/system_config_sheet.h"
 #include "auto_results_page.h"
 #include "cable_gain_dlg.h"
 #include "cdlib.h"
@@ -95,6 +96,12 @@ void CMainDlg::InstallCoreHooks() {
   InstallManualStateHooks();
   InstallServiceWindowHooks(this, [this] { UpdateCommandStates(); });
   InstallManualModeLoop();
+  // An accepted sheet sets the port up again through the window's link.
+  AppHooks().system_configuration_sheet = [this] {
+    TestSetApplyHooks hooks;
+    hooks.reconfigure_port = [this] { (void)link_->Reconfigure(); };
+    (void)RunSystemConfiguration(OwnerWindow(), g_customerLibraryLoaded != 0, std::move(hooks));
+  };
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -113,6 +120,7 @@ void CMainDlg::RemoveCoreHooks() {
   RunHooks().reset_manual_state = nullptr;
   RemoveServiceWindowHooks();
   RunHooks().manual_mode_loop = nullptr;
+  AppHooks().system_configuration_sheet = nullptr;
 }
 
 void CMainDlg::WireCommands() {
@@ -157,12 +165,12 @@ void CMainDlg::WireCommands() {
       AppHooks().test_set_information();
     }
   };
+  // Only an accepted sheet touches the link (its Test set page does);
+  // whatever the result, the settings may have changed what is enabled.
   menu_handlers_[ID_SYSTEM_CONFIGURATION] = [this] {
-    if (!AppHooks().system_configuration_sheet) return;
-    AppHooks().system_configuration_sheet();
-    // A new tester type or port takes effect now.
-    (void)link_->Reconfigure();
+    if (AppHooks().system_configuration_sheet) AppHooks().system_configuration_sheet();
     gonogo_->OnConfigurationChanged();
+    UpdateCommandStates();
   };
 }
 

@@ -276,7 +276,9 @@ TEST_F(StepDialogs, HaltAndReinitialiseCloseAndOpenTheLink) {
   dlg->OnMenuCommand(ID_SYSTEM_CONFIGURATION);
   AppHooks().system_configuration_sheet = nullptr;
   EXPECT_EQ(sheets, 1);
-  EXPECT_EQ(link_.reconfigures, 1);
+  // The window itself no longer sets the port up: an accepted sheet does
+  // (system_config_route_test.cpp), and this one accepted nothing.
+  EXPECT_EQ(link_.reconfigures, 0);
 }
 
 TEST_F(StepDialogs, FunctionKeysReachTheCommands) {
