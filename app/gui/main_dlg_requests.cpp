@@ -18,7 +18,11 @@ CMainDlg::Requests::Requests(CMainDlg& main)
       step_dialogs_(OwnerWindow, [&main] { return main.m_bGoNogoMode != 0; }),
       manager_log_(OwnerWindow),
       manager_backlog_(OwnerWindow),
-      tch_settings_(OwnerWindow, AskTchGroupName) {}
+      tch_settings_(OwnerWindow, AskTchGroupName) {
+  manual_settings_.SetFunctionKeyHandler([this](QKeyEvent* key) {
+    return main_.HandleFunctionKey(key);
+  });
+}
 
 CMainDlg::Requests::~Requests() {
   delete wait_dlg_.data();

@@ -351,11 +351,6 @@ void CManualGprsTab::Refresh(bool full) {
 
 int CManualGprsTab::Entry() const { return GetDlgItemAs<QComboBox>(1723)->currentIndex(); }
 
-void CManualGprsTab::keyPressEvent(QKeyEvent* event) {
-  // This page takes no function keys: everything goes on to the window.
-  event->ignore();
-}
-
 // --- the window -------------------------------------------------------------
 
 CManualSettingsDlg::CManualSettingsDlg(ManualModeState& state)
@@ -427,6 +422,7 @@ bool CManualSettingsDlg::eventFilter(QObject* watched, QEvent* event) {
       SelectTab((tabs_->currentIndex() + 1) % tabs_->count());
       return true;
     }
+    if (function_keys_ && function_keys_(key)) return true;
   }
   return kui::Dialog::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 #include "manual/manual_mode_state.h"
 #include "manual/manual_settings_model.h"
 
+class QKeyEvent;
 class QStackedWidget;
 class QTabBar;
 
@@ -75,9 +76,6 @@ class CManualGprsTab final : public CManualSettingsPage {
   explicit CManualGprsTab(CManualSettingsDlg& owner);
   void Refresh(bool full);
   int Entry() const;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CManualSettingsDlg final : public kui::Dialog, public ManualSettingsView {
@@ -109,6 +107,11 @@ class CManualSettingsDlg final : public kui::Dialog, public ManualSettingsView {
   bool IsOpen() const { return open_; }
   int protocol_state() const { return protocol_state_; }
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  // The main window's function keys: true when the key was used. They
+  // reach it from every page, as the window sees every key first.
+  void SetFunctionKeyHandler(std::function<bool(QKeyEvent*)> handler) {
+    function_keys_ = std::move(handler);
+  }
   const FileChooser& file_chooser() const { return chooser_; }
 
   CManualGeneralTab& general() { return *general_; }
@@ -136,6 +139,7 @@ class CManualSettingsDlg final : public kui::Dialog, public ManualSettingsView {
   CManualExtAppTab* ext_app_;
   CManualGprsTab* gprs_;
   FileChooser chooser_;
+  std::function<bool(QKeyEvent*)> function_keys_;
   int protocol_state_ = -1;
   int gprs_layout_ = 0;
   bool placed_ = false;

@@ -176,6 +176,29 @@ TEST_F(ManualSettingsDlgTest, CtrlTabCyclesAndCtrlShiftTabDoesNothing) {
   EXPECT_EQ(dlg_.CurrentTab(), 1);
 }
 
+TEST_F(ManualSettingsDlgTest, FunctionKeysGoToTheMainWindowFromEveryPage) {
+  dlg_.show();
+  std::vector<int> keys;
+  dlg_.SetFunctionKeyHandler([&](QKeyEvent* key) {
+    if (key->key() != Qt::Key_F5) return false;
+    keys.push_back(key->key());
+    return true;
+  });
+  QTest::keyClick(dlg_.general().GetDlgItem(1061), Qt::Key_F5);
+  EXPECT_EQ(keys.size(), 1u);
+  dlg_.SelectTab(2);
+  QTest::keyClick(dlg_.ext_app().GetDlgItem(1587), Qt::Key_F5);
+  EXPECT_EQ(keys.size(), 2u);
+  dlg_.SelectTab(3);
+  QTest::keyClick(dlg_.gprs().GetDlgItem(1723), Qt::Key_F5);
+  EXPECT_EQ(keys.size(), 3u) << "the GPRS page passes its keys on to the window";
+  QTest::keyClick(dlg_.general().GetDlgItem(1061), Qt::Key_F6);
+  EXPECT_EQ(keys.size(), 3u) << "a key not used goes on as before";
+  // Ctrl+Tab is the window's own.
+  QTest::keyClick(dlg_.gprs().GetDlgItem(1723), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(dlg_.CurrentTab(), 0);
+}
+
 TEST_F(ManualSettingsDlgTest, StoreAsksToApplyFirst) {
   dlg_.SetProtocolState(9, 1);
   struct Row {
