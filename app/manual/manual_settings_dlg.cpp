@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -510,7 +512,12 @@ void CManualSettingsDlg::OnStore() {
 void CManualSettingsDlg::showEvent(QShowEvent* event) {
   if (!placed_) {
     const SavedWindowPos& pos = cfg::ManSetWindowPos;
-    if (pos.valid != 0) move(pos.x, pos.y);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && IsSavedPositionOnScreen(pos, width(), height(),
+                                                     screen->geometry().width(),
+                                                     screen->geometry().height())) {
+      move(pos.x, pos.y);
+    }
     Arrange();
     SelectTab(0);
     placed_ = true;

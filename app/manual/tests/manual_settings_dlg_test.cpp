@@ -14,6 +14,7 @@
 
 #include "core/message_box.h"
 #include "core/message_box_recorder.h"
+#include "core/settings.h"
 
 namespace kestrova {
 namespace {
@@ -304,6 +305,34 @@ TEST_F(ManualSettingsDlgTest, IncludeBoxesWriteAtOnce) {
   dlg_.SelectTab(1);
   qobject_cast<QAbstractButton*>(dlg_.cable().GetDlgItem(1592))->click();
   EXPECT_EQ(GetWord(state_->includeCable), 1);
+}
+
+TEST(ManualSettingsPositionTest, SavedPositionUsedWhenOnScreenAndRecordedOnHide) {
+  const SavedWindowPos saved = cfg::ManSetWindowPos;
+  struct Row {
+    const char* name;
+    SavedWindowPos pos;
+    bool used;
+  };
+  const Row rows[] = {
+      {"on screen", {1, 40, 30, 0, 0}, true},
+      {"not saved", {0, 40, 30, 0, 0}, false},
+      {"off screen", {1, 90000, 30, 0, 0}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto state = std::make_unique<ManualModeState>();
+    cfg::ManSetWindowPos = row.pos;
+    CManualSettingsDlg dlg(*state);
+    dlg.ShowSettings();
+    EXPECT_EQ(dlg.pos() == QPoint(row.pos.x, row.pos.y), row.used);
+    dlg.move(70, 60);
+    dlg.OnCancel();
+    EXPECT_EQ(cfg::ManSetWindowPos.valid, 1);
+    EXPECT_EQ(cfg::ManSetWindowPos.x, dlg.frameGeometry().x());
+    EXPECT_EQ(cfg::ManSetWindowPos.y, dlg.frameGeometry().y());
+  }
+  cfg::ManSetWindowPos = saved;
 }
 
 TEST_F(ManualSettingsDlgTest, CloseHidesAndReshowOnlyWhenOpen) {
