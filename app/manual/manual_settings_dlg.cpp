@@ -69,7 +69,10 @@ QComboBox* Combo(kui::Dialog* dialog, int id, const std::vector<std::string>& it
                  bool editable) {
   auto* combo = new QComboBox(dialog);
   combo->setEditable(editable);
-  if (editable) combo->lineEdit()->setMaxLength(kMaxEntry);
+  if (editable) {
+    combo->lineEdit()->setMaxLength(kMaxEntry);
+    combo->setInsertPolicy(QComboBox::NoInsert);  // a typed value is no new list entry
+  }
   for (const std::string& item : items) combo->addItem(Q(item));
   combo->setCurrentIndex(-1);
   if (editable) combo->setEditText({});
@@ -425,6 +428,13 @@ bool CManualSettingsDlg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (function_keys_ && function_keys_(key)) return true;
+    // Enter in a page's field is Apply, the window's default button; a
+    // button with the focus keeps its own press.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QPushButton*>(watched) == nullptr && watched != this) {
+      OnOK();
+      return true;
+    }
   }
   return kui::Dialog::eventFilter(watched, event);
 }

@@ -76,6 +76,17 @@ TEST_F(ManualSettingsDlgTest, ApplyCopiesEveryField) {
   EXPECT_EQ(boxes_.count(), 0u);
 }
 
+TEST_F(ManualSettingsDlgTest, EnterInAPageFieldApplies) {
+  dlg_.show();
+  QComboBox* timeslot = Combo(dlg_.general(), 1086);
+  Type(dlg_.general(), 1086, "5");
+  QTest::keyClick(timeslot->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(GetWord(state_->applyRequest), 1);
+  EXPECT_EQ(state_->timeslotText.Get(), "5");
+  EXPECT_EQ(timeslot->count(), 8) << "the typed value is no new list entry";
+  EXPECT_TRUE(dlg_.isVisible()) << "Apply leaves the window open";
+}
+
 TEST_F(ManualSettingsDlgTest, EmptyApplyRequestsNothing) {
   dlg_.OnOK();
   EXPECT_EQ(ReadGeneralPending(*state_), GeneralEntries{});
