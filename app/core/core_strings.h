@@ -44,6 +44,7 @@ inline constexpr int kStrLineHoldsNul = 27497;        // a text-file line with a
 inline constexpr int kStrFileTooLarge = 27498;        // a text file past the reader's limit
 inline constexpr int kStrTchNameRefused = 27499;      // a store name that would not read back
 inline constexpr int kStrTchNumbersUsedUp = 27500;    // a store list with no free number left
+inline constexpr int kStrExtAppTooLong = 27502;       // an External Application line past 259 bytes
 
 // The TCH test-mode store.
 inline constexpr int kStrTchSyntaxError = 29600;

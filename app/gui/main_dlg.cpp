@@ -399,6 +399,7 @@ QWidget* CMainDlg::gonogo_window() const { return gonogo_; }
 int CMainDlg::SelectedTab() const { return tabs_->currentIndex(); }
 
 void CMainDlg::ShowView(int index) {
+  if (requests_) requests_->FollowView(manual_tab_present_ && index == kTabManual);
   if (index < 0 || index >= tabs_->count()) {
     pages_->hide();
     return;
@@ -697,6 +698,7 @@ void CMainDlg::SaveWindowPositions() {
     cfg::MainWindowPos.valid = 1;
   }
   RecordWindowPosition(&cfg::GoNogoWindowSize, 0, 0, gonogo_size_.width(), gonogo_size_.height());
+  if (requests_) requests_->RecordManualSettingsPosition();
   ::kestrova::SaveWindowPositions();
 }
 

@@ -4,9 +4,12 @@
 #include <QApplication>
 
 #include "auto_results_page.h"
+#include "core/config.h"
 #include "core/current_unit.h"
 #include "core/message_box.h"
+#include "core/settings.h"
 #include "stabilise_wait_dlg.h"
+#include "unit_commands.h"
 
 namespace kestrova {
 
@@ -14,7 +17,12 @@ CMainDlg::Requests::Requests(CMainDlg& main)
     : main_(main),
       step_dialogs_(OwnerWindow, [&main] { return main.m_bGoNogoMode != 0; }),
       manager_log_(OwnerWindow),
-      manager_backlog_(OwnerWindow) {}
+      manager_backlog_(OwnerWindow),
+      tch_settings_(OwnerWindow, AskTchGroupName) {
+  manual_settings_.SetFunctionKeyHandler([this](QKeyEvent* key) {
+    return main_.HandleFunctionKey(key);
+  });
+}
 
 CMainDlg::Requests::~Requests() {
   delete wait_dlg_.data();
@@ -58,6 +66,21 @@ void CMainDlg::Requests::SetHistoryBusy(int value) {
 void CMainDlg::Requests::RefreshView() {
   main_.ShowView(-1);
   main_.ShowView(main_.SelectedTab());
+}
+
+void CMainDlg::Requests::FollowView(bool manual_shown) {
+  if (manual_shown) {
+    manual_settings_.ReshowIfOpen();
+  } else {
+    manual_settings_.hide();
+  }
+}
+
+void CMainDlg::Requests::RecordManualSettingsPosition() {
+  if (!manual_settings_.isVisible()) return;
+  const QRect frame = manual_settings_.frameGeometry();
+  RecordWindowPosition(&cfg::ManSetWindowPos, frame.x(), frame.y(), manual_settings_.width(),
+                       manual_settings_.height());
 }
 
 int CMainDlg::Requests::RunNotesCommand() { return TheCurrentUnit().RunNotesCommand(); }

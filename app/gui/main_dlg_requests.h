@@ -16,7 +16,9 @@
 #include "manager_backlog_dlg.h"
 #include "manager_log_dlg.h"
 #include "manual/manual_mode_state.h"
+#include "manual/manual_settings_dlg.h"
 #include "manual/mobile_info_wnd.h"
+#include "manual/tch_stored_settings_dlg.h"
 #include "step_dialogs.h"
 
 namespace kestrova {
@@ -68,6 +70,13 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   void SetScriptName(const char* path) override { main_.SetScriptName(path); }
   int IsGoNogoMode() override { return main_.m_bGoNogoMode; }
 
+  // The page shown changed: the Manual Mode Settings window goes with the
+  // manual display (hidden, and shown again when it was open).
+  void FollowView(bool manual_shown);
+  // Its position into cfg::ManSetWindowPos while it is on screen.
+  void RecordManualSettingsPosition();
+  CManualSettingsDlg& manual_settings() { return manual_settings_; }
+
   QWidget* stabilise_wait_dialog() const;
   QWidget* user_action_dialog() const;
 
@@ -85,6 +94,9 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   // Requests 65 and 67 reach these through their own views.
   CMobileInfoWnd mobile_info_;
   CSmsWnd sms_;
+  // Requests 22, 23, 61, 62, 92 (its part), 121 and 122; 91.
+  CManualSettingsDlg manual_settings_;
+  TchSettingsDialogRunner tch_settings_;
 };
 
 }  // namespace kestrova

@@ -299,8 +299,12 @@ bool TchTestStore::WriteTchConfigFile(int group_index, int config_index,
   const std::string path =
       Path(groups_[group_index].number + "." + configs_[config_index].number);
   std::string bytes;
+  // The line keeps its NUL even when empty (L = 1), as every station
+  // writes it.
+  std::string block(command);
+  block.push_back('\0');
   if (command.size() >= static_cast<size_t>(kMaxCommandBlock) ||
-      !EncodeTchConfig(record, CommandBlock(command), &bytes)) {
+      !EncodeTchConfig(record, block, &bytes)) {
     ShowPathMessage(kStrTchWriteFailed, path);
     return false;
   }

@@ -218,6 +218,9 @@ constexpr StringEntry kWindowStrings[] = {
     {kStrTchNameRefused, "Name cannot be stored: it must not be empty, start with a blank or hold a line break, and must not make its line longer than 511 characters"},
     // Ours: the next number of a stored TCH list would pass nine digits.
     {kStrTchNumbersUsedUp, "No free number is left in %1"},
+    // Ours: the External Application line is kept in a 260-byte field; a
+    // longer one is refused rather than cut and run.
+    {kStrExtAppTooLong, "The External Application command line is longer than 259 characters and cannot be used"},
 };
 }  // namespace
 

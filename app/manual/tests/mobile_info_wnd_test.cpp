@@ -7,13 +7,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-#include "kui/testkit/app_environment.h"
-
 namespace kestrova {
 namespace {
-
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-    new kui::testing::AppEnvironment("manual_windows_test"));
 
 MobileInfoFields ThreeTechnologies() {
   MobileInfoFields f;
