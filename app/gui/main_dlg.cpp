@@ -37,6 +37,7 @@
 #include "kui/strings.h"
 #include "history_takeover.h"
 #include "repair_hooks.h"
+#include "repair_tree_ctrl.h"
 #include "password_dlg.h"
 #include "main_dlg_requests.h"
 
@@ -161,9 +162,9 @@ void CMainDlg::BuildControls() {
   QPushButton* done = MakeButton(IDC_DONE, QStringLiteral("Done"));
   for (QPushButton* button : {enter_imei, run, manual, done}) button->setAutoDefault(false);
 
-  repair_tree_ = new QTreeWidget(this);
-  repair_tree_->setHeaderHidden(true);
+  repair_tree_ = new CRepairTreeCtrl(ConfigCodeSetLookup(), this);
   RegisterControl(IDC_REPAIR_TREE, repair_tree_);
+  WireRepairTree();
 
   tabs_ = new QTabBar(this);
   tabs_->setExpanding(false);
@@ -307,6 +308,7 @@ void CMainDlg::OnMenuCommand(int id) {
 bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   g_pOwnerWnd = this;
+  repair_tree_->CreateImageList();
   adjustSize();
   advanced_size_ = size();
   // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
@@ -553,7 +555,7 @@ void CMainDlg::ShowMobileType() {
 
 // --- the current unit's view -----------------------------------------------
 
-bool CMainDlg::RepairDataPresent() { return repair_tree_->topLevelItemCount() > 0; }
+bool CMainDlg::RepairDataPresent() { return repair_tree_->data_item_count() > 0; }
 
 void CMainDlg::DiscardLastRun() { auto_results_->OnRunDiscarded(); }
 
@@ -563,12 +565,13 @@ void CMainDlg::UnitStarted(const std::string& formatted, const std::string& digi
   // Without an earlier unit there are no runs of another handset to drop:
   // the page only learns whose runs it lists.
   auto_results_->SetUnit(digits, keep_last_run, had_unit);
-  repair_tree_->clear();
+  repair_tree_->LoadUnit(&formatted, false);
 }
 
 void CMainDlg::UnitRewritten(const std::string& formatted) {
   auto_results_->SetUnitText(formatted);
   details_->SetUnitLabel(formatted);
+  repair_tree_->SetImeiText(formatted);
 }
 
 void CMainDlg::ShowUnit(const std::string& formatted) {
@@ -583,7 +586,7 @@ void CMainDlg::UnitCleared(bool keep_last_run) {
   imei_text_.clear();
   SetDlgItemText(IDC_IMEI, QString());
   details_->SetUnit(std::nullopt);
-  repair_tree_->clear();
+  repair_tree_->LoadUnit(nullptr, false);
   auto_results_->SetUnit(std::string(), keep_last_run, true);
   SetDlgItemText(IDC_MOBILE_TYPE, QString());
   run_control_->UnitCleared();
@@ -598,6 +601,8 @@ bool CMainDlg::TakeHistory(void* history) {
   if (std::optional<TakenOverSession> taken = TakeOverIncompleteSession(*list, TestRuns())) {
     TheCurrentUnit().SetManufacturerType(taken->manufacturer, taken->type);
     ShowMobileType();
+    ReloadRepairTree();
+    repair_tree_->RestoreRepairData(taken->repair, taken->warranty);
     details_->SetJobRecord(std::move(taken->job));
   }
   details_->SetHistory(std::move(*list));
@@ -619,7 +624,7 @@ CommandInputs CMainDlg::CurrentInputs() const {
   in.manual_from_paused_run = run.ManualFromScript() || run.ManualFromControl();
   in.imei = !imei_text_.empty();
   in.history = run.HistoryBusy() != 0;
-  in.repair_data = repair_tree_->topLevelItemCount() > 0;
+  in.repair_data = repair_tree_->data_item_count() > 0;
   in.use_repair = cfg::UseRepair != 0;
   in.script_loaded = !g_currentScript.empty();
   in.testset_open = link_->IsOpen();
@@ -699,7 +704,7 @@ bool CMainDlg::AskExitQuestion(bool run_active) {
   if (run_active) {
     text_id = 30070;  // "Test in progress - Are you sure you wish to exit ?"
   } else if (m_bGoNogoMode == 0 &&
-             (TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0)) {
+             (TestRuns().first_run() != nullptr || repair_tree_->data_item_count() > 0)) {
     text_id = 27448;
   }
   if (text_id == 0) return true;

@@ -37,6 +37,7 @@ class QTreeWidget;
 namespace kestrova {
 
 class CDetailsDlg;
+class CRepairTreeCtrl;
 class RepairHooks;
 class CHintsWnd;
 class CTestResultsDlg;
@@ -171,6 +172,7 @@ class CMainDlg : public kui::Dialog,
   void StartHistory(const std::string& digits) override;
 
   CTestResultsDlg& auto_results_page() const { return *auto_results_; }
+  CRepairTreeCtrl& repair_tree() const { return *repair_tree_; }
   CDetailsDlg& details_page() const { return *details_; }
   // What the unit dialogs and pages reach the later subsystems through;
   // set it before the window shows them.
@@ -220,6 +222,9 @@ class CMainDlg : public kui::Dialog,
   void InstallCoreHooks();
   void RemoveCoreHooks();
   void WireCommands();
+  void WireRepairTree();
+  // LoadUnit with keep-mode for the current unit (none without one).
+  void ReloadRepairTree();
 
   // Before the pages, which keep a reference.
   UnitServices unit_services_;
@@ -233,7 +238,7 @@ class CMainDlg : public kui::Dialog,
   QMenuBar* menu_bar_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
-  QTreeWidget* repair_tree_ = nullptr;
+  CRepairTreeCtrl* repair_tree_ = nullptr;
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;
