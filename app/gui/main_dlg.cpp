@@ -38,6 +38,7 @@
 #include "history_takeover.h"
 #include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
+#include "main_dlg_repair.h"
 #include "password_dlg.h"
 #include "main_dlg_requests.h"
 
@@ -239,7 +240,7 @@ void CMainDlg::BuildControls() {
   layout->addLayout(body, 1);
   layout->addWidget(link);
 
-  SetCommandHandler(IDC_DONE, [] {});
+  SetCommandHandler(IDC_DONE, [this] { CompleteUnit(1); });
   SetCommandHandler(IDC_ENTER_IMEI, [this] { OnEnterImei(); });
   SetCommandHandler(IDC_RUN_SCRIPT, [this] { OnRunScriptButton(); });
   SetCommandHandler(IDC_MANUAL_MODE, [this] { OnManualModeButton(); });
@@ -566,6 +567,7 @@ void CMainDlg::UnitStarted(const std::string& formatted, const std::string& digi
   // the page only learns whose runs it lists.
   auto_results_->SetUnit(digits, keep_last_run, had_unit);
   repair_tree_->LoadUnit(&formatted, false);
+  completion_->UnitStarted();
 }
 
 void CMainDlg::UnitRewritten(const std::string& formatted) {
@@ -603,6 +605,7 @@ bool CMainDlg::TakeHistory(void* history) {
     ShowMobileType();
     ReloadRepairTree();
     repair_tree_->RestoreRepairData(taken->repair, taken->warranty);
+    completion_->VisitTakenOver(taken->session_start, taken->repair_seconds);
     details_->SetJobRecord(std::move(taken->job));
   }
   details_->SetHistory(std::move(*list));

@@ -38,6 +38,7 @@ namespace kestrova {
 
 class CDetailsDlg;
 class CRepairTreeCtrl;
+class MainCompletion;
 class RepairHooks;
 class CHintsWnd;
 class CTestResultsDlg;
@@ -173,6 +174,9 @@ class CMainDlg : public kui::Dialog,
 
   CTestResultsDlg& auto_results_page() const { return *auto_results_; }
   CRepairTreeCtrl& repair_tree() const { return *repair_tree_; }
+  MainCompletion& completion() const { return *completion_; }
+  // Done (F4, button 1024) with the dialog; request 104 without it.
+  void CompleteUnit(int with_dialog);
   CDetailsDlg& details_page() const { return *details_; }
   // What the unit dialogs and pages reach the later subsystems through;
   // set it before the window shows them.
@@ -225,6 +229,7 @@ class CMainDlg : public kui::Dialog,
   void WireRepairTree();
   // LoadUnit with keep-mode for the current unit (none without one).
   void ReloadRepairTree();
+  friend class MainCompletion;
 
   // Before the pages, which keep a reference.
   UnitServices unit_services_;
@@ -239,6 +244,7 @@ class CMainDlg : public kui::Dialog,
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   CRepairTreeCtrl* repair_tree_ = nullptr;
+  std::unique_ptr<MainCompletion> completion_;
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
   GoNogoStandIn* gonogo_ = nullptr;

@@ -41,13 +41,13 @@ int FormAssociation(const std::vector<int>& kinds) {
   return association;
 }
 
-std::vector<RunRow> RunRows(const RunRecord* first_run) {
-  std::vector<RunRow> rows;
+std::vector<CompletionRow> RunRows(const RunRecord* first_run) {
+  std::vector<CompletionRow> rows;
   int number = 0;
   for (const RunRecord* run = first_run; run != nullptr; run = run->next) {
     ++number;
     if (run->enabled == 0) continue;
-    RunRow row;
+    CompletionRow row;
     row.run = run;
     row.number = number;
     row.faulty = Faulty(*run);
@@ -62,7 +62,7 @@ std::vector<RunRow> RunRows(const RunRecord* first_run) {
   return rows;
 }
 
-std::vector<bool> PreselectedRows(const std::vector<RunRow>& rows, int association) {
+std::vector<bool> PreselectedRows(const std::vector<CompletionRow>& rows, int association) {
   std::vector<bool> selected(rows.size(), false);
   const auto first = [&](bool faulty) {
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -92,7 +92,7 @@ std::vector<bool> PreselectedRows(const std::vector<RunRow>& rows, int associati
   return selected;
 }
 
-bool RunsFitAssociation(const std::vector<RunRow>& rows, const std::vector<bool>& selected,
+bool RunsFitAssociation(const std::vector<CompletionRow>& rows, const std::vector<bool>& selected,
                         int association) {
   bool all = true, faulty = false, passed = false;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -133,10 +133,10 @@ CompletionControls CompletionControlStates(const std::optional<std::string>& sta
   return c;
 }
 
-bool PassWithoutPassedRun(const std::string& status_code, const std::vector<RunRow>& rows,
+bool PassWithoutPassedRun(const std::string& status_code, const std::vector<CompletionRow>& rows,
                           int no_pass_required) {
   if (status_code != "P" || no_pass_required != 0) return false;
-  for (const RunRow& row : rows) {
+  for (const CompletionRow& row : rows) {
     if (!row.faulty) return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_strings.h"
 #include "core/results_store.h"
 #include "repair/repair_records.h"
 
@@ -29,8 +30,6 @@ inline constexpr int kAssocAbsent = 5;
 inline constexpr int kStrNoPassedRun = 27447;
 inline constexpr int kStrRunsDoNotFitForm = 27450;
 inline constexpr int kStrNoResultsSelected = 27454;
-inline constexpr int kStrRunAborted = 27121;
-inline constexpr int kStrRunFailed = 27126;
 
 // What claim forms, reports and logging the completion reaches; the claim
 // form engine and report printing fill these in. Without them no form file
@@ -55,18 +54,18 @@ int CombineAssociation(int association, int kind);
 int FormAssociation(const std::vector<int>& kinds);
 
 // One line of the run list: the enabled runs, numbered among all runs.
-struct RunRow {
+struct CompletionRow {
   const RunRecord* run = nullptr;
   int number = 0;  // from 1, among every run of the unit
   bool faulty = false;  // aborted or with failures
   std::string text;  // "#2(fail)", "#3"
 };
-std::vector<RunRow> RunRows(const RunRecord* first_run);
+std::vector<CompletionRow> RunRows(const RunRecord* first_run);
 // The rows an association selects at first.
-std::vector<bool> PreselectedRows(const std::vector<RunRow>& rows, int association);
+std::vector<bool> PreselectedRows(const std::vector<CompletionRow>& rows, int association);
 // Whether the counted rows (those marked in `selected`) give what the
 // association asks; "all" wants every row counted.
-bool RunsFitAssociation(const std::vector<RunRow>& rows, const std::vector<bool>& selected,
+bool RunsFitAssociation(const std::vector<CompletionRow>& rows, const std::vector<bool>& selected,
                         int association);
 
 // The Completed Phone dialog's control states for a status code (none: no
@@ -86,7 +85,7 @@ CompletionControls CompletionControlStates(const std::optional<std::string>& sta
 
 // OK's refusal of a "P" without a passed listed run (27447), unless the
 // settings need no pass.
-bool PassWithoutPassedRun(const std::string& status_code, const std::vector<RunRow>& rows,
+bool PassWithoutPassedRun(const std::string& status_code, const std::vector<CompletionRow>& rows,
                           int no_pass_required);
 
 // The Go/NoGo completion's actions by the unit's last run.

@@ -89,9 +89,9 @@ TEST(UnitCompletionTest, FormsCombineIntoOneAssociation) {
 
 TEST(UnitCompletionTest, RunListShowsEnabledRunsWithTheirNumberAndState) {
   Runs runs("pFPAX");
-  const std::vector<RunRow> rows = RunRows(runs.first());
+  const std::vector<CompletionRow> rows = RunRows(runs.first());
   std::vector<std::string> texts;
-  for (const RunRow& row : rows) texts.push_back(row.text);
+  for (const CompletionRow& row : rows) texts.push_back(row.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"#2(fail)", "#3", "#4(aborted)", "#5(aborted)"}));
   EXPECT_EQ(rows[1].run, runs.first()->next->next);
 }
@@ -121,7 +121,7 @@ TEST(UnitCompletionTest, AssociationPreselectsAndChecksTheRuns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     Runs runs(c.runs);
-    const std::vector<RunRow> rows = RunRows(runs.first());
+    const std::vector<CompletionRow> rows = RunRows(runs.first());
     EXPECT_EQ(PreselectedRows(rows, c.association), Flags(c.preselected));
     EXPECT_EQ(RunsFitAssociation(rows, Flags(c.selected), c.association), c.fits);
   }
