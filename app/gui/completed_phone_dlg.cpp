@@ -91,6 +91,7 @@ std::vector<std::string> PrepareForms(const CompletionInputs& in,
 }
 
 bool CompleteWithoutDialog(CompletionInputs& in, const CompletionServices& services) {
+  RegisterCompletionStrings();
   const GoNogoCompletion actions = GoNogoCompletionFor(LastRunOf(in.runs));
   const std::vector<std::string> forms = PrepareForms(in, services);
   const int association = FormAssociation(AssociationKinds(forms, services));
@@ -123,6 +124,7 @@ bool CompleteWithoutDialog(CompletionInputs& in, const CompletionServices& servi
 CCompletedPhoneDlg::CCompletedPhoneDlg(CompletionInputs& in, const CompletionServices& services,
                                        QWidget* parent)
     : kui::Dialog(IDD_COMPLETED_PHONE, parent), in_(in), services_(services) {
+  RegisterCompletionStrings();
   setWindowTitle(QStringLiteral("Completed Phone"));
   auto* grid = new QGridLayout;
   auto add_label = [&](int id, const char* text, int row) {

@@ -2,6 +2,7 @@
 #include "repair/unit_completion.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -11,9 +12,23 @@
 namespace kestrova {
 namespace {
 
+constexpr StringEntry kCompletionStrings[] = {
+    {27447, "You cannot complete the unit with the selected status as it has not Passed a "
+            "complete test run."},
+    {27450, "The set of results you have selected for printing does not match the requirements "
+            "specified for this claim form. Do you wish to continue ?"},
+    {27454, "You have asked for test results to be printed, but have not selected any results. "
+            "Do you wish to continue ?"},
+};
+
 bool Faulty(const RunRecord& run) { return run.aborted != 0 || run.failed > 0; }
 
 }  // namespace
+
+void RegisterCompletionStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterStrings(kCompletionStrings); });
+}
 
 std::vector<std::string> LoadFormList(const std::string& forms_list_path) {
   std::vector<std::string> forms;

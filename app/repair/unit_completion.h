@@ -31,6 +31,9 @@ inline constexpr int kStrNoPassedRun = 27447;
 inline constexpr int kStrRunsDoNotFitForm = 27450;
 inline constexpr int kStrNoResultsSelected = 27454;
 
+// The completion's messages (27447, 27450, 27454) in the string table.
+void RegisterCompletionStrings();
+
 // What claim forms, reports and logging the completion reaches; the claim
 // form engine and report printing fill these in. Without them no form file
 // validates or prints anything, and no report is printed.

@@ -6,51 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "core/settings.h"
 #include "ktest/temp_dir.h"
+#include "test_runs.h"
 
 namespace kestrova {
 namespace {
 
-// A chain of runs from letters: P passed, F failed, A aborted, X aborted
-// after a failure; lower case for a run that is not enabled.
-class Runs {
- public:
-  explicit Runs(const std::string& kinds) {
-    RunRecord** tail = &first_;
-    for (char c : kinds) {
-      auto* run = new RunRecord;
-      run->enabled = std::islower(static_cast<unsigned char>(c)) ? 0 : 1;
-      switch (std::toupper(static_cast<unsigned char>(c))) {
-        case 'F':
-          run->failed = 1;
-          break;
-        case 'A':
-          run->aborted = 1;
-          break;
-        case 'X':
-          run->failed = 1;
-          run->aborted = 1;
-          run->failed_and_aborted = 1;
-          break;
-        default:
-          run->passed = 1;
-          break;
-      }
-      *tail = run;
-      tail = &run->next;
-    }
-  }
-  ~Runs() { FreeRunChain(first_); }
-  Runs(const Runs&) = delete;
-  Runs& operator=(const Runs&) = delete;
-  const RunRecord* first() const { return first_; }
-
- private:
-  RunRecord* first_ = nullptr;
-};
+using testing::Runs;
 
 std::vector<bool> Flags(const std::string& marks) {
   std::vector<bool> flags;
