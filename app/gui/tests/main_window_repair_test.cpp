@@ -22,6 +22,7 @@
 #include "repair/repair_config.h"
 #include "core/testkit/sim_test_set.h"
 #include "repair_hooks.h"
+#include "main_dlg_repair.h"
 #include "repair_tree_ctrl.h"
 
 namespace kestrova {
@@ -247,6 +248,46 @@ TEST_F(RepairTreeWindow, ClearingTheUnitEmptiesTheTree) {
   EXPECT_EQ(Tree().topLevelItemCount(), 0);
   EXPECT_EQ(Tree().data_item_count(), 0);
   EXPECT_FALSE(dlg_->RepairDataPresent());
+}
+
+
+TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  std::vector<DatalogRecord> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    DatalogRecord copy;
+    copy.imei = unit.imei;
+    copy.status_code = unit.status_code;
+    copy.repair = unit.repair;
+    logged.push_back(std::move(copy));
+  };
+  // Cancel leaves the unit as it was.
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); });
+  QTest::keyClick(dlg_.get(), Qt::Key_F4);
+  EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "F4 opens the dialog";
+  EXPECT_FALSE(TheCurrentUnit().imei_text().empty());
+  EXPECT_EQ(Tree().data_item_count(), 1);
+
+  cfg::LogODBC = 1;
+  int dialog_id = 0;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    dialog_id = d.GetDialogId();
+    d.OnCommand(kui::IDOK);  // the first status: Repaired/Passed, no pass needed here
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  cfg::LogODBC = 0;
+  EXPECT_EQ(dialog_id, 163);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].imei, "490154203237518");
+  EXPECT_EQ(logged[0].status_code, "P");
+  ASSERT_FALSE(logged[0].repair.empty());
+  EXPECT_EQ(logged[0].repair[0].name, "Fault Symptom");
+  EXPECT_EQ(logged[0].repair[0].entries.size(), 1u) << "the entered symptom";
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
 }
 
 }  // namespace
