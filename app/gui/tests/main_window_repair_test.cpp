@@ -290,5 +290,20 @@ TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
   EXPECT_EQ(Tree().topLevelItemCount(), 0);
 }
 
+
+TEST_F(RepairTreeWindow, TheDoneRequestCompletesWithoutADialog) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  std::vector<std::string> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    logged.push_back(unit.status_code + " " + unit.status_text);
+  };
+  cfg::LogResultsFail = 1;
+  dlg_->CompleteUnit(0);  // no run at all: the fail settings
+  cfg::LogResultsFail = 0;
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(logged, std::vector<std::string>{"C Failed (No Repair)"});
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty());
+}
+
 }  // namespace
 }  // namespace kestrova
