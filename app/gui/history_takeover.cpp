@@ -49,6 +49,7 @@ std::optional<TakenOverSession> TakeOverIncompleteSession(DatalogList& history,
   taken.type = last.type;
   taken.job = std::move(last.job);
   taken.repair = std::move(last.repair);
+  taken.warranty = last.warranty_codes;
   taken.session_start = last.start_time;
   taken.repair_seconds = last.repair_seconds;
   taken.runs = CountRuns(last.runs.get());

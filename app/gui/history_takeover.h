@@ -21,6 +21,7 @@ struct TakenOverSession {
   std::string type;
   std::optional<JobRecord> job;
   std::vector<RepairSection> repair;
+  int32_t warranty = 1;  // the visit's repairs used the warranty codes
   int64_t session_start = 0;
   int32_t repair_seconds = 0;
   int runs = 0;  // how many runs went in front of the store

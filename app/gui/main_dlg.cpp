@@ -38,6 +38,8 @@
 #include "kui/strings.h"
 #include "history_takeover.h"
 #include "repair_hooks.h"
+#include "repair_tree_ctrl.h"
+#include "main_dlg_repair.h"
 #include "password_dlg.h"
 #include "main_dlg_requests.h"
 
@@ -126,9 +128,9 @@ void CMainDlg::BuildControls() {
   QPushButton* done = MakeButton(IDC_DONE, QStringLiteral("Done"));
   for (QPushButton* button : {enter_imei, run, manual, done}) button->setAutoDefault(false);
 
-  repair_tree_ = new QTreeWidget(this);
-  repair_tree_->setHeaderHidden(true);
+  repair_tree_ = new CRepairTreeCtrl(ConfigCodeSetLookup(), this);
   RegisterControl(IDC_REPAIR_TREE, repair_tree_);
+  WireRepairTree();
 
   tabs_ = new QTabBar(this);
   tabs_->setExpanding(false);
@@ -203,7 +205,7 @@ void CMainDlg::BuildControls() {
   layout->addLayout(body, 1);
   layout->addWidget(link);
 
-  SetCommandHandler(IDC_DONE, [] {});
+  SetCommandHandler(IDC_DONE, [this] { CompleteUnit(1); });
   SetCommandHandler(IDC_ENTER_IMEI, [this] { OnEnterImei(); });
   SetCommandHandler(IDC_RUN_SCRIPT, [this] { OnRunScriptButton(); });
   SetCommandHandler(IDC_MANUAL_MODE, [this] { OnManualModeButton(); });
@@ -275,6 +277,7 @@ void CMainDlg::OnMenuCommand(int id) {
 bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   g_pOwnerWnd = this;
+  repair_tree_->CreateImageList();
   adjustSize();
   advanced_size_ = size();
   // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
@@ -525,7 +528,7 @@ void CMainDlg::ShowMobileType() {
 
 // --- the current unit's view -----------------------------------------------
 
-bool CMainDlg::RepairDataPresent() { return repair_tree_->topLevelItemCount() > 0; }
+bool CMainDlg::RepairDataPresent() { return repair_tree_->data_item_count() > 0; }
 
 void CMainDlg::DiscardLastRun() { auto_results_->OnRunDiscarded(); }
 
@@ -535,12 +538,14 @@ void CMainDlg::UnitStarted(const std::string& formatted, const std::string& digi
   // Without an earlier unit there are no runs of another handset to drop:
   // the page only learns whose runs it lists.
   auto_results_->SetUnit(digits, keep_last_run, had_unit);
-  repair_tree_->clear();
+  repair_tree_->LoadUnit(&formatted, false);
+  completion_->UnitStarted();
 }
 
 void CMainDlg::UnitRewritten(const std::string& formatted) {
   auto_results_->SetUnitText(formatted);
   details_->SetUnitLabel(formatted);
+  repair_tree_->SetImeiText(formatted);
 }
 
 void CMainDlg::ShowUnit(const std::string& formatted) {
@@ -556,7 +561,7 @@ void CMainDlg::UnitCleared(bool keep_last_run) {
   imei_text_.clear();
   SetDlgItemText(IDC_IMEI, QString());
   details_->SetUnit(std::nullopt);
-  repair_tree_->clear();
+  repair_tree_->LoadUnit(nullptr, false);
   auto_results_->SetUnit(std::string(), keep_last_run, true);
   SetDlgItemText(IDC_MOBILE_TYPE, QString());
   gonogo_->SetTypeText(QString());
@@ -573,6 +578,9 @@ bool CMainDlg::TakeHistory(void* history) {
   if (std::optional<TakenOverSession> taken = TakeOverIncompleteSession(*list, TestRuns())) {
     TheCurrentUnit().SetManufacturerType(taken->manufacturer, taken->type);
     ShowMobileType();
+    ReloadRepairTree();
+    repair_tree_->RestoreRepairData(taken->repair, taken->warranty);
+    completion_->VisitTakenOver(taken->session_start, taken->repair_seconds);
     details_->SetJobRecord(std::move(taken->job));
   }
   details_->SetHistory(std::move(*list));
@@ -594,7 +602,7 @@ CommandInputs CMainDlg::CurrentInputs() const {
   in.manual_from_paused_run = run.ManualFromScript() || run.ManualFromControl();
   in.imei = !imei_text_.empty();
   in.history = run.HistoryBusy() != 0;
-  in.repair_data = repair_tree_->topLevelItemCount() > 0;
+  in.repair_data = repair_tree_->data_item_count() > 0;
   in.use_repair = cfg::UseRepair != 0;
   in.script_loaded = !g_currentScript.empty();
   in.testset_open = link_->IsOpen();
@@ -679,7 +687,7 @@ bool CMainDlg::AskExitQuestion(bool run_active) {
   } else if (run_active) {
     text_id = 30070;  // "Test in progress - Are you sure you wish to exit ?"
   } else if (m_bGoNogoMode == 0 &&
-             (TestRuns().first_run() != nullptr || repair_tree_->topLevelItemCount() > 0)) {
+             (TestRuns().first_run() != nullptr || repair_tree_->data_item_count() > 0)) {
     text_id = 27448;
   }
   if (text_id == 0) return true;

@@ -37,6 +37,8 @@ class QTreeWidget;
 namespace kestrova {
 
 class CDetailsDlg;
+class CRepairTreeCtrl;
+class MainCompletion;
 class RepairHooks;
 class CHintsWnd;
 class CTestResultsDlg;
@@ -178,6 +180,10 @@ class CMainDlg : public kui::Dialog,
   void StartHistory(const std::string& digits) override;
 
   CTestResultsDlg& auto_results_page() const { return *auto_results_; }
+  CRepairTreeCtrl& repair_tree() const { return *repair_tree_; }
+  MainCompletion& completion() const { return *completion_; }
+  // Done (F4, button 1024) with the dialog; request 104 without it.
+  void CompleteUnit(int with_dialog);
   CDetailsDlg& details_page() const { return *details_; }
   // What the unit dialogs and pages reach the later subsystems through;
   // set it before the window shows them.
@@ -228,6 +234,10 @@ class CMainDlg : public kui::Dialog,
   void InstallCoreHooks();
   void RemoveCoreHooks();
   void WireCommands();
+  void WireRepairTree();
+  // LoadUnit with keep-mode for the current unit (none without one).
+  void ReloadRepairTree();
+  friend class MainCompletion;
 
   // Before the pages, which keep a reference.
   UnitServices unit_services_;
@@ -241,7 +251,8 @@ class CMainDlg : public kui::Dialog,
   QMenuBar* menu_bar_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
-  QTreeWidget* repair_tree_ = nullptr;
+  CRepairTreeCtrl* repair_tree_ = nullptr;
+  std::unique_ptr<MainCompletion> completion_;
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
   CGoNogoDlg* gonogo_ = nullptr;

@@ -27,6 +27,7 @@
 #include "gonogo_dlg.h"
 #include "hints_wnd.h"
 #include "main_dlg.h"
+#include "repair_tree_ctrl.h"
 #include "manual/manual_loop.h"
 #include "manual/manual_mode_state.h"
 #include "password_dlg.h"
@@ -319,6 +320,7 @@ void CMainDlg::OnSelectMobileType() {
   if (!choice) return;
   unit.SetManufacturerType(choice->manufacturer, choice->type);
   if (!unit.imei_text().empty()) ShowMobileType();
+  ReloadRepairTree();
   if (choice->append_reference && unit_services_.append_imei_ref) {
     unit_services_.append_imei_ref(choice->type_approval_code, choice->manufacturer, choice->type);
   }
@@ -327,6 +329,9 @@ void CMainDlg::OnSelectMobileType() {
 
 void CMainDlg::OnReloadRepairConfig() {
   if (!MainCommandEnabled(ID_RELOAD_REPAIR_CONFIG, CurrentInputs())) return;
+  // The tree borrows the configuration's sections: it lets go of them
+  // before they are freed.
+  repair_tree_->LoadUnit(nullptr, true);
   if (AppHooks().free_repair_config) AppHooks().free_repair_config();
   if (AppHooks().load_repair_config) AppHooks().load_repair_config();
   CurrentUnit& unit = TheCurrentUnit();
@@ -335,6 +340,7 @@ void CMainDlg::OnReloadRepairConfig() {
   const std::optional<ImeiRefMatch> match = FindImeiRef(unit.CurrentImeiDigits());
   unit.SetManufacturerType(match ? match->manufacturer : std::string(),
                            match ? match->type : std::string());
+  ReloadRepairTree();
   ShowMobileType();
   UpdateCommandStates();
 }
@@ -361,7 +367,7 @@ void CMainDlg::ClearUnit() {
 
 void CMainDlg::OnUseSimulatedTestSet() {
   // Results of one test set must not be mixed with those of the other.
-  if (repair_tree_->topLevelItemCount() > 0 || TestRuns().first_run() != nullptr) {
+  if (repair_tree_->data_item_count() > 0 || TestRuns().first_run() != nullptr) {
     ShowMessage(27854, kStrKestrova, kMbOk | kMbIconExclamation, 0);
     return;
   }

@@ -82,6 +82,47 @@ std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view t
   return std::nullopt;
 }
 
+int ChosenLeafNumber(const RepairCodeFile& file, const std::vector<int>& chosen) {
+  const std::vector<RepairCodeDef>* codes = &file.main_codes;
+  int leaf = 0;
+  for (size_t level = 0; level < chosen.size(); ++level) {
+    const int index = chosen[level];
+    if (index < 0 || static_cast<size_t>(index) >= codes->size()) return -1;
+    for (int before = 0; before < index; ++before) {
+      const RepairCodeDef& earlier = (*codes)[static_cast<size_t>(before)];
+      leaf += earlier.subsection >= 0 && static_cast<size_t>(earlier.subsection) < file.subsections.size()
+                  ? LeafCountOf(file, file.subsections[static_cast<size_t>(earlier.subsection)].codes)
+                  : 1;
+    }
+    const RepairCodeDef& code = (*codes)[static_cast<size_t>(index)];
+    if (code.subsection < 0 || static_cast<size_t>(code.subsection) >= file.subsections.size()) {
+      return level + 1 == chosen.size() ? leaf : -1;
+    }
+    codes = &file.subsections[static_cast<size_t>(code.subsection)].codes;
+  }
+  return -1;  // the last choice was no leaf
+}
+
+std::string AskedCodePathText(const std::vector<const RepairCodeDef*>& path,
+                              const std::function<std::string(const RepairCodeDef&)>& ask) {
+  std::vector<std::string> values(path.size());
+  for (size_t i = path.size(); i-- > 0;) {
+    if (path[i]->value_kind != CodeValueKind::kNone && ask) values[i] = ask(*path[i]);
+  }
+  return CodePathText(path, values);
+}
+
+std::string ChosenPathText(const std::vector<ChosenCode>& levels, const ChosenCode& leaf) {
+  std::string text = leaf.code->text;
+  if (leaf.code->value_kind != CodeValueKind::kNone) text += ": " + leaf.value;
+  for (size_t i = levels.size(); i-- > 0;) {
+    std::string front = levels[i].code->text;
+    if (!levels[i].value.empty()) front += ": " + levels[i].value;
+    text = front + "/" + text;
+  }
+  return text;
+}
+
 const std::string& PartKeyField(const PartRecord& part, int key_field) {
   switch (key_field) {
     case 0:
@@ -313,11 +354,7 @@ RepairTreeItem* RepairTreeModel::AddOption(int leaf, const ValueAsker& ask) {
   if (menu_item_ == nullptr || menu_item_->section == nullptr) return nullptr;
   const std::vector<const RepairCodeDef*> path = LeafPath(menu_item_->section->codes, leaf);
   if (path.empty()) return nullptr;
-  std::vector<std::string> values(path.size());
-  for (size_t i = path.size(); i-- > 0;) {
-    if (path[i]->value_kind != CodeValueKind::kNone && ask) values[i] = ask(*path[i]);
-  }
-  return AddDataItem(CodePathText(path, values), leaf, kImageCode);
+  return AddDataItem(AskedCodePathText(path, ask), leaf, kImageCode);
 }
 
 RepairTreeItem* RepairTreeModel::AddListedPart(int position) {

@@ -94,6 +94,26 @@ std::string CodePathText(const std::vector<const RepairCodeDef*>& path,
 // Its leaf number, or none.
 std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed);
 
+// The Selection dialog's leaf number for the codes chosen level by level
+// (an index into [Main], then into each chosen code's sub-section): the
+// leaves before each chosen code, sub-sections' leaves included, summed
+// over the levels. -1 when an index is out of its list.
+int ChosenLeafNumber(const RepairCodeFile& file, const std::vector<int>& chosen);
+// The path text of a leaf with its values asked from the leaf outwards
+// (the Repair Data dialog and the option menu); codes that ask none get
+// no value.
+std::string AskedCodePathText(const std::vector<const RepairCodeDef*>& path,
+                              const std::function<std::string(const RepairCodeDef&)>& ask);
+// The Selection dialog's path text: the leaf's text, with ": " and its
+// value when it asks one; in front of it, innermost level first, each
+// chosen code's text with ": " and its value when that value is not
+// empty, and "/".
+struct ChosenCode {
+  const RepairCodeDef* code = nullptr;
+  std::string value;
+};
+std::string ChosenPathText(const std::vector<ChosenCode>& levels, const ChosenCode& leaf);
+
 // The Parts Selection list. Key fields (PartEntry): 0 identifier, 1
 // manufacturer stock code, 2 local stock code, 3 type, 4 description.
 // Columns: identifier, manufacturer and local stock codes, cost, type,

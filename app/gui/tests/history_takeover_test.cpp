@@ -34,6 +34,7 @@ TEST_F(HistoryTakeover, AnIncompleteLastVisitIsCarriedOverOnYes) {
   last.manufacturer = "Norvik";
   last.type = "NX-200";
   last.repair_seconds = 95;
+  last.warranty_codes = 0;  // repaired with the non-warranty codes
   last.job = JobRecord{};
   last.job->name = "Ann Smith";
   last.repair.push_back(RepairSection{"Mechanical", {}});
@@ -55,6 +56,7 @@ TEST_F(HistoryTakeover, AnIncompleteLastVisitIsCarriedOverOnYes) {
   EXPECT_EQ(taken->type, "NX-200");
   EXPECT_EQ(taken->session_start, kStart + 2 * kDay);
   EXPECT_EQ(taken->repair_seconds, 95);
+  EXPECT_EQ(taken->warranty, 0) << "the tree restores the visit in its mode";
   ASSERT_TRUE(taken->job.has_value());
   EXPECT_EQ(taken->job->name, "Ann Smith");
   ASSERT_EQ(taken->repair.size(), 1u);

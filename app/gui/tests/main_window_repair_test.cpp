@@ -22,6 +22,8 @@
 #include "repair/repair_config.h"
 #include "core/testkit/sim_test_set.h"
 #include "repair_hooks.h"
+#include "main_dlg_repair.h"
+#include "repair_tree_ctrl.h"
 
 namespace kestrova {
 namespace {
@@ -157,6 +159,150 @@ TEST_F(RegisteredHandset, ASharedTacIsChosenOnTheWindowThread) {
   EXPECT_EQ(lines, QStringList({"Mobrik (M7 Dual Band)", "Telvaro (T-700 Dual Band)"}));
   EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
   EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-700 Dual Band)");
+}
+
+
+// The repair tree of the main window over the bundled configuration.
+class RepairTreeWindow : public testing::MainWindowTest {
+ protected:
+  RepairTreeWindow() {
+    saved_hooks_ = RunHooks();
+    cfg::Configdir = std::string(KESTROVA_DIST_DIR) + "/Config";
+    cfg::LocalCodes = 0;
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RepairTreeWindow() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    cfg::LocalCodes = 0;
+  }
+  void StartWithUnit() {
+    dlg_ = StartWindow();
+    ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+  }
+  CRepairTreeCtrl& Tree() { return dlg_->repair_tree(); }
+  QTreeWidgetItem* Root() { return Tree().topLevelItem(0); }
+  // An option of the first section's menu: "No power".
+  void EnterNoPower() {
+    ASSERT_TRUE(Tree().OpenMenu(Root()->child(0)).has_value());
+    Tree().OnMenuCommand(kFirstOptionCommand);
+  }
+
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+// Issue 34: a unit's tree always has its root, so counting the widget's
+// top-level items found repair data on every unit; only entered codes and
+// parts count.
+TEST_F(RepairTreeWindow, Issue34_OnlyEnteredItemsAreRepairData) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_EQ(Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(Root()->text(0).toStdString(),
+            "IMEI: " + TheCurrentUnit().imei_text() + " (Warranty Codes)");
+  EXPECT_FALSE(dlg_->RepairDataPresent());
+  EXPECT_FALSE(dlg_->CurrentInputs().repair_data);
+  EXPECT_TRUE(dlg_->AskExitQuestion(false)) << "nothing to lose";
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled());
+
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  EXPECT_EQ(Root()->child(0)->child(0)->text(0), "No power");
+  EXPECT_TRUE(dlg_->RepairDataPresent());
+  EXPECT_FALSE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled())
+      << "the command states follow the entry";
+}
+
+TEST_F(RepairTreeWindow, TheRootMenuClearsThroughTheWindowAndReloadKeepsTheMode) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  ASSERT_TRUE(Tree().OpenMenu(Root()).has_value());
+  Tree().OnMenuCommand(ID_CLEAR_ALL_DATA);
+  EXPECT_EQ(Tree().data_item_count(), 0);
+  EXPECT_TRUE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled());
+
+  ASSERT_TRUE(Tree().OpenMenu(Root()).has_value());
+  Tree().OnMenuCommand(ID_USE_NON_WARRANTY_CODES);
+  const QString local = Root()->text(0);
+  EXPECT_TRUE(local.endsWith("(Non-Warranty Codes)")) << local.toStdString();
+  const int sections = Root()->childCount();
+
+  // The configuration is freed and read again under the tree.
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  ASSERT_EQ(Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(Root()->text(0), local) << "the mode stays";
+  EXPECT_EQ(Root()->childCount(), sections);
+  ASSERT_TRUE(Tree().OpenMenu(Root()->child(0)).has_value());
+  EXPECT_EQ(Tree().OpenMenu(Root()->child(0))->resource_id, 130);
+}
+
+TEST_F(RepairTreeWindow, ClearingTheUnitEmptiesTheTree) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  ui_.AnswerBoxes({kui::IDYES});
+  dlg_->ClearUnit();
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+  EXPECT_EQ(Tree().data_item_count(), 0);
+  EXPECT_FALSE(dlg_->RepairDataPresent());
+}
+
+
+TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  std::vector<DatalogRecord> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    DatalogRecord copy;
+    copy.imei = unit.imei;
+    copy.status_code = unit.status_code;
+    copy.repair = unit.repair;
+    logged.push_back(std::move(copy));
+  };
+  // Cancel leaves the unit as it was.
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); });
+  QTest::keyClick(dlg_.get(), Qt::Key_F4);
+  EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "F4 opens the dialog";
+  EXPECT_FALSE(TheCurrentUnit().imei_text().empty());
+  EXPECT_EQ(Tree().data_item_count(), 1);
+
+  cfg::LogODBC = 1;
+  int dialog_id = 0;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    dialog_id = d.GetDialogId();
+    d.OnCommand(kui::IDOK);  // the first status: Repaired/Passed, no pass needed here
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  cfg::LogODBC = 0;
+  EXPECT_EQ(dialog_id, 163);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].imei, "490154203237518");
+  EXPECT_EQ(logged[0].status_code, "P");
+  ASSERT_FALSE(logged[0].repair.empty());
+  EXPECT_EQ(logged[0].repair[0].name, "Fault Symptom");
+  EXPECT_EQ(logged[0].repair[0].entries.size(), 1u) << "the entered symptom";
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+}
+
+
+TEST_F(RepairTreeWindow, TheDoneRequestCompletesWithoutADialog) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  std::vector<std::string> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    logged.push_back(unit.status_code + " " + unit.status_text);
+  };
+  cfg::LogResultsFail = 1;
+  dlg_->CompleteUnit(0);  // no run at all: the fail settings
+  cfg::LogResultsFail = 0;
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(logged, std::vector<std::string>{"C Failed (No Repair)"});
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty());
 }
 
 }  // namespace

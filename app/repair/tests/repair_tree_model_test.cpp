@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/message_box_recorder.h"
@@ -305,6 +306,74 @@ TEST_F(RepairTreeModelTest, TypedCodesMatchTheFirstCompletePath) {
     }
     EXPECT_EQ(path, c.path);
   }
+}
+
+TEST_F(RepairTreeModelTest, ChosenCodesGiveTheLeafOfTheirPath) {
+  const RepairCodeFile f = ReadCodeDefinition(dir_.Write(
+      "chosen.txt", "[OPTIONS]\n[Main]\nA = a, SA\nB = b\nC = c, SC\n"
+                    "[SA]\nX = x\nY = y, SY\n[SY]\n1 = one\n2 = two\n[SC]\nZ = z\n"));
+  ASSERT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+  struct Case {
+    const char* why;
+    std::vector<int> chosen;
+    int leaf;  // -1: no leaf
+  };
+  const Case kCases[] = {
+      {"first leaf of the first sub-section", {0, 0}, 0},
+      {"second leaf below a nested sub-section", {0, 1, 1}, 2},
+      {"a [Main] leaf after a whole sub-section", {1}, 3},
+      {"a sub-section after a leaf", {2, 0}, 4},
+      {"a code with a sub-section is no leaf", {0}, -1},
+      {"an index past the list", {0, 5}, -1},
+      {"nothing chosen", {}, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const int leaf = ChosenLeafNumber(f, c.chosen);
+    EXPECT_EQ(leaf, c.leaf);
+    if (leaf >= 0) {
+      // The same leaf the option menu and the typed codes number.
+      std::vector<int> walked;
+      const std::vector<RepairCodeDef>* codes = &f.main_codes;
+      for (const RepairCodeDef* d : LeafPath(f, leaf)) {
+        const auto at = std::find_if(codes->begin(), codes->end(),
+                                     [&](const RepairCodeDef& x) { return &x == d; });
+        ASSERT_NE(at, codes->end());
+        walked.push_back(static_cast<int>(at - codes->begin()));
+        if (d->subsection >= 0) codes = &f.subsections[static_cast<size_t>(d->subsection)].codes;
+      }
+      EXPECT_EQ(walked, c.chosen);
+    }
+  }
+}
+
+TEST_F(RepairTreeModelTest, PathTextsOfChosenAndTypedCodes) {
+  const RepairCodeFile f = ReadCodeDefinition(dir_.Write(
+      "values.txt", "[OPTIONS]\n[Main]\nE = Housing, $TEXT$, SUB\nP = Plain, SUB\n"
+                    "[SUB]\nC = Cracked, $RANGE,1,5$\nD = Dented\nN = Note, $TEXT$\n"));
+  ASSERT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+  const RepairCodeDef& housing = f.main_codes[0];
+  const RepairCodeDef& plain = f.main_codes[1];
+  const auto& sub = f.subsections[0].codes;
+
+  // Selection: an empty value of an outer level leaves its ": " out, the
+  // leaf's does not.
+  EXPECT_EQ(ChosenPathText({{&housing, "back"}}, {&sub[0], "3"}), "Housing: back/Cracked: 3");
+  EXPECT_EQ(ChosenPathText({{&housing, ""}}, {&sub[2], ""}), "Housing/Note: ");
+  EXPECT_EQ(ChosenPathText({{&plain, ""}}, {&sub[1], ""}), "Plain/Dented");
+  EXPECT_EQ(ChosenPathText({}, {&plain, ""}), "Plain");
+
+  // Typed codes and options: the leaf is asked first, then outwards.
+  std::vector<std::string> asked;
+  const auto ask = [&](const RepairCodeDef& code) {
+    asked.push_back(code.code);
+    return code.code == "C" ? std::string("4") : std::string("front");
+  };
+  EXPECT_EQ(AskedCodePathText({&housing, &sub[0]}, ask), "Housing: front/Cracked: 4");
+  EXPECT_EQ(asked, (std::vector<std::string>{"C", "E"}));
+  asked.clear();
+  EXPECT_EQ(AskedCodePathText({&plain, &sub[1]}, ask), "Plain/Dented");
+  EXPECT_TRUE(asked.empty()) << "codes without a value are not asked";
 }
 
 TEST_F(RepairTreeModelTest, PartsListSortAndTypedChoice) {
