@@ -14,7 +14,7 @@ constexpr StringEntry kSysConfigStrings[] = {
      "that file if you change the filename. Are you sure you wish to continue ?"},
     {27436, "Kestrova-Exchange configuration file must be specified"},
     {27437, "Cannot open Kestrova-Exchange Configuration file"},
-    {27502,
+    {27503,
      "A control script whose path holds \"|\" cannot be added: the list of control scripts is "
      "stored separated by \"|\"."},
     {28700, "Select Kestrova-Exchange Configuration File"},
