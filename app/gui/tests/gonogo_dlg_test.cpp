@@ -29,6 +29,7 @@
 #include "core/testset_session.h"
 #include "core/ui_requests.h"
 #include "gui_fixture.h"
+#include "main_dlg_repair.h"
 #include "kui/help.h"
 #include "password_dlg.h"
 #include "status_animation.h"
@@ -351,13 +352,15 @@ TEST_F(GoNogoCycle, StartRunResultClearOnTheSimulatedTestSet) {
   EXPECT_EQ(g.GetState(), kGoNogoResult);
   EXPECT_EQ(g.GetDlgItemText(IDC_GONOGO_ACTION), Str(30033));
   EXPECT_EQ(g.GetDlgItemText(IDC_GONOGO_STATUS), Str(30036));
-  std::vector<std::string> traced;
-  SetUiTraceSink([&](const std::string& line) { traced.push_back(line); });
+  int reports = 0;
+  dlg->completion().services().print_run_report = [&](const RunRecord&, bool, bool) {
+    ++reports;
+    return true;
+  };
   QTest::mouseClick(g.GetDlgItemAs<QPushButton>(IDC_GONOGO_ACTION), Qt::LeftButton);
-  SetUiTraceSink(nullptr);
   EXPECT_EQ(g.GetState(), kGoNogoReady);
-  ASSERT_FALSE(traced.empty());
-  EXPECT_NE(traced.front().find("request 104 UIREQ_DONE"), std::string::npos) << traced.front();
+  EXPECT_EQ(reports, 1) << "the completion prints the run's report";
+  EXPECT_TRUE(ui_.dialogs().empty()) << "Go/NoGo completes without dialog 163";
 
   dlg.reset();
   RunHooks() = saved;
