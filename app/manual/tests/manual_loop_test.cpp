@@ -190,7 +190,9 @@ TEST_F(ManualLoopTest, StartSendsItsRequestsInOrder) {
   size_t next = expected.size();
   if (codes[next] == UIREQ_MANUAL_GPRS_STATE) ++next;
   EXPECT_EQ(codes[next], UIREQ_PROTOCOL_STATE);
-  // The first pass lays the windows out.
+  // The first pass lays the windows out. A pass can read the state several
+  // times before it gets there, so the reads above do not prove it ended.
+  ASSERT_TRUE(Eventually([&] { return window_.count(UIREQ_MANUAL_PROTOCOL_LAYOUT) >= 1; }));
   EXPECT_EQ(window_.count(UIREQ_MANUAL_PROTOCOL_LAYOUT), 1u);
   // At least two readings before the status line shows one.
   EXPECT_GE(log_.Find("GetProtocolStateGprs", log_.Find("GetProtocolStateGprs") + 1), 0);
