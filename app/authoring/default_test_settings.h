@@ -18,6 +18,8 @@ struct DefaultTestSettingsValues {
   int mnc = 1;
   int ncc = 1;
   int bcc = 1;
+  int lac = 1;
+  int tch_tsc = 5;  // traffic channel training sequence
   int gen_level = -800;             // tenths of dBm
   int power_level_dcs_pcs = 5;      // system types 1 and 2
   int power_level_other = 9;        // every other type
