@@ -12,6 +12,7 @@ namespace kestrova {
 inline constexpr int kStrInitialSettingsCaption = 27801;  // the core's block
 inline constexpr int kStrCurrentSettingsCaption = 27803;  // the core's block
 inline constexpr int kStrEfrCodecError = 28575;           // the core's block
+inline constexpr int kStrSettingsWarningCaption = 27423;  // "Warning", the core's block
 
 inline constexpr int kStrResetButton = 27158;
 inline constexpr int kStrMobileTypeChangeAsk = 27426;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "authoring/default_test_settings.h"
+#include "authoring/settings_sheet_strings.h"
 #include "authoring/validators.h"
 #include "authoring/value_parsers.h"
 #include "cdlib.h"
@@ -139,6 +140,55 @@ void TestSettingsPageModel::Defaults() {
   v.reg_timeout = d.registration_timeout;
   v.prot_timeout = d.protocol_timeout;
   v.min_rx = FormatTenths(d.min_rx_level);
+}
+
+bool TestSettingsPageModel::SystemTypeChanged(SettingsPageHost& host) {
+  const int before = values.system_type;
+  (void)host.ReadControls();
+  if (values.system_type == before) return false;
+  RegisterSettingsSheetStrings();
+  const int answer = ShowMessage(kStrMobileTypeChangeAsk, kStrSettingsWarningCaption,
+                                 kMbYesNo | kMbIconExclamation | kMbDefButton2, 0);
+  if (answer != kIdYes) {
+    values.system_type = before;
+    host.WriteControls();
+    return false;
+  }
+  TakeChannelsFor(values.system_type);
+  host.WriteControls();
+  return true;
+}
+
+// The RACH levels of the dual-band types differ from their band rows.
+void InitialTestSettingsPage::TakeChannelsFor(int t) {
+  BandRow row{};
+  if (!BandRowFor(t, &row)) return;
+  TestSettingsValues& v = values;
+  v.bcch = std::to_string(row.bcch);
+  v.tch = std::to_string(row.tch);
+  v.ms_power = std::to_string(row.ms_power);
+  v.rach_power = (t == 3 || t == 4 || t == 6) ? "0" : std::to_string(row.rach_power);
+  if (t == cfg::SystemType) {
+    v.bcch = std::to_string(cfg::BCCH);
+    v.tch = std::to_string(cfg::TCH);
+  }
+}
+
+void CurrentTestSettingsPage::TakeChannelsFor(int t) {
+  TestSettingsValues& v = values;
+  int bcch = 0, tch = 0, timeslot = 0, power = 0, rach = 0;
+  Call("GetBcchArfcn", ::GetBcchArfcn, t, &bcch);
+  Call("GetTchArfcn", ::GetTchArfcn, t, &tch);
+  Call("GetTchTn", ::GetTchTn, t, &timeslot);
+  Call("GetMsPower", ::GetMsPower, t, &power);
+  v.bcch = std::to_string(bcch);
+  v.tch = std::to_string(tch);
+  v.timeslot = std::to_string(timeslot);
+  v.ms_power = PowerText(power);
+  if (RachInUse()) {
+    Call("GetMsRachPower", ::GetMsRachPower, t, &rach);
+    v.rach_power = PowerText(rach);
+  }
 }
 
 InitialTestSettingsPage::InitialTestSettingsPage() {

@@ -42,9 +42,16 @@ class TestSettingsPageModel : public SettingsPageModel {
  public:
   TestSettingsValues values;
 
+  // The operator picked another Mobile Type (the list's new index is in the
+  // controls). After his Yes to 27426 the channels and power levels follow
+  // the new type; on No the old type comes back. False when nothing changed.
+  bool SystemTypeChanged(SettingsPageHost& host);
+
  protected:
   bool Check() override;
   void Defaults() override;
+  // The channel and power texts for a new system type.
+  virtual void TakeChannelsFor(int system_type) = 0;
 };
 
 class InitialTestSettingsPage : public TestSettingsPageModel {
@@ -53,6 +60,7 @@ class InitialTestSettingsPage : public TestSettingsPageModel {
 
  protected:
   void Store() override;
+  void TakeChannelsFor(int system_type) override;
 };
 
 class CurrentTestSettingsPage : public TestSettingsPageModel {
@@ -61,6 +69,7 @@ class CurrentTestSettingsPage : public TestSettingsPageModel {
 
  protected:
   void Store() override;
+  void TakeChannelsFor(int system_type) override;
 
  private:
   struct Read {

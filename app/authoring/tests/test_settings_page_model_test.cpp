@@ -331,3 +331,75 @@ TEST_F(CurrentTestSettings, EachRefusalIsOneBoxAndTheRestIsStillSent) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The page's window while the operator picks another Mobile Type.
+struct TypeListHost : SettingsPageHost {
+  TestSettingsValues* values = nullptr;
+  int picked = 0;
+  int writes = 0;
+  bool ReadControls() override {
+    values->system_type = picked;
+    return true;
+  }
+  void WriteControls() override { ++writes; }
+};
+
+TEST_F(TestSettingsPage, ATypeChangeAsksFirstAndTakesTheChangeTable) {
+  cfg::SystemType = 0;
+  cfg::BCCH = 70;
+  cfg::TCH = 100;
+  InitialTestSettingsPage page;
+  page.values.timeslot = "4";
+  TypeListHost host;
+  host.values = &page.values;
+
+  host.picked = 3;
+  boxes_.Answer({kIdNo});
+  const TestSettingsValues before = page.values;
+  EXPECT_FALSE(page.SystemTypeChanged(host));
+  EXPECT_EQ(page.values, before) << "No leaves every field, the type included";
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, LoadStr(27426));
+  EXPECT_EQ(boxes_.last().caption, "Warning");
+
+  boxes_.Answer({kIdYes});
+  EXPECT_TRUE(page.SystemTypeChanged(host));
+  EXPECT_EQ(page.values.system_type, 3);
+  EXPECT_EQ(page.values.bcch, "62");
+  EXPECT_EQ(page.values.tch, "1");
+  EXPECT_EQ(page.values.ms_power, "9");
+  EXPECT_EQ(page.values.rach_power, "0") << "the dual-band RACH level";
+  EXPECT_EQ(page.values.timeslot, "4");
+
+  host.picked = 0;
+  boxes_.Answer({kIdYes});
+  EXPECT_TRUE(page.SystemTypeChanged(host));
+  EXPECT_EQ(page.values.bcch, "70") << "back to the stored type: the stored channels";
+  EXPECT_EQ(page.values.tch, "100");
+  EXPECT_EQ(page.values.rach_power, "2");
+
+  boxes_.Clear();
+  EXPECT_FALSE(page.SystemTypeChanged(host)) << "the same type asks nothing";
+  EXPECT_EQ(boxes_.count(), 0u);
+}
+
+TEST_F(CurrentTestSettings, ATypeChangeShowsWhatTheTestSetHoldsForIt) {
+  CurrentTestSettingsPage page;
+  int bcch = 0, tch = 0;
+  GetBcchArfcn(1, &bcch);
+  GetTchArfcn(1, &tch);
+  TypeListHost host;
+  host.values = &page.values;
+  host.picked = 1;
+  boxes_.Answer({kIdYes});
+  EXPECT_TRUE(page.SystemTypeChanged(host));
+  EXPECT_EQ(page.values.bcch, std::to_string(bcch));
+  EXPECT_EQ(page.values.tch, std::to_string(tch));
+  EXPECT_EQ(host.writes, 1);
+}
+
+}  // namespace
+}  // namespace kestrova
