@@ -18,6 +18,8 @@ struct DefaultTestSettingsValues {
   int mnc = 1;
   int ncc = 1;
   int bcc = 1;
+  int lac = 1;
+  int tch_tsc = 5;  // traffic channel training sequence
   int gen_level = -800;             // tenths of dBm
   int power_level_dcs_pcs = 5;      // system types 1 and 2
   int power_level_other = 9;        // every other type
@@ -26,6 +28,9 @@ struct DefaultTestSettingsValues {
   int hi_band_tx_offset = 0;
   int hi_band_rx_offset = 0;
   int imsi_attach = 1;
+  const char* imsi = "001010123456789";
+  unsigned auth_challenge[4] = {0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u};
+  unsigned auth_response = 0x5A3C96E1u;
   int min_rx_level = -1100;         // tenths of dBm
   int protocol_timeout = 20;        // seconds
   int registration_timeout = 30;

@@ -209,8 +209,9 @@ bool ValidateGprsTestMode(int v, const char* d) {
   return CheckRange(v, -1, 2, kMsgInvalidGprsTestMode, d);
 }
 
+bool RfOffsetInRange(int v) { return v >= (IsTestHead() ? -500 : -400) && v <= 200; }
 bool ValidateRfOffset(int v, const char* d) {
-  return CheckRange(v, IsTestHead() ? -500 : -400, 200, kMsgInvalidRfOffset, d);
+  return Accept(RfOffsetInRange(v), kMsgInvalidRfOffset, d);
 }
 bool ValidateRfLevel(int v, const char* d) {
   return CheckRange(v, -1200, -400, kMsgInvalidRfLevel, d);

@@ -60,6 +60,8 @@ bool ValidateGprsTestMode(int mode, const char* detail);
 
 // Values in tenths (of dB or dBm).
 bool ValidateRfOffset(int tenths, const char* detail);
+// The same range without a box.
+bool RfOffsetInRange(int tenths);
 bool ValidateRfLevel(int tenths, const char* detail);
 bool ValidateRfLevelIncrement(int tenths, const char* detail);
 bool ValidateMinAccessLevel(int tenths, const char* detail);
