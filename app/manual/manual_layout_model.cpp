@@ -116,7 +116,7 @@ bool ManualLayoutModel::ArrangeForProtocolState(int state, int modulation,
     SetText(kMode3, state == 10 ? kStrModePacketOff : kStrModePacketOn);
     for (int id : kRadios) controls_[id].enabled = state != 10;
     for (int id : {kMode1, kMode2, kMode3, kRadioAuto, kRadioA, kRadioB}) Show(id, true);
-    ArrangeRxRows(state, in);
+    ArrangeRxRows(state);
     state_ = state;
     UpdateStoredSettingsEnable(in);
     return true;
@@ -177,7 +177,7 @@ bool ManualLayoutModel::ArrangeForProtocolState(int state, int modulation,
   }
   for (int id : kTchTestControls) Show(id, state == 9);
   ShowCallControls(state != 9);
-  ArrangeRxRows(state, in);
+  ArrangeRxRows(state);
   state_ = state;
   UpdateStoredSettingsEnable(in);
   return true;
@@ -210,7 +210,7 @@ void ManualLayoutModel::RefreshSettingsEnable(const LayoutInputs& in) {
   controls_[kTraceCombo].enabled = in.testerType == 0;
 }
 
-void ManualLayoutModel::SetGprsClassButtons(bool automatic, int mode, const LayoutInputs& in) {
+void ManualLayoutModel::SetGprsClassButtons(bool automatic, int mode) {
   LayoutControl& autoButton = controls_[kRadioAuto];
   LayoutControl& a = controls_[kRadioA];
   LayoutControl& b = controls_[kRadioB];
@@ -226,9 +226,8 @@ void ManualLayoutModel::SetGprsClassButtons(bool automatic, int mode, const Layo
     a.checked = mode == 0;
     b.checked = mode != 0;
   }
-  LayoutInputs rowInputs = in;
-  rowInputs.gprsTestMode = mode;
-  ArrangeRxRows(state_, rowInputs);
+  gprs_test_mode_ = mode;
+  ArrangeRxRows(state_);
 }
 
 int ManualLayoutModel::ShowModulation(int modulation) {
@@ -237,10 +236,10 @@ int ManualLayoutModel::ShowModulation(int modulation) {
   return modulation;
 }
 
-bool ManualLayoutModel::ArrangeRxRows(int kind, const LayoutInputs& in) {
-  if (kind == 10 && in.gprsTestMode == rows_gprs_mode_) return false;
+bool ManualLayoutModel::ArrangeRxRows(int kind) {
+  if (kind == 10 && gprs_test_mode_ == rows_gprs_mode_) return false;
   if (kind != 10 && kind == state_) return false;
-  rows_gprs_mode_ = kind == 10 ? in.gprsTestMode : -1;
+  rows_gprs_mode_ = kind == 10 ? gprs_test_mode_ : -1;
   switch (kind) {
     case 5:
       rows_[0] = {"BER1", true};
@@ -253,7 +252,7 @@ bool ManualLayoutModel::ArrangeRxRows(int kind, const LayoutInputs& in) {
       rows_[2] = {"FER", true};
       break;
     case 10:
-      rows_[0] = {"BER", in.gprsTestMode == 1};
+      rows_[0] = {"BER", gprs_test_mode_ == 1};
       rows_[1] = {"BLER", true};
       rows_[2].shown = false;
       break;

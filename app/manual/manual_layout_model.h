@@ -75,7 +75,6 @@ struct LayoutInputs {
   int storedGroup = 0;
   int storedConfig = 0;
   int codingScheme = 0;  // 0 CS1
-  int gprsTestMode = 0;  // 1 mode B
 };
 
 struct RxRowLayout {
@@ -98,12 +97,12 @@ class ManualLayoutModel {
   void UpdateStoredSettingsEnable(const LayoutInputs& in);
   // The enabling part of request 22.
   void RefreshSettingsEnable(const LayoutInputs& in);
-  // Request 25.
-  void SetGprsClassButtons(bool automatic, int mode, const LayoutInputs& in);
+  // Request 25: the layout keeps the GPRS test mode (1 mode B) for its rows.
+  void SetGprsClassButtons(bool automatic, int mode);
   // Returns the modulation to keep in the manual-mode state.
   int ShowModulation(int modulation);
   // The three Rx rows; false when nothing changed.
-  bool ArrangeRxRows(int kind, const LayoutInputs& in);
+  bool ArrangeRxRows(int kind);
 
   const LayoutControl& Control(int id) const;
   const std::map<int, LayoutControl>& Controls() const { return controls_; }
@@ -121,7 +120,10 @@ class ManualLayoutModel {
   std::array<RxRowLayout, 3> rows_;
   bool gprs_layout_ = false;
   bool first_arrangement_ = true;
+  // Kept per layout: shared between the two, the layout arranged second
+  // by a request would never see the GPRS layout change.
   bool previous_gprs_layout_ = false;
+  int gprs_test_mode_ = 0;
   int state_ = -1;
   int modulation_shown_ = -1;
   int rows_gprs_mode_ = -1;

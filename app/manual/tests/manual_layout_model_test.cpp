@@ -221,7 +221,7 @@ TEST(ManualLayoutModel, GprsClassButtons) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.automatic << "/" << r.mode);
-    m.SetGprsClassButtons(r.automatic, r.mode, LayoutInputs{});
+    m.SetGprsClassButtons(r.automatic, r.mode);
     EXPECT_EQ(m.Control(kRadioA).text, r.a);
     EXPECT_EQ(m.Control(kRadioB).text, r.b);
     EXPECT_EQ(m.Control(kRadioAuto).checked, r.autoOn);
@@ -230,6 +230,18 @@ TEST(ManualLayoutModel, GprsClassButtons) {
     // The BER row exists only in test mode B.
     EXPECT_EQ(m.RxRows()[0].shown, r.mode == 1);
   }
+}
+
+TEST(ManualLayoutModel, GprsRowsFollowTheModeKeptBeforeTheArrangement) {
+  ManualLayoutModel m(ManualLayoutKind::kRxExpanded);
+  m.SetGprsMode(true);
+  m.SetGprsClassButtons(false, 1);  // mode B before request 61
+  m.ArrangeForProtocolState(10, 0, LayoutInputs{});
+  EXPECT_EQ(m.RxRows()[0], (RxRowLayout{"BER", true}));
+  EXPECT_EQ(m.RxRows()[1], (RxRowLayout{"BLER", true}));
+  EXPECT_FALSE(m.RxRows()[2].shown);
+  // The same mode again rearranges nothing.
+  EXPECT_FALSE(m.ArrangeRxRows(10));
 }
 
 struct RowCase {
