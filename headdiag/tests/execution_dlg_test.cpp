@@ -133,6 +133,43 @@ TEST_F(ExecutionWindow, TheCloseBoxWhileRunningClosesOnlyOnceTheWorkerHasEnded) 
   EXPECT_EQ(dialog.ModalResult(), kui::IDCANCEL);
 }
 
+TEST_F(ExecutionWindow, ClosingAfterARunWithoutAnyAbort) {
+  if (CExecutionDlg::AbortedOnce())
+    GTEST_SKIP() << "an earlier test of this process aborted a run; ctest runs each alone";
+  struct Case {
+    const char* what;
+    bool close_box;  // else the Close button
+    std::vector<int> answers;
+    int result;
+    bool program_kept;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"close box, Yes: closes and discards the program", true, {kui::IDYES}, kui::IDCANCEL,
+       false, 1},
+      {"close box, No: stays open with the program", true, {kui::IDNO}, 0, true, 1},
+      {"Close: closes without a question, the program kept", false, {}, kui::IDCANCEL, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kui::ScriptedUi ui;
+    for (int answer : c.answers) ui.AnswerBoxes({answer});
+    CExecutionDlg dialog(kHello, CExecutionDlg::Mode::kRun);
+    dialog.OnInitDialog();
+    ASSERT_TRUE(EndsRun(dialog));
+    ASSERT_GT(CodeCount(), 0);
+    if (c.close_box)
+      dialog.OnCancel();
+    else
+      dialog.OnCommand(kCloseButton);
+    EXPECT_EQ(dialog.ModalResult(), c.result);
+    EXPECT_EQ(CodeCount() > 0, c.program_kept);
+    EXPECT_EQ(ui.boxes().size(), c.boxes);
+    EXPECT_FALSE(CExecutionDlg::AbortedOnce());
+    ClearProgram();
+  }
+}
+
 TEST_F(ExecutionWindow, ADialogOfTheScriptIsOwnedByTheWindow) {
   const std::string program =
       Program("PRINT(SELECTONE(\"Pick\", \"one\", 1, \"x\", \"y\"));");

@@ -8,10 +8,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "compiler.h"
+#include "kplatform/sync.h"
 #include "kui/message_box.h"
 #include "program_file.h"
 #include "script_dialogs.h"
@@ -43,6 +43,7 @@ CExecutionDlg::CExecutionDlg(std::string path, Mode mode, bool show_hidden, QWid
       flow_(new QCheckBox(QStringLiteral("&Flow"), this)),
       stack_(new QCheckBox(QStringLiteral("St&ack"), this)),
       stop_(new QCheckBox(QStringLiteral("S&top"), this)) {
+  bridge_.Attach(kplatform::CurrentThreadId());
   RegisterControl(kOutputPane, output_);
   RegisterControl(kStatusPane, status_);
   RegisterControl(kFlowCheck, flow_);
@@ -109,14 +110,12 @@ CExecutionDlg::CExecutionDlg(std::string path, Mode mode, bool show_hidden, QWid
 }
 
 CExecutionDlg::~CExecutionDlg() {
-  {
-    std::lock_guard<std::mutex> lock(closing_mutex_);
-    closing_ = true;
-  }
+  // A request the worker posted but the window has not started is given up
+  // (answered as cancelled), and every later one is refused, so the worker
+  // reaches its end without the window's loop.
+  bridge_.Shutdown();
   if (worker_.joinable()) {
-    // Serve what the worker already posted, so that it can reach its end.
     AbortRun();
-    while (!worker_done_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker_.join();
     EndOfRun();
   }
@@ -179,24 +178,14 @@ void CExecutionDlg::SetRunningControls(bool running) {
 }
 
 bool CExecutionDlg::OnWindowThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == thread()) {
+  if (bridge_.IsUiThread()) {
     work();
     return true;
   }
-  {
-    std::lock_guard<std::mutex> lock(closing_mutex_);
-    if (closing_) return false;
-  }
-  bool ran = false;
-  QMetaObject::invokeMethod(
-      this,
-      [&] {
-        if (closing_) return;
-        work();
-        ran = true;
-      },
-      Qt::BlockingQueuedConnection);
-  return ran;
+  return bridge_.Send(work, [this](uint64_t serial) {
+    return QMetaObject::invokeMethod(
+        this, [this, serial] { bridge_.Serve(serial); }, Qt::QueuedConnection);
+  });
 }
 
 void CExecutionDlg::Perform(WindowRequest code, void* record) {

@@ -10,25 +10,27 @@
 //
 // NOTES ON THE DESIGN
 //  1. Only the worker runs the script machine; it reaches the window only
-//     through Perform (requests 1 to 8) and the panes, each a blocking call
-//     carried out by the window thread's event loop. The window thread never
-//     blocks on the worker: it polls for the worker's end.
+//     through Perform (requests 1 to 8) and the panes, each a request on the
+//     window's own request bridge (kui/request_bridge.h) that the window
+//     thread's event loop carries out while the worker waits. The window
+//     thread never blocks on the worker: it polls for the worker's end.
 //  2. Close, the close box and a second Run act only once the worker has
 //     ended, so no worker writes to destroyed panes and no two run at once.
 //     A close asked for while the worker runs aborts it and closes when the
 //     timer sees the end.
-//  3. A request that finds the window closing answers at once as cancelled.
+//  3. A request that finds the window closing answers at once as cancelled:
+//     the window shuts its bridge down before it waits for the worker.
 #pragma once
 
 #include <QString>
 #include <QTimer>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "kui/dialog.h"
+#include "kui/request_bridge.h"
 #include "machine.h"
 #include "script_requests.h"
 
@@ -112,8 +114,7 @@ class CExecutionDlg : public kui::Dialog, public RequestHost, public MachineWind
   std::thread worker_;
   std::atomic<bool> worker_done_{false};
   std::atomic<bool> abort_waits_{false};
-  std::mutex closing_mutex_;
-  bool closing_ = false;
+  kui::RequestBridge bridge_;
   bool close_when_ended_ = false;
 };
 

@@ -7,23 +7,16 @@
 #include <utility>
 
 #include "kplatform/sync.h"
+#include "kui/request_bridge.h"
 
 namespace kestrova {
 namespace {
 
-enum class Stage { kIdle, kPosted, kRunning };
-
+// The window and the trace sink; the posting, waiting and shutdown are the
+// generic bridge's.
 struct BridgeState {
-  std::mutex mu;               // guards every field below
+  std::mutex mu;               // guards the fields below
   UiWindow* window = nullptr;  // g_pMainDlg
-  uint64_t ui_thread = 0;      // g_uiThreadId
-  bool open = false;
-  uint64_t next_serial = 1;
-  uint64_t pending_serial = 0;  // the request a sender waits for
-  // That request, on the sender's stack; valid while the stage is not
-  // kIdle, because its sender waits until then.
-  const UiRequest* pending = nullptr;
-  Stage stage = Stage::kIdle;
   UiTraceSink trace_sink;
 };
 
@@ -32,34 +25,15 @@ BridgeState& State() {
   return state;
 }
 
-// g_hUiRequestMutex: one request from all other threads at a time.
-kplatform::Mutex& RequestMutex() {
-  static kplatform::Mutex mutex;
-  return mutex;
+kui::RequestBridge& Bridge() {
+  static kui::RequestBridge bridge;
+  return bridge;
 }
 
-// g_hUiRequestDone: auto-reset, set by the window side after each request.
-kplatform::Event& DoneEvent() {
-  static kplatform::Event done(false, false);
-  return done;
-}
-
-// Set at shutdown; releases a sender whose request has not started.
-kplatform::Event& ClosedEvent() {
-  static kplatform::Event closed(true, false);
-  return closed;
-}
-
-// The sender gave up (shutdown): true when its request had not started and
-// is now withdrawn, false when the window side has it.
-bool Withdraw(uint64_t serial) {
+UiWindow* Window() {
   BridgeState& s = State();
   std::lock_guard lock(s.mu);
-  if (s.pending_serial != serial || s.stage != Stage::kPosted) return false;
-  s.stage = Stage::kIdle;
-  s.pending_serial = 0;
-  s.pending = nullptr;
-  return true;
+  return s.window;
 }
 
 struct RequestName {
@@ -141,83 +115,45 @@ const char* UiRequestName(UiRequestCode code) {
 void AttachUiWindow(UiWindow* window) { AttachUiWindow(window, kplatform::CurrentThreadId()); }
 
 void AttachUiWindow(UiWindow* window, uint64_t ui_thread_id) {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  s.window = window;
-  s.ui_thread = ui_thread_id;
-  s.open = window != nullptr;
-  s.stage = Stage::kIdle;
-  s.pending_serial = 0;
-  s.pending = nullptr;
-  ClosedEvent().Reset();
-  DoneEvent().Reset();
+  {
+    BridgeState& s = State();
+    std::lock_guard lock(s.mu);
+    s.window = window;
+  }
+  Bridge().Attach(ui_thread_id, window != nullptr);
 }
 
 void DetachUiWindow() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  s.window = nullptr;
-  s.ui_thread = 0;
-  s.open = false;
-  ClosedEvent().Set();
+  {
+    BridgeState& s = State();
+    std::lock_guard lock(s.mu);
+    s.window = nullptr;
+  }
+  Bridge().Detach();
 }
 
-bool UiBridgeOpen() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  return s.open;
-}
+bool UiBridgeOpen() { return Bridge().Open(); }
 
-bool UiWindowAttached() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  return s.window != nullptr;
-}
+bool UiWindowAttached() { return Window() != nullptr; }
 
-bool IsUiThread() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  return s.ui_thread != 0 && s.ui_thread == kplatform::CurrentThreadId();
-}
+bool IsUiThread() { return Bridge().IsUiThread(); }
 
 int SendUiRequest(UiRequestCode code, intptr_t arg, UiWork work) {
-  BridgeState& s = State();
-  UiWindow* window = nullptr;
-  uint64_t ui_thread = 0;
-  {
-    std::lock_guard lock(s.mu);
-    if (!s.open) return 0;
-    window = s.window;
-    ui_thread = s.ui_thread;
-  }
+  if (!Bridge().Open()) return 0;
+  UiWindow* const window = Window();
+  if (window == nullptr) return 0;
   UiRequest request{code, arg, std::move(work), 0};
-  if (kplatform::CurrentThreadId() == ui_thread) return window->HandleUiRequest(request);
+  if (Bridge().IsUiThread()) return window->HandleUiRequest(request);
 
-  std::lock_guard one_at_a_time(RequestMutex());
-  {
-    std::lock_guard lock(s.mu);
-    if (!s.open) return 0;
-    request.serial = s.next_serial++;
-    s.pending_serial = request.serial;
-    s.pending = &request;
-    s.stage = Stage::kPosted;
-  }
-  // Reset under the request mutex, so a stale signal cannot release a later
-  // request.
-  DoneEvent().Reset();
-  if (!window->PostUiRequest(request)) {
-    Withdraw(request.serial);
-    return 0;
-  }
-  kplatform::Waitable* const waits[] = {&DoneEvent(), &ClosedEvent()};
-  if (kplatform::WaitForMultiple(waits, false, kplatform::kInfinite) == kplatform::kWaitObject0) {
-    return 1;
-  }
-  if (Withdraw(request.serial)) return 0;
-  // The window side is carrying it out: the work and what it refers to must
-  // stay valid until then.
-  kplatform::WaitForSingle(DoneEvent(), kplatform::kInfinite);
-  return 1;
+  const auto carry_out = [&request] {
+    // Detached meanwhile: the request is done without a window.
+    if (UiWindow* current = Window()) current->HandleUiRequest(request);
+  };
+  const auto post = [&request, window](uint64_t serial) {
+    request.serial = serial;
+    return window->PostUiRequest(request);
+  };
+  return Bridge().Send(carry_out, post) ? 1 : 0;
 }
 
 int OnWindowThread(UiWork work) {
@@ -230,52 +166,13 @@ int OnWindowThread(UiWork work) {
   return result;
 }
 
-void OnUiRequest(uint64_t serial) {
-  BridgeState& s = State();
-  UiWindow* window = nullptr;
-  const UiRequest* request = nullptr;
-  {
-    std::lock_guard lock(s.mu);
-    if (s.stage != Stage::kPosted || s.pending_serial != serial) return;  // stale
-    s.stage = Stage::kRunning;
-    window = s.window;
-    request = s.pending;
-  }
-  if (window != nullptr) window->HandleUiRequest(*request);
-  {
-    std::lock_guard lock(s.mu);
-    s.stage = Stage::kIdle;
-    s.pending_serial = 0;
-    s.pending = nullptr;
-  }
-  DoneEvent().Set();
-}
+void OnUiRequest(uint64_t serial) { Bridge().Serve(serial); }
 
-bool ServeWaitingUiRequest() {
-  if (!IsUiThread()) return false;
-  BridgeState& s = State();
-  uint64_t serial = 0;
-  {
-    std::lock_guard lock(s.mu);
-    if (s.stage != Stage::kPosted) return false;
-    serial = s.pending_serial;
-  }
-  OnUiRequest(serial);
-  return true;
-}
+bool ServeWaitingUiRequest() { return Bridge().ServeWaiting(); }
 
-void ShutdownUiBridge() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  s.open = false;
-  ClosedEvent().Set();
-}
+void ShutdownUiBridge() { Bridge().Shutdown(); }
 
-bool UiRequestInProgress() {
-  BridgeState& s = State();
-  std::lock_guard lock(s.mu);
-  return s.stage == Stage::kRunning;
-}
+bool UiRequestInProgress() { return Bridge().InProgress(); }
 
 void SetUiTraceSink(UiTraceSink sink) {
   BridgeState& s = State();
