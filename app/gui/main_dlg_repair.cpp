@@ -11,6 +11,7 @@
 #include "core/results_store.h"
 #include "details_page.h"
 #include "main_dlg.h"
+#include "repair/completion_claim_forms.h"
 #include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
 
@@ -51,6 +52,9 @@ MainCompletion::MainCompletion(CMainDlg& main) : main_(main) {
   services_.log_unit_data = [this](const DatalogRecord& unit) {
     if (main_.repair_hooks_) main_.repair_hooks_->sources().LogUnitData(unit);
   };
+  // Forms print to the engine's text targets only: no printer hook is
+  // installed yet.
+  UseClaimFormEngine(&services_);
   // Reports are not printed yet: nothing to print is no failure.
   services_.print_run_report = [](const RunRecord&, bool, bool) { return true; };
 }

@@ -12,6 +12,7 @@
 #include "completed_phone_dlg.h"
 #include "core/config_dirs.h"
 #include "core/settings.h"
+#include "repair/completion_claim_forms.h"
 #include "ktest/temp_dir.h"
 #include "unit_pages_fixture.h"
 
@@ -220,6 +221,69 @@ TEST_F(CompletionTest, WithoutFormsBothClaimBoxesStayOff) {
   UseForms();
   services_.validate_claim_form = nullptr;
   Run([&](kui::Dialog& d) { EXPECT_FALSE(d.IsControlEnabled(IDC_COMPLETE_WARRANTY_FORM)); });
+}
+
+// Issue 34: the forms of a Forms list reach the claim-form engine. A form
+// that goes with faulty runs preselects the failed run, and OK checks it and
+// writes its text.
+TEST_F(CompletionTest, Issue34_AListedFormIsCheckedAssociatedAndWritten) {
+  UseClaimFormEngine(&services_);
+  const std::string out = config_.Join("claim.txt");
+  config_.Write("claim.wcf", "<head><title name=\"Claim\"><associated script=faulty></head>"
+                             "<body><file name=\"" + out + "\" width=40>Unit #IMEI#</body>");
+  UseForms();
+  UseRuns("pFP");
+  in_.imei = "490154203237518";
+  std::vector<bool> preselected;
+  const int result = Run([&](kui::Dialog& d) {
+    QListWidget* list = static_cast<CCompletedPhoneDlg&>(d).run_list();
+    for (int i = 0; i < list->count(); ++i) preselected.push_back(list->item(i)->isSelected());
+    SelectStatus(d, "S");
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(preselected, (std::vector<bool>{true, false}));
+  EXPECT_EQ(result, kui::IDOK);
+  EXPECT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+  EXPECT_NE(ktest::ReadFile(out).find("Unit 490154203237518"), std::string::npos);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"report 2", "log S |"}));
+}
+
+// A listed form whose check fails keeps the dialog open: nothing is
+// written, printed or logged, and the check's own message is shown.
+TEST_F(CompletionTest, Issue34_AFormThatFailsItsCheckStopsOk) {
+  UseClaimFormEngine(&services_);
+  struct Case {
+    const char* why;
+    const char* form;  // nullptr: the listed file is missing
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"unknown field", "<body>%NOSUCH%</body>", "%NOSUCH%"},
+      {"item without a definition", "<body><item name=\"Ref\"></body>", "Ref"},
+      {"syntax error", "<body>\n<x>", "syntax error - line 2"},
+      {"missing template", nullptr, "Failed to open"},
+  };
+  UseRuns("P");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    calls_.clear();
+    boxes_.Clear();
+    std::filesystem::remove(config_.Join("claim.wcf"));
+    if (c.form != nullptr) config_.Write("claim.wcf", c.form);
+    UseForms();
+    bool open = false;
+    const int result = Run([&](kui::Dialog& d) {
+      EXPECT_TRUE(d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM));
+      SelectStatus(d, "P");
+      d.OnCommand(kui::IDOK);
+      open = d.IsRunning();
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(result, kui::IDCANCEL);
+    ASSERT_GE(boxes_.count(), 1u);
+    EXPECT_NE(boxes_.boxes()[0].text.find(c.message), std::string::npos) << boxes_.boxes()[0].text;
+    EXPECT_TRUE(calls_.empty());
+  }
 }
 
 TEST_F(CompletionTest, GoNogoCompletionByTheLastRun) {

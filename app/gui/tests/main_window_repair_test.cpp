@@ -7,6 +7,7 @@
 
 #include "auto_results_page.h"
 #include "cdlib.h"
+#include "completed_phone_dlg.h"
 #include "core/config_dirs.h"
 #include "core/current_script.h"
 #include "core/results_store.h"
@@ -273,6 +274,7 @@ TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
   int dialog_id = 0;
   ui_.DriveDialog([&](kui::Dialog& d) {
     dialog_id = d.GetDialogId();
+    d.CheckDlgButton(IDC_COMPLETE_WARRANTY_FORM, 0);  // forms: the next test
     d.OnCommand(kui::IDOK);  // the first status: Repaired/Passed, no pass needed here
   });
   cfg::NoPassReqd = 1;
@@ -290,6 +292,32 @@ TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
   EXPECT_EQ(Tree().topLevelItemCount(), 0);
 }
 
+
+// Issue 34: Done checks the unit's sample claim form. A station without its
+// company details cannot fill it: the check's message is shown and the unit
+// stays.
+TEST_F(RepairTreeWindow, Issue34_DoneChecksTheSampleClaimForm) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  int logged = 0;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord&) { ++logged; };
+  bool ticked = false, open = false;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    ticked = d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM) != 0;
+    d.OnCommand(kui::IDOK);
+    open = d.IsRunning();
+    d.OnCommand(kui::IDCANCEL);
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  EXPECT_TRUE(ticked) << "the code set lists a form";
+  EXPECT_TRUE(open);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_NE(ui_.boxes()[0].text.indexOf("#NAME#"), -1) << ui_.boxes()[0].text.toStdString();
+  EXPECT_EQ(logged, 0);
+  EXPECT_FALSE(TheCurrentUnit().imei_text().empty());
+}
 
 TEST_F(RepairTreeWindow, TheDoneRequestCompletesWithoutADialog) {
   ASSERT_NO_FATAL_FAILURE(StartWithUnit());

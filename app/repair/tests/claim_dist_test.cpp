@@ -9,6 +9,7 @@
 #include "claim_test_support.h"
 #include "core/settings.h"
 #include "repair/claim_form.h"
+#include "repair/unit_completion.h"
 #include "test_support.h"
 
 namespace kestrova {
@@ -76,6 +77,32 @@ TEST_F(ShippedForms, FormsListsNameTheirTemplates) {
       EXPECT_TRUE(fs::exists(kStandard / set / list.substr(at, end - at)));
     }
   }
+}
+
+// The code sets the Index files name are the ones a unit gets: each of
+// their Forms lists names shipped templates, which the completion checks.
+TEST_F(ShippedForms, Issue34_EveryIndexedCodeSetListsAShippedTemplate) {
+  int sets = 0;
+  for (const char* kind : {"WarrantyCodes", "NonWarrantyCodes"}) {
+    std::string index = ktest::ReadFile((kStandard / kind / "Index").string());
+    for (size_t at = 0, end; (end = index.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      const std::string line = index.substr(at, end - at);
+      const size_t tab = line.find('\t');
+      if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+      const fs::path list = kStandard / kind / line.substr(tab + 1) / "Forms";
+      SCOPED_TRACE(list.string());
+      ++sets;
+      const std::vector<std::string> forms = LoadFormList(list.string());
+      ASSERT_FALSE(forms.empty());
+      for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        EXPECT_TRUE(fs::exists(form));
+        EXPECT_EQ(testing::Validate(form, unit_).result, 1);
+        EXPECT_LT(GetClaimFormAssociation(form), 5);
+      }
+    }
+  }
+  EXPECT_EQ(sets, 3) << "General, Mobrik and Local";
 }
 
 // The operator takes every item's first choice, its initial text, or ticks it.
