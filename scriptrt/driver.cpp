@@ -10,6 +10,7 @@
 #include "engine/krecdb.h"
 #include "errors.h"
 #include "kplatform/clock.h"
+#include "pump.h"
 #include "runtime.h"
 #include "socket_slot.h"
 #include "telnet_console.h"
@@ -82,6 +83,9 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
   Runtime rt(OptionsFor(cl, io));
   PrepareRuntime(rt, cl);
   TelnetConsole console(client, &rt);
+  client.set_waiter([&rt](int fd, short events, kplatform::TimePoint deadline) {
+    return rt.WaitForSocket(fd, events, deadline);
+  });
   rt.console().set_server_row(console.Driver());
   if (io.window != nullptr) {
     io.window->ServerTitle(true);
@@ -92,6 +96,7 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
     code = RunPending(rt, cl, io);
   } catch (const SessionEnded&) {
   }
+  client.set_waiter({});
   if (io.window != nullptr) {
     io.window->EnterIdle();
     io.window->ServerTitle(false);
@@ -117,9 +122,26 @@ int RunServer(const CommandLine& cl, const std::vector<std::string>& words, cons
     return FatalAtStart(io, "Cannot start telnet listener");
   }
   if (io.listening != nullptr) io.listening(listener.LocalPort());
-  if (io.window != nullptr) io.window->ServerTitle(false);
+  if (io.window != nullptr) {
+    io.window->ServerTitle(false);
+    // Between sessions the window stays served; its Exit ends the server
+    // through the pump's quit (FatalExit "$code").
+    listener.set_waiter([pump = io.window->pump()](int fd, short events, kplatform::TimePoint deadline) {
+      for (;;) {
+        const SocketWait r = pump->WaitForSocket(fd, events, deadline);
+        if (r != SocketWait::kServed) return r == SocketWait::kReady;
+        pump->Drain();
+      }
+    });
+  }
   for (;;) {
-    if (!client.AcceptFrom(listener)) return FatalAtStart(io, "Cannot start telnet listener");
+    bool accepted = false;
+    try {
+      accepted = client.AcceptFrom(listener);
+    } catch (const FatalExit& exit) {
+      return exit.message.starts_with("$") ? CInteger(exit.message.c_str() + 1) : FatalAtStart(io, exit.message);
+    }
+    if (!accepted) return FatalAtStart(io, "Cannot start telnet listener");
     if (cl.server_mode == 2) {
       listener.Close();
       kplatform::SleepMs(kCopyStartDelayMs);

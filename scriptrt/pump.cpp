@@ -7,6 +7,7 @@
 #include "keywords.h"
 #include "kplatform/clock.h"
 #include "runtime.h"
+#include "socket_slot.h"
 
 namespace kmorv {
 namespace {
@@ -30,6 +31,10 @@ void WaitSecondsOnPump(int seconds) {
 }  // namespace
 
 Pump::~Pump() = default;
+
+SocketWait Pump::WaitForSocket(int fd, short events, kplatform::TimePoint deadline) {
+  return PollSocket(fd, events, deadline) ? SocketWait::kReady : SocketWait::kTimedOut;
+}
 
 void HeadlessPump::WaitForTick(uint32_t ms) { kplatform::SleepMs(ms); }
 

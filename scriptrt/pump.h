@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include "kplatform/clock.h"
+
 namespace kmorv {
+
+enum class SocketWait { kReady, kTimedOut, kServed };
 
 class Pump {
  public:
@@ -17,6 +21,10 @@ class Pump {
   // Starts the one-shot timer tick of `ms` milliseconds and serves only
   // timer messages until it has fired.
   virtual void WaitForTick(uint32_t ms) = 0;
+  // Waits until `fd` is ready for the poll() `events` or `deadline` passes.
+  // kServed: queue messages came first and were dispatched; the caller takes
+  // a pending interrupt or quit and waits again. No queue: a plain poll().
+  virtual SocketWait WaitForSocket(int fd, short events, kplatform::TimePoint deadline);
 };
 
 // No queue: a tick is a sleep through the clock seam.

@@ -16,6 +16,9 @@ class QtPump final : public Pump {
   // Serves only timer and socket events (no typing, no clicks) until the
   // tick has fired.
   void WaitForTick(uint32_t ms) override;
+  // Serves every event, clicks and typing included, while it waits: the
+  // window stays alive and the Interrupt button reaches the run-time.
+  SocketWait WaitForSocket(int fd, short events, kplatform::TimePoint deadline) override;
 
   // Called after every drain; the main window's quit lands here.
   void set_after_drain(std::function<void()> after) { after_drain_ = std::move(after); }

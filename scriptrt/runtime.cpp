@@ -75,9 +75,22 @@ Runtime::Runtime(RunOptions options) : options_(std::move(options)), files_(std:
     pump_ = own_pump_.get();
   }
   InstallWaitSeconds(pump_);
+  const auto waiter = [this](int fd, short events, kplatform::TimePoint deadline) {
+    return WaitForSocket(fd, events, deadline);
+  };
+  files_->service.set_waiter(waiter);
+  files_->service_listener.set_waiter(waiter);
 }
 
 Runtime::~Runtime() { RemoveWaitSeconds(pump_); }
+
+bool Runtime::WaitForSocket(int fd, short events, kplatform::TimePoint deadline) {
+  for (;;) {
+    const SocketWait r = pump_->WaitForSocket(fd, events, deadline);
+    if (r != SocketWait::kServed) return r == SocketWait::kReady;
+    PollMessages(true);
+  }
+}
 
 int Runtime::Fail(const char* reason) {
   failure_text_ = reason == nullptr ? std::string() : FailureTextFor(reason);

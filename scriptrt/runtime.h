@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "kplatform/clock.h"
 #include "node.h"
 #include "reader.h"
 #include "value_store.h"
@@ -150,6 +151,10 @@ class Runtime {
   // evaluations and then takes a pending interrupt.
   void PollMessages(bool force);
   Pump& pump() { return *pump_; }
+  // A socket wait of this run (socket_slot.h's SocketWaiter): the pump's,
+  // taking an interrupt or quit each time the queue was served, so a wait
+  // for a client or for data ends with Interrupt like SLEEP does.
+  bool WaitForSocket(int fd, short events, kplatform::TimePoint deadline);
 
   // --- script functions (functions.cpp)
   CallRecord* FindFunction(std::string_view name) const;

@@ -35,9 +35,11 @@ void SetKeepAliveTiming(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms, sizeof user_timeout_ms);
 }
 
+}  // namespace
+
 // poll() for `events` until `deadline`; false on time-out. POLLERR and
 // POLLHUP count as ready, so the following call sees the error.
-bool WaitFor(int fd, short events, kplatform::TimePoint deadline) {
+bool PollSocket(int fd, short events, kplatform::TimePoint deadline) {
   for (;;) {
     const bool forever = deadline == kplatform::TimePoint::max();
     const int ms = forever ? -1 : static_cast<int>(kplatform::MillisLeft(deadline));
@@ -50,7 +52,9 @@ bool WaitFor(int fd, short events, kplatform::TimePoint deadline) {
   }
 }
 
-}  // namespace
+bool SocketSlot::WaitFor(int fd, short events, kplatform::TimePoint deadline) const {
+  return waiter_ ? waiter_(fd, events, deadline) : PollSocket(fd, events, deadline);
+}
 
 bool SocketSlot::Listen(int port) {
   Close();
@@ -80,7 +84,7 @@ int SocketSlot::LocalPort() const {
 bool SocketSlot::AcceptFrom(const SocketSlot& listener) {
   Close();
   while (listener.fd_ >= 0) {
-    WaitFor(listener.fd_, POLLIN, kplatform::TimePoint::max());
+    listener.WaitFor(listener.fd_, POLLIN, kplatform::TimePoint::max());
     const int fd = accept4(listener.fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       // The client may have gone between poll and accept; wait for the next.

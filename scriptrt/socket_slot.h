@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "kplatform/clock.h"
 
 namespace kmorv {
 
@@ -22,6 +25,14 @@ constexpr int kPeerClosed = -2;
 // for its peer, before the slot gives up.
 constexpr uint32_t kWritableWaitMs = 30000;
 constexpr uint32_t kConnectWaitMs = 10000;
+
+// Waits until `fd` is ready for the poll() `events` or `deadline` has
+// passed (TimePoint::max(): no deadline); false on time-out. The window's
+// run-time serves its queue meanwhile (Runtime::WaitForSocket).
+using SocketWaiter = std::function<bool(int fd, short events, kplatform::TimePoint deadline)>;
+
+// The plain wait: poll() alone. POLLERR and POLLHUP count as ready.
+bool PollSocket(int fd, short events, kplatform::TimePoint deadline);
 
 class SocketSlot {
  public:
@@ -50,8 +61,13 @@ class SocketSlot {
   // peer that would not take them within kWritableWaitMs (the slot closes).
   int Write(const char* data, size_t length);
   void Close();
+  // Empty: a plain poll().
+  void set_waiter(SocketWaiter waiter) { waiter_ = std::move(waiter); }
 
  private:
+  bool WaitFor(int fd, short events, kplatform::TimePoint deadline) const;
+
+  SocketWaiter waiter_;
   int fd_ = -1;
   unsigned char received_[1024];
   size_t read_at_ = 0;

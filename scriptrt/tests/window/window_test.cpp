@@ -12,6 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -286,6 +291,78 @@ TEST(QtPump, TheInterruptButtonEndsARunningScript) {
   EXPECT_EQ(code, -1);
   EXPECT_EQ(std::string(err_text, err_size), "startABORTED BY USER\n");
   std::free(err_text);
+}
+
+// A loopback listener that never accepts: the kernel completes connections
+// to it, and they stay silent.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd_, 5) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port_ = ntohs(addr.sin_port);
+    }
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Socket waits serve the window while they last: Interrupt ends each one
+// from the run-time's frame, as it ends SLEEP. Before, they blocked in
+// poll() with the window dead and the button unheard.
+TEST(QtPump, Issue50_InterruptEndsSocketWaits) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  // A port nobody listens on, for the script's own listener.
+  int free_port = 0;
+  {
+    SilentListener probe;
+    free_port = probe.port();
+  }
+  const std::string port = std::to_string(silent.port());
+  const std::string string_mode = "(SFILE \"127.0.0.1\" \"" + port + "\")";
+  struct Case {
+    const char* what;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {"SINPUT waiting for a line", string_mode + " (PRINT \"start\") (SINPUT)"},
+      {"SINPUT with waiting on", string_mode + " (PRINT \"start\") (SINPUT \"x\" 1)"},
+      {"SFILE waiting for the service's answer byte", "(PRINT \"start\") (SFILE \"127.0.0.1\" 7 " + port + ")"},
+      {"a server waiting for its client", "(SFILE " + std::to_string(free_port) + ") (PRINT \"start\") (SFILE 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KmorvMainWindow window([] { InterruptRunningScript(); });
+    window.show();
+    window.EnterRunning();
+    QtPump pump;
+    QTimer::singleShot(50, window.interrupt_button(), &QPushButton::click);
+    char* err_text = nullptr;
+    size_t err_size = 0;
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    const std::string text = c.script + " (PRINT \"never\")";
+    ScriptRun run;
+    run.text = text;
+    run.name = "t.kmv";
+    run.out = err;
+    run.err = err;
+    run.pump = &pump;
+    const int code = RunScript(run);
+    std::fclose(err);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(std::string(err_text, err_size), "startABORTED BY USER\n");
+    std::free(err_text);
+  }
 }
 
 }  // namespace
