@@ -209,7 +209,9 @@ TEST_F(RepairTreeWindow, Issue34_OnlyEnteredItemsAreRepairData) {
   EXPECT_FALSE(dlg_->CurrentInputs().repair_data);
   EXPECT_TRUE(dlg_->AskExitQuestion(false)) << "nothing to lose";
   EXPECT_TRUE(ui_.boxes().empty());
-  EXPECT_TRUE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled());
+  // The command states follow the unit once its queued updates are served.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled(); }, 5000));
 
   ASSERT_NO_FATAL_FAILURE(EnterNoPower());
   EXPECT_EQ(Root()->child(0)->child(0)->text(0), "No power");
