@@ -21,6 +21,7 @@
 #include "core/string_table.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
+#include "settings_page_fakes.h"
 #include "ktest/comma_locale.h"
 
 namespace kestrova {
@@ -28,38 +29,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct FakeHost : SettingsPageHost {
-  std::function<void()> read;
-  int writes = 0;
-  bool ReadControls() override {
-    if (read) read();
-    return true;
-  }
-  void WriteControls() override { ++writes; }
-};
 
 // The test set's setters as sent, "Name(args)" in order; names in `fail`
 // answer error 1 and are not made.
-class RecordedSends final : public TestSetCallObserver {
- public:
-  explicit RecordedSends(Strings fail = {}) : fail_(std::move(fail)) {
-    SetTestSetCallObserver(this);
-  }
-  ~RecordedSends() override { SetTestSetCallObserver(nullptr); }
-  std::optional<int> BeforeCall(std::string_view name, std::string_view args) override {
-    if (name.find("Set") != std::string_view::npos) {
-      sends.push_back(std::string(name) + "(" + std::string(args) + ")");
-    }
-    for (const std::string& f : fail_) {
-      if (f == name) return 1;
-    }
-    return std::nullopt;
-  }
-  Strings sends;
-
- private:
-  Strings fail_;
-};
 
 class GprsPage : public ::testing::Test {
  protected:
@@ -239,7 +211,7 @@ TEST_F(CurrentGprs, SendsOnlyTheChangedValuesAndNeverAuto) {
     CurrentGprsPage page;
     EXPECT_EQ(page.values.test_mode, c.mode_before);
     c.edit(page.values);
-    RecordedSends calls;
+    RecordedSends calls({}, RecordedSends::Match::kSetAnywhere);
     ASSERT_TRUE(page.Validate(host_));
     page.Apply(host_);
     EXPECT_EQ(calls.sends, c.sends);
@@ -252,7 +224,7 @@ TEST_F(CurrentGprs, ACodeAboveTheListPassesUnsentWhileNeverShown) {
   ASSERT_EQ(GPRS_SetRacode(200), 0);  // as a script step may leave it
   CurrentGprsPage page;
   EXPECT_EQ(page.values.ra_code, 200);
-  RecordedSends calls;
+  RecordedSends calls({}, RecordedSends::Match::kSetAnywhere);
   EXPECT_TRUE(page.Validate(host_));
   page.Apply(host_);
   EXPECT_EQ(calls.sends, Strings{});
@@ -263,7 +235,7 @@ TEST_F(CurrentGprs, EachRefusalIsOneBoxAndTheRestIsStillSent) {
   page.values.coding_scheme = 1;
   page.values.ra_colour = 2;
   page.values.bler_samples = "500";
-  RecordedSends calls({"GPRS_SetCcs", "GPRS_SetRacolour"});
+  RecordedSends calls({"GPRS_SetCcs", "GPRS_SetRacolour"}, RecordedSends::Match::kSetAnywhere);
   page.Apply(host_);
   EXPECT_EQ(calls.sends,
             (Strings{"GPRS_SetCcs(1)", "GPRS_SetRxblerSamples(500)", "GPRS_SetRacolour(2)"}));

@@ -21,6 +21,7 @@
 #include "core/string_table.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
+#include "settings_page_fakes.h"
 
 namespace kestrova {
 namespace {
@@ -29,39 +30,9 @@ using Strings = std::vector<std::string>;
 
 // A page's window: reading the controls runs `read` (the operator's entries)
 // and may be refused.
-struct FakeHost : SettingsPageHost {
-  std::function<void()> read;
-  bool refuse = false;
-  int reads = 0;
-  int writes = 0;
-  bool ReadControls() override {
-    ++reads;
-    if (read) read();
-    return !refuse;
-  }
-  void WriteControls() override { ++writes; }
-};
 
 // The test set's setters as sent, "Name(args)" in order; the calls go
 // through unless named in `fail`, which answer error 1.
-class RecordedSends final : public TestSetCallObserver {
- public:
-  explicit RecordedSends(Strings fail = {}) : fail_(std::move(fail)) {
-    SetTestSetCallObserver(this);
-  }
-  ~RecordedSends() override { SetTestSetCallObserver(nullptr); }
-  std::optional<int> BeforeCall(std::string_view name, std::string_view args) override {
-    if (name.starts_with("Set")) sends.push_back(std::string(name) + "(" + std::string(args) + ")");
-    for (const std::string& f : fail_) {
-      if (f == name) return 1;
-    }
-    return std::nullopt;
-  }
-  Strings sends;
-
- private:
-  Strings fail_;
-};
 
 class LimitsPages : public ::testing::Test {
  protected:

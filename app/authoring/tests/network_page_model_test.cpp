@@ -20,33 +20,14 @@
 #include "core/string_table.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
+#include "settings_page_fakes.h"
 
 namespace kestrova {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-struct FakeHost : SettingsPageHost {
-  std::function<void()> read;
-  bool refuse = false;
-  int writes = 0;
-  bool ReadControls() override {
-    if (read) read();
-    return !refuse;
-  }
-  void WriteControls() override { ++writes; }
-};
 
-class RecordedSends final : public TestSetCallObserver {
- public:
-  RecordedSends() { SetTestSetCallObserver(this); }
-  ~RecordedSends() override { SetTestSetCallObserver(nullptr); }
-  std::optional<int> BeforeCall(std::string_view name, std::string_view args) override {
-    if (name.starts_with("Set")) sends.push_back(std::string(name) + "(" + std::string(args) + ")");
-    return std::nullopt;
-  }
-  Strings sends;
-};
 
 class NetworkPage : public ::testing::Test {
  protected:

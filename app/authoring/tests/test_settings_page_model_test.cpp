@@ -21,27 +21,14 @@
 #include "core/string_table.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
+#include "settings_page_fakes.h"
 
 namespace kestrova {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-struct FakeHost : SettingsPageHost {
-  bool ReadControls() override { return true; }
-  void WriteControls() override {}
-};
 
-class RecordedSends final : public TestSetCallObserver {
- public:
-  RecordedSends() { SetTestSetCallObserver(this); }
-  ~RecordedSends() override { SetTestSetCallObserver(nullptr); }
-  std::optional<int> BeforeCall(std::string_view name, std::string_view args) override {
-    if (name.starts_with("Set")) sends.push_back(std::string(name) + "(" + std::string(args) + ")");
-    return std::nullopt;
-  }
-  Strings sends;
-};
 
 int g_tester_type = 0;
 
