@@ -23,10 +23,17 @@ namespace {
 constexpr int kDefaultTelnetPort = 23;
 constexpr uint32_t kCopyStartDelayMs = 2000;
 
+// Like the run-time's fatal errors: standard error, then the box.
 int FatalAtStart(const DriverIo& io, const std::string& message) {
   std::fprintf(io.err, "%s\n", message.c_str());
   std::fflush(io.err);
+  if (io.window != nullptr) io.window->FatalBox(message);
   return -1;
+}
+
+void EnterIdle(const DriverIo& io, Runtime& rt) {
+  rt.ClearInterrupt();
+  io.window->EnterIdle();
 }
 
 void PrepareRuntime(Runtime& rt, const CommandLine& cl) {
@@ -69,7 +76,7 @@ int RunWindowMode(const CommandLine& cl, const DriverIo& io) {
   rt.console().set_window_row(io.window->console());
   io.window->EnterRunning(rt, cl.function);
   const int code = RunPending(rt, cl, io);
-  io.window->EnterIdle();
+  EnterIdle(io, rt);
   // A fatal error or EXIT ends the program; a function that returned leaves
   // the window open until the person quits.
   if (code != 0 || rt.ended()) return code;
@@ -98,7 +105,7 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
   }
   client.set_waiter({});
   if (io.window != nullptr) {
-    io.window->EnterIdle();
+    EnterIdle(io, rt);
     io.window->ServerTitle(false);
   }
   return code;

@@ -59,7 +59,9 @@ class ProgramWindow final : public kmorv::DriverWindow {
     window_.EnterRunning();
   }
   void EnterIdle() override {
-    window_.EnterIdle();
+    window_.EnterIdle([this] {
+      if (running_ != nullptr) running_->ClearInterrupt();
+    });
     running_ = nullptr;
     if (cl_.server_mode == 0) window_.SetWindowTitleFor({});
     console_.ResetOutputWindow();

@@ -123,6 +123,9 @@ class Runtime {
   // handler: it only sets a flag that the evaluator polls.
   void RequestInterrupt() { interrupt_requested_ = true; }
   bool interrupt_requested() const { return interrupt_requested_; }
+  // Idle again: a press that came as the function ended is dropped, so the
+  // next function started from a menu does not take it.
+  void ClearInterrupt() { interrupt_requested_ = false; }
 
   // --- variables (variables.cpp)
   ScriptVariable* FindVariable(const char* name, FindMode mode);

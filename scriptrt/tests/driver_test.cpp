@@ -1,0 +1,125 @@
+// kmorv's driver in this process with a stand-in for the main window: what
+// the window is told at the start-up failures and when a run ends.
+#include "driver.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/krecdb.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
+#include "pump.h"
+#include "runtime.h"
+
+namespace kmorv {
+namespace {
+
+class FakeWindow final : public DriverWindow {
+ public:
+  Pump* pump() override { return &pump_; }
+  ConsoleDriver console() override {
+    ConsoleDriver d;
+    d.context = this;
+    d.put_text = [](void* self, const char* text) {
+      auto* w = static_cast<FakeWindow*>(self);
+      w->printed += text;
+      // The person presses Interrupt just as the function ends.
+      if (std::string(text) == "arm" && w->running != nullptr) w->running->RequestInterrupt();
+      return 0;
+    };
+    return d;
+  }
+  void EnterRunning(Runtime& rt, const std::string& /*name*/) override { running = &rt; }
+  void EnterIdle() override {
+    pending_at_idle = running != nullptr && running->interrupt_requested();
+    running = nullptr;
+  }
+  void ServerTitle(bool /*running*/) override {}
+  void WaitForQuit() override {}
+  void FatalBox(const std::string& message) override { boxes.push_back(message); }
+
+  HeadlessPump pump_;
+  Runtime* running = nullptr;
+  std::string printed;
+  bool pending_at_idle = false;
+  std::vector<std::string> boxes;
+};
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    krecdb::DbInit();
+    // The engine reads KDBASE once per process.
+    krecdb::DbDirectory(dir_.path().c_str());
+    err_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(err_);
+    krecdb::DbClose(nullptr);
+  }
+  int Run(const std::vector<std::string>& words) {
+    DriverIo io;
+    io.err = err_;
+    io.window = &window_;
+    return RunKmorv(ParseCommandLine(words), words, io);
+  }
+
+  ktest::TempDir dir_;
+  ktest::ScopedEnv kdbase_{"KDBASE", dir_.path().c_str()};
+  std::FILE* err_ = nullptr;
+  FakeWindow window_;
+};
+
+TEST_F(Driver, Issue50_StartUpFailuresShowTheirBox) {
+  // A port someone else holds.
+  const int blocker = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(blocker, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string busy = std::to_string(ntohs(addr.sin_port));
+
+  struct Case {
+    const char* why;
+    std::vector<std::string> words;
+    const char* tmp;
+    std::string box;
+  };
+  const Case kCases[] = {
+      {"a script file name", {"report.mrv"}, nullptr, "Script mode not supported"},
+      {"no temporary file", {"report"}, "/nonexistent-kmorv-dir", "Cannot create temporary file: /nonexistent-kmorv-dir/xp"},
+      {"a listener that cannot open", {"-serve:" + busy}, nullptr, "Cannot start telnet listener"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ktest::ScopedEnv tmp("TMP", c.tmp == nullptr ? std::optional<std::string>(dir_.path())
+                                                   : std::optional<std::string>(c.tmp));
+    window_.boxes.clear();
+    EXPECT_EQ(Run(c.words), -1);
+    ASSERT_EQ(window_.boxes.size(), 1u);
+    // mkstemp may have filled in the name's last letters.
+    EXPECT_TRUE(window_.boxes[0].starts_with(c.box)) << window_.boxes[0];
+  }
+  close(blocker);
+}
+
+TEST_F(Driver, Issue50_AnInterruptPressedAsTheFunctionEndsIsDroppedAtIdle) {
+  const std::string lib = dir_.Write("lib.kmv", R"k((FUNCTION (f) (PRINT "arm")))k");
+  ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(Run({"+kmorvlib", "f"}), 0);
+  EXPECT_EQ(window_.printed, "arm");
+  EXPECT_FALSE(window_.pending_at_idle);
+  EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
+}
+
+}  // namespace
+}  // namespace kmorv
