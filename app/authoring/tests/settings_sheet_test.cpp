@@ -328,5 +328,33 @@ TEST_F(CurrentSheetTest, OkSendsOnlyWhatChangedAndSetsTheProgramsValues) {
   EXPECT_EQ(cfg::CurrentSmsText, "Hello");
 }
 
+TEST_F(CurrentSheetTest, OnlyTheInitialTestSettingsPageChecksWhenLeft) {
+  struct Case {
+    const char* why;
+    bool initial;
+    bool leaves;
+  };
+  const Case kCases[] = {{"Initial: the tab change is refused", true, false},
+                         {"Current: only OK checks the page", false, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    boxes_.Clear();
+    bool left = false, running = false;
+    Script script = [&](CSettingsSheetBase& sheet) {
+      CSettingsPageBase& test = Show(sheet, CSettingsSheetBase::kTestSettings);
+      Type(test, 1068, "99");
+      left = sheet.SetActivePage(sheet.Page(CSettingsSheetBase::kTxLimits));
+      sheet.PressButton(kui::PSBTN_OK);
+      running = sheet.IsRunning();
+      sheet.PressButton(kui::PSBTN_CANCEL);
+    };
+    EXPECT_EQ(c.initial ? RunInitial(script) : RunCurrent(script), kui::IDCANCEL);
+    EXPECT_EQ(left, c.leaves);
+    EXPECT_TRUE(running) << "OK refuses the timing advance";
+    ASSERT_EQ(boxes_.count(), c.leaves ? 1u : 2u) << "one box on leaving, one on OK";
+    EXPECT_EQ(boxes_.last().text.rfind(LoadStr(kMsgInvalidMsTiming), 0), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
