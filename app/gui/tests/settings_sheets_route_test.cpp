@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -45,11 +46,20 @@ TEST_F(SettingsSheetsRoute, TheTestMenuOpensBothSheets) {
     ASSERT_NE(sheet, nullptr);
     title = sheet->windowTitle();
     TypeTimeslot(*sheet, "5");
+    // The Reset question is the program's box, answered No here.
+    ui_.AnswerBoxes({kui::IDNO});
+    ASSERT_NE(sheet->ResetButton(), nullptr);
+    sheet->ResetButton()->click();
     sheet->PressButton(kui::PSBTN_OK);
   });
   dlg->OnMenuCommand(ID_INITIAL_SETTINGS);
   EXPECT_EQ(title, "Kestrova Initial Settings");
-  EXPECT_EQ(cfg::TN, 5);
+  EXPECT_EQ(cfg::TN, 5) << "No kept the typed timeslot";
+  const kui::BoxRecord question = ui_.last_box();
+  EXPECT_EQ(question.caption, "Kestrova");
+  EXPECT_EQ(question.text,
+            "All settings (on all pages) will be reset to default values - are you sure ?");
+  EXPECT_EQ(question.answer, kui::IDNO);
 
   // Halted, the command opens the set again before its sheet.
   dlg->OnMenuCommand(ID_HALT_COMMUNICATIONS);
