@@ -89,6 +89,33 @@ std::string PowerText(int level) {
   }
 }
 
+TestSettingsLists ListsFor(int t) {
+  TestSettingsLists lists;
+  const bool low = LowBandInUse(t), high = HighBandInUse(t);
+  const bool gsm850 = t == 5 || t == 6;
+  if (low) {
+    lists.tch = gsm850 ? std::vector<std::string>{"128", "190", "251"}
+                       : std::vector<std::string>{"1", "63", "124"};
+  }
+  if (high) {
+    const bool dcs = t == 1 || t == 3;
+    lists.tch.insert(lists.tch.end(), {"512", dcs ? "699" : "661", dcs ? "885" : "810"});
+  }
+  // A band of the high frequencies brings level 0; one of the low ones 19.
+  lists.ms_power = high ? std::vector<std::string>{"0", "5", "10", "15"}
+                        : std::vector<std::string>{"2", "5", "10", "15"};
+  if (low) lists.ms_power.emplace_back("19");
+  if (RachInUse()) {
+    lists.rach_power = {"2", "3", "5", "7"};
+    if (high) lists.rach_power.insert(lists.rach_power.begin(), "0");
+  }
+  lists.timing = {"0", "63"};
+  lists.gen_level = {"-45", "-80", "-100", "-102", "-104", "-120"};
+  lists.low_band = low;
+  lists.high_band = high;
+  return lists;
+}
+
 bool TestSettingsPageModel::Check() {
   const TestSettingsValues& v = values;
   const int t = v.system_type;
@@ -157,6 +184,59 @@ bool TestSettingsPageModel::SystemTypeChanged(SettingsPageHost& host) {
   TakeChannelsFor(values.system_type);
   host.WriteControls();
   return true;
+}
+
+namespace {
+
+bool IsPowerWord(int level) {
+  return level == kMsPowerHighest || level == kMsPowerMiddle || level == kMsPowerLowest;
+}
+
+// A power text that reads and suits the system type, or is a power word.
+bool PowerSuits(const std::string& text, int t) {
+  int level = 0;
+  if (!ParseMsPower(text.c_str(), &level)) return false;
+  return IsPowerWord(level) || ValidateMsPowerForSystem(level, t, nullptr, false);
+}
+
+}  // namespace
+
+TestSettingsLists TestSettingsPageModel::RefillLists() {
+  TestSettingsValues& v = values;
+  const int t = v.system_type;
+  int arfcn = 0;
+  if (!ParseArfcn(v.tch.c_str(), nullptr, &arfcn) ||
+      !ValidateTchArfcnForSystem(arfcn, t, nullptr, false)) {
+    v.tch = std::to_string(FallbackValue(Fallback::kTch));
+  }
+  if (!PowerSuits(v.ms_power, t)) v.ms_power = PowerText(FallbackValue(Fallback::kMsPower));
+  if (RachInUse() && !PowerSuits(v.rach_power, t)) {
+    v.rach_power = PowerText(FallbackValue(Fallback::kRachPower));
+  }
+  return ListsFor(t);
+}
+
+int TestSettingsPageModel::FallbackValue(Fallback which) {
+  const int t = values.system_type;
+  int value = 0;
+  switch (which) {
+    case Fallback::kTch: Call("GetTchArfcn", ::GetTchArfcn, t, &value); break;
+    case Fallback::kMsPower: Call("GetMsPower", ::GetMsPower, t, &value); break;
+    case Fallback::kRachPower: Call("GetMsRachPower", ::GetMsRachPower, t, &value); break;
+  }
+  return value;
+}
+
+int InitialTestSettingsPage::FallbackValue(Fallback which) {
+  if (!run_active_) return TestSettingsPageModel::FallbackValue(which);
+  BandRow row{};
+  if (!BandRowFor(values.system_type, &row)) return 0;
+  switch (which) {
+    case Fallback::kTch: return row.tch;
+    case Fallback::kMsPower: return row.ms_power;
+    case Fallback::kRachPower: return row.rach_power;
+  }
+  return 0;
 }
 
 // The RACH levels of the dual-band types differ from their band rows.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "authoring/settings_page_model.h"
 
@@ -38,6 +39,14 @@ bool HighBandInUse(int system_type);
 // A power level as shown: the word for a power code, else the number.
 std::string PowerText(int level);
 
+// The suggestion lists of a system type and which cable-offset edits it
+// enables. The RACH list is empty unless TesterType is 0.
+struct TestSettingsLists {
+  std::vector<std::string> tch, ms_power, rach_power, timing, gen_level;
+  bool low_band = false, high_band = false;
+};
+TestSettingsLists ListsFor(int system_type);
+
 class TestSettingsPageModel : public SettingsPageModel {
  public:
   TestSettingsValues values;
@@ -47,7 +56,16 @@ class TestSettingsPageModel : public SettingsPageModel {
   // the new type; on No the old type comes back. False when nothing changed.
   bool SystemTypeChanged(SettingsPageHost& host);
 
+  // The lists' refill, after the controls were read: a traffic channel or
+  // power text that does not suit the system type is replaced by the
+  // fallback value (an unreadable one after the parser's box). A power word
+  // stays as it is. Returns the lists to show.
+  TestSettingsLists RefillLists();
+
  protected:
+  enum class Fallback { kTch, kMsPower, kRachPower };
+  // The value a refill puts in place of a text that does not suit.
+  virtual int FallbackValue(Fallback which);
   bool Check() override;
   void Defaults() override;
   // The channel and power texts for a new system type.
@@ -58,9 +76,18 @@ class InitialTestSettingsPage : public TestSettingsPageModel {
  public:
   InitialTestSettingsPage();
 
+  // The sheet is open while a script, control-script or manual-mode run
+  // uses the test set: the refill then takes its fallbacks from the band
+  // row rather than entering the library from this thread.
+  void SetRunActive(bool active) { run_active_ = active; }
+
  protected:
   void Store() override;
   void TakeChannelsFor(int system_type) override;
+  int FallbackValue(Fallback which) override;
+
+ private:
+  bool run_active_ = false;
 };
 
 class CurrentTestSettingsPage : public TestSettingsPageModel {

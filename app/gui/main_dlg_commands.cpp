@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "authoring/script_wizard_sheet.h"
+#include "authoring/settings_sheet.h"
 #include "authoring/settings_steps.h"
 #include "authoring/system_config_sheet.h"
 #include "auto_results_page.h"
@@ -103,6 +104,13 @@ void CMainDlg::InstallCoreHooks() {
     hooks.reconfigure_port = [this] { (void)link_->Reconfigure(); };
     (void)RunSystemConfiguration(OwnerWindow(), g_customerLibraryLoaded != 0, std::move(hooks));
   };
+  // The Initial sheet stays available during a run; its list refill then
+  // keeps off the test set, which the run's thread is using.
+  AppHooks().initial_settings_sheet = [this] {
+    const RunControl& run = *run_control_;
+    (void)RunInitialSettings(OwnerWindow(), run.RunActive() || run.ManualRunning());
+  };
+  AppHooks().current_settings_sheet = [] { (void)RunCurrentSettings(OwnerWindow()); };
 }
 
 void CMainDlg::RemoveCoreHooks() {
@@ -122,6 +130,8 @@ void CMainDlg::RemoveCoreHooks() {
   RemoveServiceWindowHooks();
   RunHooks().manual_mode_loop = nullptr;
   AppHooks().system_configuration_sheet = nullptr;
+  AppHooks().initial_settings_sheet = nullptr;
+  AppHooks().current_settings_sheet = nullptr;
 }
 
 void CMainDlg::WireCommands() {
@@ -157,6 +167,11 @@ void CMainDlg::WireCommands() {
     if (link_->Open(false, true) && AppHooks().current_settings_sheet) {
       AppHooks().current_settings_sheet();
     }
+    UpdateCommandStates();
+  };
+  menu_handlers_[ID_INITIAL_SETTINGS] = [this] {
+    if (AppHooks().initial_settings_sheet) AppHooks().initial_settings_sheet();
+    UpdateCommandStates();
   };
   menu_handlers_[ID_SHOW_HINTS] = [this] {
     if (hints_wnd_ != nullptr) hints_wnd_->Restore();

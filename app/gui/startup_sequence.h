@@ -83,6 +83,7 @@ struct AppServices {
   std::function<void()> current_settings_sheet;
   std::function<void()> test_set_information;
   std::function<void()> system_configuration_sheet;
+  std::function<void()> initial_settings_sheet;
 };
 AppServices& AppHooks();
 

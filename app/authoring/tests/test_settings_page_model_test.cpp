@@ -14,6 +14,7 @@
 
 #include "authoring/authoring_strings.h"
 #include "authoring/validators.h"
+#include "authoring/value_parsers.h"
 #include "cdlib.h"
 #include "core/core_strings.h"
 #include "core/message_box_recorder.h"
@@ -386,6 +387,121 @@ TEST_F(CurrentTestSettings, ATypeChangeShowsWhatTheTestSetHoldsForIt) {
   EXPECT_EQ(page.values.bcch, std::to_string(bcch));
   EXPECT_EQ(page.values.tch, std::to_string(tch));
   EXPECT_EQ(host.writes, 1);
+}
+
+TEST_F(TestSettingsPage, ListsAndOffsetEditsFollowTheSystemType) {
+  struct Case {
+    int system_type;
+    int tester_type;
+    Strings tch, ms_power, rach_power;
+    bool low, high;
+  };
+  const Case kCases[] = {
+      {0, 0, {"1", "63", "124"}, {"2", "5", "10", "15", "19"}, {"2", "3", "5", "7"}, true, false},
+      {1, 0, {"512", "699", "885"}, {"0", "5", "10", "15"}, {"0", "2", "3", "5", "7"}, false,
+       true},
+      {2, 0, {"512", "661", "810"}, {"0", "5", "10", "15"}, {"0", "2", "3", "5", "7"}, false,
+       true},
+      {3, 0, {"1", "63", "124", "512", "699", "885"}, {"0", "5", "10", "15", "19"},
+       {"0", "2", "3", "5", "7"}, true, true},
+      {4, 0, {"1", "63", "124", "512", "661", "810"}, {"0", "5", "10", "15", "19"},
+       {"0", "2", "3", "5", "7"}, true, true},
+      {5, 0, {"128", "190", "251"}, {"2", "5", "10", "15", "19"}, {"2", "3", "5", "7"}, true,
+       false},
+      {6, 0, {"128", "190", "251", "512", "661", "810"}, {"0", "5", "10", "15", "19"},
+       {"0", "2", "3", "5", "7"}, true, true},
+      {6, 1, {"128", "190", "251", "512", "661", "810"}, {"0", "5", "10", "15", "19"}, {}, true,
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.system_type << " tester " << c.tester_type);
+    SetTester(c.tester_type);
+    const TestSettingsLists lists = ListsFor(c.system_type);
+    EXPECT_EQ(lists.tch, c.tch);
+    EXPECT_EQ(lists.ms_power, c.ms_power);
+    EXPECT_EQ(lists.rach_power, c.rach_power);
+    EXPECT_EQ(lists.timing, (Strings{"0", "63"}));
+    EXPECT_EQ(lists.gen_level, (Strings{"-45", "-80", "-100", "-102", "-104", "-120"}));
+    EXPECT_EQ(lists.low_band, c.low);
+    EXPECT_EQ(lists.high_band, c.high);
+  }
+}
+
+// Records every test-set call by name, the reads included.
+struct RecordedCalls final : TestSetCallObserver {
+  RecordedCalls() { SetTestSetCallObserver(this); }
+  ~RecordedCalls() override { SetTestSetCallObserver(nullptr); }
+  std::optional<int> BeforeCall(std::string_view name, std::string_view) override {
+    names.emplace_back(name);
+    return std::nullopt;
+  }
+  Strings names;
+};
+
+TEST_F(CurrentTestSettings, RefillRepairsTextsThatDoNotSuitTheSystemType) {
+  int tch1800 = 0, power1800 = 0, rach1800 = 0;
+  GetTchArfcn(1, &tch1800);
+  GetMsPower(1, &power1800);
+  GetMsRachPower(1, &rach1800);
+  struct Case {
+    const char* why;
+    const char* tch;
+    const char* ms_power;
+    const char* rach_power;
+    bool run_active;
+    TestSettingsValues want;  // tch, ms_power and rach_power are compared
+    Strings boxes;
+    Strings calls;
+  };
+  auto want = [](std::string tch, std::string pl, std::string rach) {
+    TestSettingsValues v;
+    v.tch = std::move(tch);
+    v.ms_power = std::move(pl);
+    v.rach_power = std::move(rach);
+    return v;
+  };
+  const std::string t = std::to_string(tch1800), p = std::to_string(power1800),
+                    r = std::to_string(rach1800);
+  const Case kCases[] = {
+      {"texts that suit stay", "699", "10", "0", false, want("699", "10", "0"), {}, {}},
+      {"another band's channel and level, no box", "1", "19", "7", false, want(t, p, "7"), {},
+       {"GetTchArfcn", "GetMsPower"}},
+      {"an unreadable channel: the box, then the library's", "abc", "5", "5", false,
+       want(t, "5", "5"), {LoadStr(kMsgInvalidArfcn) + ":- abc"}, {"GetTchArfcn"}},
+      {"during a run the band row, not the library", "1", "19", "junk", true,
+       want("512", "5", "0"), {LoadStr(kMsgInvalidMsPower) + ":- junk"}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    boxes_.Clear();
+    InitialTestSettingsPage page;
+    page.SetRunActive(c.run_active);
+    page.values.system_type = 1;
+    page.values.tch = c.tch;
+    page.values.ms_power = c.ms_power;
+    page.values.rach_power = c.rach_power;
+    RecordedCalls calls;
+    const TestSettingsLists lists = page.RefillLists();
+    EXPECT_EQ(page.values.tch, c.want.tch);
+    EXPECT_EQ(page.values.ms_power, c.want.ms_power);
+    EXPECT_EQ(page.values.rach_power, c.want.rach_power);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(calls.names, c.calls);
+    EXPECT_TRUE(lists.high_band);
+  }
+}
+
+TEST_F(CurrentTestSettings, Issue61_RefillKeepsAPowerWord) {
+  cfg::SystemType = 0;
+  cfg::PL = kMsPowerHighest;
+  cfg::RACHPL = kMsPowerMiddle;
+  InitialTestSettingsPage page;
+  RecordedCalls calls;
+  (void)page.RefillLists();
+  EXPECT_EQ(page.values.ms_power, "Highest");
+  EXPECT_EQ(page.values.rach_power, "Middle");
+  EXPECT_EQ(boxes_.count(), 0u) << "no Invalid MS Power box";
+  EXPECT_TRUE(calls.names.empty()) << "the operator's choice is not replaced";
 }
 
 }  // namespace
