@@ -231,12 +231,14 @@ TEST_F(DbTranscript, KeyFlagsTimesLocksAndDates) {
       {"time", R"k((PRINT (DBTIME "f" "k" 1000) (ENTRY "f" "k") " " $T))k", "100085 1000"},
       {"lock and unlock the entry's key", R"k((ENTRY "f" "k") (PRINT (LOCK 0) (UNLOCK)))k", "11"},
       {"lock without an entry", R"k((PRINT (LOCK 0) (TRACE)))k", "<NIL>No database active "},
+      {"another process waits for the key lock until UNLOCK",
+       R"k((ENTRY "f" "k") (LOCK 0) (PRINT (SYSTEM %1 " " %2) (UNLOCK) (SYSTEM %1 " " %2)))k", "213"},
       {"one second apart", R"k((PRINT (DBDIFF "9912312359.59" "0001010000.00")))k", "1"},
       {"in either order", R"k((PRINT (DBDIFF "0001010000.00" "9912312359.59")))k", "1"},
       {"not a date", R"k((PRINT (DBDIFF "991231235959") (TRACE) (DBDIFF "9912312359.59" "x") (TRACE)))k",
        "<NIL>Faulty Argument Number 1(not date)<NIL>Faulty Argument Number 2(not date)"},
       {"sync", R"k((PRINT (DBSYNC 0) (DBSYNC 1)))k", "01"},
-  });
+  }, {KMORV_RUN_PATH, dir().Write("locker.kmv", R"k((ENTRY "f" "k") (IF (LOCK 0) (EXIT 3) (EXIT 2)))k")});
   const ktest::TempDir other;
   RunCases({{"SETFDB sets the directory and closes every entry",
              R"k((ENTRY "f" "k") (PRINT (SETFDB %1) (LOAD 0) (TRACE) (ENTRY "f" "k") (TRACE)))k",
@@ -247,12 +249,15 @@ TEST_F(DbTranscript, KeyFlagsTimesLocksAndDates) {
 TEST_F(DbTranscript, DamagedRecordsFailAndTheRunGoesOn) {
   ASSERT_GE(krecdb::DbWriteRecord("d", "k", "(R 0xZZ)", 8, 'U', 'U'), 0);
   ASSERT_GE(krecdb::DbWriteRecord("d", "k", "not adif", 8, 'U', 'X'), 0);
+  ASSERT_GE(krecdb::DbWriteRecord("d", "k", "no paren", 8, 'U', 'U'), 0);
   const std::string bad = dir().Write("bad.adi", "(R \"x\\xZZ\")");
   RunCases({
       {"LOAD", R"k((ENTRY "d" "k") (PRINT (LOAD 0) (TRACE) (LOAD 1) (TRACE)) (PRINT " on"))k",
        "<NIL>Corrupt Database Record <NIL>Record Not ADIF  on"},
       {"ILOAD", R"k((PRINT (ILOAD %1) (TRACE) (DREC) (TRACE)) (PRINT " on"))k",
        "<NIL>Faulty ADIF <NIL>No Record Loaded  on"},
+      {"a name search meets a record without its parenthesis",
+       R"k((ENTRY "d" "k") (PRINT "a") (LOAD 1 "R") (PRINT "b"))k", "a", "Corrupt entry in database\n", -1},
   },
            {bad});
 }
