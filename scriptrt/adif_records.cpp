@@ -7,7 +7,9 @@
 // 64 levels above the loaded record are the most.
 #include "adif_records.h"
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "db_args.h"
 #include "db_buffers.h"

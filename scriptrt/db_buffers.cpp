@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "db_args.h"
@@ -152,7 +153,7 @@ bool FindByIndex(const DatabaseBuffer& b, int32_t target, krecdb::Instance* foun
 // The n-th instance (negative: the last) whose "U" record is named `name`.
 enum class NameSearch { kFound, kNone };
 NameSearch FindByName(Runtime& rt, const DatabaseBuffer& b, int32_t n, const std::string& name,
-                      krecdb::Instance* found, int32_t* match) {
+                      krecdb::Instance* found, int32_t* match, int32_t* index) {
   uint32_t at = b.first_instance;
   int32_t matches = 0;
   bool any = false;
@@ -167,6 +168,7 @@ NameSearch FindByName(Runtime& rt, const DatabaseBuffer& b, int32_t n, const std
                          (after.size() == name.size() || static_cast<unsigned char>(after[name.size()]) < '0');
       if (named) {
         *match = matches++;
+        *index = static_cast<int32_t>(i);
         *found = inst;
         any = true;
         if (n >= 0 && *match == n) return NameSearch::kFound;
@@ -213,10 +215,9 @@ void ResetDatabaseBuffers(Runtime& rt) {
   }
   krecdb::DbClose(nullptr);
   s.current = 0;
-  s.allocated = true;
 }
 
-const char* ActivateEntry(DatabaseState& s, DatabaseBuffer& b, const std::string& database, const std::string& key) {
+const char* ActivateEntry(DatabaseBuffer& b, const std::string& database, const std::string& key) {
   b.database = database;
   b.key = key;
   krecdb::DatabaseSlot* slot = krecdb::DbOpen(database.c_str(), 1);
@@ -228,7 +229,6 @@ const char* ActivateEntry(DatabaseState& s, DatabaseBuffer& b, const std::string
     if (slot == nullptr || krecdb::DbFindKey(slot, key.c_str()) != 3) return "";
   }
   if (!OpenView(&b.view, database)) return "Database access problem";
-  (void)s;
   krecdb::DbPinSlot(slot, 1);
   b.slot = slot;
   ActivateFrom(b, slot->status, slot->dataHead, slot->dataTail, slot->instanceCount, slot->time, slot->flags);
@@ -286,7 +286,7 @@ int CmdEntry(Runtime& rt, ValueNode* args, int /*op*/) {
   std::string database, key;
   if (!Name(rt, args, &database)) return rt.Fail("#1");
   if (!Name(rt, args->next, &key)) return rt.Fail("#2");
-  if (const char* why = ActivateEntry(s, b, database, key)) return rt.Fail(*why == '\0' ? nullptr : why);
+  if (const char* why = ActivateEntry(b, database, key)) return rt.Fail(*why == '\0' ? nullptr : why);
   if (ValueNode* names = Nth(args, 2)) {
     if (ListRecordNames(rt, b, names) == kFailed) return kFailed;
   }
@@ -362,19 +362,11 @@ int CmdLoad(Runtime& rt, ValueNode* args, int op) {
   int32_t index = target;
   if (by_name) {
     int32_t match = 0;
-    if (FindByName(rt, b, target, name, &inst, &match) != NameSearch::kFound) {
-      b.levels[0] = nullptr;
+    if (FindByName(rt, b, target, name, &inst, &match, &index) != NameSearch::kFound) {
+      ResetRecord(b);
       return rt.Fail(nullptr);
     }
     b.match_index = match;
-    // The instance's own index: count from the start of the chain.
-    index = 0;
-    for (uint32_t at = b.first_instance; at != inst.offset && index < static_cast<int32_t>(b.instance_count);) {
-      krecdb::Instance step;
-      if (!ReadAtOffset(b, at, &step)) break;
-      at = step.header.next;
-      ++index;
-    }
   } else {
     if (target < 0) target = static_cast<int32_t>(b.instance_count) - 1;
     if (target < 0 || static_cast<uint32_t>(target) >= b.instance_count) return rt.Fail(nullptr);

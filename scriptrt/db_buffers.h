@@ -79,7 +79,6 @@ struct RecordFile {
 struct DatabaseState {
   DatabaseBuffer buffers[kDatabaseBuffers];
   int current = 0;
-  bool allocated = false;
   LogFollower log;
   RecordFile record_file;
   bool building = false;
@@ -102,7 +101,7 @@ void DeactivateBuffer(DatabaseState& s, DatabaseBuffer& b);
 // Makes `key` of `database` the buffer's active entry as ENTRY does (one
 // retry with the database opened again). nullptr on success, else the
 // failure text ("" for a missing key).
-const char* ActivateEntry(DatabaseState& s, DatabaseBuffer& b, const std::string& database, const std::string& key);
+const char* ActivateEntry(DatabaseBuffer& b, const std::string& database, const std::string& key);
 // Reads one record form from `text` into the buffer's pool as its loaded
 // record; false (level 0 empty) when the reader's error exit was taken.
 bool LoadRecordText(DatabaseBuffer& b, const std::string& text);

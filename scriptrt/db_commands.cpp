@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "adif_records.h"
 #include "db_args.h"
@@ -251,7 +252,7 @@ int CmdRtentry(Runtime& rt, ValueNode* args, int /*op*/) {
     return IntegerResult(rt, -2);
   }
   // Names from the log are whole: the engine wrote them, up to 255 bytes.
-  if (ActivateEntry(s, b, words[1], words[2]) != nullptr) {
+  if (ActivateEntry(b, words[1], words[2]) != nullptr) {
     b.status = static_cast<unsigned char>(-2);
     return IntegerResult(rt, -2);
   }
