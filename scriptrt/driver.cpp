@@ -163,18 +163,6 @@ int RunServer(const CommandLine& cl, const std::vector<std::string>& words, cons
 
 }  // namespace
 
-std::FILE* CreateScratchFile(std::string* name) {
-  const char* tmp = std::getenv("TMP");
-  std::error_code ec;
-  const std::string dir = tmp != nullptr ? std::string(tmp) : std::filesystem::temp_directory_path(ec).string();
-  *name = dir + "/xpXXXXXX";
-  const int fd = mkstemp(name->data());
-  if (fd < 0) return nullptr;
-  std::FILE* f = fdopen(fd, "wb+");
-  if (f == nullptr) ::close(fd);
-  return f;
-}
-
 int RunKmorv(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io) {
   if (cl.no_flush) krecdb::DbSetFlush(0);
   if (cl.function.find('.') != std::string::npos) return FatalAtStart(io, "Script mode not supported");

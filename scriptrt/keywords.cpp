@@ -1,6 +1,8 @@
 // The keyword table; see keywords.h.
 #include "keywords.h"
 
+#include "db_commands.h"
+
 namespace kmorv {
 
 const Keyword kKeywordTable[kKeywordCount + 1] = {
@@ -33,15 +35,15 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"LENS", CmdStringAccess, 2},  // 26
     {"LOCS", CmdStringAccess, 3},  // 27
     {"VALS", CmdStringAccess, 4},  // 28
-    {"NEXT", CmdNotYet, 0},  // 29
-    {"LOAD", CmdNotYet, 0},  // 30
+    {"NEXT", CmdNext, 0},  // 29
+    {"LOAD", CmdLoad, kOpLoad},  // 30
     {"SORT", CmdSort, 1},  // 31
     {"TYPE", CmdConvert, 4},  // 32
     {"LOOP", CmdControl, kOpLoop},  // 33
     {"SDIM", CmdSdim, 0},  // 34
     {"LVAR", CmdLvar, 0},  // 35
     {"PIPE", CmdPipe, 0},  // 36
-    {"WALK", CmdNotYet, 0},  // 37
+    {"WALK", CmdWalk, 0},  // 37
     {"ASIN", CmdMaths, 4},  // 38
     {"ACOS", CmdMaths, 5},  // 39
     {"ATAN", CmdMaths, 6},  // 40
@@ -49,7 +51,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"EDIT", CmdUnsupported, kOpEdit},  // 42
     {"READ", CmdUnsupported, kOpRead},  // 43
     {"EXIT", CmdSignal, kOpExit},  // 44
-    {"DREC", CmdNotYet, 0},  // 45
+    {"DREC", CmdDrec, 0},  // 45
     {"WHILE", CmdControl, kOpWhile},  // 46
     {"PRINT", CmdPrint, kOpPrint},  // 47
     {"FAILS", CmdFails, 0},  // 48
@@ -57,9 +59,9 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"BREAK", CmdSignal, kOpBreak},  // 50
     {"INPUT", CmdInput, 1},  // 51
     {"RESET", CmdReset, 0},  // 52
-    {"ENTRY", CmdNotYet, 0},  // 53
+    {"ENTRY", CmdEntry, 0},  // 53
     {"FLOAT", CmdConvert, 2},  // 54
-    {"FIELD", CmdNotYet, 0},  // 55
+    {"FIELD", CmdField, 0},  // 55
     {"MOUSE", CmdUnsupported, kOpMouse},  // 56
     {"POWER", CmdCompare, 6},  // 57
     {"LSORT", CmdSort, 2},  // 58
@@ -67,21 +69,21 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"TRACE", CmdTrace, 0},  // 60
     {"OFILE", CmdOfile, 0},  // 61
     {"IFILE", CmdIfile, 0},  // 62
-    {"ILOAD", CmdNotYet, 0},  // 63
-    {"ISAVE", CmdNotYet, 0},  // 64
+    {"ILOAD", CmdIload, 0},  // 63
+    {"ISAVE", CmdIsave, 0},  // 64
     {"CHDIR", CmdChdir, 0},  // 65
-    {"BUILD", CmdNotYet, 0},  // 66
+    {"BUILD", CmdBuild, 0},  // 66
     {"FSTAT", CmdFstat, 0},  // 67
     {"FSEEK", CmdFseek, 0},  // 68
     {"FREAD", CmdFread, 0},  // 69
     {"LOG10", CmdMaths, 9},  // 70
-    {"QSTAT", CmdNotYet, 0},  // 71
+    {"QSTAT", CmdQstat, 0},  // 71
     {"IJUMP", CmdIjump, 0},  // 72
     {"SLEEP", CmdSleep, 0},  // 73
     {"SFILE", CmdSfile, 0},  // 74
     {"ASCII", CmdAscii, 0},  // 75
     {"STATIC", CmdSet, kOpStatic},  // 76
-    {"FORALL", CmdNotYet, 0},  // 77
+    {"FORALL", CmdForall, 0},  // 77
     {"NEQUAL", CmdCompare, 4},  // 78
     {"DBDATE", CmdDbdate, 0},  // 79
     {"RETURN", CmdSignal, kOpReturn},  // 80
@@ -93,33 +95,33 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"SINPUT", CmdSinput, 0},  // 86
     {"SPRINT", CmdPrint, kOpSprint},  // 87
     {"EXTENT", CmdExtent, 0},  // 88
-    {"DBDIFF", CmdNotYet, 0},  // 89
+    {"DBDIFF", CmdDbdiff, 0},  // 89
     {"FORMAT", CmdFormat, 0},  // 90
     {"FNEXEC", CmdFnexec, 0},  // 91
     {"STRING", CmdConvert, 3},  // 92
-    {"INSERT", CmdNotYet, 0},  // 93
+    {"INSERT", CmdInsert, 0},  // 93
     {"RANDOM", CmdRandom, 0},  // 94
     {"SYSTEM", CmdSystem, 0},  // 95
     {"LIBSET", CmdLibset, 0},  // 96
-    {"SETFDB", CmdNotYet, 0},  // 97
+    {"SETFDB", CmdSetfdb, 0},  // 97
     {"SUBSTR", CmdSubstr, 0},  // 98
     {"INLIST", CmdInlist, 0},  // 99
     {"GREATER", CmdCompare, 3},  // 100
     {"MATCHES", CmdMatches, 0},  // 101
     {"INRANGE", CmdCompare, 5},  // 102
-    {"RTENTRY", CmdNotYet, 0},  // 103
+    {"RTENTRY", CmdRtentry, 0},  // 103
     {"LIBSAVE", CmdLibload, 1},  // 104
     {"LIBLOAD", CmdLibload, 2},  // 105
     {"MAKELIB", CmdUnsupported, kOpMakelib},  // 106
     {"FUNCTION", CmdFunction, 0},  // 107
     {"CONTINUE", CmdSignal, kOpContinue},  // 108
-    {"SWAP_BUFS", CmdNotYet, 0},  // 109
-    {"LOCK", CmdNotYet, 0},  // 110
-    {"UNLOCK", CmdNotYet, 0},  // 111
-    {"LOADNEXT", CmdNotYet, 0},  // 112
-    {"LOADPREV", CmdNotYet, 0},  // 113
-    {"DBFLAGS", CmdNotYet, 0},  // 114
-    {"DBTIME", CmdNotYet, 0},  // 115
+    {"SWAP_BUFS", CmdSwapBufs, 0},  // 109
+    {"LOCK", CmdLock, kOpLock},  // 110
+    {"UNLOCK", CmdLock, kOpUnlock},  // 111
+    {"LOADNEXT", CmdLoad, kOpLoadNext},  // 112
+    {"LOADPREV", CmdLoad, kOpLoadPrev},  // 113
+    {"DBFLAGS", CmdDbflags, 0},  // 114
+    {"DBTIME", CmdDbtime, 0},  // 115
     {"DIALOG", CmdNotYet, 0},  // 116
     {"SETDIALOGITEM", CmdNotYet, 1},  // 117
     {"SETDIALOGLIST", CmdNotYet, 2},  // 118
@@ -152,7 +154,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"MKDIR", CmdMkdir, 0},  // 145
     {"RENAME", CmdRename, 0},  // 146
     {"DELETE", CmdDelete, 0},  // 147
-    {"DBSYNC", CmdNotYet, 0},  // 148
+    {"DBSYNC", CmdDbsync, 0},  // 148
     {"GRAPHPRINT", CmdNotYet, 0},  // 149
 };
 

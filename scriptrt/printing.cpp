@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "adif_records.h"
 #include "keywords.h"
 #include "kplatform/numbers.h"
 #include "runtime.h"
@@ -45,8 +46,7 @@ int CmdPrint(Runtime& rt, ValueNode* args, int op) {
   if (op == kOpFprint && rt.files().output_target == OutputTarget::kNone) return rt.Fail("File Closed");
   if (op == kOpSprint) {
     if (!rt.files().service.open()) return rt.Fail("No SOCKET");
-    // The record of the current database buffer needs the buffers.
-    if (args == nullptr) return CmdNotYet(rt, args, op);
+    if (args == nullptr) return SendLoadedRecord(rt);
   }
   std::string collected;
   int last = kFailed;

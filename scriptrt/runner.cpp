@@ -4,8 +4,10 @@
 #include "compiler.h"
 #include "console.h"
 #include "runtime.h"
+#include "scratch_file.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace kmorv {
 namespace {
@@ -26,6 +28,23 @@ int RunScript(const ScriptRun& run) {
   options.call_after_forms = !run.call.empty();
   options.open_library = run.open_library;
   options.pump = run.pump;
+  // Made at start as kmorv makes it, so a database script fails before it
+  // runs rather than half-way.
+  std::string scratch_name;
+  std::FILE* scratch = CreateScratchFile(&scratch_name);
+  if (scratch == nullptr) {
+    std::fprintf(run.err, "Cannot create temporary file: %s\n", scratch_name.c_str());
+    return -1;
+  }
+  struct ScratchCloser {
+    std::FILE* f;
+    std::string name;
+    ~ScratchCloser() {
+      std::fclose(f);
+      std::remove(name.c_str());
+    }
+  } closer{scratch, scratch_name};
+  options.scratch = scratch;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "db_buffers.h"
 #include "errors.h"
 #include "keywords.h"
 #include "kplatform/numbers.h"
@@ -67,7 +68,10 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
-Runtime::Runtime(RunOptions options) : options_(std::move(options)), files_(std::make_unique<ScriptFiles>()) {
+Runtime::Runtime(RunOptions options)
+    : options_(std::move(options)), files_(std::make_unique<ScriptFiles>()), databases_(std::make_unique<DatabaseState>()) {
+  for (int i = 0; i < kDatabaseBuffers; ++i) databases_->buffers[i].pool = &store_.buffer_pool(i);
+  databases_->scratch = options_.scratch;
   if (options_.pump != nullptr) {
     pump_ = options_.pump;
   } else {

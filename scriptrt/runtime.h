@@ -34,6 +34,7 @@ namespace kmorv {
 class Pump;
 class CompiledPattern;
 struct ScriptFiles;
+struct DatabaseState;
 
 constexpr int kFailed = 0;
 constexpr int kBreakSignal = -1;
@@ -89,6 +90,9 @@ struct RunOptions {
   // Shows a fatal message to the person at the screen, after it went to
   // `error_stream`; empty: nobody to show it to.
   std::function<void(const std::string& message)> fatal_box;
+  // The scratch file of the database commands (not owned); empty: one is
+  // made on first use.
+  std::FILE* scratch = nullptr;
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -181,6 +185,8 @@ class Runtime {
   std::unique_ptr<CompiledPattern>& last_pattern() { return last_pattern_; }
   // The output and input files, the FSTAT cache and the service link.
   ScriptFiles& files() { return *files_; }
+  // The database buffers and the database commands' state (db_buffers.h).
+  DatabaseState& databases() { return *databases_; }
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
@@ -226,10 +232,15 @@ class Runtime {
   uint32_t random_seed_ = 1;
   std::unique_ptr<CompiledPattern> last_pattern_;
   std::unique_ptr<ScriptFiles> files_;
+  std::unique_ptr<DatabaseState> databases_;
   bool ended_ = false;
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };
+
+// The element `index` of `v`, appending elements (and growing its extent)
+// up to it.
+ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index);
 
 // The C integer conversion of a 32-bit long (strtol that saturates).
 int32_t CInteger(const char* text);

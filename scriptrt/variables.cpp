@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "adif_records.h"
 #include "errors.h"
 #include "keywords.h"
 #include "kplatform/numbers.h"
@@ -90,7 +91,7 @@ int Runtime::EvaluateValueNode(const ValueNode* node) {
 
 int Runtime::EvaluateName(const char* name) {
   if (name[0] == '$') {
-    Fatal("Database fields not available in this version%G", name);
+    return RecordItemAccess(*this, name + 1, nullptr);
   }
   if (name[0] == '%') {
     auto integer = [this](int64_t v) {
@@ -214,9 +215,12 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
   return rt.Fail("Bad variable name");
 }
 
+}  // namespace
+
 // Walks to element `index`, creating the missing ones holding 0. Elements
 // made through a by-reference parameter live in this call's frame, so every
 // frame along the alias chain must outlive its call.
+
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
   ValueNode* node = *v->values;
   for (uint32_t i = 0; i < index; ++i) {
@@ -231,6 +235,8 @@ ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
   if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);
   return node;
 }
+
+namespace {
 
 int IncDec(Runtime& rt, ValueNode* element, ValueNode* amount_node, int op) {
   double amount = 1.0;

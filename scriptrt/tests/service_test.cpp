@@ -110,6 +110,18 @@ TEST(Service, TextModeSendsAndReceivesLines) {
   EXPECT_EQ(received, "a12.5!");
 }
 
+TEST(Service, SprintWithoutArgumentsSendsTheLoadedRecord) {
+  ScopedDatabaseDirectory db;
+  const std::string rec = db.dir().Write("rec.adi", "(REC 7 \"x\" (SUB 1) 2.5)");
+  std::string received;
+  FakeService fake([&received](int fd) { received = ReadBytes(fd, 100, '\n'); });
+  const Transcript t = RunText(
+      R"k((SFILE "127.0.0.1" %1) (PRINT (SPRINT) (TRACE) "|") (ILOAD %2) (PRINT (SPRINT)))k", {fake.port(), rec});
+  fake.Join();
+  EXPECT_EQ(t.out, "<NIL>No buffer to transfer |0");
+  EXPECT_EQ(received, "(REC 7 \"x\"(SUB 1) 2.5)\n");
+}
+
 TEST(Service, IntegerModeGreetsAndRequests) {
   struct Case {
     const char* why;

@@ -90,11 +90,8 @@ TEST(Transcript, FatalErrors) {
       {"MAKELIB", "(MAKELIB)", "", "MAKELIB UNSUPPORTED\n", -1},
       {"MOUSE", "(MOUSE)", "", "No Mouse available in this version\n", -1},
       {"TRACE with a level", "(TRACE 1)", "", "TRACE LEVELS UNSUPPORTED\n", -1},
-      {"a keyword of a later step", "(NEXT 1 2)", "", "NEXT not available in this version\n", -1},
       {"a script function that no library holds", "(PRINT (myfunc 1))", "",
        " Syntax Error: FUNCTION NOT FOUND{myfunc}\n", -1},
-      {"a database field name", "(PRINT $field)", "",
-       "Database fields not available in this version{$field}\n", -1},
       {"a script that does not compile", "(PRINT \"a\")\n(PRINT", "",
        "t.kmv:2: missing \")\" for the form opened here\n", -1},
       {"a form that does not start with a name", "(1 2)", "",
@@ -118,7 +115,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 97);  // the 97 keywords the run-time has so far
+  EXPECT_EQ(later, kKeywordCount - 120);  // the 120 keywords the run-time has so far
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {
