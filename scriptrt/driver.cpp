@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "engine/krecdb.h"
 #include "errors.h"
 #include "kplatform/clock.h"
 #include "pump.h"
 #include "runtime.h"
+#include "scratch_file.h"
 #include "socket_slot.h"
 #include "telnet_console.h"
 
@@ -40,8 +40,9 @@ void PrepareRuntime(Runtime& rt, const CommandLine& cl) {
   if (!cl.library.empty()) rt.library_names().current = cl.library;
 }
 
-RunOptions OptionsFor(const CommandLine& cl, const DriverIo& io) {
+RunOptions OptionsFor(const CommandLine& cl, const DriverIo& io, std::FILE* scratch) {
   RunOptions options;
+  options.scratch = scratch;
   options.args = cl.args;
   options.function = cl.function;
   options.server_mode = cl.server_mode != 0;
@@ -65,8 +66,8 @@ int RunPending(Runtime& rt, const CommandLine& cl, const DriverIo& io) {
   return rt.RunTopLevel(nullptr, io.err);
 }
 
-int RunWindowMode(const CommandLine& cl, const DriverIo& io) {
-  Runtime rt(OptionsFor(cl, io));
+int RunWindowMode(const CommandLine& cl, const DriverIo& io, std::FILE* scratch) {
+  Runtime rt(OptionsFor(cl, io, scratch));
   PrepareRuntime(rt, cl);
   StreamConsole console(io.out, io.in);
   if (io.window == nullptr) {
@@ -86,8 +87,8 @@ int RunWindowMode(const CommandLine& cl, const DriverIo& io) {
 
 // One client's session. Returns the run-time's exit code, 0 also when the
 // session ended early (SessionEnded).
-int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io) {
-  Runtime rt(OptionsFor(cl, io));
+int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io, std::FILE* scratch) {
+  Runtime rt(OptionsFor(cl, io, scratch));
   PrepareRuntime(rt, cl);
   TelnetConsole console(client, &rt);
   client.set_waiter([&rt](int fd, short events, kplatform::TimePoint deadline) {
@@ -123,7 +124,8 @@ void StartCopy(const std::vector<std::string>& words) {
   posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
 }
 
-int RunServer(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io) {
+int RunServer(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io,
+              std::FILE* scratch) {
   SocketSlot listener, client;
   if (!listener.Listen(cl.port < 0 ? kDefaultTelnetPort : cl.port)) {
     return FatalAtStart(io, "Cannot start telnet listener");
@@ -153,9 +155,9 @@ int RunServer(const CommandLine& cl, const std::vector<std::string>& words, cons
       listener.Close();
       kplatform::SleepMs(kCopyStartDelayMs);
       StartCopy(words);
-      return RunSession(client, cl, io);
+      return RunSession(client, cl, io, scratch);
     }
-    const int code = RunSession(client, cl, io);
+    const int code = RunSession(client, cl, io, scratch);
     client.Close();
     if (code != 0) return code;  // a fatal error ends the server
   }
@@ -169,7 +171,7 @@ int RunKmorv(const CommandLine& cl, const std::vector<std::string>& words, const
   std::string scratch_name;
   std::FILE* scratch = CreateScratchFile(&scratch_name);
   if (scratch == nullptr) return FatalAtStart(io, "Cannot create temporary file: " + scratch_name);
-  const int code = cl.server_mode == 0 ? RunWindowMode(cl, io) : RunServer(cl, words, io);
+  const int code = cl.server_mode == 0 ? RunWindowMode(cl, io, scratch) : RunServer(cl, words, io, scratch);
   std::fclose(scratch);
   std::remove(scratch_name.c_str());
   return code;

@@ -52,9 +52,4 @@ struct DriverIo {
 // starts. Returns the process exit code.
 int RunKmorv(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io);
 
-// The scratch file of the database commands: "xpXXXXXX" made by mkstemp in
-// TMP, else the platform's temporary directory, so no other user can plant
-// it; nullptr with `*name` set when it cannot be made.
-std::FILE* CreateScratchFile(std::string* name);
-
 }  // namespace kmorv
