@@ -125,6 +125,20 @@ TEST_F(MainWindowManualTest, ManualModeShowsTheLayoutsOnTheSimulatedTestSet) {
   EXPECT_EQ(dlg->m_bTxLayout, 1);
   EXPECT_TRUE(tx.isVisible());
 
+  // Register, page: in the call the Tx side shows measured values.
+  QTest::mouseClick(tx.GetDlgItemAs<QPushButton>(1020), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ManualState().registerClearRequest.load() == 0; },
+                              10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(tx, 1474); }, 10000));
+  QTest::mouseClick(tx.GetDlgItemAs<QPushButton>(1474), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tx.GetDlgItemText(1015) == "Handoff"; }, 10000));
+  EXPECT_EQ(tx.GetDlgItemText(1020), "Clear Down");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tx.GetDlgItemText(1035).endsWith("dBm"); }, 10000))
+      << tx.GetDlgItemText(1035).toStdString();
+  EXPECT_FALSE(tx.GetDlgItemText(1009).isEmpty()) << "the power window's limits";
+  QTest::mouseClick(tx.GetDlgItemAs<QPushButton>(1020), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tx.GetDlgItemText(1020) == "Register"; }, 10000));
+
   dlg->OnExitManualMode();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !dlg->ManualTabPresent() && dlg->run_control().idle_event().IsSet(); }, 10000));
