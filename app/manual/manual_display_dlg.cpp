@@ -215,13 +215,9 @@ void CManualDisplayDlg::BuildWidgets() {
   expand->setAutoDefault(false);
   bottom->addWidget(expand);
   // Name lists of the settings row, never shown.
-  const std::pair<int, std::vector<const char*>> lists[] = {
-      {1083, {"Talkback", "BER", "RBER", "Silence", "TestTone"}},
-      {1496, {"Off", "On"}},
-      {1723, {"CS1", "CS4"}}};
-  for (const auto& [id, names] : lists) {
+  for (int id : {1083, 1496, 1723}) {
     auto* list = new QComboBox(this);
-    for (const char* name : names) list->addItem(QString::fromUtf8(name));
+    for (const char* name : SettingsRowNames(id)) list->addItem(QString::fromUtf8(name));
     list->hide();
     RegisterControl(id, list);
   }
@@ -482,6 +478,8 @@ void CManualDisplayDlg::OnControl(int id, int index, const QString& text) {
   }
   WriteControlRequest(state_, id, index, text.toStdString());
 }
+
+void CManualDisplayDlg::OnOK() { OnControl(kUpdate); }
 
 QString CManualDisplayDlg::CableTipText() const {
   return Q(GenLevelTooltip(GetWord(state_.currentTxOffset), GetWord(state_.currentRxOffset)));

@@ -69,7 +69,7 @@ class CManualDisplayDlg : public kui::Dialog {
   void UpdateStoredSettingsEnable();                        // 92
   void SelectTraceKind(int kind);                           // 10
 
-  void OnOK() override {}      // Enter is "&Update" (the default button)
+  void OnOK() override;        // Enter is "&Update" (the default button)
   void OnCancel() override {}  // Esc never closes a layout
 
   // The RF cable tip of 1060, 1531 and 1035, built each time it is shown.

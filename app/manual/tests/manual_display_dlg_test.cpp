@@ -393,8 +393,30 @@ TEST_F(ManualDisplayDlgTest, SettingsRowAndSelections) {
   EXPECT_EQ(Text(d, 1618), "-0.5");
   EXPECT_EQ(Text(d, 1606), "RBER");
   EXPECT_EQ(d->GetDlgItemAs<QComboBox>(1087)->currentIndex(), 4);
+  auto* modes = d->GetDlgItemAs<QComboBox>(1083);
+  EXPECT_TRUE(modes->isHidden());
+  EXPECT_EQ(modes->itemText(2), "RBER");
+  PutWord(state_->tchMode, 9);
+  page_->RefreshSettings(0);
+  EXPECT_EQ(Text(d, 1606), "") << "an unknown index";
   page_->SelectTraceKind(2);
   EXPECT_EQ(d->GetDlgItemAs<QComboBox>(1087)->currentIndex(), 2);
+}
+
+TEST_F(ManualDisplayDlgTest, ModulationShownIsKeptInTheState) {
+  PutWord(state_->modulation, 0);
+  page_->SetProtocolLayout(9, 1);
+  EXPECT_EQ(Text(Rx(), 1607), "On");
+  EXPECT_EQ(GetWord(state_->modulation), 1);
+  PutWord(state_->modulation, 5);
+  page_->SetProtocolLayout(9, 1);
+  EXPECT_EQ(GetWord(state_->modulation), 5) << "the same modulation again: not shown anew";
+  page_->SetProtocolLayout(9, 0);
+  EXPECT_EQ(Text(Tx(), 1607), "Off");
+  EXPECT_EQ(GetWord(state_->modulation), 0);
+  Rx()->ShowModulation(1);  // request 63
+  EXPECT_EQ(Text(Rx(), 1607), "On");
+  EXPECT_EQ(GetWord(state_->modulation), 1);
 }
 
 TEST_F(ManualDisplayDlgTest, WithoutFftTracesTheLastTwoKindsGo) {
@@ -432,6 +454,13 @@ TEST_F(ManualDisplayDlgTest, KeysGoToTheFunctionKeysFirst) {
   QApplication::sendEvent(button, &f5);
   EXPECT_EQ(keys, std::vector<int>{Qt::Key_F5});
   EXPECT_EQ(GetWord(state_->bcchHandoffRequest), 0);
+  // Any other key is the layout's own: Enter is "&Update" (the default
+  // button of a layout on screen).
+  page_->show();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Tx(), &enter);
+  EXPECT_EQ(keys.size(), 2u);
+  EXPECT_EQ(GetWord(state_->showSettingsRequest), 1);
 }
 
 TEST_F(ManualDisplayDlgTest, FailPictureIsTheWarningTriangle) {
