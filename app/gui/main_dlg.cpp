@@ -18,6 +18,7 @@
 
 #include "about_splash.h"
 #include "auto_results_page.h"
+#include "command_line.h"
 #include "cdlib.h"
 #include "core/config.h"
 #include "core/core_strings.h"
@@ -40,6 +41,7 @@
 #include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
 #include "main_dlg_repair.h"
+#include "manual/manual_displays.h"
 #include "password_dlg.h"
 #include "main_dlg_requests.h"
 
@@ -143,8 +145,7 @@ void CMainDlg::BuildControls() {
   auto* frame = new QGroupBox(this);
   RegisterControl(IDC_PAGE_FRAME, frame);
   pages_ = new QStackedWidget(frame);
-  // Pages by tab index; the manual display is an empty page until its own
-  // window lands.
+  // Pages by tab index.
   details_ = new CDetailsDlg(unit_services_, pages_);
   details_->setObjectName(QStringLiteral("page_details"));
   auto_results_ = new CTestResultsDlg(TestRuns(), unit_services_, pages_);
@@ -156,9 +157,15 @@ void CMainDlg::BuildControls() {
   };
   pages_->addWidget(details_);
   pages_->addWidget(auto_results_);
-  auto* manual_page = new QWidget(pages_);
-  manual_page->setObjectName(QStringLiteral("page_manual"));
-  pages_->addWidget(manual_page);
+  manual_displays_ = new CManualDisplays(pages_);
+  for (CManualDisplayDlg* layout : {static_cast<CManualDisplayDlg*>(&manual_displays_->tx()),
+                                    static_cast<CManualDisplayDlg*>(&manual_displays_->rx())}) {
+    layout->function_key_handler = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
+  }
+  manual_displays_->expand = [this](bool tx_layout) {
+    tx_layout ? ShowManualTxLayout() : ShowManualRxLayout();
+  };
+  pages_->addWidget(manual_displays_);
   // Wide enough for the Auto Results page's result columns without a
   // horizontal scroll.
   frame->setMinimumSize(900, 380);
@@ -278,6 +285,10 @@ bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   g_pOwnerWnd = this;
   repair_tree_->CreateImageList();
+  if (!g_fftTracesAllowed) {
+    manual_displays_->tx().RemoveFftTraces();
+    manual_displays_->rx().RemoveFftTraces();
+  }
   adjustSize();
   advanced_size_ = size();
   // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
@@ -418,11 +429,13 @@ void CMainDlg::ShowView(int index) {
 
 void CMainDlg::ShowManualRxLayout() {
   m_bTxLayout = 0;
+  manual_displays_->ShowLayout(false);
   if (manual_tab_present_) ShowView(kTabManual);
 }
 
 void CMainDlg::ShowManualTxLayout() {
   m_bTxLayout = 1;
+  manual_displays_->ShowLayout(true);
   if (manual_tab_present_) ShowView(kTabManual);
 }
 

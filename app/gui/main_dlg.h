@@ -43,6 +43,7 @@ class RepairHooks;
 class CHintsWnd;
 class CTestResultsDlg;
 class CGoNogoDlg;
+class CManualDisplays;
 
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDC_IMEI = 1000;
@@ -198,6 +199,7 @@ class CMainDlg : public kui::Dialog,
   void SetMenuHandler(int id, std::function<void()> handler);
 
   RunControl& run_control() { return *run_control_; }
+  CManualDisplays& manual_displays() { return *manual_displays_; }
   TestSetLink& test_set_link() { return *link_; }
   CHintsWnd* hints_window() { return hints_wnd_; }
   QWidget* gonogo_window() const;
@@ -255,6 +257,7 @@ class CMainDlg : public kui::Dialog,
   std::unique_ptr<MainCompletion> completion_;
   CDetailsDlg* details_ = nullptr;
   CTestResultsDlg* auto_results_ = nullptr;
+  CManualDisplays* manual_displays_ = nullptr;  // the Manual Display page
   CGoNogoDlg* gonogo_ = nullptr;
   // The window side of the request bridge (main_dlg_requests.cpp): this
   // window's view and the dialogs it owns.

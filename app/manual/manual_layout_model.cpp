@@ -233,6 +233,7 @@ void ManualLayoutModel::SetGprsClassButtons(bool automatic, int mode) {
 int ManualLayoutModel::ShowModulation(int modulation) {
   controls_[kModulationValue].text = modulation == 0 ? "Off" : "On";
   modulation_shown_ = modulation;
+  ++modulation_shows_;
   return modulation;
 }
 

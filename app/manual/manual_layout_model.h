@@ -108,6 +108,10 @@ class ManualLayoutModel {
   const std::map<int, LayoutControl>& Controls() const { return controls_; }
   const std::array<RxRowLayout, 3>& RxRows() const { return rows_; }
   int ProtocolState() const { return state_; }
+  // The modulation last shown, and how often it was shown: each showing
+  // also writes the manual-mode state's modulation.
+  int ModulationShown() const { return modulation_shown_; }
+  int ModulationShows() const { return modulation_shows_; }
 
  private:
   void Show(int id, bool shown) { controls_[id].shown = shown; }
@@ -126,6 +130,7 @@ class ManualLayoutModel {
   int gprs_test_mode_ = 0;
   int state_ = -1;
   int modulation_shown_ = -1;
+  int modulation_shows_ = 0;
   int rows_gprs_mode_ = -1;
 };
 

@@ -40,4 +40,17 @@ std::map<int, std::string> SettingsRowTexts(const SettingsRowInputs& in) {
   return t;
 }
 
+std::span<const char* const> SettingsRowNames(int list_id) {
+  switch (list_id) {
+    case 1083:
+      return kTchModeNames;
+    case 1496:
+      return kModulationNames;
+    case 1723:
+      return kCodingSchemeNames;
+    default:
+      return {};
+  }
+}
+
 }  // namespace kestrova

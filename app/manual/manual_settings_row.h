@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 
 namespace kestrova {
@@ -25,5 +26,10 @@ struct SettingsRowInputs {
 // Control id -> text. The generator level is starred while an Rx cable
 // offset applies; a name index outside its list gives an empty text.
 std::map<int, std::string> SettingsRowTexts(const SettingsRowInputs& in);
+
+// The names of the hidden lists 1083 (TCH modes), 1496 (modulation) and
+// 1723 (coding schemes) that the texts above come from; empty for any
+// other id.
+std::span<const char* const> SettingsRowNames(int list_id);
 
 }  // namespace kestrova
