@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "postgres_server.h"
+#include "ktest/postgres_server.h"
 #include "repair/data_sources.h"
 #include "repair/exchange.h"
 #include "test_support.h"
@@ -179,7 +179,7 @@ class SharedDatabaseTest : public ::testing::Test {
     server_.UseDataSource();
   }
 
-  PostgresServer server_{KESTROVA_PG_BIN_DIR, KESTROVA_PSQLODBC_DRIVER};
+  ktest::PostgresServer server_;
 };
 
 TEST_F(SharedDatabaseTest, TwoStationsAtOnceLogEveryUnitOnceAndSeeEachOthersVisits) {

@@ -15,13 +15,13 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 
-namespace kestrova::station {
+namespace ktest {
 
 class PostgresServer {
  public:
-  // `bin_dir` holds initdb, pg_ctl and psql; `odbc_driver` is the driver's
-  // library. Nothing starts yet.
-  PostgresServer(std::string bin_dir, std::string odbc_driver);
+  // The server programs and driver found when the build was configured;
+  // nothing starts yet.
+  PostgresServer();
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -44,7 +44,7 @@ class PostgresServer {
   // after) at the data source "kestrova", user and password "kestrova".
   void UseDataSource();
 
-  const ktest::TempDir& dir() const { return dir_; }
+  const TempDir& dir() const { return dir_; }
   int port() const { return port_; }
 
  private:
@@ -57,12 +57,12 @@ class PostgresServer {
 
   std::string bin_dir_;
   std::string odbc_driver_;
-  ktest::TempDir dir_;
+  TempDir dir_;
   std::string cluster_;  // the part of the tree the server's user owns
   int uid_ = -1, gid_ = -1;  // the server's user when the test runs as root
   int port_ = 0;
   bool running_ = false;
-  std::unique_ptr<ktest::ScopedEnv> sys_ini_, ini_;
+  std::unique_ptr<ScopedEnv> sys_ini_, ini_;
 };
 
-}  // namespace kestrova::station
+}  // namespace ktest

@@ -1,4 +1,4 @@
-#include "postgres_server.h"
+#include "ktest/postgres_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <sstream>
 
-namespace kestrova::station {
+namespace ktest {
 namespace {
 
 constexpr const char* kServerUser = "postgres";
@@ -40,8 +40,8 @@ int FreeLoopbackPort() {
 
 }  // namespace
 
-PostgresServer::PostgresServer(std::string bin_dir, std::string odbc_driver)
-    : bin_dir_(std::move(bin_dir)), odbc_driver_(std::move(odbc_driver)) {
+PostgresServer::PostgresServer()
+    : bin_dir_(KTEST_PG_BIN_DIR), odbc_driver_(KTEST_PSQLODBC_DRIVER) {
   cluster_ = dir_.Join("pg");
   mkdir(cluster_.c_str(), 0700);
   if (geteuid() == 0) {
@@ -191,8 +191,8 @@ void PostgresServer::UseDataSource() {
   dir_.Write("odbcinst.ini", "[PostgreSQL]\nDriver=" + odbc_driver_ + "\n");
   dir_.Write("odbc.ini", "[kestrova]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" +
                              std::to_string(port_) + "\nDatabase=postgres\n");
-  sys_ini_ = std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", dir_.path().c_str());
-  ini_ = std::make_unique<ktest::ScopedEnv>("ODBCINI", dir_.Join("odbc.ini").c_str());
+  sys_ini_ = std::make_unique<ScopedEnv>("ODBCSYSINI", dir_.path().c_str());
+  ini_ = std::make_unique<ScopedEnv>("ODBCINI", dir_.Join("odbc.ini").c_str());
 }
 
-}  // namespace kestrova::station
+}  // namespace ktest
