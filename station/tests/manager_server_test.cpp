@@ -28,14 +28,44 @@
 namespace kestrova::station {
 namespace {
 
-// kmorv serving the sample manager function from a library of its own, in a
-// process group of its own so that it ends with everything it started.
+// The sample manager function that also writes every request it reads,
+// byte for byte, to received.txt: the server's side of what the link sent.
+std::string RecordingManager(const std::string& sample, const std::string& received) {
+  std::string text = sample;
+  const std::string from = "(SET first (KEY \"\"))\n  { every request ends with EOT }\n"
+                           "  (WHILE (NEQUAL (KEY) 4))";
+  const std::string to = "(OFILE \"" + received + "\" \"a\")\n  (SET first (KEY \"\"))\n"
+                         "  (FPRINT first)\n  (SET c (KEY \"\"))\n"
+                         "  (WHILE (NEQUAL c \"\\x04\") (FPRINT c) (SET c (KEY \"\")))\n"
+                         "  (FPRINT \"\\n\")\n  (OFILE)";
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "the sample manager function changed";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// kmorv serving that function from a library of its own, in a process
+// group of its own so that it ends with everything it started.
 class ManagerServer {
  public:
   explicit ManagerServer(const ktest::TempDir& dir) : dir_(dir) {
-    const std::string cmd = "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH +
-                            " managerlib " KMORV_SOURCE_DIR "/samples/manager.kmv >/dev/null";
+    const std::string kmv = dir_.Write(
+        "manager.kmv", RecordingManager(ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv"),
+                                        dir_.Join("received.txt")));
+    const std::string cmd =
+        "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + kmv + " >/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  // The requests read so far, one a line.
+  std::vector<std::string> Received() const {
+    std::vector<std::string> lines;
+    const std::string path = dir_.Join("received.txt");
+    if (access(path.c_str(), R_OK) != 0) return lines;
+    const std::string text = ktest::ReadFile(path);
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
   }
   ~ManagerServer() { Stop(); }
 
@@ -102,6 +132,20 @@ long WaitingBytes(const std::string& spool) {
   return static_cast<long>(st.st_size) - std::atol(head.c_str());
 }
 
+// The IMEIs of the units the server read, in order; a unit opens with
+// "DATALOG" ESC and its IMEI. The script's key reading loses some of the
+// ESC bytes of a request (left to the server's side), so the ESC is
+// optional here.
+std::vector<std::string> UnitsReceived(const ManagerServer& server) {
+  std::vector<std::string> imeis;
+  for (const std::string& request : server.Received()) {
+    if (!request.starts_with("DATALOG")) continue;
+    const size_t at = request[7] == '\x1b' ? 8 : 7;
+    imeis.push_back(request.substr(at, 15));
+  }
+  return imeis;
+}
+
 TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) {
   ktest::TempDir dir;
   ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
@@ -130,6 +174,7 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   sources.LogUnitData(testing::SmallUnit("490154203237100"));
   EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
   EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
+  EXPECT_EQ(UnitsReceived(server), std::vector<std::string>{"490154203237100"});
 
   server.Stop();
   sources.LogUnitData(testing::SmallUnit("490154203237200"));
@@ -144,6 +189,8 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
   EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
   EXPECT_TRUE(spool_ui.errors.empty());
+  EXPECT_EQ(UnitsReceived(server),
+            (std::vector<std::string>{"490154203237100", "490154203237200", "490154203237300"}));
 }
 
 }  // namespace
