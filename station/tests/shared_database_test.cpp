@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,26 @@ class StationProcess {
   int report_ = -1, go_ = -1;
 };
 
+// The PostgreSQL data source of the bundled sample odbc.ini, named
+// "kestrova" and pointed at this server's port and database.
+std::string SampleDataSource(int port) {
+  const std::string ini = ktest::ReadFile(KESTROVA_DIST_DIR "/Exchange/odbc.ini");
+  const size_t at = ini.find("[kestrova-postgresql]");
+  EXPECT_NE(at, std::string::npos) << "the sample odbc.ini lost its PostgreSQL data source";
+  if (at == std::string::npos) return "";
+  std::istringstream lines(ini.substr(at));
+  std::string header;
+  std::getline(lines, header);
+  std::string section = "[kestrova]\n";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("[")) break;
+    if (line.starts_with("Port")) line = "Port = " + std::to_string(port);
+    if (line.starts_with("Database")) line = "Database = postgres";
+    section += line + "\n";
+  }
+  return section;
+}
+
 class SharedDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,6 +198,8 @@ class SharedDatabaseTest : public ::testing::Test {
     server_.RunFile(KESTROVA_DIST_DIR "/Exchange/schema.sql");
     server_.RunFile(KESTROVA_DIST_DIR "/Exchange/schema-postgresql.sql");
     server_.UseDataSource();
+    // The stations read it after this: they start later.
+    server_.dir().Write("odbc.ini", SampleDataSource(server_.port()));
   }
 
   ktest::PostgresServer server_;

@@ -170,8 +170,9 @@ std::vector<std::string> PostgresServer::Query(const std::string& sql) const {
 void PostgresServer::RunFile(const std::string& path) const { Psql({"-f", path}); }
 
 void PostgresServer::UseDataSource() {
-  dir_.Write("odbcinst.ini", "[PostgreSQL]\nDriver=" + odbc_driver_ + "\n");
-  dir_.Write("odbc.ini", "[kestrova]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=" +
+  // The driver under Debian's own name for it, as sample odbc.ini files use.
+  dir_.Write("odbcinst.ini", "[PostgreSQL Unicode]\nDriver=" + odbc_driver_ + "\n");
+  dir_.Write("odbc.ini", "[kestrova]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
                              std::to_string(port_) + "\nDatabase=postgres\n");
   sys_ini_ = std::make_unique<ScopedEnv>("ODBCSYSINI", dir_.path().c_str());
   ini_ = std::make_unique<ScopedEnv>("ODBCINI", dir_.Join("odbc.ini").c_str());
