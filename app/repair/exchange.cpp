@@ -74,6 +74,10 @@ int OdbcExchange::RunBlock(ExchangeBlock& block, const char* section, const char
   const int result = block.Run(name, row_name);
   used_ = true;
   if (result != OD_RESULT_RAN) ShowExchangeError(result, block.error(), name, logging);
+  // The library keeps a connection whose server went away, and a connect
+  // that failed, until tidy-up: without this a database back after an
+  // outage would stay out of reach until the program restarts.
+  if (result == OD_RESULT_ERROR) CloseExchange();
   return result;
 }
 

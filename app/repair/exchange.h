@@ -14,6 +14,9 @@
 //    unit that completion then clears.
 // 4. A result whose kind has no row of the result types is not logged, as
 //    the manager record skips it; the rest of the unit still is.
+// 5. A block that ends in an error closes the library's connections, so
+//    the next block connects afresh: a database server that went away and
+//    came back is reached again without a restart of the program.
 #pragma once
 
 #include <functional>

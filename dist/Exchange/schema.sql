@@ -1,5 +1,8 @@
--- The sample exchange database (SQLite) behind kestrova.odbc.
--- sqlite3 kestrova.db < schema.sql
+-- The sample exchange database behind kestrova.odbc, for SQLite and
+-- PostgreSQL alike:
+--   sqlite3 kestrova.db < schema.sql
+--   psql -d kestrova -f schema.sql -f schema-postgresql.sql
+-- REAL would be four bytes in PostgreSQL, so readings are DOUBLE PRECISION.
 CREATE TABLE jobs (
   NAME TEXT,
   ADDRESS TEXT,
@@ -58,9 +61,9 @@ CREATE TABLE testdata (
   STATUS TEXT,
   ERRORCODE INTEGER,
   ERRORSTRING TEXT,
-  FRESULT REAL,
-  FLOLIMIT REAL,
-  FHILIMIT REAL,
+  FRESULT DOUBLE PRECISION,
+  FLOLIMIT DOUBLE PRECISION,
+  FHILIMIT DOUBLE PRECISION,
   IRESULT INTEGER,
   ILOLIMIT INTEGER,
   IHILIMIT INTEGER,

@@ -345,7 +345,7 @@ TEST_F(ExchangeTest, Issue32_EveryRepairEntryOfAVisitReadsBack) {
 // blocks after it get the empty text and the unit is stored whole.
 TEST_F(ExchangeTest, Issue32_AKeyWithoutValuePassesOnAsEmptyText) {
   std::string script = script_;
-  const std::string from = "1: $SKEY, $IKEY = SELECT SKEY, IKEY FROM sessions";
+  const std::string from = "1: $SKEY, $IKEY = SELECT 'S' || IKEY, IKEY FROM sessions";
   const size_t at = script.find(from);
   ASSERT_NE(at, std::string::npos);
   script.replace(at, from.size(), "1: $IKEY = SELECT IKEY FROM sessions");
@@ -366,7 +366,7 @@ TEST_F(ExchangeTest, Issue32_LoggingThatStopsShowsOneBox) {
     const char* first_line;
   };
   const Case cases[] = {
-      {"no row", "REPORT_IKEY FROM testruns WHERE REPORT_IKEY = last_insert_rowid()",
+      {"no row", "REPORT_IKEY FROM testruns WHERE IKEY = $IKEY AND RUN = $INDEX",
        "REPORT_IKEY FROM testruns WHERE 0", "Kestrova-Exchange found no row"},
       {"no subsection", "<Repair>\n1: INSERT", "<Repairs>\n1: INSERT",
        "Unable to locate Kestrova-Exchange script sub-section"},

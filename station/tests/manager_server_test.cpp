@@ -1,0 +1,197 @@
+// A station logging to the manager server: the manager link and its spool
+// against kmorv serving the sample manager function on a loopback port, as
+// a shop runs them. While the server is away the unit waits in the spool;
+// the next completion after the server is back sends what waited.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/message_box.h"
+#include "fakes.h"
+#include "ktest/eventually.h"
+#include "ktest/free_port.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
+#include "repair/data_sources.h"
+#include "repair/manager_client.h"
+#include "test_support.h"
+
+namespace kestrova::station {
+namespace {
+
+// The sample manager function that also writes every request it reads,
+// byte for byte, to received.txt: the server's side of what the link sent.
+std::string RecordingManager(const std::string& sample, const std::string& received) {
+  std::string text = sample;
+  const std::string from = "(SET first (KEY \"\"))\n  { every request ends with EOT }\n"
+                           "  (WHILE (NEQUAL (KEY) 4))";
+  const std::string to = "(OFILE \"" + received + "\" \"a\")\n  (SET first (KEY \"\"))\n"
+                         "  (FPRINT first)\n  (SET c (KEY \"\"))\n"
+                         "  (WHILE (NEQUAL c \"\\x04\") (FPRINT c) (SET c (KEY \"\")))\n"
+                         "  (FPRINT \"\\n\")\n  (OFILE)";
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "the sample manager function changed";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// kmorv serving that function from a library of its own, in a process
+// group of its own so that it ends with everything it started.
+class ManagerServer {
+ public:
+  explicit ManagerServer(const ktest::TempDir& dir) : dir_(dir) {
+    const std::string kmv = dir_.Write(
+        "manager.kmv", RecordingManager(ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv"),
+                                        dir_.Join("received.txt")));
+    const std::string cmd =
+        "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + kmv + " >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+  // The requests read so far, one a line.
+  std::vector<std::string> Received() const {
+    std::vector<std::string> lines;
+    const std::string path = dir_.Join("received.txt");
+    if (access(path.c_str(), R_OK) != 0) return lines;
+    const std::string text = ktest::ReadFile(path);
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+  }
+  ~ManagerServer() { Stop(); }
+
+  // Starts it on `port`; true once it says it listens.
+  bool Start(int port) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const std::string kdbase = dir_.path();
+    const std::string serve = "-manager:" + std::to_string(port);
+    const std::string err = dir_.Join("kmorv-stderr.txt");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(out[1], 1);
+      if (!freopen(err.c_str(), "a", stderr)) _exit(126);
+      setenv("KDBASE", kdbase.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execl(KMORV_PATH, KMORV_PATH, "+managerlib", serve.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    close(out[1]);
+    std::string line;
+    const bool listening = ktest::Eventually([&] {
+      pollfd p{out[0], POLLIN, 0};
+      char c;
+      while (poll(&p, 1, 0) > 0 && read(out[0], &c, 1) == 1) {
+        if (c == '\n') return line.find("listening") != std::string::npos;
+        line += c;
+      }
+      return false;
+    });
+    close(out[0]);
+    return listening;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  const ktest::TempDir& dir_;
+  pid_t pid_ = -1;
+};
+
+class RecordingLinkUi : public LinkUi {
+ public:
+  std::vector<std::string> boxes;
+  int Message(const std::string& text, int flags) override {
+    boxes.push_back(text);
+    return BackOutButton(flags);
+  }
+  void Status(int) override {}
+};
+
+// Bytes of the spool after its resume offset: the units still waiting. A
+// pass that sent everything removes the file.
+long WaitingBytes(const std::string& spool) {
+  struct stat st {};
+  if (stat(spool.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
+  const std::string head = ktest::ReadFile(spool).substr(0, 32);
+  return static_cast<long>(st.st_size) - std::atol(head.c_str());
+}
+
+// The IMEIs of the units the server read, in order; a unit opens with
+// "DATALOG" ESC and its IMEI. The script's key reading loses some of the
+// ESC bytes of a request (left to the server's side), so the ESC is
+// optional here.
+std::vector<std::string> UnitsReceived(const ManagerServer& server) {
+  std::vector<std::string> imeis;
+  for (const std::string& request : server.Received()) {
+    if (!request.starts_with("DATALOG")) continue;
+    const size_t at = request[7] == '\x1b' ? 8 : 7;
+    imeis.push_back(request.substr(at, 15));
+  }
+  return imeis;
+}
+
+TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) {
+  ktest::TempDir dir;
+  ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+  const int port = ktest::FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  ManagerServer server(dir);
+  ASSERT_TRUE(server.Start(port)) << ktest::ReadFile(dir.Join("kmorv-stderr.txt"));
+
+  RecordingLinkUi link_ui;
+  ManagerClient link(link_ui);
+  link.SetSettingsSource([port] {
+    ManagerLinkSettings s;
+    s.port = port;
+    s.server_wait = 5;
+    return s;
+  });
+  testing::FakeSpoolUi spool_ui;
+  DataSources sources(&link, nullptr, nullptr, spool_ui);
+  link.SetSpool(&sources.spool());
+  DataSourceSettings settings;
+  settings.log_manager = true;
+  settings.spool_path = dir.Join("kestrova.spl");
+  settings.server_wait = 5;
+  sources.SetSettings(settings);
+
+  sources.LogUnitData(testing::SmallUnit("490154203237100"));
+  EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
+  EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
+  EXPECT_EQ(UnitsReceived(server), std::vector<std::string>{"490154203237100"});
+
+  server.Stop();
+  sources.LogUnitData(testing::SmallUnit("490154203237200"));
+  EXPECT_FALSE(link_ui.boxes.empty());
+  const long waiting = WaitingBytes(settings.spool_path);
+  EXPECT_GT(waiting, 0);
+
+  ASSERT_TRUE(server.Start(port)) << ktest::ReadFile(dir.Join("kmorv-stderr.txt"));
+  link_ui.boxes.clear();
+  spool_ui.backlog_answers = {kBacklogLogAll};
+  sources.LogUnitData(testing::SmallUnit("490154203237300"));
+  EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
+  EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
+  EXPECT_TRUE(spool_ui.errors.empty());
+  EXPECT_EQ(UnitsReceived(server),
+            (std::vector<std::string>{"490154203237100", "490154203237200", "490154203237300"}));
+}
+
+}  // namespace
+}  // namespace kestrova::station
