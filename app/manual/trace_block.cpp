@@ -25,11 +25,12 @@ int32_t Little32(std::span<const uint8_t, kTraceBlockSize> block, size_t at) {
 
 }  // namespace
 
-TraceBlockFault DecodeTraceBlock(std::span<const uint8_t, kTraceBlockSize> block,
-                                 TraceData* out) {
+TraceBlockFault DecodeTraceBlock(std::span<const uint8_t, kTraceBlockSize> block, TraceData* out) {
   const int bottom = Little32(block, kBottomAt);
   const int top = Little32(block, kTopAt);
   if (top <= bottom) return TraceBlockFault::kLevelsInverted;
+  if (bottom < -kTraceLevelLimit || top > kTraceLevelLimit)
+    return TraceBlockFault::kLevelsOutOfRange;
   TraceData data;
   data.onTraffic = block[0];
   data.bottom = bottom;

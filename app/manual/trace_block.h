@@ -36,15 +36,20 @@ struct TraceData {
 
 enum class TraceBlockFault {
   kNone,
-  kLevelsInverted,  // top not above bottom: no level scale can be drawn
+  kLevelsInverted,    // top not above bottom: no level scale can be drawn
+  kLevelsOutOfRange,  // a level beyond kTraceLevelLimit: a garbled block
 };
+
+// No trace of a test set reaches this far (whole dB or degrees); a level
+// beyond it would only give a grid of millions of rows.
+inline constexpr int kTraceLevelLimit = 1000;
 
 // Decodes `block`. The count from the wire is clamped to 0..251 (a negative
 // count is an empty trace) before any sample is copied, so a confused test
 // head can never overrun the buffers. A block whose top level is not above
-// its bottom level is refused (kLevelsInverted) and `out` is unchanged.
-TraceBlockFault DecodeTraceBlock(std::span<const uint8_t, kTraceBlockSize> block,
-                                 TraceData* out);
+// its bottom level is refused (kLevelsInverted), as is one with a level
+// beyond +-kTraceLevelLimit (kLevelsOutOfRange); `out` is then unchanged.
+TraceBlockFault DecodeTraceBlock(std::span<const uint8_t, kTraceBlockSize> block, TraceData* out);
 
 // The level a code 1..254 stands for, in doubles.
 double TraceCodeLevel(int bottom, int top, int code);

@@ -52,10 +52,10 @@ void AddMask(std::vector<PlotStroke>& out, const TraceAxes& axes, const TraceSca
              int plotHeight, const MaskLevels& mask) {
   const int u = UsefulEnd(axes);
   const int f = mask.floor, m = mask.middle, i = mask.inner;
-  const std::pair<int, int> ceiling[] = {
-      {-1350, f},   {-758, f},    {-758, m},    {-487, m},    {-487, i},    {-271, i},
-      {-271, 4},    {0, 4},       {0, 1},       {u + 271, 1}, {u + 271, i}, {u + 487, i},
-      {u + 487, m}, {u + 758, m}, {u + 758, f}, {u + 1350, f}};
+  const std::pair<int, int> ceiling[] = {{-1350, f},   {-758, f},    {-758, m},    {-487, m},
+                                         {-487, i},    {-271, i},    {-271, 4},    {0, 4},
+                                         {0, 1},       {u + 271, 1}, {u + 271, i}, {u + 487, i},
+                                         {u + 487, m}, {u + 758, m}, {u + 758, f}, {u + 1350, f}};
   const std::pair<int, int> floor[] = {{0, -100}, {0, -1}, {u, -1}, {u, -100}};
   auto stroke = [&](auto& points) {
     PlotStroke line{TracePen::kLimit, {}};
@@ -80,8 +80,8 @@ std::string Width5(std::string text) {
   return text;
 }
 
-void AddPowerLevelLabels(std::vector<PlotLabel>& out, const TraceAxes& axes,
-                         const TraceScales& s, const PlotRect& plot, int t) {
+void AddPowerLevelLabels(std::vector<PlotLabel>& out, const TraceAxes& axes, const TraceScales& s,
+                         const PlotRect& plot, int t) {
   const int span = axes.yMax - axes.yMin;
   const int step = span >= 70 ? 20 : 10;
   for (int k = 0; k <= span / step; ++k) {
@@ -112,8 +112,8 @@ void AddUsefulPartBitLabels(std::vector<PlotLabel>& out, const TraceAxes& axes,
 void AddFixedRowLabels(std::vector<PlotLabel>& out, const TraceScales& s, const PlotRect& plot,
                        int t, std::initializer_list<std::pair<std::string, double>> rows) {
   for (const auto& [text, fraction] : rows) {
-    out.push_back(Label(text, plot.left - 10, plot.top + Truncate(s.H * fraction) - t,
-                        LabelAlign::kRight));
+    out.push_back(
+        Label(text, plot.left - 10, plot.top + Truncate(s.H * fraction) - t, LabelAlign::kRight));
   }
 }
 
@@ -130,8 +130,7 @@ void AddSpectrumLabels(std::vector<PlotLabel>& out, const TraceAxes& axes, const
   const int y = plot.bottom() + 10;
   out.push_back(Label(FrequencyText(axes.carrierHz, 2, 5), plot.left + plot.width / 2, y,
                       LabelAlign::kCentre));
-  out.push_back(
-      Label(FrequencyText(axes.carrierHz - half, 2, 5), plot.left, y, LabelAlign::kLeft));
+  out.push_back(Label(FrequencyText(axes.carrierHz - half, 2, 5), plot.left, y, LabelAlign::kLeft));
   out.push_back(
       Label(FrequencyText(axes.carrierHz + half, 2, 5), plot.right(), y, LabelAlign::kRight));
 }
@@ -149,7 +148,7 @@ TraceScales ComputeScales(const TraceAxes& a, int plotWidth, int plotHeight) {
   s.xPerSample = n > 1 ? width / (n - 1) : 0.0;
   s.xPerBit = a.xMax != a.xMin ? s.W / ((a.xMax - a.xMin) * 0.01) : 0.0;
   s.xOffset = a.kind == 6 ? s.W * 0.22912 : 0.0;
-  const double ySpan = a.yMax - a.yMin;
+  const double ySpan = static_cast<double>(a.yMax) - a.yMin;
   if (ySpan > 0) {
     s.yPerStep = s.H * (static_cast<double>(a.sampleTop) - a.sampleBottom) / ySpan / 253;
     s.yPerUnit = s.H / ySpan;
@@ -216,9 +215,8 @@ bool MaskColumn(const TraceAxes& a, const TraceScales& s, int x, int* column) {
   return true;
 }
 
-std::vector<PlotStroke> BackgroundStrokes(const TraceAxes& a, const TraceScales& s,
-                                          int plotWidth, int plotHeight,
-                                          const MaskLevels& mask) {
+std::vector<PlotStroke> BackgroundStrokes(const TraceAxes& a, const TraceScales& s, int plotWidth,
+                                          int plotHeight, const MaskLevels& mask) {
   std::vector<PlotStroke> out;
   const int u = UsefulEnd(a);
   switch (a.kind) {
@@ -228,7 +226,8 @@ std::vector<PlotStroke> BackgroundStrokes(const TraceAxes& a, const TraceScales&
           a.onTraffic != 0
               ? std::vector<int>{-1350, 0, 2100, 4200, 6300, 8400, 10500, 12600, 14700, 16050}
               : std::vector<int>{-1350, 0, 1450, 2900, 4350, 5800, 7250, 8700, 10050};
-      for (int x : xs) AddColumn(out, TracePen::kGrid, RoundPixel((x + 1354) * 0.01 * s.xPerBit), s);
+      for (int x : xs)
+        AddColumn(out, TracePen::kGrid, RoundPixel((x + 1354) * 0.01 * s.xPerBit), s);
       AddMask(out, a, s, plotHeight, mask);
       break;
     }
@@ -301,20 +300,30 @@ std::vector<PlotLabel> AxisLabels(const TraceAxes& a, const TraceScales& s, cons
       break;
     case 2:
       AddFixedRowLabels(out, s, plot, t,
-                        {{"2.00 " + db, 0.0}, {"1.00 " + db, 0.25}, {"0.00 " + db, 0.5},
-                         {"-1.00 " + db, 0.75}, {"-2.00 " + db, 1.0}});
+                        {{"2.00 " + db, 0.0},
+                         {"1.00 " + db, 0.25},
+                         {"0.00 " + db, 0.5},
+                         {"-1.00 " + db, 0.75},
+                         {"-2.00 " + db, 1.0}});
       AddUsefulPartBitLabels(out, a, s, plot);
       break;
     case 3:
       AddPowerLevelLabels(out, a, s, plot, t);
       AddBitLabels(out, s, plot,
-                   {{"-30" + us, 0}, {"-20" + us, 2.70}, {"-10" + us, 5.41}, {"0", 8.12},
-                    {bit, 9.47}, {a.onTraffic != 0 ? "147" : "87", 11.22}, {"10" + us, 13.93},
-                    {"20" + us, 16.64}, {"30" + us, 19.34}});
+                   {{"-30" + us, 0},
+                    {"-20" + us, 2.70},
+                    {"-10" + us, 5.41},
+                    {"0", 8.12},
+                    {bit, 9.47},
+                    {a.onTraffic != 0 ? "147" : "87", 11.22},
+                    {"10" + us, 13.93},
+                    {"20" + us, 16.64},
+                    {"30" + us, 19.34}});
       break;
     case 4:
       AddFixedRowLabels(out, s, plot, t,
-                        {{std::string("+20") + kDegree, 0.1}, {std::string("0") + kDegree, 0.5},
+                        {{std::string("+20") + kDegree, 0.1},
+                         {std::string("0") + kDegree, 0.5},
                          {std::string("-20") + kDegree, 0.9}});
       AddUsefulPartBitLabels(out, a, s, plot);
       break;

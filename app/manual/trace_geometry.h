@@ -82,8 +82,7 @@ struct PlotStroke {
 
 // Grid, mask and limit lines of the kind, in the order they are painted.
 std::vector<PlotStroke> BackgroundStrokes(const TraceAxes& axes, const TraceScales& scales,
-                                          int plotWidth, int plotHeight,
-                                          const MaskLevels& mask);
+                                          int plotWidth, int plotHeight, const MaskLevels& mask);
 
 enum class LabelAlign { kLeft, kCentre, kRight };
 

@@ -63,8 +63,7 @@ TraceLibrary& CdlibTraceLibrary() {
   return library;
 }
 
-TraceModel::TraceModel(ManualModeState& state, ManualDisplayRecord& display,
-                       TraceLibrary& library)
+TraceModel::TraceModel(ManualModeState& state, ManualDisplayRecord& display, TraceLibrary& library)
     : state_(state), display_(display), library_(library) {}
 
 int TraceModel::Group(int kind) { return kind <= 3 ? 0 : kind - 3; }
@@ -171,7 +170,9 @@ void TraceModel::ReadBandAndMask() {
   middle_row_ = LevelToRow(axes_, plot_.height, mask_.middle);
 }
 
-void TraceModel::ComputeScales() { scales_ = kestrova::ComputeScales(axes_, plot_.width, plot_.height); }
+void TraceModel::ComputeScales() {
+  scales_ = kestrova::ComputeScales(axes_, plot_.width, plot_.height);
+}
 
 void TraceModel::RedrawBackground() { repaint_.background = true; }
 
@@ -239,7 +240,8 @@ void TraceModel::TakeSamples(const TraceData& data) {
     TraceSamples& held = kind == 5 ? samples_ : hold_samples_;
     if (hold && !restart) {
       for (size_t i = 0; i < n; ++i) {
-        held[i] = kind == 5 ? std::max(held[i], data.samples[i]) : std::min(held[i], data.samples[i]);
+        held[i] =
+            kind == 5 ? std::max(held[i], data.samples[i]) : std::min(held[i], data.samples[i]);
       }
     } else {
       std::copy_n(data.samples.begin(), n, held.begin());
@@ -388,8 +390,9 @@ void TraceModel::UpdateReadouts(int rowMask) {
   diff.fill({});
   if (!usable || !marker1_shown_ || !marker2_shown_) return;
   if (IsFrequencyKind(kind)) {
-    diff[0] = FormatFixed(std::abs(marker1_ - marker2_) / static_cast<double>(n - 1) * span * 0.001, 3) +
-              "kHz";
+    diff[0] =
+        FormatFixed(std::abs(marker1_ - marker2_) / static_cast<double>(n - 1) * span * 0.001, 3) +
+        "kHz";
   } else {
     time_texts(std::fabs(BitPosition(marker2_) - BitPosition(marker1_)), diff);
   }
@@ -685,8 +688,8 @@ std::vector<PlotStroke> TraceModel::MarkerStrokes() const {
   for (int k : order) {
     if (!markerShown(k)) continue;
     const int column = SampleColumn(scales_, marker(k));
-    out.push_back({k == 1 ? TracePen::kMarker1 : TracePen::kMarker2,
-                   {{column, 0}, {column, plot_.height}}});
+    out.push_back(
+        {k == 1 ? TracePen::kMarker1 : TracePen::kMarker2, {{column, 0}, {column, plot_.height}}});
   }
   return out;
 }

@@ -41,11 +41,11 @@ TraceLibrary& CdlibTraceLibrary();
 
 // What the window must repaint after an operation.
 struct TraceRepaint {
-  bool background = false;  // rebuild the grid/mask picture
-  bool lower = false;       // the whole area below the toolbar (labels too)
-  bool plot = false;        // the plot only
-  bool traceNow = false;    // the new trace over the whole plot
-  bool bar = false;         // the whole marker bar
+  bool background = false;   // rebuild the grid/mask picture
+  bool lower = false;        // the whole area below the toolbar (labels too)
+  bool plot = false;         // the plot only
+  bool traceNow = false;     // the new trace over the whole plot
+  bool bar = false;          // the whole marker bar
   std::vector<int> columns;  // plot columns of marker lines that moved
   bool Any() const { return background || lower || plot || traceNow || bar || !columns.empty(); }
 };
@@ -55,8 +55,8 @@ inline constexpr int kStrMinHold = 29503;
 
 // The marker toolbar's controls as the window should show them.
 struct MarkerToolbarState {
-  bool frequencyLayout = false;   // kinds 5, 6: wide first readout, second hidden
-  int holdBoxText = 0;            // 0 hidden, kStrPeakHold or kStrMinHold
+  bool frequencyLayout = false;  // kinds 5, 6: wide first readout, second hidden
+  int holdBoxText = 0;           // 0 hidden, kStrPeakHold or kStrMinHold
   bool holdChecked = false;
   bool averageShown = false;
   bool averageChecked = false;

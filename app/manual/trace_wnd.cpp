@@ -143,7 +143,8 @@ CMarkerToolbar::CMarkerToolbar(CTraceWnd& owner) : QWidget(&owner.client()), own
     radio->setEnabled(false);
     radio->setGeometry(Rect(4, 7 + 21 * i, 20, 20 + 21 * i));
     const int id = kRadioMarker1 + i;
-    connect(radio, &QRadioButton::clicked, this, [this, id](bool checked) { Command(id, checked); });
+    connect(radio, &QRadioButton::clicked, this,
+            [this, id](bool checked) { Command(id, checked); });
     radios_[static_cast<size_t>(i)] = radio;
     for (int c = 0; c < 3; ++c) {
       auto* edit = new CMarkerEdit(this, owner);
@@ -174,7 +175,8 @@ CMarkerToolbar::CMarkerToolbar(CTraceWnd& owner) : QWidget(&owner.client()), own
 }
 
 QAbstractButton* CMarkerToolbar::Button(int id) const {
-  if (id >= kRadioMarker1 && id <= kRadioDelta) return radios_[static_cast<size_t>(id - kRadioMarker1)];
+  if (id >= kRadioMarker1 && id <= kRadioDelta)
+    return radios_[static_cast<size_t>(id - kRadioMarker1)];
   if (id == kSingleShot) return single_shot_;
   if (id == kUpdate) return update_;
   if (id == kHoldBox) return hold_;
@@ -221,7 +223,8 @@ void CMarkerToolbar::Sync(const MarkerToolbarState& state) {
     if (widget->isVisibleTo(widget->parentWidget()) != visible) widget->setVisible(visible);
   };
   for (size_t i = 0; i < 3; ++i) {
-    if (radios_[i]->isEnabled() != state.radioEnabled[i]) radios_[i]->setEnabled(state.radioEnabled[i]);
+    if (radios_[i]->isEnabled() != state.radioEnabled[i])
+      radios_[i]->setEnabled(state.radioEnabled[i]);
     set_checked(radios_[i], state.radioChecked[i]);
     const int first_width = state.frequencyLayout ? 124 : 60;
     if (readouts_[i][0]->width() != first_width) readouts_[i][0]->resize(first_width, 17);
@@ -364,7 +367,8 @@ void CTraceWnd::BuildMenu() {
     QKeySequence keys;
   };
   const Item items[] = {
-      {"&Edit", kCmdCopyTraceBitmap, "&Copy Trace Bitmap to Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C)},
+      {"&Edit", kCmdCopyTraceBitmap, "&Copy Trace Bitmap to Clipboard",
+       QKeySequence(Qt::CTRL | Qt::Key_C)},
       {"&Markers", kCmdMarker1, "Marker &1", QKeySequence(Qt::CTRL | Qt::Key_1)},
       {"&Markers", kCmdMarker2, "Marker &2", QKeySequence(Qt::CTRL | Qt::Key_2)},
   };
@@ -475,8 +479,8 @@ void CTraceWnd::PaintClient(QPainter& painter) {
     int left = label.x;
     if (label.align == LabelAlign::kRight) left -= width;
     if (label.align == LabelAlign::kCentre) left -= width / 2;
-    painter.drawText(QRect(left, label.y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                     text);
+    painter.drawText(QRect(left, label.y, width + 1, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop, text);
   }
 }
 

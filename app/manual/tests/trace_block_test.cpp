@@ -14,8 +14,8 @@ TEST(TraceBlock, DecodesEachFieldLittleEndian) {
   std::array<uint8_t, kTraceBlockSize> block{};
   block[0] = 1;
   // bottom -50, top 10, count 3, carrier 890.2 MHz (0x41CA87AFE0000000).
-  const uint8_t head[] = {0xCE, 0xFF, 0xFF, 0xFF, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
-                          0x00, 0x00, 0x00, 0xE0, 0xAF, 0x87, 0xCA, 0x41};
+  const uint8_t head[] = {0xCE, 0xFF, 0xFF, 0xFF, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0xAF, 0x87, 0xCA, 0x41};
   std::copy(std::begin(head), std::end(head), block.begin() + 1);
   block[21] = 0;
   block[22] = 7;
@@ -50,6 +50,12 @@ TEST(TraceBlock, Issue26_DamagedBlocksNeverOverrunAndLevelsMustRise) {
       {"full trace", {.count = 251}, TraceBlockFault::kNone, 251},
       {"top equal to bottom", {.bottom = 10, .top = 10}, TraceBlockFault::kLevelsInverted, -7},
       {"top below bottom", {.bottom = 10, .top = -50}, TraceBlockFault::kLevelsInverted, -7},
+      {"widest levels taken", {.bottom = -1000, .top = 1000}, TraceBlockFault::kNone, 251},
+      {"garbled bottom",
+       {.bottom = INT32_MIN + 1, .top = 10},
+       TraceBlockFault::kLevelsOutOfRange,
+       -7},
+      {"garbled top", {.bottom = -50, .top = 1001}, TraceBlockFault::kLevelsOutOfRange, -7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

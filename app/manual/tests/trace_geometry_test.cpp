@@ -14,8 +14,15 @@ constexpr int kWidth = 501;
 constexpr int kHeight = 201;
 
 TraceAxes PowerProfile(int count = 251) {
-  return {.kind = 1, .onTraffic = 1, .xMin = -1354, .xMax = 16054, .yMin = -50, .yMax = 10,
-          .sampleBottom = -50, .sampleTop = 10, .sampleCount = count};
+  return {.kind = 1,
+          .onTraffic = 1,
+          .xMin = -1354,
+          .xMax = 16054,
+          .yMin = -50,
+          .yMax = 10,
+          .sampleBottom = -50,
+          .sampleTop = 10,
+          .sampleCount = count};
 }
 
 TraceAxes Ramps(int onTraffic = 1) {
@@ -28,8 +35,16 @@ TraceAxes Ramps(int onTraffic = 1) {
 }
 
 TraceAxes Spectrum(int kind, int bottom, int top, int count) {
-  return {.kind = kind, .onTraffic = 1, .xMin = 0, .xMax = 100, .yMin = bottom, .yMax = top,
-          .sampleBottom = bottom, .sampleTop = top, .sampleCount = count, .carrierHz = 890.2e6};
+  return {.kind = kind,
+          .onTraffic = 1,
+          .xMin = 0,
+          .xMax = 100,
+          .yMin = bottom,
+          .yMax = top,
+          .sampleBottom = bottom,
+          .sampleTop = top,
+          .sampleCount = count,
+          .carrierHz = 890.2e6};
 }
 
 TEST(TraceGeometry, ScalesPerKindAndCount) {
@@ -38,8 +53,14 @@ TEST(TraceGeometry, ScalesPerKindAndCount) {
     TraceAxes axes;
     double xPerSample, xOffset, yPerStep;
   };
-  TraceAxes narrow_axis{.kind = 2, .xMin = 0, .xMax = 14700, .yMin = -2, .yMax = 2,
-                        .sampleBottom = -4, .sampleTop = 4, .sampleCount = 251};
+  TraceAxes narrow_axis{.kind = 2,
+                        .xMin = 0,
+                        .xMax = 14700,
+                        .yMin = -2,
+                        .yMax = 2,
+                        .sampleBottom = -4,
+                        .sampleTop = 4,
+                        .sampleCount = 251};
   const Case cases[] = {
       {"power profile", PowerProfile(), 2.0, 0.0, 200.0 / 253},
       {"IQ bars in the middle 54.168 %", Spectrum(6, -60, 10, 5), 500 * 0.54168 / 4, 500 * 0.22912,
@@ -106,8 +127,14 @@ TEST(TraceGeometry, SampleRowsPutOutOfRangeCodesJustOffThePlot) {
   EXPECT_EQ(SampleRow(profile, 128), 100);  // 127 x 0.7905 = 100.4
 
   // Samples from -4 to 4 dB on a -2 to +2 axis: steps of 1.58 rows.
-  TraceAxes narrow{.kind = 2, .xMin = 0, .xMax = 14700, .yMin = -2, .yMax = 2,
-                   .sampleBottom = -4, .sampleTop = 4, .sampleCount = 251};
+  TraceAxes narrow{.kind = 2,
+                   .xMin = 0,
+                   .xMax = 14700,
+                   .yMin = -2,
+                   .yMax = 2,
+                   .sampleBottom = -4,
+                   .sampleTop = 4,
+                   .sampleCount = 251};
   const TraceScales wide = ComputeScales(narrow, kWidth, kHeight);
   EXPECT_EQ(SampleRow(wide, 0), 202);
   EXPECT_EQ(SampleRow(wide, 255), -2);
@@ -133,10 +160,10 @@ TEST(TraceGeometry, MaskLevelsByBandPowerLevelAndMeasuredPower) {
     int level;
   };
   const Inner inner[] = {
-      {true, 11, -4},  {true, 12, -2},  {true, 13, -1},  {true, 14, -1},  {true, 15, -1},
-      {true, 10, -6},  {true, 16, -6},  {true, 0, -6},   {false, 16, -4}, {false, 17, -2},
-      {false, 18, -1}, {false, 19, -1}, {false, 15, -6}, {false, 20, -6}, {false, 11, -6},
-      {false, 5, -6},
+      {true, 11, -4},  {true, 12, -2},  {true, 13, -1},  {true, 14, -1},
+      {true, 15, -1},  {true, 10, -6},  {true, 16, -6},  {true, 0, -6},
+      {false, 16, -4}, {false, 17, -2}, {false, 18, -1}, {false, 19, -1},
+      {false, 15, -6}, {false, 20, -6}, {false, 11, -6}, {false, 5, -6},
   };
   for (const Inner& c : inner) {
     SCOPED_TRACE(::testing::Message() << (c.high ? "high band PCL " : "low band PCL ") << c.pcl);
@@ -215,21 +242,27 @@ TEST(TraceGeometry, PowerTimeMaskFollowsTheLevels) {
   const auto limits = Strokes(all, TracePen::kLimit);
   ASSERT_EQ(limits.size(), 2u);
   ASSERT_EQ(limits[0].points.size(), 16u);
-  EXPECT_EQ(limits[0].points[4], (PlotPoint{25, 54}));  // (-487, inner -6 dB)
-  EXPECT_EQ(limits[0].points[6], (PlotPoint{31, 20}));  // (-271, 4 dB)
-  EXPECT_EQ(limits[0].points[7], (PlotPoint{39, 20}));  // (0, 4 dB)
-  EXPECT_EQ(limits[0].points[8], (PlotPoint{39, 30}));  // (0, 1 dB)
+  EXPECT_EQ(limits[0].points[4], (PlotPoint{25, 54}));   // (-487, inner -6 dB)
+  EXPECT_EQ(limits[0].points[6], (PlotPoint{31, 20}));   // (-271, 4 dB)
+  EXPECT_EQ(limits[0].points[7], (PlotPoint{39, 20}));   // (0, 4 dB)
+  EXPECT_EQ(limits[0].points[8], (PlotPoint{39, 30}));   // (0, 1 dB)
   EXPECT_EQ(limits[0].points[9], (PlotPoint{469, 30}));  // (U + 271, 1 dB)
-  EXPECT_EQ(limits[1].points,
-            (std::vector<PlotPoint>{{39, 369}, {39, 37}, {461, 37}, {461, 369}}));
+  EXPECT_EQ(limits[1].points, (std::vector<PlotPoint>{{39, 369}, {39, 37}, {461, 37}, {461, 369}}));
   // 10-dB grid rows 0..6 and the bottom row, ten columns.
   const auto grid = Strokes(all, TracePen::kGrid);
   EXPECT_EQ(grid.size(), 7u + 1u + 10u);
 }
 
 TEST(TraceGeometry, LimitAndSplitLinesPerKind) {
-  TraceAxes useful{.kind = 2, .onTraffic = 0, .xMin = 0, .xMax = 8700, .yMin = -2, .yMax = 2,
-                   .sampleBottom = -2, .sampleTop = 2, .sampleCount = 251};
+  TraceAxes useful{.kind = 2,
+                   .onTraffic = 0,
+                   .xMin = 0,
+                   .xMax = 8700,
+                   .yMin = -2,
+                   .yMax = 2,
+                   .sampleBottom = -2,
+                   .sampleTop = 2,
+                   .sampleCount = 251};
   auto limits = Strokes(
       BackgroundStrokes(useful, ComputeScales(useful, kWidth, kHeight), kWidth, kHeight, {}),
       TracePen::kLimit);
@@ -239,18 +272,18 @@ TEST(TraceGeometry, LimitAndSplitLinesPerKind) {
   EXPECT_EQ(limits[1].points, (std::vector<PlotPoint>{{0, 150}, {500, 150}}));
 
   const TraceAxes ramps = Ramps();
-  auto splits = Strokes(
-      BackgroundStrokes(ramps, ComputeScales(ramps, kWidth, kHeight), kWidth, kHeight, {}),
-      TracePen::kSplit);
+  auto splits =
+      Strokes(BackgroundStrokes(ramps, ComputeScales(ramps, kWidth, kHeight), kWidth, kHeight, {}),
+              TracePen::kSplit);
   ASSERT_EQ(splits.size(), 2u);
   EXPECT_EQ(splits[0].points, (std::vector<PlotPoint>{{248, 1}, {248, 200}}));
   EXPECT_EQ(splits[1].points, (std::vector<PlotPoint>{{250, 1}, {250, 200}}));
   TraceAxes one = Ramps();
   one.sampleCount = 1;
-  EXPECT_TRUE(Strokes(BackgroundStrokes(one, ComputeScales(one, kWidth, kHeight), kWidth,
-                                        kHeight, {}),
-                      TracePen::kSplit)
-                  .empty());
+  EXPECT_TRUE(
+      Strokes(BackgroundStrokes(one, ComputeScales(one, kWidth, kHeight), kWidth, kHeight, {}),
+              TracePen::kSplit)
+          .empty());
 }
 
 TEST(TraceGeometry, Issue26_SpectrumSpanUnderTenDbHasNoTenDbRowsOrLabels) {
@@ -322,8 +355,8 @@ TEST(TraceGeometry, TextsIgnoreTheProcessLocale) {
   EXPECT_EQ(FrequencyText(1.8e9, 6, 9), "1.800000000GHz");
   EXPECT_EQ(FrequencyText(1e9, 6, 9), "1000.000000MHz");
   const TraceAxes profile = PowerProfile();
-  const auto labels = AxisLabels(profile, ComputeScales(profile, kWidth, kHeight),
-                                 {60, 90, kWidth, kHeight}, 5);
+  const auto labels =
+      AxisLabels(profile, ComputeScales(profile, kWidth, kHeight), {60, 90, kWidth, kHeight}, 5);
   EXPECT_EQ(labels[0].text, "10.00 dB");
 }
 

@@ -61,35 +61,51 @@ struct ReadoutCase {
 
 // Code 128 is bottom + (top - bottom) x 127 / 253.
 const ReadoutCase kReadoutCases[] = {
-    {"profile on a traffic channel", 1, {.samples = {128}},
+    {"profile on a traffic channel",
+     1,
+     {.samples = {128}},
      {"-50.0 \u00b5s", "-13.5 bit", "-19.88 dB"},
      {"592.8 \u00b5s", "160.5 bit", "-19.88 dB"},
      {"642.8 \u00b5s", "174.1 bit", "0.00 dB"}},
-    {"useful part of an access burst", 2, {.onTraffic = 0, .bottom = -2, .top = 2, .samples = {128}},
+    {"useful part of an access burst",
+     2,
+     {.onTraffic = 0, .bottom = -2, .top = 2, .samples = {128}},
      {"0.0 \u00b5s", "0.0 bit", "0.01 dB"},
      {"321.2 \u00b5s", "87.0 bit", "0.01 dB"},
      {"321.2 \u00b5s", "87.0 bit", "0.00 dB"}},
-    {"ramps on the split scale", 3, {.samples = {128, 254}},
+    {"ramps on the split scale",
+     3,
+     {.samples = {128, 254}},
      {"-30.0 \u00b5s", "-8.1 bit", "-19.88 dB"},
      {"572.7 \u00b5s", "155.1 bit", "10.00 dB"},
      {"602.7 \u00b5s", "163.2 bit", "29.88 dB"}},
-    {"phase profile in degrees", 4, {.bottom = -40, .top = 40, .samples = {128}},
+    {"phase profile in degrees",
+     4,
+     {.bottom = -40, .top = 40, .samples = {128}},
      {"0.0 \u00b5s", "0.0 bit", "0.16\u00b0"},
      {"542.8 \u00b5s", "147.0 bit", "0.16\u00b0"},
      {"542.8 \u00b5s", "147.0 bit", "0.00\u00b0"}},
-    {"spectrum around 890.2 MHz", 5, {.bottom = -60, .top = 10, .carrierHz = 890.2e6, .samples = {1}},
+    {"spectrum around 890.2 MHz",
+     5,
+     {.bottom = -60, .top = 10, .carrierHz = 890.2e6, .samples = {1}},
      {"889.700000MHz", "", "-60.00 dB"},
      {"890.700000MHz", "", "-60.00 dB"},
      {"1000.000kHz", "", "0.00 dB"}},
-    {"IQ bars, five samples", 6, {.bottom = -60, .top = 10, .count = 5, .carrierHz = 890.2e6, .samples = {254}},
+    {"IQ bars, five samples",
+     6,
+     {.bottom = -60, .top = 10, .count = 5, .carrierHz = 890.2e6, .samples = {254}},
      {"890.064580MHz", "", "10.00 dB"},
      {"890.335420MHz", "", "10.00 dB"},
      {"270.840kHz", "", "0.00 dB"}},
-    {"codes out of range", 1, {.samples = {0, 128}},
+    {"codes out of range",
+     1,
+     {.samples = {0, 128}},
      {"-50.0 \u00b5s", "-13.5 bit", "OOR LO"},
      {"592.8 \u00b5s", "160.5 bit", "-19.88 dB"},
      {"642.8 \u00b5s", "174.1 bit", "OOR"}},
-    {"spectrum above 1 GHz", 5, {.bottom = -60, .top = 10, .carrierHz = 1747.8e6, .samples = {255}},
+    {"spectrum above 1 GHz",
+     5,
+     {.bottom = -60, .top = 10, .carrierHz = 1747.8e6, .samples = {255}},
      {"1.747300000GHz", "", "OOR HI"},
      {"1.748300000GHz", "", "OOR HI"},
      {"1000.000kHz", "", "OOR"}},
@@ -263,9 +279,9 @@ TEST_F(TraceModelTest, Issue26_DamagedBlocksThroughTheFetch) {
     const char* name;
     int kind;
     BlockSpec spec;
-    int count;        // after the fetch
-    int yMin, yMax;   // axis after the fetch
-    size_t points;    // of the trace polyline
+    int count;       // after the fetch
+    int yMin, yMax;  // axis after the fetch
+    size_t points;   // of the trace polyline
   };
   const Case cases[] = {
       {"count 300", 1, {.count = 300, .samples = {128}}, 251, -50, 10, 251},
@@ -273,6 +289,13 @@ TEST_F(TraceModelTest, Issue26_DamagedBlocksThroughTheFetch) {
       {"count 1 is one point", 1, {.count = 1, .samples = {128}}, 1, -50, 10, 1},
       {"top equal to bottom keeps the last trace", 1, {.bottom = 10, .top = 10}, 251, -50, 10, 251},
       {"top below bottom keeps the last trace", 1, {.bottom = 10, .top = -50}, 251, -50, 10, 251},
+      {"garbled levels keep the last trace",
+       1,
+       {.bottom = -2000000000, .top = 2000000000},
+       251,
+       -50,
+       10,
+       251},
       {"5 dB spectrum", 5, {.bottom = -2, .top = 3, .carrierHz = 890.2e6}, 251, -2, 3, 251},
   };
   for (const Case& c : cases) {
@@ -491,11 +514,11 @@ TEST_F(TraceModelTest, MenuCommandsShowAndHideMarkers) {
 
 TEST_F(TraceModelTest, DraggingAHandleStaysOnTheBar) {
   Show(1, {.samples = {128}});
-  ShowBothMarkers();                     // columns 0 and 500
+  ShowBothMarkers();  // columns 0 and 500
   model_.Radio(kRadioMarker1);
-  model_.BarPress(6);                    // marker 1's handle spans bar x 0..8
+  model_.BarPress(6);  // marker 1's handle spans bar x 0..8
   ASSERT_TRUE(model_.dragging());
-  model_.BarMove(20 + 4 + 2);            // handle centre on column 20
+  model_.BarMove(20 + 4 + 2);  // handle centre on column 20
   EXPECT_EQ(model_.marker(1), 10);
   EXPECT_EQ(model_.HandleLeft(1), 20);
   EXPECT_EQ(Readout(0)[1], "-6.6 bit");  // (10 x 69.632 - 1354) / 100
@@ -512,7 +535,7 @@ TEST_F(TraceModelTest, DraggingAHandleStaysOnTheBar) {
   model_.Click(1, kPlotLeft + 100, kPlotTop);  // sample 50
   model_.Click(2, kPlotLeft + 200, kPlotTop);  // sample 100, active
   model_.Radio(kRadioDelta);
-  model_.BarPress(100 + 4);                    // grab marker 1 (not the active one)
+  model_.BarPress(100 + 4);  // grab marker 1 (not the active one)
   EXPECT_EQ(model_.activeMarker(), 1);
   model_.BarMove(120 + 4);
   EXPECT_EQ(model_.marker(1), 60);
@@ -552,7 +575,6 @@ TEST_F(TraceModelTest, ToolbarCommandsWriteTheLoopFlags) {
   EXPECT_TRUE(model_.toolbar().singleShot);
 }
 
-
 TEST(TraceOnTheSimulatedTestSet, EveryKindFetchesItsBlock) {
   testing::SimulatedTestSet sim;
   SetSimulationMode(1);
@@ -565,7 +587,7 @@ TEST(TraceOnTheSimulatedTestSet, EveryKindFetchesItsBlock) {
     int kind, count, bottom, top;
   };
   // The simulated set starts on the control channel: access bursts.
-  const Case cases[] = {{1, 251, -40, 10}, {2, 251, -2, 2},  {3, 251, -40, 10},
+  const Case cases[] = {{1, 251, -40, 10}, {2, 251, -2, 2},   {3, 251, -40, 10},
                         {4, 251, -40, 40}, {5, 251, -60, 10}, {6, 5, -60, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind);

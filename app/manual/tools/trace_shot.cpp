@@ -50,14 +50,16 @@ bool EnterTchTestMode() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("trace-window.png");
+  const QString out =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("trace-window.png");
   const int kind = argc > 2 ? std::atoi(argv[2]) : 1;
   if (kind < 1 || kind > 6) {
     std::fprintf(stderr, "kestrova-trace-shot: the trace kind is 1 to 6\n");
     return 2;
   }
   if (!EnterTchTestMode()) {
-    std::fprintf(stderr, "kestrova-trace-shot: the simulated test set did not enter TCH test mode\n");
+    std::fprintf(stderr,
+                 "kestrova-trace-shot: the simulated test set did not enter TCH test mode\n");
     return 1;
   }
   kestrova::CTraceWnd wnd;
