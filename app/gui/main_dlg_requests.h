@@ -19,6 +19,7 @@
 #include "manual/manual_settings_dlg.h"
 #include "manual/mobile_info_wnd.h"
 #include "manual/tch_stored_settings_dlg.h"
+#include "manual/trace_wnd.h"
 #include "step_dialogs.h"
 
 namespace kestrova {
@@ -94,6 +95,8 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   // Requests 65 and 67 reach these through their own views.
   CMobileInfoWnd mobile_info_;
   CSmsWnd sms_;
+  // Requests 10-12: created hidden, shown by the loop's trace kind.
+  CTraceWnd trace_;
   // Requests 22, 23, 61, 62, 92 (its part), 121 and 122; 91.
   CManualSettingsDlg manual_settings_;
   TchSettingsDialogRunner tch_settings_;

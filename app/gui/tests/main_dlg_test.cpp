@@ -390,15 +390,19 @@ TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
 
   EXPECT_EQ(FindUiView<GoNogoView>(), static_cast<GoNogoView*>(&dlg->gonogo()));
 
-  // The comms trace window is not built: its request is answered and traced.
+  // The trace window is created hidden and serves its own requests.
+  TraceView* trace = FindUiView<TraceView>();
+  ASSERT_NE(trace, nullptr);
+  auto* trace_window = dynamic_cast<QWidget*>(trace);
+  ASSERT_NE(trace_window, nullptr);
+  EXPECT_FALSE(trace_window->isVisible());
   std::vector<std::string> traced;
   SetUiTraceSink([&](const std::string& line) { traced.push_back(line); });
   int sent = -1;
   OnWorker([&] { sent = UiCloseTrace(); });
   SetUiTraceSink(nullptr);
   EXPECT_EQ(sent, 1);
-  EXPECT_EQ(traced, std::vector<std::string>{"request 11 UIREQ_TRACE_CLOSE: no trace window "
-                                             "registered; answered as absent"});
+  EXPECT_EQ(traced, std::vector<std::string>{}) << "no longer answered as absent";
 
   dlg.reset();
   EXPECT_EQ(FindUiView<MainWindowView>(), nullptr);
@@ -409,6 +413,7 @@ TEST_F(MainDlgTest, Issue59_WindowsServeTheirOwnRequestsWhileTheyExist) {
   EXPECT_EQ(FindUiView<HandoffView>(), nullptr);
   EXPECT_EQ(FindUiView<ManagerLogView>(), nullptr);
   EXPECT_EQ(FindUiView<GoNogoView>(), nullptr);
+  EXPECT_EQ(FindUiView<TraceView>(), nullptr);
 }
 
 }  // namespace
