@@ -14,6 +14,7 @@
 #include "repair/completion_claim_forms.h"
 #include "repair/report_print.h"
 #include "printing_hooks.h"
+#include "claim_forms_dlgs.h"
 #include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
 
@@ -42,6 +43,10 @@ void CMainDlg::WireRepairTree() {
   menu_handlers_[ID_NORMAL_FONT] = [] { OnPrinterFont(1); };
   menu_handlers_[ID_LARGE_FONT] = [] { OnPrinterFont(2); };
   menu_handlers_[ID_HUGE_FONT] = [] { OnPrinterFont(3); };
+  menu_handlers_[ID_CONFIGURE_CLAIM_FORMS] = [] {
+    CConfigureFormsDlg dialog(OwnerWindow());
+    dialog.exec();
+  };
 }
 
 void CMainDlg::CompleteUnit(int with_dialog) { completion_->CompleteUnit(with_dialog); }

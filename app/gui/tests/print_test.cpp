@@ -226,6 +226,30 @@ TEST_F(PdfPrinting, ReportsInBothStyles) {
   EXPECT_NE(facts.text.find("Printed On:"), std::string::npos);
 }
 
+TEST_F(PdfPrinting, Issue36_PrintToFileWritesThePortFile) {
+  // A real printer's set-up with print to file on: the PDF goes to the
+  // file the port field names, not to the printer.
+  PrinterSystem system;
+  system.installed_printers = [] { return std::vector<std::string>{"Office Laser"}; };
+  system.make_device = [](const PrinterSetup& s) -> std::unique_ptr<PrintDevice> {
+    return std::make_unique<QtPrintDevice>(s);
+  };
+  SetPrinterSystem(std::move(system));
+  PrinterSetup setup;
+  setup.mode.device_name = "Office Laser";
+  setup.names = {"cups", "Office Laser", dir_.path() + "/port.pdf"};
+  setup.print_to_file = 1;
+  StoredPrinter(false) = {true, setup};
+  const int32_t saved = cfg::DraftReport;
+  cfg::DraftReport = 1;
+  RunRecord run;
+  EXPECT_EQ(PrintRunReport(run, false, false), 1);
+  cfg::DraftReport = saved;
+  PdfFacts facts = ReadPdf(setup.names.output);
+  EXPECT_EQ(facts.pages, 1);
+  EXPECT_NE(facts.text.find("Kestrova Report"), std::string::npos);
+}
+
 TEST_F(PdfPrinting, MissingStoredPrinterGivesTheBoxesInGoNogoMode) {
   PrinterSystem system;
   system.installed_printers = [] { return std::vector<std::string>{}; };

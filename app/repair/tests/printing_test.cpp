@@ -268,6 +268,39 @@ TEST_F(PrinterChoices, GoNogoWarnsOnlyForThePrintingItNeeds) {
   cfg::PrintWarrantyFormFail = saved_form;
 }
 
+TEST_F(PrinterChoices, FontCommandsStoreAllFourAlsoOnCancel) {
+  SetPrinterFonts(GetPrinterFont(0), GetPrinterFont(1), GetPrinterFont(2), GetPrinterFont(3));
+  const LogFont main_before = GetPrinterFont(kMainFont);
+  auto stored = [] {
+    kplatform::RegKey key;
+    EXPECT_EQ(kplatform::RegKey::Create(kplatform::Hive::kCurrentUser, AppRegistryKey(), &key), 0);
+    std::vector<LogFont> fonts;
+    for (const char* name : {"SmallFont", "MainFont", "LargeFont", "HugeFont"}) {
+      std::vector<uint8_t> bytes;
+      uint32_t type = 0;
+      if (key.QueryValue(name, &type, &bytes) == 0) {
+        if (auto font = DecodeLogFont(bytes)) fonts.push_back(*font);
+      }
+    }
+    return fonts;
+  };
+  OnPrinterFontCommand(kHugeFont, 96, [](LogFont*) { return false; });
+  std::vector<LogFont> fonts = stored();
+  ASSERT_EQ(fonts.size(), 4u) << "stored on Cancel too";
+  EXPECT_EQ(fonts[3].height, 280);
+  OnPrinterFontCommand(kMainFont, 96, [](LogFont* f) {
+    f->height = -15;
+    f->face_name = "Liberation Serif";
+    return true;
+  });
+  fonts = stored();
+  ASSERT_EQ(fonts.size(), 4u);
+  EXPECT_EQ(fonts[1].height, 110);
+  EXPECT_EQ(fonts[1].face_name, "Liberation Serif");
+  EXPECT_EQ(GetPrinterFont(kMainFont).height, 110);
+  SetPrinterFont(kMainFont, main_before);
+}
+
 // --- reports -------------------------------------------------------------------
 
 const std::string kHeading = "Kestrova Report\tPrinted On: Tuesday 15 December 2026, 08:00:00\t\t";
@@ -405,7 +438,7 @@ class RunReport : public PrinterChoices {
   int32_t saved_draft_ = 0;
 };
 
-TEST_F(RunReport, PrintedFailedOrWithoutPrinter) {
+TEST_F(RunReport, Issue36_PrintedFailedOrWithoutPrinter) {
   struct Case {
     const char* why;
     bool chosen;
