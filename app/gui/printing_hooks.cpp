@@ -118,7 +118,7 @@ std::optional<std::string> AskClaimFormFileName(QWidget* owner) {
 
 void InstallPrinting(std::function<QWidget*()> owner) {
   Owner() = std::move(owner);
-  InstallQtPrinterSystem();
+  InstallQtPrinterSystem([] { return OwnerWidget(); });
   InstallPrinterServices();
   ClaimPrinter() = std::make_unique<ClaimPrinterOutput>(
       [](std::optional<bool> landscape) { return OpenPrinterDC(true, false, landscape); });

@@ -144,7 +144,7 @@ void QtPrintDevice::FillRect(int left, int top, int right, int bottom) {
   painter_.fillRect(QRect(left, top, right - left, bottom - top), Qt::black);
 }
 
-void InstallQtPrinterSystem() {
+void InstallQtPrinterSystem(std::function<QWidget*()> owner) {
   PrinterSystem system;
   system.installed_printers = [] {
     std::vector<std::string> names;
@@ -156,9 +156,9 @@ void InstallQtPrinterSystem() {
   system.make_device = [](const PrinterSetup& setup) -> std::unique_ptr<PrintDevice> {
     return std::make_unique<QtPrintDevice>(setup);
   };
-  system.print_dialog = [](const std::string& caption, PrinterSetup* setup) {
+  system.print_dialog = [owner](const std::string& caption, PrinterSetup* setup) {
     QtPrintDevice device(*setup);
-    QPrintDialog dialog(&device.printer());
+    QPrintDialog dialog(&device.printer(), owner ? owner() : nullptr);
     dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 
 #include "core/config.h"
@@ -51,7 +52,8 @@ class QtPrintDevice final : public PrintDevice {
 bool PrintsToPdf(const PrinterSetup& setup);
 
 // The window side of the printer set-ups: the installed printers (CUPS and
-// ours), CPrintSetupDlg, and devices on QPrinter. Installed at start-up.
-void InstallQtPrinterSystem();
+// ours), CPrintSetupDlg (owned by `owner`'s window), and devices on
+// QPrinter. Installed at start-up.
+void InstallQtPrinterSystem(std::function<QWidget*()> owner = {});
 
 }  // namespace kestrova
