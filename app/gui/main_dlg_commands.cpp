@@ -36,6 +36,7 @@
 #include "service_windows.h"
 #include "step_dialogs.h"
 #include "unit_commands.h"
+#include "repair/report_print.h"
 
 namespace kestrova {
 
@@ -86,6 +87,9 @@ void CMainDlg::InstallCoreHooks() {
     ImportJobDetailsFromWorker(unit_services_, imei, typed_in);
   };
   unit_services_.run_notes_command = [] { (void)TheCurrentUnit().RunNotesCommand(); };
+  unit_services_.print_run_report = [](const RunRecord& run, int ask_printer, int progress) {
+    (void)PrintRunReport(run, ask_printer != 0, progress != 0);
+  };
   repair_hooks_ = std::make_unique<RepairHooks>(unit_services_);
   if (hints_wnd_ == nullptr) hints_wnd_ = new CHintsWnd([this] { UpdateCommandStates(); }, this);
   repair_hooks_->show_hints_window = [this](HintList hints, RunChain failures,
@@ -126,6 +130,7 @@ void CMainDlg::RemoveCoreHooks() {
   RunHooks().import_job_details = nullptr;
   repair_hooks_.reset();
   unit_services_.hide_hints = nullptr;
+  unit_services_.print_run_report = nullptr;
   RunHooks().reset_manual_state = nullptr;
   RemoveServiceWindowHooks();
   RunHooks().manual_mode_loop = nullptr;

@@ -12,6 +12,9 @@
 #include "details_page.h"
 #include "main_dlg.h"
 #include "repair/completion_claim_forms.h"
+#include "repair/report_print.h"
+#include "printing_hooks.h"
+#include "claim_forms_dlgs.h"
 #include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
 
@@ -34,6 +37,16 @@ void CMainDlg::WireRepairTree() {
   repair_tree_->function_keys = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
   completion_ = std::make_unique<MainCompletion>(*this);
   menu_handlers_[ID_DONE] = [this] { CompleteUnit(1); };
+  menu_handlers_[ID_PRINT_SETUP_REPORTS] = [] { OnPrintSetup(false); };
+  menu_handlers_[ID_PRINT_SETUP_FORMS] = [] { OnPrintSetup(true); };
+  menu_handlers_[ID_SMALL_FONT] = [] { OnPrinterFont(0); };
+  menu_handlers_[ID_NORMAL_FONT] = [] { OnPrinterFont(1); };
+  menu_handlers_[ID_LARGE_FONT] = [] { OnPrinterFont(2); };
+  menu_handlers_[ID_HUGE_FONT] = [] { OnPrinterFont(3); };
+  menu_handlers_[ID_CONFIGURE_CLAIM_FORMS] = [] {
+    CConfigureFormsDlg dialog(OwnerWindow());
+    dialog.exec();
+  };
 }
 
 void CMainDlg::CompleteUnit(int with_dialog) { completion_->CompleteUnit(with_dialog); }
@@ -52,11 +65,10 @@ MainCompletion::MainCompletion(CMainDlg& main) : main_(main) {
   services_.log_unit_data = [this](const DatalogRecord& unit) {
     if (main_.repair_hooks_) main_.repair_hooks_->sources().LogUnitData(unit);
   };
-  // Forms print to the engine's text targets only: no printer hook is
-  // installed yet.
   UseClaimFormEngine(&services_);
-  // Reports are not printed yet: nothing to print is no failure.
-  services_.print_run_report = [](const RunRecord&, bool, bool) { return true; };
+  services_.print_run_report = [](const RunRecord& run, bool ask_printer, bool progress) {
+    return PrintRunReport(run, ask_printer, progress) == 1;
+  };
 }
 
 void MainCompletion::UnitStarted() {

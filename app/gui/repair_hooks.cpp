@@ -12,6 +12,10 @@
 #include "core/ui_requests.h"
 #include "kplatform/paths.h"
 #include "startup_sequence.h"
+#include "printing_hooks.h"
+#include "claim_form_data_dlg.h"
+#include "repair/claim_form.h"
+#include "repair/printer_setup.h"
 
 namespace kestrova {
 
@@ -22,6 +26,16 @@ void InstallRepairConfigHooks() {
   SetManufacturerChooser([](const ImeiRefList& candidates) {
     return AskManufacturerChoice(OwnerWindow(), candidates);
   });
+  InstallPrinting([] { return OwnerWindow(); });
+  ClaimFormHooks hooks = GetClaimFormHooks();
+  hooks.prompt = [](const std::string& prompt) {
+    CClaimFormDataDlg dialog(OwnerWindow());
+    dialog.prompt = prompt;
+    dialog.DoModal();
+    return dialog.text;
+  };
+  SetClaimFormHooks(std::move(hooks));
+  AppHooks().check_gonogo_printers = [] { CheckGoNogoPrinters(); };
 }
 
 void RemoveRepairConfigHooks() {
@@ -29,6 +43,11 @@ void RemoveRepairConfigHooks() {
   AppHooks().free_repair_config = nullptr;
   RemoveRepairConfigServices();
   SetManufacturerChooser(nullptr);
+  RemovePrinting();
+  ClaimFormHooks hooks = GetClaimFormHooks();
+  hooks.prompt = nullptr;
+  SetClaimFormHooks(std::move(hooks));
+  AppHooks().check_gonogo_printers = nullptr;
 }
 
 RepairHooks::RepairHooks(UnitServices& services)

@@ -15,9 +15,15 @@
 
 namespace kestrova {
 
+class ClaimFormMessages;
+
 class ClaimFormOutput {
  public:
   virtual ~ClaimFormOutput() = default;
+
+  // The run's messages, for an output that shows its own failures; set
+  // when a run begins.
+  virtual void Attach(ClaimFormMessages* messages) { (void)messages; }
 
   // Output tags: each finishes the output in progress first.
   virtual bool Printer(std::optional<bool> landscape) = 0;

@@ -28,7 +28,9 @@ class ClaimFormRender final : public ClaimFormOutput {
 
   // `printer` renders the printer targets; without one they fail (29011).
   ClaimFormRender(ClaimFormMessages& messages, ClaimFormOutput* printer, AskFileName ask)
-      : messages_(messages), printer_(printer), ask_(std::move(ask)) {}
+      : messages_(messages), printer_(printer), ask_(std::move(ask)) {
+    if (printer_ != nullptr) printer_->Attach(&messages_);
+  }
 
   // EnsureFormOutput: with no output started, a "<printer" without
   // orientation. False when starting it failed.
