@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -13,10 +14,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
 #include <deque>
 
 #include "gswdll32/gsw_message.h"
 #include "kui/message_box.h"
+#include "kui/test_mode.h"
 
 namespace kmorv {
 namespace {
@@ -180,6 +183,13 @@ class QtGraphFrame final : public GraphFrame {
 QtGraphWindows::QtGraphWindows() {
   InstallGraphWindows(this);
   SetGraphBindingHooks({[](const std::string& caption, const std::string& text) {
+                          // Nobody can answer a box on the offscreen platform
+                          // unless a test scripts it.
+                          if (QGuiApplication::platformName() == "offscreen" &&
+                              kui::ScriptedUi::Active() == nullptr) {
+                            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+                            return;
+                          }
                           kui::MessageBox(nullptr, QString::fromStdString(text),
                                           QString::fromStdString(caption), kui::MB_OK);
                         },

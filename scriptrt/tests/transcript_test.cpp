@@ -118,7 +118,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 97);  // the 97 keywords the run-time has so far
+  EXPECT_EQ(later, kKeywordCount - 113);  // the 113 keywords the run-time has so far
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -118,6 +120,15 @@ TEST_F(GswView, PicturesInSvgAndNoneWithoutAFileName) {
   }
   EXPECT_EQ(GSPicWrite(0, 0, 0, 0, 4, 0, ""), -1);
   EXPECT_EQ(GSPicWrite(0, 0, 0, 0, 7, 0, (dir.path() + "/x").c_str()), -1);
+}
+
+TEST_F(GswView, CopyPutsThePictureOnTheClipboard) {
+  DrawBars(1, 1, {4}, {12});
+  QGuiApplication::clipboard()->clear();
+  ASSERT_EQ(GSClipWrite(0, 0, 0, 0, 7, 0), 0);
+  const QImage image = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(image.size(), QSize(400, 300));
+  EXPECT_EQ(QColor(image.pixel(Mapped(0.5, 2))), QColor(255, 0, 0));
 }
 
 TEST_F(GswView, AClickOnAHotPointPostsThePointAndGroup) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,34 @@ TEST_F(GraphCommands, WithoutTheLibraryGraphOpenShowsFourBoxesAndFails) {
   EXPECT_EQ(boxes, expected);
   EXPECT_EQ(windows.log.back(), "20481 destroyed");
   EXPECT_TRUE(GraphList().empty());
+}
+
+TEST_F(GraphCommands, WrappersGiveTheFailureValueOfTheirKind) {
+  struct Hooks {
+    const char* why;
+    std::function<std::unique_ptr<kplatform::Module>(std::string_view)> load;
+    size_t boxes;  // shown by the six calls
+  };
+  const Hooks kRows[] = {
+      {"no library: a box each time", [](std::string_view) { return std::unique_ptr<kplatform::Module>(); }, 6},
+      {"a library without the entries: no box",
+       [](std::string_view) { return kplatform::LoadModule("tolvex32"); }, 0},
+  };
+  for (const Hooks& r : kRows) {
+    SCOPED_TRACE(r.why);
+    ResetGraphBinding();
+    boxes.clear();
+    SetGraphBindingHooks({[this](const std::string& c, const std::string& t) { boxes.push_back(c + ": " + t); },
+                          r.load});
+    EXPECT_EQ(gs::GSGetPrnWid(1), -1.0);
+    EXPECT_EQ(gs::GSGetPrnHt(1), -1.0);
+    EXPECT_EQ(gs::GSGetAXExt(0), -1.0);
+    EXPECT_EQ(gs::AGInfo(0), -1.0);
+    EXPECT_EQ(gs::AGOpen(), -1);
+    EXPECT_EQ(gs::GSWinHandle(1), -1);
+    EXPECT_EQ(boxes.size(), r.boxes);
+  }
+  EXPECT_EQ(GraphicsServerName(), "GSWDLL32.DLL") << "tolvex32 reports Windows NT 4.0";
 }
 
 TEST_F(GraphCommands, NoWindowSystemNoGraphWindow) {
