@@ -68,10 +68,11 @@ class GraphWindowsOnQt : public ::testing::Test {
 };
 
 TEST_F(GraphWindowsOnQt, ABarGraphShowsItsBarsInDataOrder) {
-  EXPECT_EQ(Run(R"k((SET d[3] 0) (SET d[0] 3) (SET d[1] 1) (SET d[2] 4) (SET d[3] 2) (SET c "lblue")
-                    (PRINT (GRAPHOPEN "Bars")) (GRAPHDATA 1 4 d) (GRAPHCOLOUR c)
-                    (PRINT (GRAPHUPDATE "bar")))k"),
-            "10");
+  const std::string out = Run(R"k((SET d[3] 0) (SET d[0] 3) (SET d[1] 1) (SET d[2] 4) (SET d[3] 2)
+      (SET c "lblue") (SET id (GRAPHOPEN "Bars")) (GRAPHDATA 1 4 d) (GRAPHCOLOUR c)
+      (PRINT (GRAPHUPDATE "bar") (GRAPHSELECT id)))k");
+  ASSERT_NE(CurrentGraph(), nullptr);
+  EXPECT_EQ(out, "0" + std::to_string(CurrentGraph()->id)) << "GRAPHSELECT gives the id GRAPHOPEN gave";
   Serve();
   QMainWindow* frame = GraphFrameWindow("Bars");
   ASSERT_NE(frame, nullptr);
