@@ -135,27 +135,27 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"WINPRINTFILE", CmdNotYet, 0},  // 126
     {"WINMENU", CmdNotYet, 0},  // 127
     {"WINDIRLIST", CmdNotYet, 0},  // 128
-    {"GRAPHOPEN", CmdNotYet, 0},  // 129
-    {"GRAPHCLOSE", CmdNotYet, 0},  // 130
-    {"GRAPHSELECT", CmdNotYet, 0},  // 131
-    {"GRAPHUPDATE", CmdNotYet, 0},  // 132
-    {"GRAPHDATA", CmdNotYet, 0},  // 133
-    {"GRAPHINDEX", CmdNotYet, 5},  // 134
-    {"GRAPHTITLE", CmdNotYet, 0},  // 135
-    {"GRAPHAXIS", CmdNotYet, 0},  // 136
-    {"GRAPHSYM", CmdNotYet, 1},  // 137
-    {"GRAPHNAMES", CmdNotYet, 4},  // 138
-    {"GRAPHKEY", CmdNotYet, 4},  // 139
-    {"GRAPHCOLOUR", CmdNotYet, 2},  // 140
-    {"GRAPHLABELS", CmdNotYet, 3},  // 141
-    {"GRAPHINFO", CmdNotYet, 0},  // 142
-    {"GRAPHLINE", CmdNotYet, 0},  // 143
+    {"GRAPHOPEN", CmdGraphOpen, 0},  // 129
+    {"GRAPHCLOSE", CmdGraphClose, 0},  // 130
+    {"GRAPHSELECT", CmdGraphSelect, 0},  // 131
+    {"GRAPHUPDATE", CmdGraphUpdate, 0},  // 132
+    {"GRAPHDATA", CmdGraphData, 0},  // 133
+    {"GRAPHINDEX", CmdGraphArray, 5},  // 134
+    {"GRAPHTITLE", CmdGraphTitle, 0},  // 135
+    {"GRAPHAXIS", CmdGraphAxis, 0},  // 136
+    {"GRAPHSYM", CmdGraphArray, 1},  // 137
+    {"GRAPHNAMES", CmdGraphArray, 4},  // 138
+    {"GRAPHKEY", CmdGraphArray, 4},  // 139
+    {"GRAPHCOLOUR", CmdGraphArray, 2},  // 140
+    {"GRAPHLABELS", CmdGraphArray, 3},  // 141
+    {"GRAPHINFO", CmdGraphInfo, 0},  // 142
+    {"GRAPHLINE", CmdGraphLine, 0},  // 143
     {"CARFTRANS", CmdCarftrans, 0},  // 144
     {"MKDIR", CmdMkdir, 0},  // 145
     {"RENAME", CmdRename, 0},  // 146
     {"DELETE", CmdDelete, 0},  // 147
     {"DBSYNC", CmdDbsync, 0},  // 148
-    {"GRAPHPRINT", CmdNotYet, 0},  // 149
+    {"GRAPHPRINT", CmdGraphPrint, 0},  // 149
 };
 
 int LookupKeyword(std::string_view name) {

@@ -95,6 +95,18 @@ int CmdSfile(Runtime& rt, ValueNode* args, int op);
 int CmdSinput(Runtime& rt, ValueNode* args, int op);
 // SLEEP (pump.cpp).
 int CmdSleep(Runtime& rt, ValueNode* args, int op);
+// Graphs (graph_commands.cpp).
+int CmdGraphOpen(Runtime& rt, ValueNode* args, int op);
+int CmdGraphClose(Runtime& rt, ValueNode* args, int op);
+int CmdGraphSelect(Runtime& rt, ValueNode* args, int op);
+int CmdGraphUpdate(Runtime& rt, ValueNode* args, int op);
+int CmdGraphData(Runtime& rt, ValueNode* args, int op);
+int CmdGraphArray(Runtime& rt, ValueNode* args, int op);
+int CmdGraphTitle(Runtime& rt, ValueNode* args, int op);
+int CmdGraphAxis(Runtime& rt, ValueNode* args, int op);
+int CmdGraphInfo(Runtime& rt, ValueNode* args, int op);
+int CmdGraphLine(Runtime& rt, ValueNode* args, int op);
+int CmdGraphPrint(Runtime& rt, ValueNode* args, int op);
 // A keyword whose command this build does not have yet: ends the run with a
 // fatal message naming it, never a silent success.
 int CmdNotYet(Runtime& rt, ValueNode* args, int op);

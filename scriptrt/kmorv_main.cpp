@@ -17,6 +17,7 @@
 #include "command_line.h"
 #include "driver.h"
 #include "errors.h"
+#include "graph_window.h"
 #include "kui/message_box.h"
 #include "qt_pump.h"
 #include "runtime.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QtMessages);
   QApplication app(argc, argv);
   krecdb::DbInit();
+  kmorv::QtGraphWindows graph_windows;
   ProgramWindow window(cl);
   kmorv::DriverIo io;
   io.listening = SayListening;

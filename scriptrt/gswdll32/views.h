@@ -1,0 +1,70 @@
+// The library's state behind the C entries: the session, the views (child
+// widgets of the caller's windows), the current view, the chart being built
+// and the printer job. One instance per process, used on the GUI thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+#include "chart.h"
+
+class QPrinter;
+class QPainter;
+
+namespace gsw {
+
+class ViewWidget;
+
+struct View {
+  QPointer<ViewWidget> widget;
+  bool shown = false;  // a chart was drawn since the last clear
+  Chart chart;
+  std::vector<AbsLine> lines;
+  int paint_mode = 5;  // 4 bitmap, 5 picture
+  bool hot = false;
+  QPointer<QWidget> notify;
+  int32_t message = 0;
+};
+
+struct Server {
+  bool open = false;
+  std::map<int32_t, View> views;
+  int32_t current = -1;
+  int32_t next_id = 1;
+  // The chart between AGOpen and AGClose.
+  bool building = false;
+  Chart chart;
+  bool hot = false;
+  QPointer<QWidget> notify;
+  int32_t message = 0;
+  int hold = 0;  // GSWinPaint(2) holds repainting back
+  // The printer job between GSOpenPrn and GSClosePrn.
+  std::unique_ptr<QPrinter> printer;
+  QRectF print_rect;  // in millimetres on the page
+
+  // The current view when its window still exists; else nullptr.
+  View* Current();
+  View* Find(int32_t id);
+  void Repaint(View& view);
+};
+
+Server& TheServer();
+
+// A view's window: paints its chart and turns a click on a data point into
+// the notify message.
+class ViewWidget final : public QWidget {
+ public:
+  ViewWidget(QWidget* parent, int32_t id);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  int32_t id_;
+};
+
+}  // namespace gsw
