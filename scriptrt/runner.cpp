@@ -26,6 +26,7 @@ int RunScript(const ScriptRun& run) {
   options.call_after_forms = !run.call.empty();
   options.open_library = run.open_library;
   options.pump = run.pump;
+  options.windows = run.windows;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());
