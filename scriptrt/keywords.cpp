@@ -122,19 +122,19 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"LOADPREV", CmdLoad, kOpLoadPrev},  // 113
     {"DBFLAGS", CmdDbflags, 0},  // 114
     {"DBTIME", CmdDbtime, 0},  // 115
-    {"DIALOG", CmdNotYet, 0},  // 116
-    {"SETDIALOGITEM", CmdNotYet, 1},  // 117
-    {"SETDIALOGLIST", CmdNotYet, 2},  // 118
-    {"GETDIALOGITEM", CmdNotYet, 0},  // 119
-    {"SETDIALOGSTATE", CmdNotYet, 0},  // 120
-    {"CHECKDIALOG", CmdNotYet, 0},  // 121
-    {"MESSAGEBOX", CmdNotYet, 0},  // 122
-    {"MESSAGEBEEP", CmdNotYet, 0},  // 123
-    {"WINOPENFILE", CmdNotYet, 1},  // 124
-    {"WINSAVEFILE", CmdNotYet, 2},  // 125
-    {"WINPRINTFILE", CmdNotYet, 0},  // 126
-    {"WINMENU", CmdNotYet, 0},  // 127
-    {"WINDIRLIST", CmdNotYet, 0},  // 128
+    {"DIALOG", CmdDialog, 0},  // 116
+    {"SETDIALOGITEM", CmdSetDialogItem, 1},  // 117
+    {"SETDIALOGLIST", CmdSetDialogItem, 2},  // 118
+    {"GETDIALOGITEM", CmdGetDialogItem, 0},  // 119
+    {"SETDIALOGSTATE", CmdSetDialogState, 0},  // 120
+    {"CHECKDIALOG", CmdCheckDialog, 0},  // 121
+    {"MESSAGEBOX", CmdMessagebox, 0},  // 122
+    {"MESSAGEBEEP", CmdMessagebeep, 0},  // 123
+    {"WINOPENFILE", CmdWinfile, 1},  // 124
+    {"WINSAVEFILE", CmdWinfile, 2},  // 125
+    {"WINPRINTFILE", CmdWinprintfile, 0},  // 126
+    {"WINMENU", CmdWinmenu, 0},  // 127
+    {"WINDIRLIST", CmdWindirlist, 0},  // 128
     {"GRAPHOPEN", CmdGraphOpen, 0},  // 129
     {"GRAPHCLOSE", CmdGraphClose, 0},  // 130
     {"GRAPHSELECT", CmdGraphSelect, 0},  // 131

@@ -93,6 +93,18 @@ int CmdFstat(Runtime& rt, ValueNode* args, int op);
 int CmdCarftrans(Runtime& rt, ValueNode* args, int op);
 int CmdSfile(Runtime& rt, ValueNode* args, int op);
 int CmdSinput(Runtime& rt, ValueNode* args, int op);
+// Dialogs, menus, message boxes and common dialogs (window_commands.cpp).
+int CmdDialog(Runtime& rt, ValueNode* args, int op);
+int CmdSetDialogItem(Runtime& rt, ValueNode* args, int op);
+int CmdGetDialogItem(Runtime& rt, ValueNode* args, int op);
+int CmdSetDialogState(Runtime& rt, ValueNode* args, int op);
+int CmdCheckDialog(Runtime& rt, ValueNode* args, int op);
+int CmdWinmenu(Runtime& rt, ValueNode* args, int op);
+int CmdMessagebox(Runtime& rt, ValueNode* args, int op);
+int CmdMessagebeep(Runtime& rt, ValueNode* args, int op);
+int CmdWinfile(Runtime& rt, ValueNode* args, int op);
+int CmdWinprintfile(Runtime& rt, ValueNode* args, int op);
+int CmdWindirlist(Runtime& rt, ValueNode* args, int op);
 // SLEEP (pump.cpp).
 int CmdSleep(Runtime& rt, ValueNode* args, int op);
 // Graphs (graph_commands.cpp).

@@ -45,6 +45,7 @@ int RunScript(const ScriptRun& run) {
     }
   } closer{scratch, scratch_name};
   options.scratch = scratch;
+  options.windows = run.windows;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());

@@ -21,6 +21,7 @@ struct ScriptRun {
   std::string call;                // run by name after the forms ("--call")
   LibraryOpen open_library;        // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;            // empty: the headless pump
+  ScriptWindows* windows = nullptr;  // empty: no dialogs, menus or boxes
 };
 
 // Sets the interrupt request of the script that RunScript is running, as

@@ -14,6 +14,7 @@
 #include "matcher.h"
 #include "pump.h"
 #include "script_files.h"
+#include "script_windows.h"
 
 namespace kmorv {
 namespace {
@@ -110,6 +111,7 @@ void Runtime::PollMessages(bool force) {
   if (++poll_count_ <= kPollEvery && !force) return;
   poll_count_ = 0;
   pump_->Drain();
+  if (options_.windows != nullptr) options_.windows->ServeEvents(*this);
   if (interrupt_requested_) HandleInterrupt();
 }
 

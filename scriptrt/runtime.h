@@ -33,6 +33,7 @@ namespace kmorv {
 
 class Pump;
 class CompiledPattern;
+class ScriptWindows;
 struct ScriptFiles;
 struct DatabaseState;
 
@@ -93,6 +94,8 @@ struct RunOptions {
   // The scratch file of the database commands (not owned); empty: one is
   // made on first use.
   std::FILE* scratch = nullptr;
+  // Dialogs, menus and boxes (script_windows.h); empty: none to show.
+  ScriptWindows* windows = nullptr;
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -247,5 +250,15 @@ int32_t CInteger(const char* text);
 // A double truncated toward zero into 32 bits; out of range gives INT32_MIN,
 // as the x86 conversion does.
 int32_t TruncateToInt32(double value);
+
+// One value that a command stores into an array variable.
+struct ScriptValue {
+  NodeKind kind = kInteger;  // kInteger or kString
+  int32_t integer = 0;
+  std::string text;
+};
+// Stores `values` into elements 0, 1, ... of `var` and makes the upper index
+// the count minus 1 (0 when there are none); uses the ResultCell.
+void StoreArray(Runtime& rt, ScriptVariable* var, const std::vector<ScriptValue>& values);
 
 }  // namespace kmorv

@@ -266,6 +266,19 @@ int IncDec(Runtime& rt, ValueNode* element, ValueNode* amount_node, int op) {
 
 }  // namespace
 
+void StoreArray(Runtime& rt, ScriptVariable* var, const std::vector<ScriptValue>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    ValueNode* element = WalkToElement(rt, var, static_cast<uint32_t>(i));
+    if (values[i].kind == kString) {
+      rt.result().text = values[i].text;
+    } else {
+      rt.result().integer = values[i].integer;
+    }
+    rt.StoreResult(element, values[i].kind, var);
+  }
+  *var->extent = values.empty() ? 0 : static_cast<int32_t>(values.size() - 1);
+}
+
 int CmdSet(Runtime& rt, ValueNode* args, int op) {
   if (args == nullptr) return rt.Fail("No parameters");
   Target target;

@@ -115,7 +115,7 @@ TEST(Transcript, KeywordsOfLaterStepsEndTheRunNamingThemselves) {
     EXPECT_EQ(t.err, name + " not available in this version\n");
     EXPECT_EQ(t.code, -1);
   }
-  EXPECT_EQ(later, kKeywordCount - 136);  // the 136 keywords the run-time has so far
+  EXPECT_EQ(later, 0);  // every keyword has its command now
 }
 
 TEST(Transcript, TraceShowsTheLastFailure) {
