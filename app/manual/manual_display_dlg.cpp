@@ -180,6 +180,27 @@ QHBoxLayout* MarkRow(const std::array<QWidget*, 2>& marks) {
   return row;
 }
 
+// A row's gauge with its tick marks and limit texts below it.
+QVBoxLayout* BuildGauge(QWidget* group, const ValueRow& row, const std::function<void(int, QWidget*)>& register_control,
+                        std::map<int, kui::CGauge*>& gauges) {
+  auto* box = new QVBoxLayout;
+  auto* gauge = new kui::CGauge(group);
+  gauge->setProperty("controlId", row.gauge);
+  gauges[row.gauge] = gauge;
+  register_control(row.gauge, gauge);
+  box->addWidget(gauge);
+  std::array<QWidget*, 2> marks{Label("'", group), row.upper ? Label("'", group) : nullptr};
+  std::array<QWidget*, 2> limits{new QLabel(group), row.upper ? new QLabel(group) : nullptr};
+  for (size_t k = 0; k < 2; ++k) {
+    if (marks[k] && row.ticks[k]) register_control(row.ticks[k], marks[k]);
+  }
+  register_control(row.lower, limits[0]);
+  if (row.upper) register_control(row.upper, limits[1]);
+  box->addLayout(MarkRow(marks));
+  box->addLayout(MarkRow(limits));
+  return box;
+}
+
 }  // namespace
 
 void CManualDisplayDlg::BuildWidgets() {
@@ -229,6 +250,7 @@ void CManualDisplayDlg::BuildWidgets() {
 }
 
 void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
+  const auto registrar = [this](int id, QWidget* w) { RegisterControl(id, w); };
   const LayoutSpec& spec = SpecOf(kind_);
   const bool tx = kind_ == ManualLayoutKind::kTxExpanded;
   auto* grid = new QGridLayout(group);
@@ -256,25 +278,7 @@ void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
     grid->addWidget(label, r, 0);
     grid->addWidget(value, r, 1);
     grid->addWidget(picture, r, 2);
-    if (row.gauge) {
-      auto* box = new QVBoxLayout;
-      auto* gauge = new kui::CGauge(group);
-      gauge->setProperty("controlId", row.gauge);
-      gauges_[row.gauge] = gauge;
-      RegisterControl(row.gauge, gauge);
-      box->addWidget(gauge);
-      std::array<QWidget*, 2> marks{Label("'", group), row.upper ? Label("'", group) : nullptr};
-      std::array<QWidget*, 2> limits{new QLabel(group),
-                                     row.upper ? new QLabel(group) : nullptr};
-      for (size_t k = 0; k < 2; ++k) {
-        if (marks[k] && row.ticks[k]) RegisterControl(row.ticks[k], marks[k]);
-      }
-      RegisterControl(row.lower, limits[0]);
-      if (row.upper) RegisterControl(row.upper, limits[1]);
-      box->addLayout(MarkRow(marks));
-      box->addLayout(MarkRow(limits));
-      grid->addLayout(box, r, 3);
-    }
+    if (row.gauge) grid->addLayout(BuildGauge(group, row, registrar, gauges_), r, 3);
   }
   if (tx) {
     auto* power = new QLabel(group);
@@ -288,6 +292,7 @@ void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
 }
 
 void CManualDisplayDlg::BuildRxGroup(QWidget* group) {
+  const auto registrar = [this](int id, QWidget* w) { RegisterControl(id, w); };
   const LayoutSpec& spec = SpecOf(kind_);
   auto* grid = new QGridLayout(group);
   for (size_t i = 0; i < kRxRowCount; ++i) {
@@ -316,25 +321,7 @@ void CManualDisplayDlg::BuildRxGroup(QWidget* group) {
     }
     RegisterControl(row.extra, extra);
     grid->addWidget(extra, r, 4);
-    if (row.gauge) {
-      auto* box = new QVBoxLayout;
-      auto* gauge = new kui::CGauge(group);
-      gauge->setProperty("controlId", row.gauge);
-      gauges_[row.gauge] = gauge;
-      RegisterControl(row.gauge, gauge);
-      box->addWidget(gauge);
-      std::array<QWidget*, 2> marks{Label("'", group), row.upper ? Label("'", group) : nullptr};
-      std::array<QWidget*, 2> limits{new QLabel(group),
-                                     row.upper ? new QLabel(group) : nullptr};
-      for (size_t k = 0; k < 2; ++k) {
-        if (marks[k] && row.ticks[k]) RegisterControl(row.ticks[k], marks[k]);
-      }
-      RegisterControl(row.lower, limits[0]);
-      if (row.upper) RegisterControl(row.upper, limits[1]);
-      box->addLayout(MarkRow(marks));
-      box->addLayout(MarkRow(limits));
-      grid->addLayout(box, r, 3);
-    }
+    if (row.gauge) grid->addLayout(BuildGauge(group, row, registrar, gauges_), r, 3);
   }
   grid->setColumnStretch(3, 1);
 }

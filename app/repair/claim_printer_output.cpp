@@ -151,66 +151,23 @@ bool ClaimPrinterOutput::Text(const std::string& text) {
   }
 }
 
-// One piece without line ends, word by word at the selected font's widths.
-// A word wider than the area is cut to what fits; where not one character
-// fits, the rest of the piece is dropped.
 void ClaimPrinterOutput::Place(std::string_view piece, int* start_column, bool* first_word) {
-  const int left = current_->left;
-  const int right = current_->right;
-  if (!piece.empty() && piece[0] == ' ' && x_ == left) {
-    size_t keep = piece.find_first_not_of(" \t\r\n\f\v");
-    piece.remove_prefix(keep == std::string_view::npos ? piece.size() : keep);
-  }
-  std::string pending;
-  bool pending_blank = false;
-  bool have_pending = false;
-  size_t pos = 0;
-  for (;;) {
-    std::string word;
-    bool blank_follows = false;
-    if (have_pending) {
-      word = std::move(pending);
-      blank_follows = pending_blank;
-      have_pending = false;
-    } else {
-      if (pos > piece.size()) return;
-      size_t blank = piece.find(' ', pos);
-      blank_follows = blank != std::string_view::npos;
-      size_t end = blank_follows ? blank : piece.size();
-      word.assign(piece.substr(pos, end - pos));
-      pos = end + 1;
-    }
-    const int width = device_->TextWidth(word);
-    if (x_ + width > right + 1) {
-      if (x_ > left) {
-        x_ = left;
-        y_ += line_height_;
-        if (*first_word) *start_column = left;
-      } else {
-        size_t fits = 0;
-        while (fits < word.size() &&
-               x_ + device_->TextWidth(std::string_view(word).substr(0, fits + 1)) <= right + 1) {
-          ++fits;
-        }
-        if (fits == 0) return;
-        device_->DrawText(x_, y_, std::string_view(word).substr(0, fits));
-        x_ += device_->TextWidth(std::string_view(word).substr(0, fits));
-        *first_word = false;
-        word.erase(0, fits);
-      }
-      pending = std::move(word);
-      pending_blank = blank_follows;
-      have_pending = true;
-      continue;
-    }
-    if (!word.empty()) device_->DrawText(x_, y_, word);
-    x_ += width;
-    if (blank_follows) {
-      device_->DrawText(x_, y_, " ");
-      x_ += device_->TextWidth(" ");
-    }
-    *first_word = false;
-  }
+  FlowWords(piece, current_->left, current_->right, &x_, *this, start_column, first_word);
+}
+
+void ClaimPrinterOutput::Draw(int x, std::string_view text) {
+  if (!text.empty()) device_->DrawText(x, y_, text);
+}
+
+int ClaimPrinterOutput::Blank(int x) {
+  device_->DrawText(x, y_, " ");
+  return device_->TextWidth(" ");
+}
+
+size_t ClaimPrinterOutput::Fits(int x, int right, std::string_view word) {
+  size_t fits = 0;
+  while (fits < word.size() && x + device_->TextWidth(word.substr(0, fits + 1)) <= right + 1) ++fits;
+  return fits;
 }
 
 bool ClaimPrinterOutput::Break() {

@@ -13,11 +13,12 @@
 #include "repair/claim_messages.h"
 #include "repair/claim_output.h"
 #include "repair/claim_text_layout.h"
+#include "repair/claim_word_flow.h"
 #include "repair/print_device.h"
 
 namespace kestrova {
 
-class ClaimPrinterOutput final : public ClaimFormOutput {
+class ClaimPrinterOutput final : public ClaimFormOutput, private WordFlowTarget {
  public:
   // OpenPrinterDC for claim forms with the orientation wish; null: none.
   using OpenDevice = std::function<std::unique_ptr<PrintDevice>(std::optional<bool> landscape)>;
@@ -68,6 +69,12 @@ class ClaimPrinterOutput final : public ClaimFormOutput {
   void SelectFormFont();
   void LineDown(int lines);
   void Place(std::string_view piece, int* start_column, bool* first_word);
+  // WordFlowTarget at the selected font's widths.
+  int Width(std::string_view text) override { return device_->TextWidth(text); }
+  void Draw(int x, std::string_view text) override;
+  int Blank(int x) override;
+  size_t Fits(int x, int right, std::string_view word) override;
+  void NewLine() override { y_ += line_height_; }
   bool Graphic() const { return mode_ == Mode::kGraphic && current_ != nullptr; }
 
   OpenDevice open_;

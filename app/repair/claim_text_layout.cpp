@@ -51,56 +51,13 @@ void ClaimTextLayout::Text(std::string_view text) {
   }
 }
 
-// One piece without line ends, word by word. A word wider than the area is
-// cut at its width; an area without room drops the rest of the piece.
 void ClaimTextLayout::Place(std::string_view piece, int* start_column, bool* first_word) {
-  const int left = current_->left;
-  const int right = current_->right;
-  if (!piece.empty() && piece[0] == ' ' && x_ == left) {
-    size_t keep = piece.find_first_not_of(" \t\r\n\f\v");
-    piece.remove_prefix(keep == std::string_view::npos ? piece.size() : keep);
-  }
-  std::string pending;  // a moved word, or the rest of a cut one, placed next
-  bool pending_blank = false;
-  bool have_pending = false;
-  size_t pos = 0;
-  for (;;) {
-    std::string word;
-    bool blank_follows = false;
-    if (have_pending) {
-      word = std::move(pending);
-      blank_follows = pending_blank;
-      have_pending = false;
-    } else {
-      if (pos > piece.size()) return;
-      size_t blank = piece.find(' ', pos);
-      blank_follows = blank != std::string_view::npos;
-      size_t end = blank_follows ? blank : piece.size();
-      word.assign(piece.substr(pos, end - pos));
-      pos = end + 1;
-    }
-    if (x_ + static_cast<int>(word.size()) > right + 1) {
-      if (x_ > left) {
-        x_ = left;
-        ++y_;
-        if (*first_word) *start_column = left;
-      } else {
-        const int room = right - left + 1;
-        if (room <= 0) return;
-        Put(x_, y_, std::string_view(word).substr(0, static_cast<size_t>(room)));
-        x_ += room;
-        *first_word = false;
-        word.erase(0, static_cast<size_t>(room));
-      }
-      pending = std::move(word);
-      pending_blank = blank_follows;
-      have_pending = true;
-      continue;
-    }
-    Put(x_, y_, word);
-    x_ += static_cast<int>(word.size()) + (blank_follows ? 1 : 0);
-    *first_word = false;
-  }
+  FlowWords(piece, current_->left, current_->right, &x_, *this, start_column, first_word);
+}
+
+size_t ClaimTextLayout::Fits(int x, int right, std::string_view word) {
+  const int room = right - x + 1;
+  return room <= 0 ? 0 : std::min(word.size(), static_cast<size_t>(room));
 }
 
 void ClaimTextLayout::Break() {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "repair/claim_word_flow.h"
+
 namespace kestrova {
 
 struct ClaimTextArea {
@@ -37,7 +39,7 @@ struct ClaimTextArea {
   ClaimTextArea* outer = nullptr;
 };
 
-class ClaimTextLayout {
+class ClaimTextLayout : private WordFlowTarget {
  public:
   // Shows the warning that a column does not fit (29057): current line,
   // requested width, width available.
@@ -70,6 +72,12 @@ class ClaimTextLayout {
 
  private:
   void Place(std::string_view piece, int* start_column, bool* first_word);
+  // WordFlowTarget: one character a column; the blank is left as it is.
+  int Width(std::string_view text) override { return static_cast<int>(text.size()); }
+  void Draw(int x, std::string_view text) override { Put(x, y_, text); }
+  int Blank(int /*x*/) override { return 1; }
+  size_t Fits(int x, int right, std::string_view word) override;
+  void NewLine() override { ++y_; }
   void Put(int column, int line, std::string_view word);
 
   std::unique_ptr<ClaimTextArea> page_;
