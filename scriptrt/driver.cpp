@@ -12,6 +12,7 @@
 #include "pump.h"
 #include "runtime.h"
 #include "scratch_file.h"
+#include "script_windows.h"
 #include "socket_slot.h"
 #include "telnet_console.h"
 
@@ -52,8 +53,31 @@ RunOptions OptionsFor(const CommandLine& cl, const DriverIo& io, std::FILE* scra
   if (io.window != nullptr) {
     options.pump = io.window->pump();
     options.fatal_box = [window = io.window](const std::string& message) { window->FatalBox(message); };
+    options.windows = io.window->script_windows();
   }
   return options;
+}
+
+// Each run starts without the dialogs and menu items of the one before.
+void StartRun(const DriverIo& io) {
+  ScriptWindows* windows = io.window == nullptr ? nullptr : io.window->script_windows();
+  if (windows == nullptr) return;
+  windows->CloseAllDialogs();
+  windows->DeleteAllMenuItems();
+}
+
+// Window mode once the function returned: each chosen script menu item runs
+// its function from the idle window, until the person quits or a fatal error
+// or EXIT ends the program.
+int ServeMenus(Runtime& rt, const DriverIo& io) {
+  while (const std::optional<ChosenFunction> chosen = io.window->WaitForChoice()) {
+    io.window->EnterRunning(rt, chosen->title);
+    const int code = rt.RunMenuFunction(chosen->name, io.err);
+    EnterIdle(io, rt);
+    if (ScriptWindows* windows = io.window->script_windows()) windows->CloseAllDialogs();
+    if (code != 0 || rt.ended()) return code;
+  }
+  return 0;
 }
 
 // The run-time's loop with no forms: runs the pending function, if any.
@@ -75,14 +99,14 @@ int RunWindowMode(const CommandLine& cl, const DriverIo& io, std::FILE* scratch)
     return RunPending(rt, cl, io);
   }
   rt.console().set_window_row(io.window->console());
+  StartRun(io);
   io.window->EnterRunning(rt, cl.function);
   const int code = RunPending(rt, cl, io);
   EnterIdle(io, rt);
   // A fatal error or EXIT ends the program; a function that returned leaves
   // the window open until the person quits.
   if (code != 0 || rt.ended()) return code;
-  io.window->WaitForQuit();
-  return 0;
+  return ServeMenus(rt, io);
 }
 
 // One client's session. Returns the run-time's exit code, 0 also when the
@@ -95,6 +119,7 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io, st
     return rt.WaitForSocket(fd, events, deadline);
   });
   rt.console().set_server_row(console.Driver());
+  StartRun(io);
   if (io.window != nullptr) {
     io.window->ServerTitle(true);
     io.window->EnterRunning(rt, {});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace kmorv {
 
 class Pump;
 class Runtime;
+class ScriptWindows;
+
+// A script menu item the person chose: its function and the title's text.
+struct ChosenFunction {
+  std::string name;
+  std::string title;
+};
 
 // What the program's main window does for the driver. The driver itself
 // stays free of any window system; without a window it runs headless.
@@ -34,6 +42,15 @@ class DriverWindow {
   virtual void ServerTitle(bool running) = 0;
   // Window mode after the run: serves the window until the person quits.
   virtual void WaitForQuit() = 0;
+  // Window mode after the run, with script menus: serves the window until
+  // the person quits (none) or chooses a script item that has a function.
+  virtual std::optional<ChosenFunction> WaitForChoice() {
+    WaitForQuit();
+    return std::nullopt;
+  }
+  // Dialogs, menus and boxes of the runs; none: the commands fail as where
+  // no box can be shown.
+  virtual ScriptWindows* script_windows() { return nullptr; }
   // The fatal message's box (skipped where nobody can see it).
   virtual void FatalBox(const std::string& message) = 0;
 };

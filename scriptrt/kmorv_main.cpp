@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "graph_window.h"
 #include "kui/message_box.h"
 #include "qt_pump.h"
+#include "qt_script_windows.h"
 #include "runtime.h"
 #include "win_console.h"
 #include "win_main.h"
@@ -43,7 +45,7 @@ void SayListening(int port) {
 class ProgramWindow final : public kmorv::DriverWindow {
  public:
   explicit ProgramWindow(const kmorv::CommandLine& cl)
-      : cl_(cl), window_([this] { Interrupt(); }), console_(&window_) {
+      : cl_(cl), window_([this] { Interrupt(); }), console_(&window_), windows_(&window_) {
     window_.show();
     // Exit or a confirmed close: the run-time ends at its next poll, from
     // its own frame.
@@ -73,6 +75,17 @@ class ProgramWindow final : public kmorv::DriverWindow {
   void WaitForQuit() override {
     while (!window_.quit_requested()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+  std::optional<kmorv::ChosenFunction> WaitForChoice() override {
+    while (!window_.quit_requested()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (std::optional<kmorv::MenuFunction> chosen = windows_.TakeChosenFunction()) {
+        // The title shows the item's text while its function runs.
+        return kmorv::ChosenFunction{chosen->name, chosen->text};
+      }
+    }
+    return std::nullopt;
+  }
+  kmorv::ScriptWindows* script_windows() override { return &windows_; }
   void FatalBox(const std::string& message) override {
     if (QGuiApplication::platformName() == "offscreen") return;
     kui::MessageBox(&window_, QString::fromStdString(message), "KMORV");
@@ -86,6 +99,7 @@ class ProgramWindow final : public kmorv::DriverWindow {
   const kmorv::CommandLine& cl_;
   kmorv::KmorvMainWindow window_;
   kmorv::WindowConsole console_;
+  kmorv::QtScriptWindows windows_;
   kmorv::QtPump pump_;
   kmorv::Runtime* running_ = nullptr;
 };

@@ -27,6 +27,13 @@ QtScriptWindows::QtScriptWindows(QMainWindow* main)
 
 QtScriptWindows::~QtScriptWindows() = default;
 
+std::optional<MenuFunction> QtScriptWindows::TakeChosenFunction() {
+  while (const std::optional<int> command = menus_.TakeChosen()) {
+    if (std::optional<MenuFunction> function = menus_.FindMenuFunction(*command)) return function;
+  }
+  return std::nullopt;
+}
+
 int QtScriptWindows::ShowMessageBox(const std::string& caption, const std::string& text, unsigned flags) {
   return kui::MessageBox(ModalDialogParent(), QString::fromLocal8Bit(text.c_str()),
                          QString::fromLocal8Bit(caption.c_str()), flags);

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "common_dialogs.h"
 #include "script_dialogs.h"
@@ -37,6 +38,11 @@ class QtScriptWindows final : public ScriptWindows {
   int FileDialog(Runtime& rt, ValueNode* args, int op) override;
   int PrintFile(Runtime& rt, ValueNode* args) override;
   void ServeEvents(Runtime& rt) override { dialogs_.ServeEvents(rt); }
+  void CloseAllDialogs() override { dialogs_.CloseAllDialogs(); }
+  void DeleteAllMenuItems() override { menus_.DeleteAllMenuItems(); }
+  // The function of the oldest chosen script item that has one; the choices
+  // of items without a function are dropped on the way.
+  std::optional<MenuFunction> TakeChosenFunction();
 
   ScriptDialogs& dialogs() { return dialogs_; }
   ScriptMenus& menus() { return menus_; }

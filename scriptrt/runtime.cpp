@@ -216,19 +216,27 @@ int Runtime::FatalExitCode(const std::string& message, std::FILE* err) {
   return -1;
 }
 
-int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) {
+int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) { return RunLoop(forms, {}, err); }
+
+int Runtime::RunMenuFunction(const std::string& name, std::FILE* err) { return RunLoop(nullptr, name, err); }
+
+int Runtime::RunLoop(ValueNode* forms, std::string chosen, std::FILE* err) {
   console_.SelectConsoleDriver(2, options_.server_mode);
   interrupt_ready_ = true;
   std::string pending_function;
   ValueNode* form = forms;
-  bool called = !options_.call_after_forms;
-  while (form != nullptr || !pending_function.empty() || !called) {
+  bool called = !options_.call_after_forms || !chosen.empty();
+  while (form != nullptr || !pending_function.empty() || !called || !chosen.empty()) {
     if (form == nullptr && pending_function.empty() && !called) {
       called = true;
       pending_function = options_.function;
     }
     try {
-      if (!pending_function.empty()) {
+      if (!chosen.empty()) {
+        const std::string name = std::move(chosen);
+        chosen.clear();
+        CallByName(name.c_str(), nullptr);
+      } else if (!pending_function.empty()) {
         const std::string name = std::move(pending_function);
         pending_function.clear();
         RunFunction(name);

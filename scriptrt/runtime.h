@@ -198,12 +198,17 @@ class Runtime {
   // and runs the chosen function. Returns the exit code (EXIT's code, -1 after
   // a fatal error, else 0); the message of a fatal error goes to `err`.
   int RunTopLevel(ValueNode* forms, std::FILE* err);
+  // A script menu item's function, chosen while idle: called by name without
+  // arguments under the loop's restart points; unlike the command line's
+  // function, one that is missing or fails does not end the program.
+  int RunMenuFunction(const std::string& name, std::FILE* err);
   // True once EXIT or a fatal error has ended the run: the program ends too.
   bool ended() const { return ended_; }
 
  private:
   int CallKeyword(CallRecord* record);
   int RunFunction(const std::string& name);
+  int RunLoop(ValueNode* forms, std::string chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
   int CallDefinition(CallRecord* definition, ValueNode* args);
   void LeaveAllCalls();

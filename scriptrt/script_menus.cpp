@@ -41,7 +41,10 @@ void ApplyLetters(QAction* action, const std::string& letters) {
 
 }  // namespace
 
-ScriptMenus::ScriptMenus(QMenuBar* bar) : bar_(bar) {}
+// The Help menu is found once: script items put on the bar before it would
+// shift its place.
+ScriptMenus::ScriptMenus(QMenuBar* bar)
+    : bar_(bar), help_(bar != nullptr && bar->actions().size() >= 2 ? bar->actions()[1]->menu() : nullptr) {}
 
 ScriptMenus::~ScriptMenus() { DeleteAllMenuItems(); }
 
@@ -59,10 +62,7 @@ QAction* ScriptMenus::Action(int command) const {
 
 QWidget* ScriptMenus::ParentMenu(int parent) const {
   if (parent == kMenuBarParent) return bar_;
-  if (parent == kHelpMenuParent) {
-    if (bar_ == nullptr || bar_->actions().size() < 2) return nullptr;
-    return bar_->actions()[1]->menu();
-  }
+  if (parent == kHelpMenuParent) return help_;
   for (const Item& i : items_) {
     if (i.popup && i.id == parent) return i.menu;
   }

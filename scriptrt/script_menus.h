@@ -66,6 +66,7 @@ class ScriptMenus {
   Item* Find(int id);
 
   QPointer<QMenuBar> bar_;
+  QPointer<QMenu> help_;  // parent -1
   std::vector<Item> items_;  // creation order
   std::deque<int> chosen_;
 };

@@ -38,6 +38,10 @@ class ScriptWindows {
   // recorded since the last call. Called from the run-time's own frame after
   // every drain of the queue, never from inside Qt's dispatch.
   virtual void ServeEvents(Runtime& rt) = 0;
+
+  // Each run start (and, for dialogs, the end of a menu item's function).
+  virtual void CloseAllDialogs() = 0;
+  virtual void DeleteAllMenuItems() = 0;
 };
 
 }  // namespace kmorv

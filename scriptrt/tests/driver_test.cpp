@@ -17,9 +17,32 @@
 #include "ktest/temp_dir.h"
 #include "pump.h"
 #include "runtime.h"
+#include "script_windows.h"
 
 namespace kmorv {
 namespace {
+
+// Counts the resets that the driver asks for; shows nothing.
+class FakeScriptWindows final : public ScriptWindows {
+ public:
+  int Dialog(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  int SetDialogItem(Runtime& /*rt*/, ValueNode* /*args*/, int /*op*/) override { return kFailed; }
+  int GetDialogItem(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  int SetDialogState(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  int CheckDialog(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  int WinMenu(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  int ShowMessageBox(const std::string& /*caption*/, const std::string& /*text*/, unsigned /*flags*/) override {
+    return 0;
+  }
+  void Beep(int /*sound*/) override {}
+  int FileDialog(Runtime& /*rt*/, ValueNode* /*args*/, int /*op*/) override { return kFailed; }
+  int PrintFile(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
+  void ServeEvents(Runtime& /*rt*/) override {}
+  void CloseAllDialogs() override { log += "C"; }
+  void DeleteAllMenuItems() override { log += "D"; }
+
+  std::string log;
+};
 
 class FakeWindow final : public DriverWindow {
  public:
@@ -36,11 +59,22 @@ class FakeWindow final : public DriverWindow {
     };
     return d;
   }
-  void EnterRunning(Runtime& rt, const std::string& /*name*/) override { running = &rt; }
+  void EnterRunning(Runtime& rt, const std::string& name) override {
+    running = &rt;
+    windows.log += "R(" + name + ")";
+  }
   void EnterIdle() override {
     pending_at_idle = running != nullptr && running->interrupt_requested();
     running = nullptr;
+    windows.log += "I";
   }
+  std::optional<ChosenFunction> WaitForChoice() override {
+    if (choices.empty()) return std::nullopt;
+    ChosenFunction next = choices.front();
+    choices.erase(choices.begin());
+    return next;
+  }
+  ScriptWindows* script_windows() override { return &windows; }
   void ServerTitle(bool /*running*/) override {}
   void WaitForQuit() override {}
   void FatalBox(const std::string& message) override { boxes.push_back(message); }
@@ -50,6 +84,8 @@ class FakeWindow final : public DriverWindow {
   std::string printed;
   bool pending_at_idle = false;
   std::vector<std::string> boxes;
+  std::vector<ChosenFunction> choices;  // what the person picks, in order
+  FakeScriptWindows windows;
 };
 
 class Driver : public ::testing::Test {
@@ -119,6 +155,58 @@ TEST_F(Driver, Issue50_AnInterruptPressedAsTheFunctionEndsIsDroppedAtIdle) {
   EXPECT_EQ(window_.printed, "arm");
   EXPECT_FALSE(window_.pending_at_idle);
   EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
+}
+
+TEST_F(Driver, Issue51_ChosenMenuItemsRunTheirFunctionsFromTheIdleWindow) {
+  const std::string lib = dir_.Write("lib.kmv", R"k(
+(FUNCTION (f) (PRINT "f"))
+(FUNCTION (g) (PRINT "g"))
+(FUNCTION (bad) (PRINT "bad") (WINMENU 1))
+(FUNCTION (bye) (PRINT "bye") (EXIT 7))
+(FUNCTION (restart) (PRINT "new") (NEW "g"))
+(FUNCTION (fatal) (READ))
+)k");
+  ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
+
+  struct Case {
+    const char* why;
+    std::vector<ChosenFunction> choices;
+    int code;
+    std::string printed;
+    std::string log;  // C close dialogs, D delete menu items, R(title) running, I idle
+    std::vector<ChosenFunction> left;
+    std::string box;
+  };
+  const Case kCases[] = {
+      {"no choice: the person quits", {}, 0, "f", "CDR(f)I", {}, ""},
+      {"two choices, each under the item's text",
+       {{"g", "&Go"}, {"g", "Again"}}, 0, "fgg", "CDR(f)IR(&Go)ICR(Again)IC", {}, ""},
+      {"a function that fails or is missing does not end the program",
+       {{"bad", "B"}, {"nosuch", "N"}, {"g", "G"}}, 0, "fbadg", "CDR(f)IR(B)ICR(N)ICR(G)IC", {}, ""},
+      {"EXIT ends the program and no choice is taken after it",
+       {{"bye", "Bye"}, {"g", "G"}}, 7, "fbye", "CDR(f)IR(Bye)IC", {{"g", "G"}}, ""},
+      {"NEW restarts with its function", {{"restart", "R"}}, 0, "fnewg", "CDR(f)IR(R)IC", {}, ""},
+      {"a fatal error ends the program with its box",
+       {{"fatal", "F"}, {"g", "G"}}, -1, "f", "CDR(f)IR(F)IC", {{"g", "G"}}, "READ UNSUPPORTED"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    window_.printed.clear();
+    window_.boxes.clear();
+    window_.windows.log.clear();
+    window_.choices = c.choices;
+    EXPECT_EQ(Run({"+kmorvlib", "f"}), c.code);
+    EXPECT_EQ(window_.printed, c.printed);
+    EXPECT_EQ(window_.windows.log, c.log);
+    ASSERT_EQ(window_.choices.size(), c.left.size());
+    for (size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(window_.choices[i].name, c.left[i].name);
+    if (c.box.empty()) {
+      EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
+    } else {
+      ASSERT_EQ(window_.boxes.size(), 1u);
+      EXPECT_EQ(window_.boxes[0], c.box);
+    }
+  }
 }
 
 }  // namespace
