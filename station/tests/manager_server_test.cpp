@@ -23,6 +23,7 @@
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"
 #include "repair/manager_client.h"
+#include "manager_server.h"
 #include "test_support.h"
 
 namespace kestrova::station {
@@ -44,75 +45,6 @@ std::string RecordingManager(const std::string& sample, const std::string& recei
   return text;
 }
 
-// kmorv serving that function from a library of its own, in a process
-// group of its own so that it ends with everything it started.
-class ManagerServer {
- public:
-  explicit ManagerServer(const ktest::TempDir& dir) : dir_(dir) {
-    const std::string kmv = dir_.Write(
-        "manager.kmv", RecordingManager(ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv"),
-                                        dir_.Join("received.txt")));
-    const std::string cmd =
-        "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + kmv + " >/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  // The requests read so far, one a line.
-  std::vector<std::string> Received() const {
-    std::vector<std::string> lines;
-    const std::string path = dir_.Join("received.txt");
-    if (access(path.c_str(), R_OK) != 0) return lines;
-    const std::string text = ktest::ReadFile(path);
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
-  }
-  ~ManagerServer() { Stop(); }
-
-  // Starts it on `port`; true once it says it listens.
-  bool Start(int port) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    const std::string kdbase = dir_.path();
-    const std::string serve = "-manager:" + std::to_string(port);
-    const std::string err = dir_.Join("kmorv-stderr.txt");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      dup2(out[1], 1);
-      if (!freopen(err.c_str(), "a", stderr)) _exit(126);
-      setenv("KDBASE", kdbase.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      execl(KMORV_PATH, KMORV_PATH, "+managerlib", serve.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    setpgid(pid_, pid_);
-    close(out[1]);
-    std::string line;
-    const bool listening = ktest::Eventually([&] {
-      pollfd p{out[0], POLLIN, 0};
-      char c;
-      while (poll(&p, 1, 0) > 0 && read(out[0], &c, 1) == 1) {
-        if (c == '\n') return line.find("listening") != std::string::npos;
-        line += c;
-      }
-      return false;
-    });
-    close(out[0]);
-    return listening;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  const ktest::TempDir& dir_;
-  pid_t pid_ = -1;
-};
-
 class RecordingLinkUi : public LinkUi {
  public:
   std::vector<std::string> boxes;
@@ -132,13 +64,25 @@ long WaitingBytes(const std::string& spool) {
   return static_cast<long>(st.st_size) - std::atol(head.c_str());
 }
 
+// The requests the recording manager read so far, one a line.
+std::vector<std::string> Received(const ktest::TempDir& dir) {
+  std::vector<std::string> lines;
+  const std::string path = dir.Join("received.txt");
+  if (access(path.c_str(), R_OK) != 0) return lines;
+  const std::string text = ktest::ReadFile(path);
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
 // The IMEIs of the units the server read, in order; a unit opens with
 // "DATALOG" ESC and its IMEI. The script's key reading loses some of the
 // ESC bytes of a request (left to the server's side), so the ESC is
 // optional here.
-std::vector<std::string> UnitsReceived(const ManagerServer& server) {
+std::vector<std::string> UnitsReceived(const ktest::TempDir& dir) {
   std::vector<std::string> imeis;
-  for (const std::string& request : server.Received()) {
+  for (const std::string& request : Received(dir)) {
     if (!request.starts_with("DATALOG")) continue;
     const size_t at = request[7] == '\x1b' ? 8 : 7;
     imeis.push_back(request.substr(at, 15));
@@ -151,8 +95,10 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
   const int port = ktest::FreeLoopbackPort();
   ASSERT_GT(port, 0);
-  ManagerServer server(dir);
-  ASSERT_TRUE(server.Start(port)) << ktest::ReadFile(dir.Join("kmorv-stderr.txt"));
+  const std::string sample = ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv");
+  ManagerServer server(dir, RecordingManager(sample, dir.Join("received.txt")));
+  ASSERT_TRUE(server.stored());
+  ASSERT_TRUE(server.Start(port)) << server.Errors();
 
   RecordingLinkUi link_ui;
   ManagerClient link(link_ui);
@@ -174,7 +120,7 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   sources.LogUnitData(testing::SmallUnit("490154203237100"));
   EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
   EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
-  EXPECT_EQ(UnitsReceived(server), std::vector<std::string>{"490154203237100"});
+  EXPECT_EQ(UnitsReceived(dir), std::vector<std::string>{"490154203237100"});
 
   server.Stop();
   sources.LogUnitData(testing::SmallUnit("490154203237200"));
@@ -182,14 +128,14 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   const long waiting = WaitingBytes(settings.spool_path);
   EXPECT_GT(waiting, 0);
 
-  ASSERT_TRUE(server.Start(port)) << ktest::ReadFile(dir.Join("kmorv-stderr.txt"));
+  ASSERT_TRUE(server.Start(port)) << server.Errors();
   link_ui.boxes.clear();
   spool_ui.backlog_answers = {kBacklogLogAll};
   sources.LogUnitData(testing::SmallUnit("490154203237300"));
   EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();
   EXPECT_EQ(WaitingBytes(settings.spool_path), 0);
   EXPECT_TRUE(spool_ui.errors.empty());
-  EXPECT_EQ(UnitsReceived(server),
+  EXPECT_EQ(UnitsReceived(dir),
             (std::vector<std::string>{"490154203237100", "490154203237200", "490154203237300"}));
 }
 

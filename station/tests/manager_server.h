@@ -1,0 +1,86 @@
+// kmorv serving a manager function on a loopback port for the station
+// tests: the function is stored with kmorv-mklib in a library of its own in
+// `dir` (the server's KDBASE, so its databases land there too), and the
+// server runs in a process group of its own so that it ends with everything
+// it started.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ktest/eventually.h"
+#include "ktest/temp_dir.h"
+
+namespace kestrova::station {
+
+class ManagerServer {
+ public:
+  // `functions` is the script text; "manager" is the function served.
+  ManagerServer(const ktest::TempDir& dir, const std::string& functions) : dir_(dir) {
+    const std::string kmv = dir_.Write("manager.kmv", functions);
+    const std::string cmd =
+        "KDBASE=" + dir_.path() + " " + KMORV_MKLIB_PATH + " managerlib " + kmv + " >/dev/null";
+    stored_ = std::system(cmd.c_str()) == 0;
+  }
+  ~ManagerServer() { Stop(); }
+  ManagerServer(const ManagerServer&) = delete;
+  ManagerServer& operator=(const ManagerServer&) = delete;
+
+  bool stored() const { return stored_; }
+  // What kmorv wrote to standard error, for a failure's message.
+  std::string Errors() const {
+    const std::string path = dir_.Join("kmorv-stderr.txt");
+    return access(path.c_str(), R_OK) == 0 ? ktest::ReadFile(path) : std::string();
+  }
+
+  // Starts it on `port`; true once it says it listens.
+  bool Start(int port) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const std::string kdbase = dir_.path();
+    const std::string serve = "-manager:" + std::to_string(port);
+    const std::string err = dir_.Join("kmorv-stderr.txt");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(out[1], 1);
+      if (!freopen(err.c_str(), "a", stderr)) _exit(126);
+      setenv("KDBASE", kdbase.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execl(KMORV_PATH, KMORV_PATH, "+managerlib", serve.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    close(out[1]);
+    std::string line;
+    const bool listening = ktest::Eventually([&] {
+      pollfd p{out[0], POLLIN, 0};
+      char c;
+      while (poll(&p, 1, 0) > 0 && read(out[0], &c, 1) == 1) {
+        if (c == '\n') return line.find("listening") != std::string::npos;
+        line += c;
+      }
+      return false;
+    });
+    close(out[0]);
+    return listening;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  const ktest::TempDir& dir_;
+  bool stored_ = false;
+  pid_t pid_ = -1;
+};
+
+}  // namespace kestrova::station
