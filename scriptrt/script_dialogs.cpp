@@ -111,7 +111,7 @@ int CollectTexts(Runtime& rt, ValueNode* arg, const char* not_text, std::vector<
 
 struct ScriptDialogs::Record {
   int id = 0;
-  DialogSpec spec;
+  DialogSpec desc;
   std::string handler;  // up to the first colon
   Runtime* rt = nullptr;
   QPointer<ScriptDialogWindow> window;
@@ -126,7 +126,7 @@ struct ScriptDialogs::Record {
   int quiet = 0;              // > 0 while the program itself changes controls
   std::deque<std::pair<int, int>> events;  // (code, control index)
 
-  const ControlStyle& style(int i) const { return spec.controls[static_cast<size_t>(i - 1)].style; }
+  const ControlStyle& style(int i) const { return desc.controls[static_cast<size_t>(i - 1)].style; }
   QWidget* control(int i) const { return controls[static_cast<size_t>(i - 1)]; }
   int count() const { return static_cast<int>(controls.size()); }
   void Note(int code, int index) {
@@ -201,7 +201,7 @@ std::vector<int> ScriptDialogs::OpenIds() const {
 
 QWidget* ScriptDialogs::ModalDialogParent() const {
   for (const auto& r : records_) {
-    if (r->open && !r->spec.modeless && r->window != nullptr) return r->window;
+    if (r->open && !r->desc.modeless && r->window != nullptr) return r->window;
   }
   return main_window_;
 }
@@ -227,7 +227,7 @@ void ScriptDialogs::Destroy(Record& r) {
 void ScriptDialogs::Build(const std::shared_ptr<Record>& record) {
   Record& r = *record;
   const std::weak_ptr<Record> weak = record;
-  const DialogSpec& s = r.spec;
+  const DialogSpec& s = r.desc;
   QWidget* owner = s.modeless ? main_window_.data() : ModalDialogParent();
   auto* w = new ScriptDialogWindow(owner, [weak] {
     if (auto r = weak.lock()) r->Note(kCancelEvent, 0);
@@ -524,7 +524,7 @@ int ResolveControl(Runtime& rt, const Record& r, ValueNode* arg, int* index) {
   } else if (kind == kString) {
     *index = -1;
     for (int i = 1; i <= r.count(); ++i) {
-      if (r.spec.controls[static_cast<size_t>(i - 1)].name == rt.result().text) *index = i;
+      if (r.desc.controls[static_cast<size_t>(i - 1)].name == rt.result().text) *index = i;
       if (*index == i) break;
     }
     if (*index < 0) return rt.Fail("Cannot locate dialog control ID");
@@ -547,7 +547,7 @@ int ScriptDialogs::ResolveDialog(Runtime& rt, ValueNode* arg, std::shared_ptr<Re
 void ScriptDialogs::Initialise(Runtime& rt, Record& r) {
   ++r.quiet;
   for (int i = 1; i <= r.count(); ++i) {
-    const DialogControlSpec& c = r.spec.controls[static_cast<size_t>(i - 1)];
+    const DialogControlSpec& c = r.desc.controls[static_cast<size_t>(i - 1)];
     const ControlClass cls = c.style.cls;
     const bool lists = cls == ControlClass::kListBox || cls == ControlClass::kComboBox;
     if (!c.list.empty() && lists) {
@@ -582,15 +582,15 @@ int ScriptDialogs::Dialog(Runtime& rt, ValueNode* args) {
   auto r = std::make_shared<Record>();
   r->id = ++last_id_;
   r->rt = &rt;
-  if (ReadDialogSpec(rt, args, &r->spec) == kFailed) return kFailed;
-  r->handler = r->spec.handler.substr(0, r->spec.handler.find(':'));
+  if (ReadDialogSpec(rt, args, &r->desc) == kFailed) return kFailed;
+  r->handler = r->desc.handler.substr(0, r->desc.handler.find(':'));
   records_.insert(records_.begin(), r);
   Build(r);
   Initialise(rt, *r);
   r->window->show();
   r->window->update();
   Handle(rt, r, 'I', 0);
-  if (r->spec.modeless) {
+  if (r->desc.modeless) {
     rt.result().integer = r->id;
     return kInteger;
   }
@@ -619,13 +619,13 @@ int ScriptDialogs::RunModal(Runtime& rt, const std::shared_ptr<Record>& r) {
 
 // A modal dialog's end: the results stored as GETDIALOGITEM stores them.
 void ScriptDialogs::End(Runtime& rt, Record& r, int value, bool pressed_counts) {
-  if (r.spec.modeless) {
+  if (r.desc.modeless) {
     Destroy(r);
     return;
   }
   if (!pressed_counts) r.pressed = 0;
   for (int i = 1; i <= r.count(); ++i) {
-    const std::string& name = r.spec.controls[static_cast<size_t>(i - 1)].result;
+    const std::string& name = r.desc.controls[static_cast<size_t>(i - 1)].result;
     if (name.empty()) continue;
     if (ScriptVariable* v = rt.FindVariable(name.c_str(), FindMode::kFind)) StoreArray(rt, v, ControlValues(r, i));
   }
@@ -640,7 +640,7 @@ void ScriptDialogs::Handle(Runtime& rt, const std::shared_ptr<Record>& r, int co
     return;
   }
   if (r->handler.empty() || !r->open) return;
-  const std::string name = index == 0 ? std::string() : r->spec.controls[static_cast<size_t>(index - 1)].name;
+  const std::string name = index == 0 ? std::string() : r->desc.controls[static_cast<size_t>(index - 1)].name;
   ValueNode args[4];
   args[0].kind = kInteger, args[0].integer = code;
   args[1].kind = kInteger, args[1].integer = r->id;
@@ -692,7 +692,7 @@ int ScriptDialogs::SetDialogItem(Runtime& rt, ValueNode* args, int op) {
   if (ResolveControl(rt, *r, args->next, &i) == kFailed) return kFailed;
   ValueNode* values = args->next->next;
   if (i < 0) {
-    if (!r->spec.modeless) return rt.Fail("Cannot destroy a modal dialog box while active");
+    if (!r->desc.modeless) return rt.Fail("Cannot destroy a modal dialog box while active");
     Destroy(*r);
     rt.result().integer = 0;
     return kInteger;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_spec.h"
+#include "dialog_desc.h"
 #include "runtime.h"
 
 class QDialog;

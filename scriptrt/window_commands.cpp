@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_spec.h"
+#include "dialog_desc.h"
 #include "keywords.h"
 #include "kplatform/paths.h"
 #include "box_codes.h"
@@ -26,8 +26,8 @@ ScriptWindows::~ScriptWindows() = default;
 
 int CmdDialog(Runtime& rt, ValueNode* args, int /*op*/) {
   if (ScriptWindows* w = rt.options().windows) return w->Dialog(rt, args);
-  DialogSpec spec;
-  if (ReadDialogSpec(rt, args, &spec) == kFailed) return kFailed;
+  DialogSpec desc;
+  if (ReadDialogSpec(rt, args, &desc) == kFailed) return kFailed;
   return NoWindow(rt, "Error in Dialog box");
 }
 

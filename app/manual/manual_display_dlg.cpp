@@ -204,7 +204,7 @@ QVBoxLayout* BuildGauge(QWidget* group, const ValueRow& row, const std::function
 }  // namespace
 
 void CManualDisplayDlg::BuildWidgets() {
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   auto* tx = new QGroupBox(QStringLiteral("Tx measurements"), this);
   auto* rx = new QGroupBox(QStringLiteral("Rx measurements"), this);
   BuildTxGroup(tx);
@@ -232,7 +232,7 @@ void CManualDisplayDlg::BuildWidgets() {
   QPushButton* update = MakeButton(kUpdate, QStringLiteral("&Update"));
   update->setDefault(true);
   bottom->addWidget(update);
-  QPushButton* expand = MakeButton(spec.expandId, QString::fromUtf8(spec.expandText));
+  QPushButton* expand = MakeButton(desc.expandId, QString::fromUtf8(desc.expandText));
   expand->setAutoDefault(false);
   bottom->addWidget(expand);
   // Name lists of the settings row, never shown.
@@ -251,7 +251,7 @@ void CManualDisplayDlg::BuildWidgets() {
 
 void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
   const auto registrar = [this](int id, QWidget* w) { RegisterControl(id, w); };
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   const bool tx = kind_ == ManualLayoutKind::kTxExpanded;
   auto* grid = new QGridLayout(group);
   auto* access = new QLabel(group);
@@ -265,7 +265,7 @@ void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
     access->hide();
   }
   for (size_t i = 0; i < kTxRowCount; ++i) {
-    const ValueRow& row = spec.txRows[i];
+    const ValueRow& row = desc.txRows[i];
     const int r = static_cast<int>(i) + 1;
     auto* label = Label(row.text, group);
     if (row.label) RegisterControl(row.label, label);
@@ -293,10 +293,10 @@ void CManualDisplayDlg::BuildTxGroup(QWidget* group) {
 
 void CManualDisplayDlg::BuildRxGroup(QWidget* group) {
   const auto registrar = [this](int id, QWidget* w) { RegisterControl(id, w); };
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   auto* grid = new QGridLayout(group);
   for (size_t i = 0; i < kRxRowCount; ++i) {
-    const ValueRow& row = spec.rxRows[i];
+    const ValueRow& row = desc.rxRows[i];
     const int r = static_cast<int>(i);
     auto* label = Label(row.text, group);
     RegisterControl(row.label, label);
@@ -407,15 +407,15 @@ QWidget* CManualDisplayDlg::BuildOperating() {
 }
 
 void CManualDisplayDlg::MakeFonts() {
-  const LayoutSpec& spec = SpecOf(kind_);
-  QFont limit = GetDlgItem(spec.firstLimitText)->font();
+  const LayoutSpec& desc = SpecOf(kind_);
+  QFont limit = GetDlgItem(desc.firstLimitText)->font();
   if (limit.pointSize() > 0) {
     limit.setPointSize(std::max(1, limit.pointSize() * 8 / 10));
   } else if (limit.pixelSize() > 0) {
     limit.setPixelSize(std::max(1, limit.pixelSize() * 8 / 10));
   }
-  for (const ValueRow* rows : {spec.txRows, spec.rxRows}) {
-    const size_t count = rows == spec.txRows ? kTxRowCount : kRxRowCount;
+  for (const ValueRow* rows : {desc.txRows, desc.rxRows}) {
+    const size_t count = rows == desc.txRows ? kTxRowCount : kRxRowCount;
     for (size_t i = 0; i < count; ++i) {
       for (int id : {rows[i].lower, rows[i].upper}) {
         if (id) GetDlgItem(id)->setFont(limit);
@@ -543,9 +543,9 @@ void CManualDisplayDlg::ApplyRxRows() {
     arranged |= rows[i] != rows_applied_[i] || row_show_state_[i] < 0;
   }
   if (!arranged) return;
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   for (size_t i = 0; i < 3; ++i) {
-    const ValueRow& row = spec.rxRows[kFirstRateRow + i];
+    const ValueRow& row = desc.rxRows[kFirstRateRow + i];
     ClearRxRow(i);
     if (!rows[i].label.empty()) SetDlgItemText(row.label, Q(rows[i].label));
     const int show = rows[i].shown ? 5 : 0;
@@ -725,7 +725,7 @@ void CManualDisplayDlg::ClearRxRow(size_t i) {
 }
 
 void CManualDisplayDlg::BlankValues() {
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   auto blank = [this](const ValueRow& row) {
     PutText(row.value, {});
     PutPicture(row.picture, false);
@@ -737,10 +737,10 @@ void CManualDisplayDlg::BlankValues() {
       if (gauge->GetValue() != 0) gauge->SetValue(0);
     }
   };
-  for (size_t i = 0; i < kTxRowCount; ++i) blank(spec.txRows[i]);
+  for (size_t i = 0; i < kTxRowCount; ++i) blank(desc.txRows[i]);
   for (size_t i = 0; i < kFirstRateRow; ++i) {
-    blank(spec.rxRows[i]);
-    PutText(spec.rxRows[i].extra, {});
+    blank(desc.rxRows[i]);
+    PutText(desc.rxRows[i].extra, {});
   }
   for (size_t i = 0; i < 3; ++i) ClearRxRow(i);
   if (kind_ == ManualLayoutKind::kTxExpanded) {
@@ -755,11 +755,11 @@ void CManualDisplayDlg::RefreshTxValues(bool force) {
   const TxViewInputs in{GetWord(state_.msPowerLevel), GetWord(state_.timingAdvance),
                         GetWord(state_.currentTxOffset)};
   const TxView v = BuildTxView(s, kind_, in);
-  const LayoutSpec& spec = SpecOf(kind_);
+  const LayoutSpec& desc = SpecOf(kind_);
   const GaugedShow* shows[kTxRowCount] = {nullptr,       &v.power,     &v.rmsPhase,
                                           &v.peakPhase,  &v.freqError, &v.timing};
   for (size_t i = 0; i < kTxRowCount; ++i) {
-    const ValueRow& row = spec.txRows[i];
+    const ValueRow& row = desc.txRows[i];
     if (shows[i]) {
       PutGauged(row.value, row.picture, row.gauge, row.lower, row.upper, *shows[i]);
     } else {

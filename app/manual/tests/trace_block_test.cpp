@@ -38,7 +38,7 @@ TEST(TraceBlock, DecodesEachFieldLittleEndian) {
 TEST(TraceBlock, Issue26_DamagedBlocksNeverOverrunAndLevelsMustRise) {
   struct Case {
     const char* name;
-    BlockSpec spec;
+    BlockSpec desc;
     TraceBlockFault fault;
     int count;
   };
@@ -59,11 +59,11 @@ TEST(TraceBlock, Issue26_DamagedBlocksNeverOverrunAndLevelsMustRise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BlockSpec spec = c.spec;
-    spec.samples = {42};
+    BlockSpec desc = c.desc;
+    desc.samples = {42};
     TraceData data;
     data.count = -7;
-    ASSERT_EQ(DecodeTraceBlock(MakeTraceBlock(spec), &data), c.fault);
+    ASSERT_EQ(DecodeTraceBlock(MakeTraceBlock(desc), &data), c.fault);
     EXPECT_EQ(data.count, c.count);
     if (c.count == 251) {
       EXPECT_EQ(data.samples[250], 42);

@@ -26,9 +26,9 @@ class TraceModelTest : public ::testing::Test {
  protected:
   TraceModelTest() { model_.Resize(621, 331, 70, 10); }
 
-  void Show(int kind, const BlockSpec& spec) {
+  void Show(int kind, const BlockSpec& desc) {
     model_.SetTraceMode(kind, "trace");
-    lib_.Serve(spec);
+    lib_.Serve(desc);
     model_.RefreshTrace(1);
   }
   void ShowBothMarkers() {
@@ -55,7 +55,7 @@ TEST_F(TraceModelTest, LayoutFollowsTheClientSizeAndTheLabelText) {
 struct ReadoutCase {
   const char* name;
   int kind;
-  BlockSpec spec;
+  BlockSpec desc;
   Row marker1, marker2, difference;
 };
 
@@ -117,7 +117,7 @@ TEST_F(TraceModelTest, ReadoutsPerKind) {
     TraceModel model(state_, display_, lib_);
     model.Resize(621, 331, 70, 10);
     model.SetTraceMode(c.kind, "trace");
-    lib_.Serve(c.spec);
+    lib_.Serve(c.desc);
     model.RefreshTrace(1);
     model.MarkerCommand(1);
     model.MarkerCommand(2);
@@ -278,7 +278,7 @@ TEST_F(TraceModelTest, Issue26_DamagedBlocksThroughTheFetch) {
   struct Case {
     const char* name;
     int kind;
-    BlockSpec spec;
+    BlockSpec desc;
     int count;       // after the fetch
     int yMin, yMax;  // axis after the fetch
     size_t points;   // of the trace polyline
@@ -305,7 +305,7 @@ TEST_F(TraceModelTest, Issue26_DamagedBlocksThroughTheFetch) {
     model.SetTraceMode(c.kind, "trace");
     lib_.Serve({.samples = {128}});
     model.RefreshTrace(1);
-    lib_.Serve(c.spec);
+    lib_.Serve(c.desc);
     model.RefreshTrace(1);
     EXPECT_EQ(model.axes().sampleCount, c.count);
     EXPECT_EQ(model.axes().yMin, c.yMin);

@@ -22,18 +22,18 @@ struct BlockSpec {
   std::vector<uint8_t> samples{};  // the first codes; the rest of `count` repeat the last one
 };
 
-inline std::array<uint8_t, kTraceBlockSize> MakeTraceBlock(const BlockSpec& spec) {
+inline std::array<uint8_t, kTraceBlockSize> MakeTraceBlock(const BlockSpec& desc) {
   std::array<uint8_t, kTraceBlockSize> block{};
   auto put = [&](size_t at, uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) block[at + i] = static_cast<uint8_t>(value >> (8 * i));
   };
-  block[0] = static_cast<uint8_t>(spec.onTraffic);
-  put(1, static_cast<uint32_t>(spec.bottom), 4);
-  put(5, static_cast<uint32_t>(spec.top), 4);
-  put(9, static_cast<uint32_t>(spec.count), 4);
-  put(13, std::bit_cast<uint64_t>(spec.carrierHz), 8);
-  uint8_t last = spec.samples.empty() ? 128 : spec.samples.back();
-  for (size_t i = 0; i < 251; ++i) block[21 + i] = i < spec.samples.size() ? spec.samples[i] : last;
+  block[0] = static_cast<uint8_t>(desc.onTraffic);
+  put(1, static_cast<uint32_t>(desc.bottom), 4);
+  put(5, static_cast<uint32_t>(desc.top), 4);
+  put(9, static_cast<uint32_t>(desc.count), 4);
+  put(13, std::bit_cast<uint64_t>(desc.carrierHz), 8);
+  uint8_t last = desc.samples.empty() ? 128 : desc.samples.back();
+  for (size_t i = 0; i < 251; ++i) block[21 + i] = i < desc.samples.size() ? desc.samples[i] : last;
   return block;
 }
 
@@ -63,7 +63,7 @@ class FakeTraceLibrary final : public TraceLibrary {
   int SystemType() override { return 1; }
   int Arfcn(int, bool traffic) override { return traffic ? tchArfcn : bcchArfcn; }
 
-  void Serve(const BlockSpec& spec) { current = MakeTraceBlock(spec); }
+  void Serve(const BlockSpec& desc) { current = MakeTraceBlock(desc); }
 
   std::array<uint8_t, kTraceBlockSize> current = MakeTraceBlock({});
   std::deque<std::array<uint8_t, kTraceBlockSize>> queue;

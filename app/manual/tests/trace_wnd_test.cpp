@@ -27,8 +27,8 @@ class TraceWndTest : public ::testing::Test {
  protected:
   TraceWndTest() { wnd_.resize(640, 420); }
 
-  void Show(int kind, const BlockSpec& spec) {
-    lib_.Serve(spec);
+  void Show(int kind, const BlockSpec& desc) {
+    lib_.Serve(desc);
     wnd_.RefreshTrace(2);
     wnd_.SetTraceMode(kind, TraceKindName(kind));
     wnd_.RefreshTrace(1);

@@ -1,5 +1,5 @@
-// DIALOG's argument checks and the option letters; see dialog_spec.h.
-#include "dialog_spec.h"
+// DIALOG's argument checks and the option letters; see dialog_desc.h.
+#include "dialog_desc.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -172,7 +172,7 @@ void ParseDialogFont(const std::string& text, std::string* face, int* size) {
   *size = colon == std::string::npos ? 8 : static_cast<int>(CInteger(text.c_str() + colon + 1));
 }
 
-int ReadDialogSpec(Runtime& rt, ValueNode* args, DialogSpec* spec) {
+int ReadDialogSpec(Runtime& rt, ValueNode* args, DialogSpec* desc) {
   if (args == nullptr) return rt.Fail("Insufficient arguments");
   if (rt.Evaluate(args) != kInteger) return rt.Fail("#1");
   const int count = rt.result().integer;
@@ -225,7 +225,7 @@ int ReadDialogSpec(Runtime& rt, ValueNode* args, DialogSpec* spec) {
   for (int k = 0; k < 3; ++k) {
     if (ReadSource(rt, sources[k], count, &s.controls, fields[k]) == kFailed) return kFailed;
   }
-  *spec = std::move(s);
+  *desc = std::move(s);
   return 1;
 }
 

@@ -81,6 +81,6 @@ void ParseDialogFont(const std::string& text, std::string* face, int* size);
 
 // Checks and reads DIALOG's arguments. On failure returns kFailed with the
 // failure text set (default "Error in Dialog box"); else 1.
-int ReadDialogSpec(Runtime& rt, ValueNode* args, DialogSpec* spec);
+int ReadDialogSpec(Runtime& rt, ValueNode* args, DialogSpec* desc);
 
 }  // namespace kmorv
