@@ -17,29 +17,10 @@
 #include "ktest/temp_dir.h"
 #include "qt_pump.h"
 #include "qt_script_windows.h"
-#include "runner.h"
+#include "run_with_windows.h"
 
 namespace kmorv {
 namespace {
-
-std::string RunWith(const std::string& script, QtScriptWindows& windows) {
-  QtPump pump;
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ScriptRun run;
-  run.text = script;
-  run.name = "t.kmv";
-  run.out = out;
-  run.err = out;
-  run.pump = &pump;
-  run.windows = &windows;
-  RunScript(run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
 
 TEST(ScriptMessageBox, Issue51_AnswersComeBackAsLetters) {
   struct Case {

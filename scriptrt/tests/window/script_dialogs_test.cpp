@@ -21,29 +21,10 @@
 
 #include "qt_pump.h"
 #include "qt_script_windows.h"
-#include "runner.h"
+#include "run_with_windows.h"
 
 namespace kmorv {
 namespace {
-
-std::string RunWith(const std::string& script, QtScriptWindows& windows) {
-  QtPump pump;
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ScriptRun run;
-  run.text = script;
-  run.name = "t.kmv";
-  run.out = out;
-  run.err = out;
-  run.pump = &pump;
-  run.windows = &windows;
-  RunScript(run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
 
 QDialog* ShownDialog(int id) {
   for (QWidget* w : QApplication::topLevelWidgets()) {

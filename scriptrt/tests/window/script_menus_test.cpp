@@ -13,37 +13,18 @@
 
 #include "qt_pump.h"
 #include "qt_script_windows.h"
-#include "runner.h"
+#include "run_with_windows.h"
 #include "win_main.h"
 
 namespace kmorv {
 namespace {
-
-std::string RunMenus(const std::string& script, QtScriptWindows& windows) {
-  QtPump pump;
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ScriptRun run;
-  run.text = script;
-  run.name = "t.kmv";
-  run.out = out;
-  run.err = out;
-  run.pump = &pump;
-  run.windows = &windows;
-  RunScript(run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
-}
 
 TEST(ScriptMenu, Issue51_ItemsOneAndTwoGiveCommands301And302AndAChoiceGivesTheirFunction) {
   KmorvMainWindow main({});
   QtScriptWindows windows(&main);
   // 65 'A': item 1 on the bar before Help, item 2 first in the Help menu;
   // item 3 has no function.
-  EXPECT_EQ(RunMenus(R"k((PRINT (WINMENU 65 "&Tools" 0 -1 "" "tools") (WINMENU 65 "Run &g" -1 0 "" "g")
+  EXPECT_EQ(RunWith(R"k((PRINT (WINMENU 65 "&Tools" 0 -1 "" "tools") (WINMENU 65 "Run &g" -1 0 "" "g")
                              (WINMENU 65 "Plain" -1 0 "" "")))k",
                      windows),
             "123");
