@@ -67,14 +67,22 @@ void StartRun(const DriverIo& io) {
 }
 
 // Window mode once the function returned: each chosen script menu item runs
-// its function from the idle window, until the person quits or a fatal error
-// or EXIT ends the program.
-int ServeMenus(Runtime& rt, const DriverIo& io) {
+// its function from the idle window, and each event of a modeless dialog
+// left open runs its handler, until the person quits or a fatal error or
+// EXIT ends the program. A handler's own dialogs stay open after it; a menu
+// function's go.
+int ServeIdle(Runtime& rt, const DriverIo& io) {
   while (const std::optional<ChosenFunction> chosen = io.window->WaitForChoice()) {
+    ScriptWindows* windows = io.window->script_windows();
     io.window->EnterRunning(rt, chosen->title);
-    const int code = rt.RunMenuFunction(chosen->name, io.err);
+    int code = 0;
+    if (!chosen->dialog_event) {
+      code = rt.RunMenuFunction(chosen->name, io.err);
+    } else if (windows != nullptr) {
+      code = rt.RunFromIdle([windows, &rt] { windows->ServeIdleEvent(rt); }, io.err);
+    }
     EnterIdle(io, rt);
-    if (ScriptWindows* windows = io.window->script_windows()) windows->CloseAllDialogs();
+    if (windows != nullptr && !chosen->dialog_event) windows->CloseAllDialogs();
     if (code != 0 || rt.ended()) return code;
   }
   return 0;
@@ -106,7 +114,7 @@ int RunWindowMode(const CommandLine& cl, const DriverIo& io, std::FILE* scratch)
   // A fatal error or EXIT ends the program; a function that returned leaves
   // the window open until the person quits.
   if (code != 0 || rt.ended()) return code;
-  return ServeMenus(rt, io);
+  return ServeIdle(rt, io);
 }
 
 // One client's session. Returns the run-time's exit code, 0 also when the

@@ -21,9 +21,12 @@ class Runtime;
 class ScriptWindows;
 
 // A script menu item the person chose: its function and the title's text.
+// Or, with `dialog_event`, an event of a modeless dialog while idle: `name`
+// is its handler, which ScriptWindows::ServeIdleEvent runs.
 struct ChosenFunction {
   std::string name;
   std::string title;
+  bool dialog_event = false;
 };
 
 // What the program's main window does for the driver. The driver itself
@@ -42,8 +45,9 @@ class DriverWindow {
   virtual void ServerTitle(bool running) = 0;
   // Window mode after the run: serves the window until the person quits.
   virtual void WaitForQuit() = 0;
-  // Window mode after the run, with script menus: serves the window until
-  // the person quits (none) or chooses a script item that has a function.
+  // Window mode after the run, with script menus and modeless dialogs:
+  // serves the window until the person quits (none), chooses a script item
+  // that has a function, or acts on a dialog whose handler must run.
   virtual std::optional<ChosenFunction> WaitForChoice() {
     WaitForQuit();
     return std::nullopt;

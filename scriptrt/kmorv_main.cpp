@@ -17,14 +17,8 @@
 
 #include "command_line.h"
 #include "driver.h"
-#include "errors.h"
 #include "graph_window.h"
-#include "kui/message_box.h"
-#include "qt_pump.h"
-#include "qt_script_windows.h"
-#include "runtime.h"
-#include "win_console.h"
-#include "win_main.h"
+#include "program_window.h"
 
 namespace {
 
@@ -41,69 +35,6 @@ void SayListening(int port) {
   std::fflush(stdout);
 }
 
-// The main window as the driver sees it.
-class ProgramWindow final : public kmorv::DriverWindow {
- public:
-  explicit ProgramWindow(const kmorv::CommandLine& cl)
-      : cl_(cl), window_([this] { Interrupt(); }), console_(&window_), windows_(&window_) {
-    window_.show();
-    // Exit or a confirmed close: the run-time ends at its next poll, from
-    // its own frame.
-    pump_.set_after_drain([this] {
-      if (window_.quit_requested()) throw kmorv::FatalExit{"$0"};
-    });
-  }
-
-  kmorv::Pump* pump() override { return &pump_; }
-  kmorv::ConsoleDriver console() override { return console_.Driver(); }
-  void EnterRunning(kmorv::Runtime& rt, const std::string& name) override {
-    running_ = &rt;
-    if (cl_.server_mode == 0) window_.SetWindowTitleFor(QString::fromStdString(name));
-    window_.EnterRunning();
-  }
-  void EnterIdle() override {
-    window_.EnterIdle([this] {
-      if (running_ != nullptr) running_->ClearInterrupt();
-    });
-    running_ = nullptr;
-    if (cl_.server_mode == 0) window_.SetWindowTitleFor({});
-    console_.ResetOutputWindow();
-  }
-  void ServerTitle(bool running) override {
-    window_.SetServerTitle(QString::fromStdString(cl_.function), cl_.port, running);
-  }
-  void WaitForQuit() override {
-    while (!window_.quit_requested()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  std::optional<kmorv::ChosenFunction> WaitForChoice() override {
-    while (!window_.quit_requested()) {
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (std::optional<kmorv::MenuFunction> chosen = windows_.TakeChosenFunction()) {
-        // The title shows the item's text while its function runs.
-        return kmorv::ChosenFunction{chosen->name, chosen->text};
-      }
-    }
-    return std::nullopt;
-  }
-  kmorv::ScriptWindows* script_windows() override { return &windows_; }
-  void FatalBox(const std::string& message) override {
-    if (QGuiApplication::platformName() == "offscreen") return;
-    kui::MessageBox(&window_, QString::fromStdString(message), "KMORV");
-  }
-
- private:
-  void Interrupt() {
-    if (running_ != nullptr) running_->RequestInterrupt();
-  }
-
-  const kmorv::CommandLine& cl_;
-  kmorv::KmorvMainWindow window_;
-  kmorv::WindowConsole console_;
-  kmorv::QtScriptWindows windows_;
-  kmorv::QtPump pump_;
-  kmorv::Runtime* running_ = nullptr;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   krecdb::DbInit();
   kmorv::QtGraphWindows graph_windows;
-  ProgramWindow window(cl);
+  kmorv::ProgramWindow window(cl);
   kmorv::DriverIo io;
   io.listening = SayListening;
   io.window = &window;

@@ -38,6 +38,7 @@ class QtScriptWindows final : public ScriptWindows {
   int FileDialog(Runtime& rt, ValueNode* args, int op) override;
   int PrintFile(Runtime& rt, ValueNode* args) override;
   void ServeEvents(Runtime& rt) override { dialogs_.ServeEvents(rt); }
+  void ServeIdleEvent(Runtime& rt) override { dialogs_.ServeOneEvent(rt); }
   void CloseAllDialogs() override { dialogs_.CloseAllDialogs(); }
   void DeleteAllMenuItems() override { menus_.DeleteAllMenuItems(); }
   // The function of the oldest chosen script item that has one; the choices

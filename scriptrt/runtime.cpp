@@ -218,24 +218,28 @@ int Runtime::FatalExitCode(const std::string& message, std::FILE* err) {
 
 int Runtime::RunTopLevel(ValueNode* forms, std::FILE* err) { return RunLoop(forms, {}, err); }
 
-int Runtime::RunMenuFunction(const std::string& name, std::FILE* err) { return RunLoop(nullptr, name, err); }
+int Runtime::RunMenuFunction(const std::string& name, std::FILE* err) {
+  return RunLoop(nullptr, [this, &name] { CallByName(name.c_str(), nullptr); }, err);
+}
 
-int Runtime::RunLoop(ValueNode* forms, std::string chosen, std::FILE* err) {
+int Runtime::RunFromIdle(const std::function<void()>& call, std::FILE* err) { return RunLoop(nullptr, call, err); }
+
+int Runtime::RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err) {
   console_.SelectConsoleDriver(2, options_.server_mode);
   interrupt_ready_ = true;
   std::string pending_function;
   ValueNode* form = forms;
-  bool called = !options_.call_after_forms || !chosen.empty();
-  while (form != nullptr || !pending_function.empty() || !called || !chosen.empty()) {
+  bool called = !options_.call_after_forms || chosen != nullptr;
+  while (form != nullptr || !pending_function.empty() || !called || chosen != nullptr) {
     if (form == nullptr && pending_function.empty() && !called) {
       called = true;
       pending_function = options_.function;
     }
     try {
-      if (!chosen.empty()) {
-        const std::string name = std::move(chosen);
-        chosen.clear();
-        CallByName(name.c_str(), nullptr);
+      if (chosen != nullptr) {
+        const std::function<void()> call = std::move(chosen);
+        chosen = nullptr;
+        call();
       } else if (!pending_function.empty()) {
         const std::string name = std::move(pending_function);
         pending_function.clear();

@@ -202,13 +202,16 @@ class Runtime {
   // arguments under the loop's restart points; unlike the command line's
   // function, one that is missing or fails does not end the program.
   int RunMenuFunction(const std::string& name, std::FILE* err);
+  // Script code run from the idle window (a modeless dialog's handler):
+  // `call` runs under the loop's restart points, as a menu item's function.
+  int RunFromIdle(const std::function<void()>& call, std::FILE* err);
   // True once EXIT or a fatal error has ended the run: the program ends too.
   bool ended() const { return ended_; }
 
  private:
   int CallKeyword(CallRecord* record);
   int RunFunction(const std::string& name);
-  int RunLoop(ValueNode* forms, std::string chosen, std::FILE* err);
+  int RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
   int CallDefinition(CallRecord* definition, ValueNode* args);
   void LeaveAllCalls();

@@ -685,6 +685,36 @@ void ScriptDialogs::ServeEvents(Runtime& rt) {
   }
 }
 
+// Events wait for the run-time only when they run a handler: the rest are
+// served here, so a modeless dialog cancelled while idle goes at once. A
+// modal dialog's events belong to its own loop.
+std::shared_ptr<ScriptDialogs::Record> ScriptDialogs::NextWithEvents() {
+  const auto snapshot = records_;
+  for (const auto& r : snapshot) {
+    while (r->desc.modeless && r->open && !r->ended && !r->events.empty()) {
+      if (r->events.front().first != kCancelEvent && !r->handler.empty()) return r;
+      const int code = r->events.front().first;
+      r->events.pop_front();
+      if (code == kCancelEvent) Destroy(*r);
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> ScriptDialogs::NextHandler() {
+  const std::shared_ptr<Record> r = NextWithEvents();
+  if (r == nullptr) return std::nullopt;
+  return r->handler;
+}
+
+void ScriptDialogs::ServeOneEvent(Runtime& rt) {
+  const std::shared_ptr<Record> r = NextWithEvents();
+  if (r == nullptr) return;
+  const auto [code, index] = r->events.front();
+  r->events.pop_front();
+  Handle(rt, r, code, index);
+}
+
 int ScriptDialogs::SetDialogItem(Runtime& rt, ValueNode* args, int op) {
   std::shared_ptr<Record> r;
   if (ResolveDialog(rt, args, &r) == kFailed) return kFailed;

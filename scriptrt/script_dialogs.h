@@ -50,6 +50,12 @@ class ScriptDialogs {
   // The pump's hook (IsScriptDialogMessage): runs the handlers of recorded
   // events.
   void ServeEvents(Runtime& rt);
+  // The idle window's part of the hook. Events that run no script code (a
+  // cancel, an event of a dialog without handler) are served at once; the
+  // result is the handler of the next event that does, which ServeOneEvent
+  // then runs.
+  std::optional<std::string> NextHandler();
+  void ServeOneEvent(Runtime& rt);
   // Destroys every open script dialog (each run start).
   void CloseAllDialogs();
   // The newest open modal script dialog, else the main window.
@@ -67,6 +73,7 @@ class ScriptDialogs {
  private:
   class InputGate;
   std::shared_ptr<Record> Find(int id) const;
+  std::shared_ptr<Record> NextWithEvents();
   int ResolveDialog(Runtime& rt, ValueNode* arg, std::shared_ptr<Record>* record);
   void Build(const std::shared_ptr<Record>& record);
   void Initialise(Runtime& rt, Record& r);

@@ -38,6 +38,10 @@ class ScriptWindows {
   // recorded since the last call. Called from the run-time's own frame after
   // every drain of the queue, never from inside Qt's dispatch.
   virtual void ServeEvents(Runtime& rt) = 0;
+  // The idle window's hook: runs the handler of the oldest event that a
+  // modeless dialog recorded while no function ran. The driver has entered
+  // the running state for it and takes the restart points it throws.
+  virtual void ServeIdleEvent(Runtime& rt) = 0;
 
   // Each run start (and, for dialogs, the end of a menu item's function).
   virtual void CloseAllDialogs() = 0;

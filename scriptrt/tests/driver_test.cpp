@@ -38,10 +38,16 @@ class FakeScriptWindows final : public ScriptWindows {
   int FileDialog(Runtime& /*rt*/, ValueNode* /*args*/, int /*op*/) override { return kFailed; }
   int PrintFile(Runtime& /*rt*/, ValueNode* /*args*/) override { return kFailed; }
   void ServeEvents(Runtime& /*rt*/) override {}
+  // Runs the handler that the window named as the idle choice.
+  void ServeIdleEvent(Runtime& rt) override {
+    log += "H";
+    rt.CallByName(handler.c_str(), nullptr);
+  }
   void CloseAllDialogs() override { log += "C"; }
   void DeleteAllMenuItems() override { log += "D"; }
 
   std::string log;
+  std::string handler;
 };
 
 class FakeWindow final : public DriverWindow {
@@ -72,6 +78,7 @@ class FakeWindow final : public DriverWindow {
     if (choices.empty()) return std::nullopt;
     ChosenFunction next = choices.front();
     choices.erase(choices.begin());
+    if (next.dialog_event) windows.handler = next.name;
     return next;
   }
   ScriptWindows* script_windows() override { return &windows; }
@@ -200,6 +207,62 @@ TEST_F(Driver, Issue51_ChosenMenuItemsRunTheirFunctionsFromTheIdleWindow) {
     EXPECT_EQ(window_.windows.log, c.log);
     ASSERT_EQ(window_.choices.size(), c.left.size());
     for (size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(window_.choices[i].name, c.left[i].name);
+    if (c.box.empty()) {
+      EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
+    } else {
+      ASSERT_EQ(window_.boxes.size(), 1u);
+      EXPECT_EQ(window_.boxes[0], c.box);
+    }
+  }
+}
+
+TEST_F(Driver, Issue51_ModelessDialogEventsRunTheirHandlersFromTheIdleWindow) {
+  const std::string lib = dir_.Write("lib.kmv", R"k(
+(FUNCTION (f) (PRINT "f"))
+(FUNCTION (g) (PRINT "g"))
+(FUNCTION (h) (PRINT "h"))
+(FUNCTION (bye) (PRINT "bye") (EXIT 7))
+(FUNCTION (restart) (PRINT "new") (NEW "g"))
+(FUNCTION (jump) (PRINT "jump") (IJUMP) (PRINT "never"))
+(FUNCTION (fatal) (READ))
+)k");
+  ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
+
+  struct Case {
+    const char* why;
+    std::vector<ChosenFunction> choices;
+    int code;
+    std::string printed;
+    std::string log;  // H a handler served; see the menu test for the rest
+    size_t left;
+    std::string box;
+  };
+  const Case kCases[] = {
+      {"each event runs in the running state; the dialogs stay open",
+       {{"h", "h", true}, {"h", "h", true}}, 0, "fhh", "CDR(f)IR(h)HIR(h)HI", 0, ""},
+      {"a menu item after a handler still closes the dialogs",
+       {{"h", "h", true}, {"g", "G"}}, 0, "fhg", "CDR(f)IR(h)HIR(G)IC", 0, ""},
+      {"a missing handler does not end the program", {{"nosuch", "nosuch", true}, {"h", "h", true}}, 0, "fh",
+       "CDR(f)IR(nosuch)HIR(h)HI", 0, ""},
+      {"EXIT in a handler ends the program", {{"bye", "bye", true}, {"h", "h", true}}, 7, "fbye",
+       "CDR(f)IR(bye)HI", 1, ""},
+      {"NEW in a handler restarts with its function", {{"restart", "restart", true}}, 0, "fnewg",
+       "CDR(f)IR(restart)HI", 0, ""},
+      {"IJUMP in a handler goes back to idle", {{"jump", "jump", true}, {"h", "h", true}}, 0, "fjumph",
+       "CDR(f)IR(jump)HIR(h)HI", 0, ""},
+      {"a fatal error in a handler ends the program with its box", {{"fatal", "fatal", true}, {"h", "h", true}}, -1,
+       "f", "CDR(f)IR(fatal)HI", 1, "READ UNSUPPORTED"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    window_.printed.clear();
+    window_.boxes.clear();
+    window_.windows.log.clear();
+    window_.choices = c.choices;
+    EXPECT_EQ(Run({"+kmorvlib", "f"}), c.code);
+    EXPECT_EQ(window_.printed, c.printed);
+    EXPECT_EQ(window_.windows.log, c.log);
+    EXPECT_EQ(window_.choices.size(), c.left);
     if (c.box.empty()) {
       EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
     } else {
