@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
@@ -114,9 +115,15 @@ bool Person::Take(const std::vector<std::string>& s) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
       if (dialog == nullptr || !dialog->isVisible()) continue;
-      dialog->selectFile(QString::fromStdString(field(1)));
+      // Typed into the name field as a person does: selectFile leaves a
+      // field that has the focus alone.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) return false;
+      name->setText(QString::fromStdString(field(1)));
       static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it; it is still the dialog's OK
-      return true;
+      // The dialog reads its directory on a thread of its own; until it
+      // has, OK may not take the name yet. The next tick tries again.
+      return !dialog->isVisible();
     }
     return false;
   }
@@ -156,7 +163,11 @@ void Person::GiveUp(const std::string& why) {
   next_ = steps_.size();
   timer_.stop();
   if (report_) report_(why);
-  // The program ends as when the person quits; Exit works in every state.
+  // The program ends as when the person quits; Exit works in every state,
+  // once a file dialog's own loop has let go.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog != nullptr && dialog->isVisible()) dialog->reject();
+  }
   if (QWidget* main = ShownWindow("kmorv_main")) {
     for (QAction* a : main->findChildren<QAction*>()) {
       if (a->text() == "E&xit") a->trigger();
