@@ -6,8 +6,6 @@
 // the manager did not take until the next completion sends it, and the
 // exchange, which keeps nothing for later, is backed by the manager.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "core/string_table.h"
 #include "fake_manager.h"
 #include "fakes.h"
+#include "ktest/free_port.h"
 #include "ktest/postgres_server.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -88,19 +87,6 @@ class RecordingExchangeUi : public ExchangeUi {
   void Message(const std::string& text) override { messages.push_back(text); }
   void Status(int) override {}
 };
-
-// A port on which nothing listens: the manager server is away.
-int DeadPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // A whole unit (job details, two runs, repairs) under its own IMEI, long
 // enough to go to the server in several pieces.
@@ -258,7 +244,7 @@ TEST(StationBadInput, AFullDiskUnderTheSpoolLosesNoUnit) {
   } reset_countdown;
   FakeManager server;
   StationLogging station(dir, /*log_exchange=*/true);
-  station.manager_port = DeadPort();
+  station.manager_port = ktest::FreeLoopbackPort();  // nothing listens: the manager is away
   const std::string connect_question =
       "Error connecting to Kestrova-Manager server.\r\n\r\nIf the Kestrova-Manager server is not "
       "running, start it now and press Retry.\r\n\r\nPress Cancel to abort this attempt.";
