@@ -39,8 +39,10 @@ using testing::FakeManager;
 constexpr char kEot = 0x04;
 constexpr const char* kSampleScript = KESTROVA_DIST_DIR "/Exchange/kestrova.odbc";
 
-// One PostgreSQL server for the tests that log to a database, made and
+// One PostgreSQL server for every test that runs the exchange, made and
 // loaded with the sample schema on first use, stopped after the last test.
+// It is the program's only data source: the driver manager keeps what it
+// read of its ini files for the process, so a second one would not be seen.
 class SharedDatabase : public ::testing::Environment {
  public:
   // The server, or nullptr with the reason.
