@@ -87,6 +87,11 @@ void FakeManager::AnswerOnce(Kind kind, Reply reply) {
   once_[kind].push_back(std::move(reply));
 }
 
+void FakeManager::DropOnce(Kind kind, size_t bytes) {
+  std::lock_guard lock(mutex_);
+  drops_[kind].push_back(bytes);
+}
+
 std::vector<std::string> FakeManager::Connections() const {
   std::lock_guard lock(mutex_);
   return connections_;
@@ -107,6 +112,17 @@ FakeManager::Reply FakeManager::ReplyFor(const std::string& request) {
     return r;
   }
   return standing_[kind];
+}
+
+// A kind is known once the request's name has come; a drop armed for it
+// is used up by the first request that reaches its size.
+bool FakeManager::DropNow(const std::string& request) {
+  if (request.size() < 7) return false;
+  std::lock_guard lock(mutex_);
+  std::deque<size_t>& drops = drops_[KindOf(request)];
+  if (drops.empty() || request.size() < drops.front()) return false;
+  drops.pop_front();
+  return true;
 }
 
 void FakeManager::Serve() {
@@ -153,6 +169,7 @@ void FakeManager::ServeConnection(int fd) {
       std::lock_guard lock(mutex_);
       connections_[index] = request;
     }
+    if (DropNow(request)) return;
     if (request.find(kEot) == std::string::npos) continue;
     const Reply reply = ReplyFor(request);
     if (!reply) continue;  // never answer: wait for the client to go

@@ -7,7 +7,8 @@
 // sent on accepting), a standing reply per request kind and one-off replies
 // ahead of it. A reply is sent as given (so it may hold a NUL, junk, or
 // stop mid-record) and the connection is then closed; a reply of nullopt
-// is never sent: the server waits until the client closes.
+// is never sent: the server waits until the client closes. A drop closes
+// the connection in the middle of a request, as a server that goes away.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,9 @@ class FakeManager {
   void Answer(Kind kind, Reply reply);
   // The reply to the next request of `kind`, ahead of the standing one.
   void AnswerOnce(Kind kind, Reply reply);
+  // The next request of `kind` is not answered: its connection is closed
+  // as soon as `bytes` of it (at least; reads take up to 512) have come.
+  void DropOnce(Kind kind, size_t bytes);
 
   // What each connection received, in the order of the connections.
   std::vector<std::string> Connections() const;
@@ -52,6 +56,7 @@ class FakeManager {
   void Serve();
   void ServeConnection(int fd);
   Reply ReplyFor(const std::string& request);
+  bool DropNow(const std::string& request);
 
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
@@ -60,6 +65,7 @@ class FakeManager {
   bool banner_ = false;
   std::map<Kind, Reply> standing_;
   std::map<Kind, std::deque<Reply>> once_;
+  std::map<Kind, std::deque<size_t>> drops_;
   std::vector<std::string> connections_;
   int closed_by_client_ = 0;
   std::thread thread_;
