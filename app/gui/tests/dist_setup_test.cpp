@@ -1,6 +1,7 @@
 // kestrova-dist-setup as run.sh runs it: the registry it prepares for the
 // bundled tree, and the station's own exchange database and data source
 // that the sample exchange script connects to.
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -134,6 +135,11 @@ TEST_F(DistSetupTest, TheSampleScriptsConnectionReachesTheNewDatabase) {
   std::string connection = script.substr(open + 1, close - open - 1);
   ASSERT_EQ(connection.rfind("DSN=kestrova;", 0), 0u) << connection;
 
+  // The driver manager unloads the driver, and the driver its settings
+  // library, at each disconnect; kept loaded, what they leak is named (and
+  // suppressed) by their files.
+  dlopen(KXODBC_SQLITE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+  dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   ktest::ScopedEnv ini("ODBCINI", (data_ + "/odbc.ini").c_str());
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
