@@ -6,7 +6,9 @@
 # names another directory, so trying the program never changes the
 # configuration of a real station. On the first run the machine's InstallDir
 # and the user's Configdir are pointed at dist/; SoftMode (the simulated test
-# set) is switched on at every run.
+# set) is switched on at every run. Units completed are logged to the sample
+# exchange database build/station-data/kestrova.db and to the manager server on
+# port 2323 (kmorv serving the sample manager function).
 set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 cd "$kestrova_root"
@@ -22,7 +24,12 @@ fi
 
 export KESTROVA_REGISTRY=${KESTROVA_REGISTRY:-$kestrova_root/build/registry}
 mkdir -p "$KESTROVA_REGISTRY"
-build/bin/kestrova-dist-setup "$kestrova_root/dist"
+# The station's own exchange database, its data source and the manager
+# spool: logged units stay here between runs.
+station_data=$kestrova_root/build/station-data
+mkdir -p "$station_data"
+build/bin/kestrova-dist-setup "$kestrova_root/dist" "$station_data"
+export ODBCINI=${ODBCINI:-$station_data/odbc.ini}
 
 cmd=("$program" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -2,7 +2,11 @@
 // a sample unit, and the text-file variants write the expected text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,44 @@ TEST_F(ShippedForms, TextFileVariantsWriteTheExpectedText) {
     EXPECT_EQ(ktest::ReadFile(dir.Join(c.output)), ktest::ReadFile((kGolden / c.golden).string()));
   }
   fs::current_path(previous);
+}
+
+// A form finds a unit's repair data by the keys of its code set's
+// sections: each "$key:...$" of a form that a warranty code set lists must
+// be a key of that code set, or completing a unit of it stops at the form.
+// (The local code set, used only with LocalCodes, keeps LOCAL and LPARTS.)
+TEST(ShippedCodeSets, Issue58_WarrantyFormsNameSectionsOfTheirCodeSet) {
+  const std::regex section_ref(R"(\$([A-Za-z][A-Za-z0-9_]*)[:$])");
+  auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  int forms_checked = 0;
+  for (const char* code_set : {"General", "Mobrik"}) {
+    SCOPED_TRACE(code_set);
+    const fs::path dir = kStandard / "WarrantyCodes" / code_set;
+    std::vector<std::string> keys;
+    std::istringstream index(ktest::ReadFile((dir / "Index").string()));
+    for (std::string line; std::getline(index, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t first = line.find(',');
+      keys.push_back(lower(line.substr(first + 1, line.find(',', first + 1) - first - 1)));
+    }
+    std::istringstream forms(ktest::ReadFile((dir / "Forms").string()));
+    for (std::string form; std::getline(forms, form);) {
+      if (!form.empty() && form.back() == '\r') form.pop_back();
+      if (form.empty()) continue;
+      SCOPED_TRACE(form);
+      const std::string text = ktest::ReadFile((dir / form).string());
+      for (std::sregex_iterator it(text.begin(), text.end(), section_ref), end; it != end; ++it) {
+        const std::string key = lower((*it)[1]);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << "$" << (*it)[1];
+      }
+      ++forms_checked;
+    }
+  }
+  EXPECT_EQ(forms_checked, 2);
 }
 
 }  // namespace
