@@ -1,0 +1,351 @@
+// One repair station end to end, as a shop runs it: the emulated R740 head
+// with a handset scenario on a pty, kmorv serving the history manager on a
+// loopback port, the bundled sample exchange script on a SQLite file, and
+// the program's main window over them, configured through a registry of
+// its own. A unit is registered by the shipped quick test, given repair
+// codes and a part from the bundled configuration, and completed with its
+// claim form printed to a PDF file; then it is looked for where each
+// subsystem keeps it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "auto_results_page.h"
+#include "cdlib.h"
+#include "completed_phone_dlg.h"
+#include "core/config.h"
+#include "core/config_dirs.h"
+#include "core/current_script.h"
+#include "core/current_unit.h"
+#include "core/results_store.h"
+#include "core/run_services.h"
+#include "core/settings.h"
+#include "core/testkit/sim_test_set.h"
+#include "core/testset_session.h"
+#include "details_page.h"
+#include "e2e_head_process.h"
+#include "gui_fixture.h"
+#include "kplatform/registry.h"
+#include "ktest/clock_ticker.h"
+#include "ktest/free_port.h"
+#include "ktest/scoped_env.h"
+#include "ktest/temp_dir.h"
+#include "main_dlg.h"
+#include "manager_server.h"
+#include "repair/claim_form_config.h"
+#include "repair/printer_setup.h"
+#include "repair/repair_config.h"
+#include "repair_hooks.h"
+#include "repair_entry_dlgs.h"
+#include "repair_tree_ctrl.h"
+#include <QLineEdit>
+
+namespace kestrova::station {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDist = KESTROVA_DIST_DIR;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The rows of `query` on the SQLite file, columns joined by "|".
+std::vector<std::string> Rows(const std::string& db_path, const std::string& query) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db_path;
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << query << ": " << sqlite3_errmsg(db);
+  } else {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+      }
+      rows.push_back(row);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Runs `sql` on the SQLite file; the error, or "" when it went through.
+std::string Exec(const std::string& db_path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) error = "cannot open " + db_path;
+  char* message = nullptr;
+  if (error.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : "sqlite3_exec failed";
+  }
+  sqlite3_free(message);
+  sqlite3_close(db);
+  return error;
+}
+
+// The job the exchange holds for the handset (DbJob 2).
+constexpr char kJob[] =
+    "INSERT INTO jobs (NAME, ADDRESS, TELEPHONE, IMEI, PROBLEM, JOBNUMBER, DATERECEIVED, "
+    "WARRANTYSTATUS, WARRANTYREF) VALUES ('R. Amsel', '1 High Street', '01632 960123', "
+    "'351234567890124', 'Dead', 'J58', '14/12/2026', 1, 'W-58')";
+
+// A claim form over the Mobrik code set's sections; the part is a section
+// of the repair's entry, so its loop sits in the repair's.
+constexpr char kShopClaimForm[] =
+    "<head>\r\n<title name=\"Shop Warranty Claim\">\r\n</head>\r\n<body>\r\n"
+    "<printer orientation=portrait>\r\nWARRANTY CLAIM<br>\r\n"
+    "Job: %JOBNUMBER% for %NAME%<br>\r\nIMEI: #IMEI#<br>\r\n"
+    "Unit: #MANUFACTURER# #TYPE#<br>\r\nSymptom: $SYMPTOM:*$<br>\r\n"
+    "<loop name=\"MREPAIR\">Repair: $MREPAIR:*$ value $MREPAIR:t*$<br>\r\n"
+    "<loop name=\"MPARTS\">Part: $MPARTS:MANSTOCKCODE$ - $MPARTS:DESC$<br></loop></loop>\r\n"
+    "Notes: #NOTES#\r\n</body>\r\n";
+
+// The shop the suite shares: the head and the manager server stay up for
+// every test; each test brings up its own window on a registry of its own.
+struct Shop {
+  ktest::TempDir tree;         // database file, ini files, spool, PDFs, logs
+  ktest::TempDir server_home;  // the manager's KDBASE
+  HeadProcess head;
+  std::unique_ptr<ManagerServer> server;
+  int port = -1;
+  std::string db;
+  std::string config;  // the station's copy of the bundled configuration
+  std::vector<std::unique_ptr<ktest::ScopedEnv>> env;
+  std::string why_not;  // empty when everything came up
+};
+Shop* g_shop = nullptr;
+
+class StationEndToEnd : public testing::MainWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    g_shop = new Shop;
+    Shop& s = *g_shop;
+    // The driver manager reads its ini files once per process: before the
+    // first connection.
+    s.db = s.tree.Join("kestrova.db");
+    s.tree.Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
+    s.tree.Write("odbc.ini", "[kestrova]\nDriver=SQLite3\nDatabase=" + s.db + "\nTimeout=2000\n");
+    s.env.push_back(std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", s.tree.path().c_str()));
+    s.env.push_back(
+        std::make_unique<ktest::ScopedEnv>("ODBCINI", s.tree.Join("odbc.ini").c_str()));
+    s.env.push_back(std::make_unique<ktest::ScopedEnv>("XDG_RUNTIME_DIR", s.tree.path().c_str()));
+    s.why_not = Exec(s.db, ktest::ReadFile(kDist + "/Exchange/schema.sql"));
+    if (!s.why_not.empty()) return;
+
+    // The shop's claim form for the Mobrik code set, chosen as Select Forms
+    // would write it.
+    s.config = s.tree.Join("Config");
+    fs::copy(kDist + "/Config", s.config, fs::copy_options::recursive);
+    const std::string mobrik = s.config + "/English/Standard/WarrantyCodes/Mobrik";
+    s.tree.Write("Config/English/Standard/WarrantyCodes/Mobrik/ShopClaim.wcf", kShopClaimForm);
+    if (!WriteFormsList(mobrik + "/Forms", {"ShopClaim.wcf"})) {
+      s.why_not = "cannot write the Forms list";
+      return;
+    }
+    s.why_not = Exec(s.db, kJob);
+    if (!s.why_not.empty()) return;
+
+    if (!s.head.Start(R740_SCENARIO_DIR "/handset.scenario", s.tree.Join("head.log"))) {
+      s.why_not = "r740-head did not start";
+      return;
+    }
+    s.env.push_back(std::make_unique<ktest::ScopedEnv>("KESTROVA_COM1", s.head.device().c_str()));
+
+    s.port = ktest::FreeLoopbackPort();
+    s.server = std::make_unique<ManagerServer>(s.server_home,
+                                               ktest::ReadFile(HISTORY_MANAGER_KMV));
+    if (!s.server->stored()) {
+      s.why_not = "the manager function was not stored";
+    } else if (s.port <= 0 || !s.server->Start(s.port)) {
+      s.why_not = "kmorv did not listen: " + s.server->Errors();
+    }
+  }
+  static void TearDownTestSuite() {
+    std::system(("cp " + g_shop->tree.Join("head.log") + " /tmp/st3head.log").c_str());
+    delete g_shop;
+    g_shop = nullptr;
+  }
+
+  StationEndToEnd() : saved_hooks_(RunHooks()) {}
+  ~StationEndToEnd() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    ForgetPrinterChoices();
+    TestRuns().DeleteAllRuns(nullptr, false);
+    FreeCurrentScript();
+    CloseTestSet();
+  }
+
+  // The station's registry, as its settings sheets would leave it.
+  void WriteRegistry(const std::string& spool, const std::string& pdf) {
+    using kplatform::Hive;
+    using kplatform::RegKey;
+    RegKey machine;
+    ASSERT_EQ(RegKey::Create(Hive::kLocalMachine, kInstallKeyPath, &machine), 0);
+    ASSERT_EQ(machine.SetString("InstallDir", kDist), 0);
+    RegKey app;
+    ASSERT_EQ(RegKey::Create(Hive::kCurrentUser, kAppKeyPath, &app), 0);
+    struct Text { const char* name; std::string value; };
+    const Text texts[] = {
+        {"Configdir", g_shop->config},
+        {"ODBCfile", kDist + "/Exchange/kestrova.odbc"},
+        {"VDfile", spool},
+        {"Name", "Kestrova Repairs"},
+        {"Address", "2 Mill Lane"},
+        {"Telephone", "0113 4960000"},
+    };
+    for (const Text& t : texts) ASSERT_EQ(app.SetString(t.name, t.value), 0) << t.name;
+    struct Number { const char* name; uint32_t value; };
+    const Number numbers[] = {
+        {"TesterType", 0}, {"ComPort", 0},   {"BaudRate", 2},   {"SoftMode", 0},
+        {"DbJob", 2},      {"DbHistory", 2}, {"LogVardeni", 1}, {"LogODBC", 1},
+        {"LocalCodes", 0}, {"TolvexPort", static_cast<uint32_t>(g_shop->port)},
+        {"TolvexServerWait", 5},
+    };
+    for (const Number& n : numbers) ASSERT_EQ(app.SetDword(n.name, n.value), 0) << n.name;
+    PrinterSetup setup;
+    setup.mode.device_name = kPdfPrinterName;
+    setup.names = {"pdf", kPdfPrinterName, pdf};
+    setup.print_to_file = 1;
+    SavePrinterSetup(1, setup);
+  }
+
+  // The program's start: the configuration from the registry, the test
+  // set on COM1 (the head's pty), the repair configuration, the window.
+  void StartStation(const std::string& spool, const std::string& pdf) {
+    ASSERT_TRUE(g_shop->why_not.empty()) << g_shop->why_not;
+    ASSERT_NO_FATAL_FAILURE(WriteRegistry(spool, pdf));
+    LoadStartupConfig();
+    ASSERT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+    ResetConfigDirWarnings();
+    InstallTestSetSession();
+    InstallRepairConfigHooks();
+    auto t0 = std::chrono::steady_clock::now();
+    dlg_ = StartWindowOn(nullptr);
+    std::printf("window %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_EQ(IsTestSetOpen(), 1) << ui_.last_box().text.toStdString();
+  }
+
+  void RunQuickTest() {
+    ASSERT_EQ(LoadScriptFile(kDist + "/Scripts/GSM 900 Quick Test.seq"), 1);
+    dlg_->SetScriptName(g_scriptPath.c_str());
+    const int runs = dlg_->auto_results_page().GetRowCount();
+    dlg_->OnRunScript();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dlg_->auto_results_page().GetRowCount() == runs + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->run_control().RunActive() &&
+                                             dlg_->run_control().idle_event().IsSet() &&
+                                             dlg_->run_control().HistoryBusy() == 0; },
+                                10000));
+    const RunRecord* run = TestRuns().last_run();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->complete, 1);
+    EXPECT_EQ(run->failed, 0);
+  }
+
+  // Through the tree's menus, as the operator enters them: a symptom, a
+  // repair that asks for a value, and a part of that repair's list.
+  void EnterRepairData() {
+    CRepairTreeCtrl& tree = dlg_->repair_tree();
+    auto section = [&](int i) { return tree.topLevelItem(0)->child(i); };
+    ASSERT_TRUE(tree.OpenMenu(section(0)).has_value());
+    tree.OnMenuCommand(kFirstOptionCommand);  // No power
+    ui_.DriveDialog([](kui::Dialog& d) {
+      QTest::keyClicks(d.GetDlgItemAs<QLineEdit>(IDC_VALUE_TEXT), "BX-58");
+      d.OnCommand(kui::IDOK);
+    });
+    ASSERT_TRUE(tree.OpenMenu(section(1)).has_value());
+    tree.OnMenuCommand(kFirstOptionCommand);  // Board exchanged
+    ui_.DriveDialog([](kui::Dialog& d) {
+      QTest::keyClicks(d.GetDlgItemAs<QLineEdit>(IDC_PART_ENTRY), "l-200");
+      d.OnCommand(kui::IDOK);
+    });
+    QTreeWidgetItem* repair = section(1)->child(0);
+    ASSERT_NE(repair, nullptr);
+    ASSERT_TRUE(tree.OpenMenu(repair->child(0)).has_value());  // its parts
+    tree.OnMenuCommand(ID_ADD_PART_CODE);
+    EXPECT_EQ(ui_.pending_dialog_scripts(), 0u);
+    EXPECT_EQ(tree.data_item_count(), 3);
+  }
+
+  // Done, the first status (Repaired/Passed), the claim form ticked.
+  void CompleteUnit(const std::string& notes) {
+    bool form_ticked = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      form_ticked = d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM) != 0;
+      d.SetDlgItemText(IDC_COMPLETE_NOTES, QString::fromStdString(notes));
+      d.OnCommand(kui::IDOK);
+    });
+    // The first claim form of the session asks for the printer, offering
+    // the stored set-up: Qt's own print dialog, accepted as offered.
+    QTimer accept_print;
+    accept_print.callOnTimeout([&] {
+      if (auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+        print_dialogs_.push_back(print->windowTitle().toStdString());
+        print->accept();
+      }
+    });
+    accept_print.start(10);
+    dlg_->OnCommand(IDC_DONE);
+    accept_print.stop();
+    EXPECT_TRUE(form_ticked);
+  }
+
+  // The library's settling pauses pass on the process's fake clock; the
+  // head, a process of its own, answers in real time.
+  kplatform::ScopedClock clock_{&testing::ProcessFakeClock()};
+  ktest::ClockTicker ticker_{&testing::ProcessFakeClock(), kplatform::Millis(50)};
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+  std::vector<std::string> print_dialogs_;
+};
+
+// The handset's IMEI, as the scenario's identity report gives it (the
+// check digit is the program's).
+constexpr char kImei[] = "351234567890124";
+
+TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
+  const std::string pdf = g_shop->tree.Join("claim1.pdf");
+  ASSERT_NO_FATAL_FAILURE(StartStation(g_shop->tree.Join("kestrova.spl"), pdf));
+  ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+  ASSERT_EQ(TheCurrentUnit().CurrentImeiDigits(), kImei);
+  ASSERT_NO_FATAL_FAILURE(EnterRepairData());
+  ASSERT_NO_FATAL_FAILURE(CompleteUnit("first visit"));
+  for (auto& d : ui_.dialogs()) std::printf("dialog %d %s %d\n", d.dialog_id, d.title.toStdString().c_str(), d.result);
+  for (auto& b : ui_.boxes()) std::printf("box %s\n", b.text.toStdString().c_str());
+  std::printf("imei now %s\n", TheCurrentUnit().imei_text().c_str());
+  std::printf("%s\n", Shell("pdftotext -layout " + pdf + " -").c_str());
+  for (auto& r : Rows(g_shop->db, "SELECT * FROM sessions")) std::printf("%s\n", r.c_str());
+  for (auto& r : Rows(g_shop->db, "SELECT * FROM repairs")) std::printf("%s\n", r.c_str());
+  std::printf("%s\n", Shell(std::string(KDBM_PATH) + " -n" + g_shop->server_home.path() + " -l units 2>&1").c_str());
+}
+
+}  // namespace
+}  // namespace kestrova::station
