@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "cdlib.h"
 #include "completed_phone_dlg.h"
 #include "core/config.h"
+#include "core/message_box.h"
 #include "core/config_dirs.h"
 #include "core/current_script.h"
 #include "core/current_unit.h"
@@ -32,6 +35,7 @@
 #include "core/settings.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/testset_session.h"
+#include "details_model.h"
 #include "details_page.h"
 #include "e2e_head_process.h"
 #include "gui_fixture.h"
@@ -41,6 +45,7 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "main_dlg.h"
+#include "manager_backlog_dlg.h"
 #include "manager_server.h"
 #include "repair/claim_form_config.h"
 #include "repair/printer_setup.h"
@@ -120,10 +125,19 @@ constexpr char kShopClaimForm[] =
     "<head>\r\n<title name=\"Shop Warranty Claim\">\r\n</head>\r\n<body>\r\n"
     "<printer orientation=portrait>\r\nWARRANTY CLAIM<br>\r\n"
     "Job: %JOBNUMBER% for %NAME%<br>\r\nIMEI: #IMEI#<br>\r\n"
-    "Unit: #MANUFACTURER# #TYPE#<br>\r\nSymptom: $SYMPTOM:*$<br>\r\n"
+    "Unit: #MANUFACTURER#\\ #TYPE#<br>\r\nSymptom: $SYMPTOM:*$<br>\r\n"
     "<loop name=\"MREPAIR\">Repair: $MREPAIR:*$ value $MREPAIR:t*$<br>\r\n"
     "<loop name=\"MPARTS\">Part: $MPARTS:MANSTOCKCODE$ - $MPARTS:DESC$<br></loop></loop>\r\n"
     "Notes: #NOTES#\r\n</body>\r\n";
+
+// Bytes of the spool after its resume offset: the units still waiting. A
+// pass that sent everything removes the file.
+long WaitingBytes(const std::string& spool) {
+  std::error_code ec;
+  const auto size = fs::file_size(spool, ec);
+  if (ec) return fs::exists(spool) ? -1 : 0;
+  return static_cast<long>(size) - std::atol(ktest::ReadFile(spool).substr(0, 32).c_str());
+}
 
 // The shop the suite shares: the head and the manager server stay up for
 // every test; each test brings up its own window on a registry of its own.
@@ -186,7 +200,6 @@ class StationEndToEnd : public testing::MainWindowTest {
     }
   }
   static void TearDownTestSuite() {
-    std::system(("cp " + g_shop->tree.Join("head.log") + " /tmp/st3head.log").c_str());
     delete g_shop;
     g_shop = nullptr;
   }
@@ -247,9 +260,7 @@ class StationEndToEnd : public testing::MainWindowTest {
     ResetConfigDirWarnings();
     InstallTestSetSession();
     InstallRepairConfigHooks();
-    auto t0 = std::chrono::steady_clock::now();
     dlg_ = StartWindowOn(nullptr);
-    std::printf("window %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     ASSERT_EQ(IsTestSetOpen(), 1) << ui_.last_box().text.toStdString();
   }
 
@@ -295,14 +306,21 @@ class StationEndToEnd : public testing::MainWindowTest {
     EXPECT_EQ(tree.data_item_count(), 3);
   }
 
-  // Done, the first status (Repaired/Passed), the claim form ticked.
-  void CompleteUnit(const std::string& notes) {
+  // Done, the first status (Repaired/Passed), the claim form ticked; with
+  // `log_backlog`, the units waiting for the manager are logged too.
+  void CompleteUnit(const std::string& notes, bool log_backlog = false) {
     bool form_ticked = false;
     ui_.DriveDialog([&](kui::Dialog& d) {
       form_ticked = d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM) != 0;
       d.SetDlgItemText(IDC_COMPLETE_NOTES, QString::fromStdString(notes));
       d.OnCommand(kui::IDOK);
     });
+    if (log_backlog) {
+      ui_.DriveDialog([](kui::Dialog& d) {
+        EXPECT_EQ(d.GetDialogId(), IDD_MANAGER_BACKLOG);
+        d.OnCommand(IDC_BACKLOG_LOG_ALL);
+      });
+    }
     // The first claim form of the session asks for the printer, offering
     // the stored set-up: Qt's own print dialog, accepted as offered.
     QTimer accept_print;
@@ -331,20 +349,165 @@ class StationEndToEnd : public testing::MainWindowTest {
 // check digit is the program's).
 constexpr char kImei[] = "351234567890124";
 
+int CountResults(const RunRecord& run) {
+  int n = 0;
+  for (const ResultRecord* r = run.results; r != nullptr; r = r->next) ++n;
+  return n;
+}
+
+// One section's entries: "KEY code=value [KEY part]".
+std::string SectionText(const RepairSection& section) {
+  std::string text;
+  for (const RepairEntry& entry : section.entries) {
+    text += " " + section.key;
+    for (const RepairPathElement& e : entry.path) {
+      text += " " + (e.part ? e.part->man_stock_code : e.code + " (" + e.code_text.value_or("") + ")");
+    }
+    for (const RepairSection& child : entry.children) text += " [" + SectionText(child) + " ]";
+  }
+  return text;
+}
+
+// A visit as the Details page holds it, on one line.
+std::string VisitText(const DatalogRecord& visit) {
+  int runs = 0, results = 0;
+  for (const RunRecord* run = visit.runs.get(); run != nullptr; run = run->next) {
+    ++runs;
+    results += CountResults(*run);
+  }
+  std::string text = visit.imei + " " + visit.status_code + " " + visit.status_text + ", " +
+                     visit.manufacturer + " " + visit.type + ", notes \"" + visit.notes +
+                     "\", runs " + std::to_string(runs) + ", results " + std::to_string(results) +
+                     ",";
+  for (const RepairSection& section : visit.repair) text += SectionText(section);
+  return text;
+}
+
+// The PDF's text, laid out.
+std::string PdfText(const std::string& pdf) { return Shell("pdftotext -layout '" + pdf + "' -"); }
+
+// What `kdbm -l` lists of the manager's database of units.
+std::string KdbmListing() {
+  return Shell(std::string(KDBM_PATH) + " -n" + g_shop->server_home.path() + " -l units 2>&1");
+}
+
+// How many units the manager keeps under the handset's IMEI.
+int KeptUnits() {
+  const std::string listing = KdbmListing();
+  const size_t at = listing.find(std::string(kImei) + " [");
+  return at == std::string::npos ? 0 : std::atoi(listing.c_str() + at + std::strlen(kImei) + 2);
+}
+
 TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
-  const std::string pdf = g_shop->tree.Join("claim1.pdf");
+  const std::string pdf = g_shop->tree.Join("claim.pdf");
   ASSERT_NO_FATAL_FAILURE(StartStation(g_shop->tree.Join("kestrova.spl"), pdf));
   ASSERT_NO_FATAL_FAILURE(RunQuickTest());
-  ASSERT_EQ(TheCurrentUnit().CurrentImeiDigits(), kImei);
+  ASSERT_EQ(TheCurrentUnit().CurrentImeiDigits(), kImei) << "registered by the run";
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Mobrik (M5 GPRS)");
+  const DetailsModel& details = dlg_->details_page().model();
+  ASSERT_TRUE(details.job().has_value()) << "the exchange holds the handset's job";
+  EXPECT_EQ(details.job()->job_number, "J58");
+  EXPECT_TRUE(details.history().empty()) << "a first visit";
+  const int results = CountResults(*TestRuns().last_run());
+  EXPECT_GT(results, 5);
   ASSERT_NO_FATAL_FAILURE(EnterRepairData());
   ASSERT_NO_FATAL_FAILURE(CompleteUnit("first visit"));
-  for (auto& d : ui_.dialogs()) std::printf("dialog %d %s %d\n", d.dialog_id, d.title.toStdString().c_str(), d.result);
-  for (auto& b : ui_.boxes()) std::printf("box %s\n", b.text.toStdString().c_str());
-  std::printf("imei now %s\n", TheCurrentUnit().imei_text().c_str());
-  std::printf("%s\n", Shell("pdftotext -layout " + pdf + " -").c_str());
-  for (auto& r : Rows(g_shop->db, "SELECT * FROM sessions")) std::printf("%s\n", r.c_str());
-  for (auto& r : Rows(g_shop->db, "SELECT * FROM repairs")) std::printf("%s\n", r.c_str());
-  std::printf("%s\n", Shell(std::string(KDBM_PATH) + " -n" + g_shop->server_home.path() + " -l units 2>&1").c_str());
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
+  EXPECT_EQ(print_dialogs_.size(), 1u);
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+
+  // The exchange's rows of the unit: its session, run, results, repair
+  // data and job.
+  const std::string& db = g_shop->db;
+  EXPECT_EQ(Rows(db, "SELECT IMEI, STATUS, SUBSTATUS, MANUFACTURER, TYPE, NOTES FROM sessions"),
+            std::vector<std::string>{std::string(kImei) +
+                                     "|P|Repaired/Passed|Mobrik|M5 GPRS|first visit"});
+  EXPECT_EQ(Rows(db, "SELECT count(*), sum(FAILED) FROM testruns WHERE IKEY = 1"),
+            std::vector<std::string>{"1|0"});
+  EXPECT_EQ(Rows(db, "SELECT count(*) FROM testdata WHERE IKEY = 1"),
+            std::vector<std::string>{std::to_string(results)});
+  EXPECT_EQ(Rows(db, "SELECT SECTION, CODE, TEXT, MANSTOCKCODE FROM repairs WHERE IKEY = 1 "
+                     "ORDER BY ENTRY, ELEMENT"),
+            (std::vector<std::string>{"SYMPTOM|S01|No power|", "MREPAIR|M01|Board exchanged: BX-58|",
+                                      "MPARTS|||MB-KEY-05"}));
+  EXPECT_EQ(Rows(db, "SELECT IMEI, JOBNUMBER FROM jobdata WHERE IKEY = 1"),
+            std::vector<std::string>{std::string(kImei) + "|J58"});
+
+  // The manager kept it.
+  const std::string listing = KdbmListing();
+  EXPECT_NE(listing.find(std::string(kImei) + " [1]"), std::string::npos) << listing;
+
+  // The claim form on paper: the job, the IMEI, the codes and the part.
+  const std::string text = PdfText(pdf);
+  for (const char* want : {"Job: J58 for R. Amsel", "IMEI: 351234567890124", "Unit: Mobrik M5 GPRS",
+                           "Symptom: S01", "Repair: M01 value BX-58",
+                           "Part: MB-KEY-05 - Keypad mat M5", "Notes: first visit"}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
+  }
+
+  // The handset comes back: each source's history shows the first visit
+  // on the Details page, the same from both.
+  const std::string first_visit =
+      std::string(kImei) + " P Repaired/Passed, Mobrik M5 GPRS, notes \"first visit\", runs 1, "
+      "results " + std::to_string(results) + ", SYMPTOM S01 (No power) MREPAIR M01 (Board exchanged: BX-58) [ MPARTS MB-KEY-05 ]";
+  struct Source { const char* why; int db_history; };
+  for (const Source& source : {Source{"exchange", 2}, Source{"manager", 1}}) {
+    SCOPED_TRACE(source.why);
+    cfg::DbHistory = source.db_history;  // as the Data Sources sheet sets it
+    ui_.AnswerBoxes({kui::IDYES});       // the visit's run is dropped with it
+    dlg_->ClearUnit();
+    ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+    ASSERT_EQ(details.history().size(), 1u) << ui_.last_box().text.toStdString();
+    EXPECT_EQ(VisitText(details.history()[0]), first_visit);
+  }
+}
+
+// The manager is away: the unit waits in the spool while the exchange logs
+// it at once; the next completion after the server is back sends both, in
+// their order, and the manager's history shows them so.
+TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
+  const std::string spool = g_shop->tree.Join("away.spl");
+  ASSERT_NO_FATAL_FAILURE(StartStation(spool, g_shop->tree.Join("away.pdf")));
+  const int kept_before = KeptUnits();
+  g_shop->server->Stop();
+  // The operator gives up on the link (Cancel, No) rather than retrying.
+  ui_.SetBoxAnswerer([](const kui::BoxRecord& box) {
+    switch (box.flags & 0xF) {
+      case kMbRetryCancel: return kIdCancel;
+      case kMbYesNo: return kIdNo;
+      default: return kIdOk;
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+  ASSERT_NO_FATAL_FAILURE(EnterRepairData());
+  ASSERT_NO_FATAL_FAILURE(CompleteUnit("waited"));
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed, if not yet sent";
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_TRUE(ui_.boxes()[0].text.startsWith("Error connecting to Kestrova-Manager server."))
+      << ui_.boxes()[0].text.toStdString();
+  EXPECT_GT(WaitingBytes(spool), 0);
+  EXPECT_EQ(Rows(g_shop->db, "SELECT count(*) FROM sessions WHERE NOTES = 'waited'"),
+            std::vector<std::string>{"1"});
+
+  ASSERT_TRUE(g_shop->server->Start(g_shop->port)) << g_shop->server->Errors();
+  ui_.Clear();
+  ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+  ASSERT_NO_FATAL_FAILURE(EnterRepairData());
+  ASSERT_NO_FATAL_FAILURE(CompleteUnit("next", true));
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+  EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "the backlog was offered";
+  EXPECT_EQ(WaitingBytes(spool), 0);
+  EXPECT_EQ(KeptUnits(), kept_before + 2) << KdbmListing();
+  EXPECT_EQ(Rows(g_shop->db, "SELECT NOTES FROM sessions WHERE NOTES IN ('waited', 'next') "
+                             "ORDER BY IKEY"),
+            (std::vector<std::string>{"waited", "next"}));
+
+  cfg::DbHistory = 1;
+  ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+  const DatalogList& history = dlg_->details_page().model().history();
+  ASSERT_GE(history.size(), 2u);
+  EXPECT_EQ(history[history.size() - 2].notes, "waited");
+  EXPECT_EQ(history[history.size() - 1].notes, "next");
 }
 
 }  // namespace
