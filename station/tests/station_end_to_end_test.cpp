@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -26,10 +27,10 @@
 #include "cdlib.h"
 #include "completed_phone_dlg.h"
 #include "core/config.h"
-#include "core/message_box.h"
 #include "core/config_dirs.h"
 #include "core/current_script.h"
 #include "core/current_unit.h"
+#include "core/message_box.h"
 #include "core/results_store.h"
 #include "core/run_services.h"
 #include "core/settings.h"
@@ -50,10 +51,9 @@
 #include "repair/claim_form_config.h"
 #include "repair/printer_setup.h"
 #include "repair/repair_config.h"
-#include "repair_hooks.h"
 #include "repair_entry_dlgs.h"
+#include "repair_hooks.h"
 #include "repair_tree_ctrl.h"
-#include <QLineEdit>
 
 namespace kestrova::station {
 namespace {
@@ -139,15 +139,30 @@ long WaitingBytes(const std::string& spool) {
   return static_cast<long>(size) - std::atol(ktest::ReadFile(spool).substr(0, 32).c_str());
 }
 
+// The data source "kestrova" on a SQLite file, the same for the whole
+// program: the driver manager reads its ini files once per process.
+const std::string& OdbcDatabase() {
+  static const ktest::TempDir* const home = new ktest::TempDir;  // outlives every suite
+  static const std::string db = [] {
+    const std::string path = home->Join("kestrova.db");
+    home->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
+    home->Write("odbc.ini", "[kestrova]\nDriver=SQLite3\nDatabase=" + path + "\nTimeout=2000\n");
+    setenv("ODBCSYSINI", home->path().c_str(), 1);
+    setenv("ODBCINI", home->Join("odbc.ini").c_str(), 1);
+    return path;
+  }();
+  return db;
+}
+
 // The shop the suite shares: the head and the manager server stay up for
 // every test; each test brings up its own window on a registry of its own.
 struct Shop {
-  ktest::TempDir tree;         // database file, ini files, spool, PDFs, logs
+  ktest::TempDir tree;         // configuration, spool, PDFs, logs
   ktest::TempDir server_home;  // the manager's KDBASE
   HeadProcess head;
   std::unique_ptr<ManagerServer> server;
   int port = -1;
-  std::string db;
+  std::string db;      // the exchange's, emptied for each suite
   std::string config;  // the station's copy of the bundled configuration
   std::vector<std::unique_ptr<ktest::ScopedEnv>> env;
   std::string why_not;  // empty when everything came up
@@ -159,15 +174,10 @@ class StationEndToEnd : public testing::MainWindowTest {
   static void SetUpTestSuite() {
     g_shop = new Shop;
     Shop& s = *g_shop;
-    // The driver manager reads its ini files once per process: before the
-    // first connection.
-    s.db = s.tree.Join("kestrova.db");
-    s.tree.Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-    s.tree.Write("odbc.ini", "[kestrova]\nDriver=SQLite3\nDatabase=" + s.db + "\nTimeout=2000\n");
-    s.env.push_back(std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", s.tree.path().c_str()));
-    s.env.push_back(
-        std::make_unique<ktest::ScopedEnv>("ODBCINI", s.tree.Join("odbc.ini").c_str()));
+    s.db = OdbcDatabase();
     s.env.push_back(std::make_unique<ktest::ScopedEnv>("XDG_RUNTIME_DIR", s.tree.path().c_str()));
+    std::error_code ec;
+    fs::remove(s.db, ec);
     s.why_not = Exec(s.db, ktest::ReadFile(kDist + "/Exchange/schema.sql"));
     if (!s.why_not.empty()) return;
 
