@@ -124,6 +124,7 @@ constexpr char kJob[] =
 constexpr char kShopClaimForm[] =
     "<head>\r\n<title name=\"Shop Warranty Claim\">\r\n</head>\r\n<body>\r\n"
     "<printer orientation=portrait>\r\nWARRANTY CLAIM<br>\r\n"
+    "From #NAME#, #TELEPHONE#<br>\r\n"
     "Job: %JOBNUMBER% for %NAME%<br>\r\nIMEI: #IMEI#<br>\r\n"
     "Unit: #MANUFACTURER#\\ #TYPE#<br>\r\nSymptom: $SYMPTOM:*$<br>\r\n"
     "<loop name=\"MREPAIR\">Repair: $MREPAIR:*$ value $MREPAIR:t*$<br>\r\n"
@@ -250,7 +251,10 @@ class StationEndToEnd : public testing::MainWindowTest {
         {"TesterType", 0}, {"ComPort", 0},   {"BaudRate", 2},   {"SoftMode", 0},
         {"DbJob", 2},      {"DbHistory", 2}, {"LogVardeni", 1}, {"LogODBC", 1},
         {"LocalCodes", 0}, {"TolvexPort", static_cast<uint32_t>(g_shop->port)},
-        {"TolvexServerWait", 5},
+        // The link's reply wait runs on the fake clock, which the ticker
+        // moves on fast while the server answers in real time: an hour of
+        // it is a few real seconds.
+        {"TolvexServerWait", 3600},
     };
     for (const Number& n : numbers) ASSERT_EQ(app.SetDword(n.name, n.value), 0) << n.name;
     PrinterSetup setup;
@@ -387,7 +391,8 @@ std::string VisitText(const DatalogRecord& visit) {
   }
   std::string text = visit.imei + " " + visit.status_code + " " + visit.status_text + ", " +
                      visit.manufacturer + " " + visit.type + ", notes \"" + visit.notes +
-                     "\", runs " + std::to_string(runs) + ", results " + std::to_string(results) +
+                     "\", job " + (visit.job ? visit.job->job_number : "none") +
+                     ", runs " + std::to_string(runs) + ", results " + std::to_string(results) +
                      ",";
   for (const RepairSection& section : visit.repair) text += SectionText(section);
   return text;
@@ -420,6 +425,12 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
   EXPECT_TRUE(details.history().empty()) << "a first visit";
   const int results = CountResults(*TestRuns().last_run());
   EXPECT_GT(results, 5);
+  // The run went over the head link: the registration, the page, the
+  // transmitter and receiver reads, the network's clear.
+  const std::string head_log = ktest::ReadFile(g_shop->tree.Join("head.log"));
+  for (const char* pair : {" IL ", " CP ", " DV ", " DS ", " CC "}) {
+    EXPECT_NE(head_log.find(pair), std::string::npos) << pair;
+  }
   ASSERT_NO_FATAL_FAILURE(EnterRepairData());
   ASSERT_NO_FATAL_FAILURE(CompleteUnit("first visit"));
   EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
@@ -449,7 +460,7 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
 
   // The claim form on paper: the job, the IMEI, the codes and the part.
   const std::string text = PdfText(pdf);
-  for (const char* want : {"Job: J58 for R. Amsel", "IMEI: 351234567890124", "Unit: Mobrik M5 GPRS",
+  for (const char* want : {"From Kestrova Repairs, 0113 4960000", "Job: J58 for R. Amsel", "IMEI: 351234567890124", "Unit: Mobrik M5 GPRS",
                            "Symptom: S01", "Repair: M01 value BX-58",
                            "Part: MB-KEY-05 - Keypad mat M5", "Notes: first visit"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
@@ -458,7 +469,7 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
   // The handset comes back: each source's history shows the first visit
   // on the Details page, the same from both.
   const std::string first_visit =
-      std::string(kImei) + " P Repaired/Passed, Mobrik M5 GPRS, notes \"first visit\", runs 1, "
+      std::string(kImei) + " P Repaired/Passed, Mobrik M5 GPRS, notes \"first visit\", job J58, runs 1, "
       "results " + std::to_string(results) + ", SYMPTOM S01 (No power) MREPAIR M01 (Board exchanged: BX-58) [ MPARTS MB-KEY-05 ]";
   struct Source { const char* why; int db_history; };
   for (const Source& source : {Source{"exchange", 2}, Source{"manager", 1}}) {
