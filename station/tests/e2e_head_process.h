@@ -41,8 +41,8 @@ class HeadProcess {
       dup2(in[0], 0);
       close(out[0]);
       close(in[1]);
-      execl(R740_HEAD_PATH, R740_HEAD_PATH, "--pty", "--scenario", scenario_path.c_str(),
-            "--log", log_path.c_str(), static_cast<char*>(nullptr));
+      execl(R740_HEAD_PATH, R740_HEAD_PATH, "--pty", "--scenario", scenario_path.c_str(), "--log",
+            log_path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     setpgid(pid_, pid_);

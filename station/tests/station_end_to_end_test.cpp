@@ -7,6 +7,7 @@
 // claim form printed to a PDF file; then it is looked for where each
 // subsystem keeps it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,8 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "auto_results_page.h"
 #include "cdlib.h"
@@ -202,8 +201,7 @@ class StationEndToEnd : public testing::MainWindowTest {
     s.env.push_back(std::make_unique<ktest::ScopedEnv>("KESTROVA_COM1", s.head.device().c_str()));
 
     s.port = ktest::FreeLoopbackPort();
-    s.server = std::make_unique<ManagerServer>(s.server_home,
-                                               ktest::ReadFile(HISTORY_MANAGER_KMV));
+    s.server = std::make_unique<ManagerServer>(s.server_home, ktest::ReadFile(HISTORY_MANAGER_KMV));
     if (!s.server->stored()) {
       s.why_not = "the manager function was not stored";
     } else if (s.port <= 0 || !s.server->Start(s.port)) {
@@ -236,7 +234,10 @@ class StationEndToEnd : public testing::MainWindowTest {
     ASSERT_EQ(machine.SetString("InstallDir", kDist), 0);
     RegKey app;
     ASSERT_EQ(RegKey::Create(Hive::kCurrentUser, kAppKeyPath, &app), 0);
-    struct Text { const char* name; std::string value; };
+    struct Text {
+      const char* name;
+      std::string value;
+    };
     const Text texts[] = {
         {"Configdir", g_shop->config},
         {"ODBCfile", kDist + "/Exchange/kestrova.odbc"},
@@ -246,11 +247,21 @@ class StationEndToEnd : public testing::MainWindowTest {
         {"Telephone", "0113 4960000"},
     };
     for (const Text& t : texts) ASSERT_EQ(app.SetString(t.name, t.value), 0) << t.name;
-    struct Number { const char* name; uint32_t value; };
+    struct Number {
+      const char* name;
+      uint32_t value;
+    };
     const Number numbers[] = {
-        {"TesterType", 0}, {"ComPort", 0},   {"BaudRate", 2},   {"SoftMode", 0},
-        {"DbJob", 2},      {"DbHistory", 2}, {"LogVardeni", 1}, {"LogODBC", 1},
-        {"LocalCodes", 0}, {"TolvexPort", static_cast<uint32_t>(g_shop->port)},
+        {"TesterType", 0},
+        {"ComPort", 0},
+        {"BaudRate", 2},
+        {"SoftMode", 0},
+        {"DbJob", 2},
+        {"DbHistory", 2},
+        {"LogVardeni", 1},
+        {"LogODBC", 1},
+        {"LocalCodes", 0},
+        {"TolvexPort", static_cast<uint32_t>(g_shop->port)},
         // The link's reply wait runs on the fake clock, which the ticker
         // moves on fast while the server answers in real time: an hour of
         // it is a few real seconds.
@@ -283,12 +294,14 @@ class StationEndToEnd : public testing::MainWindowTest {
     dlg_->SetScriptName(g_scriptPath.c_str());
     const int runs = dlg_->auto_results_page().GetRowCount();
     dlg_->OnRunScript();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dlg_->auto_results_page().GetRowCount() == runs + 1; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->run_control().RunActive() &&
-                                             dlg_->run_control().idle_event().IsSet() &&
-                                             dlg_->run_control().HistoryBusy() == 0; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->auto_results_page().GetRowCount() == runs + 1; },
                                 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !dlg_->run_control().RunActive() && dlg_->run_control().idle_event().IsSet() &&
+                 dlg_->run_control().HistoryBusy() == 0;
+        },
+        10000));
     const RunRecord* run = TestRuns().last_run();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->complete, 1);
@@ -351,9 +364,11 @@ class StationEndToEnd : public testing::MainWindowTest {
   }
 
   // The library's settling pauses pass on the process's fake clock; the
-  // head, a process of its own, answers in real time.
+  // head, a process of its own, answers in real time, so the clock moves
+  // on slowly enough (10 ms a tick) that the library's reply and protocol
+  // time-outs outlast a busy machine's delays.
   kplatform::ScopedClock clock_{&testing::ProcessFakeClock()};
-  ktest::ClockTicker ticker_{&testing::ProcessFakeClock(), kplatform::Millis(50)};
+  ktest::ClockTicker ticker_{&testing::ProcessFakeClock(), kplatform::Millis(10)};
   RunServices saved_hooks_;
   std::unique_ptr<CMainDlg> dlg_;
   std::vector<std::string> print_dialogs_;
@@ -375,7 +390,8 @@ std::string SectionText(const RepairSection& section) {
   for (const RepairEntry& entry : section.entries) {
     text += " " + section.key;
     for (const RepairPathElement& e : entry.path) {
-      text += " " + (e.part ? e.part->man_stock_code : e.code + " (" + e.code_text.value_or("") + ")");
+      text +=
+          " " + (e.part ? e.part->man_stock_code : e.code + " (" + e.code_text.value_or("") + ")");
     }
     for (const RepairSection& child : entry.children) text += " [" + SectionText(child) + " ]";
   }
@@ -391,9 +407,8 @@ std::string VisitText(const DatalogRecord& visit) {
   }
   std::string text = visit.imei + " " + visit.status_code + " " + visit.status_text + ", " +
                      visit.manufacturer + " " + visit.type + ", notes \"" + visit.notes +
-                     "\", job " + (visit.job ? visit.job->job_number : "none") +
-                     ", runs " + std::to_string(runs) + ", results " + std::to_string(results) +
-                     ",";
+                     "\", job " + (visit.job ? visit.job->job_number : "none") + ", runs " +
+                     std::to_string(runs) + ", results " + std::to_string(results) + ",";
   for (const RepairSection& section : visit.repair) text += SectionText(section);
   return text;
 }
@@ -447,10 +462,12 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
             std::vector<std::string>{"1|0"});
   EXPECT_EQ(Rows(db, "SELECT count(*) FROM testdata WHERE IKEY = 1"),
             std::vector<std::string>{std::to_string(results)});
-  EXPECT_EQ(Rows(db, "SELECT SECTION, CODE, TEXT, MANSTOCKCODE FROM repairs WHERE IKEY = 1 "
-                     "ORDER BY ENTRY, ELEMENT"),
-            (std::vector<std::string>{"SYMPTOM|S01|No power|", "MREPAIR|M01|Board exchanged: BX-58|",
-                                      "MPARTS|||MB-KEY-05"}));
+  EXPECT_EQ(
+      Rows(db,
+           "SELECT SECTION, CODE, TEXT, MANSTOCKCODE FROM repairs WHERE IKEY = 1 "
+           "ORDER BY ENTRY, ELEMENT"),
+      (std::vector<std::string>{"SYMPTOM|S01|No power|", "MREPAIR|M01|Board exchanged: BX-58|",
+                                "MPARTS|||MB-KEY-05"}));
   EXPECT_EQ(Rows(db, "SELECT IMEI, JOBNUMBER FROM jobdata WHERE IKEY = 1"),
             std::vector<std::string>{std::string(kImei) + "|J58"});
 
@@ -460,18 +477,25 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
 
   // The claim form on paper: the job, the IMEI, the codes and the part.
   const std::string text = PdfText(pdf);
-  for (const char* want : {"From Kestrova Repairs, 0113 4960000", "Job: J58 for R. Amsel", "IMEI: 351234567890124", "Unit: Mobrik M5 GPRS",
-                           "Symptom: S01", "Repair: M01 value BX-58",
-                           "Part: MB-KEY-05 - Keypad mat M5", "Notes: first visit"}) {
+  for (const char* want :
+       {"From Kestrova Repairs, 0113 4960000", "Job: J58 for R. Amsel", "IMEI: 351234567890124",
+        "Unit: Mobrik M5 GPRS", "Symptom: S01", "Repair: M01 value BX-58",
+        "Part: MB-KEY-05 - Keypad mat M5", "Notes: first visit"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
   }
 
   // The handset comes back: each source's history shows the first visit
   // on the Details page, the same from both.
   const std::string first_visit =
-      std::string(kImei) + " P Repaired/Passed, Mobrik M5 GPRS, notes \"first visit\", job J58, runs 1, "
-      "results " + std::to_string(results) + ", SYMPTOM S01 (No power) MREPAIR M01 (Board exchanged: BX-58) [ MPARTS MB-KEY-05 ]";
-  struct Source { const char* why; int db_history; };
+      std::string(kImei) +
+      " P Repaired/Passed, Mobrik M5 GPRS, notes \"first visit\", job J58, runs 1, "
+      "results " +
+      std::to_string(results) +
+      ", SYMPTOM S01 (No power) MREPAIR M01 (Board exchanged: BX-58) [ MPARTS MB-KEY-05 ]";
+  struct Source {
+    const char* why;
+    int db_history;
+  };
   for (const Source& source : {Source{"exchange", 2}, Source{"manager", 1}}) {
     SCOPED_TRACE(source.why);
     cfg::DbHistory = source.db_history;  // as the Data Sources sheet sets it
@@ -494,9 +518,12 @@ TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
   // The operator gives up on the link (Cancel, No) rather than retrying.
   ui_.SetBoxAnswerer([](const kui::BoxRecord& box) {
     switch (box.flags & 0xF) {
-      case kMbRetryCancel: return kIdCancel;
-      case kMbYesNo: return kIdNo;
-      default: return kIdOk;
+      case kMbRetryCancel:
+        return kIdCancel;
+      case kMbYesNo:
+        return kIdNo;
+      default:
+        return kIdOk;
     }
   });
   ASSERT_NO_FATAL_FAILURE(RunQuickTest());
@@ -519,12 +546,16 @@ TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
   EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "the backlog was offered";
   EXPECT_EQ(WaitingBytes(spool), 0);
   EXPECT_EQ(KeptUnits(), kept_before + 2) << KdbmListing();
-  EXPECT_EQ(Rows(g_shop->db, "SELECT NOTES FROM sessions WHERE NOTES IN ('waited', 'next') "
-                             "ORDER BY IKEY"),
+  EXPECT_EQ(Rows(g_shop->db,
+                 "SELECT NOTES FROM sessions WHERE NOTES IN ('waited', 'next') "
+                 "ORDER BY IKEY"),
             (std::vector<std::string>{"waited", "next"}));
 
+  // The handset's IMEI entered again: the manager's history holds both,
+  // the one that waited first.
   cfg::DbHistory = 1;
-  ASSERT_NO_FATAL_FAILURE(RunQuickTest());
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 10000));
   const DatalogList& history = dlg_->details_page().model().history();
   ASSERT_GE(history.size(), 2u);
   EXPECT_EQ(history[history.size() - 2].notes, "waited");
