@@ -112,6 +112,12 @@ RepairHooks::RepairHooks(UnitServices& services)
 }
 
 RepairHooks::~RepairHooks() {
+  // The exit sequence's CloseExchange comes after the window, and with it
+  // this hook, are gone: the exchange is closed here, or its connections
+  // (and a SQLite file) stay open for the rest of the process.
+  sources_.Lock();
+  exchange_.CloseExchange();
+  sources_.Unlock();
   AppHooks().load_customer_library = nullptr;
   AppHooks().close_exchange = nullptr;
   RunHooks().fetch_history = nullptr;
