@@ -41,6 +41,9 @@ GSW_API int32_t AGTitleY(const char* title);
  * 32 bold, 64 underline; size in points. */
 GSW_API int32_t AGFontStyle(int32_t which, int32_t face, int32_t attribute, int32_t size);
 GSW_API int32_t AGSym(int32_t count, const int32_t* symbols);
+/* Bar charts: the colour of each bar in data order (point by point, group
+ * by group). Pies: with the explode style (0x20) the slices whose value is
+ * not 0 move out (every slice when there are none). */
 GSW_API int32_t AGAux(int32_t count, const int32_t* values);
 GSW_API int32_t AGPatt(int32_t count, const int32_t* patterns);
 GSW_API int32_t AGClr(int32_t count, const int32_t* colours);
@@ -51,8 +54,13 @@ GSW_API int32_t AGDist(int32_t count, const double* distances);
 GSW_API int32_t AGAmp(int32_t points, int32_t groups, const double* data);
 GSW_API int32_t AGShow(int32_t type, int32_t style, int32_t statistics);
 GSW_API int32_t AGCurveStyle(int32_t fit, int32_t order, int32_t granularity);
-/* Flag bits: 8 the first double is the axis minimum, 0x10 the second its
- * maximum, 0x40 no grid; the other bits are kept. */
+/* Flag bits: 1 labels turned upright, 2 no labels, 4 the first integer is
+ * the number of divisions (X: points a division, with grid lines), 8 the
+ * first double is the axis minimum, 0x10 the second its maximum, 0x20 the
+ * second integer splits each division into parts (dotted grid lines), 0x40
+ * no grid, 0x80 a logarithmic value axis whose base is the first integer
+ * (10 below 2), 0x100 tick marks outside the axis, 0x200 the axis runs the
+ * other way. The point axis ignores 8, 0x10 and 0x80. */
 GSW_API int32_t AGXAxisStyle(int32_t flags, int32_t first, int32_t second, double first_d,
                              double second_d);
 GSW_API int32_t AGYAxisStyle(int32_t flags, int32_t first, int32_t second, double first_d,
