@@ -83,8 +83,10 @@ GSW_API int32_t GSOpenChildWin(GSHWND parent, double left, double bottom, double
 GSW_API int32_t GSCloseWin(int32_t view);
 GSW_API int32_t GSUseView(int32_t view, int32_t flags);
 GSW_API int32_t GSClearView(int32_t flags);
-/* 2 holds repainting back, 0, 1 and 3 let it go on; 4 and 5 choose bitmap
- * or picture painting of the current view. */
+/* 2 holds repainting back (the view shows its last draw), 0, 1 and 3 let
+ * it go on; 4 and 5 choose how the current view keeps its draws: 4 as a
+ * bitmap shown at the size it was drawn, 5 as a picture replayed to fit the
+ * view's size. */
 GSW_API int32_t GSWinPaint(int32_t mode);
 GSW_API double GSGetAXExt(GSHWND window);
 GSW_API double GSGetAYExt(GSHWND window);

@@ -3,6 +3,8 @@
 // and the printer job. One instance per process, used on the GUI thread.
 #pragma once
 
+#include <QImage>
+#include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +26,13 @@ struct View {
   Chart chart;
   std::vector<AbsLine> lines;
   int paint_mode = 5;  // 4 bitmap, 5 picture
+  // The last draw as the paint mode keeps it: a bitmap shown as it was drawn
+  // whatever the window's size, or a picture replayed to fit the window.
+  QImage bitmap;
+  QPicture picture;
+  QSize drawn_size;
+  // Where the chart lies in the window now.
+  QRectF ShownRect() const;
   bool hot = false;
   QPointer<QWidget> notify;
   int32_t message = 0;
@@ -48,6 +57,8 @@ struct Server {
   // The current view when its window still exists; else nullptr.
   View* Current();
   View* Find(int32_t id);
+  // Draws the view's chart again as its paint mode keeps it and shows it,
+  // unless repainting is held back.
   void Repaint(View& view);
 };
 

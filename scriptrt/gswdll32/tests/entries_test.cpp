@@ -109,6 +109,58 @@ TEST_F(GswView, ABitmapPictureShowsTheBarsAndTheExtraLine) {
   EXPECT_EQ(QColor(image.pixel(Mapped(2.5, 5))), QColor(255, 0, 0)) << "the line in colour 12";
 }
 
+TEST_F(GswView, BitmapPaintingKeepsTheDrawnSizeAndPicturePaintingFitsTheWindow) {
+  struct Row {
+    int32_t mode;
+    bool scales;  // the chart follows the window's new size
+  };
+  const QColor blue(0, 0, 255);
+  for (const Row& r : {Row{4, false}, Row{5, true}}) {
+    SCOPED_TRACE(r.mode);
+    frame_.resize(400, 300);
+    QWidget* view = reinterpret_cast<QWidget*>(GSWinHandle(view_));
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 300);
+    ASSERT_EQ(GSWinPaint(r.mode), 0);
+    DrawBars(3, 1, {2, 6, 4}, {9});
+    ASSERT_EQ(AGClose(), 0);
+    const QPoint drawn = Mapped(1.5, 1);  // low in the bar of 6
+    const QImage before = view->grab().toImage();
+    EXPECT_EQ(QColor(before.pixel(drawn)), blue);
+    // The window grows without a new draw.
+    frame_.resize(800, 600);
+    view->resize(800, 600);
+    const QPoint moved = Mapped(1.5, 1);
+    ASSERT_GT(moved.y(), 300);
+    const QImage after = view->grab().toImage();
+    ASSERT_EQ(after.size(), QSize(800, 600));
+    if (r.scales) {
+      EXPECT_EQ(QColor(after.pixel(moved)), blue) << "the picture is replayed at the new size";
+      EXPECT_EQ(QColor(after.pixel(Mapped(0.5, 5))), QColor(Qt::white)) << "above the bar of 2";
+    } else {
+      EXPECT_EQ(QColor(after.pixel(drawn)), blue) << "the bitmap stays as it was drawn";
+      EXPECT_EQ(QColor(after.pixel(moved)), QColor(Qt::white)) << "nothing beyond the bitmap";
+    }
+    // A click finds the bar where it is shown.
+    recorder_.messages.clear();
+    QTest::mouseClick(view, Qt::LeftButton, {}, r.scales ? moved : drawn);
+    QApplication::sendPostedEvents(&recorder_);
+    const std::vector<std::pair<int32_t, intptr_t>> expected = {{0x511, 1}};
+    EXPECT_EQ(recorder_.messages, expected);
+  }
+}
+
+TEST_F(GswView, HeldPaintingShowsTheOldDrawUntilItIsLetGo) {
+  DrawBars(3, 1, {2, 6, 4}, {9});
+  QWidget* view = reinterpret_cast<QWidget*>(GSWinHandle(view_));
+  const double ay = 5 / (AGInfo(2) - AGInfo(3)) * AGInfo(5) + AGInfo(7);
+  ASSERT_EQ(GSWinPaint(2), 0);
+  ASSERT_EQ(GSLineAbs(AGInfo(6), ay, AGInfo(6) + AGInfo(4), ay, 4, 0, 12), 0);
+  EXPECT_EQ(QColor(view->grab().toImage().pixel(Mapped(2.5, 5))), QColor(Qt::white)) << "held";
+  ASSERT_EQ(GSWinPaint(1), 0);
+  EXPECT_EQ(QColor(view->grab().toImage().pixel(Mapped(2.5, 5))), QColor(255, 0, 0)) << "let go";
+}
+
 TEST_F(GswView, PicturesInSvgAndNoneWithoutAFileName) {
   DrawBars(2, 1, {1, 2}, {4});
   ktest::TempDir dir;
