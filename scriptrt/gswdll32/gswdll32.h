@@ -106,7 +106,10 @@ GSW_API int32_t GSClipWrite(double x1, double y1, double x2, double y2, int32_t 
                             int32_t flags);
 GSW_API int32_t GSPicWrite(double x1, double y1, double x2, double y2, int32_t format,
                            int32_t flags, const char* file);
-/* setup: a GSPrinterSetup or null for the default printer. */
+/* setup: a GSPrinterSetup or null for the default printer. Mode bits: 1
+ * show the printer set-up dialog first (cancelled: failure), 2 portrait,
+ * 4 landscape. The set-up chosen in the dialog stays the default set-up of
+ * later prints until GSCloseServer. */
 GSW_API int32_t GSOpenPrn(const void* setup, const char* name, int32_t mode);
 GSW_API double GSGetPrnWid(int32_t units);
 GSW_API double GSGetPrnHt(int32_t units);
@@ -115,11 +118,18 @@ GSW_API int32_t GSPrnSetup(double left, double top, double right, double bottom,
 GSW_API int32_t GSPrnOut(int32_t first, int32_t copies, int32_t what);
 GSW_API int32_t GSClosePrn(void);
 
+/* The printer set-up dialog of print mode 1: shows `printer` (a QPrinter*)
+ * to the person and returns non-zero when they chose to print. */
+typedef int32_t (*GSPrintDialog)(void* printer, void* context);
+
 /* A printer set-up block: a printer name (empty: the default printer) or,
- * when output_file is set, a PDF file. */
+ * when output_file is set, a PDF file; the set-up dialog to show instead of
+ * Qt's print dialog (null: Qt's) and its context. */
 typedef struct GSPrinterSetup {
   const char* printer;
   const char* output_file;
+  GSPrintDialog dialog;
+  void* context;
 } GSPrinterSetup;
 
 #ifdef __cplusplus

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPageLayout>
 #include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "chart.h"
 
@@ -38,6 +40,13 @@ struct View {
   int32_t message = 0;
 };
 
+// A set-up chosen in the printer set-up dialog.
+struct PrinterChoice {
+  QString printer, output_file;  // a PDF file when output_file is set
+  QPageLayout layout;
+  int copies = 1;
+};
+
 struct Server {
   bool open = false;
   std::map<int32_t, View> views;
@@ -53,6 +62,8 @@ struct Server {
   // The printer job between GSOpenPrn and GSClosePrn.
   std::unique_ptr<QPrinter> printer;
   QRectF print_rect;  // in millimetres on the page
+  // The default set-up from the last set-up dialog of the session.
+  std::optional<PrinterChoice> chosen;
 
   // The current view when its window still exists; else nullptr.
   View* Current();
