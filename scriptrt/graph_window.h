@@ -31,11 +31,16 @@ class QtGraphWindows final : public GraphWindows {
   void set_choose_file(std::function<std::string()> choose) { choose_ = std::move(choose); }
   // Prints to this PDF file instead of the default printer (tests).
   void set_print_file(std::string file);
+  // Replaces the printer set-up dialog of print mode 1 (tests).
+  void set_print_dialog(GSPrintDialog dialog, void* context) {
+    printer_.dialog = dialog;
+    printer_.context = context;
+  }
 
  private:
   std::function<std::string()> choose_;
   std::string print_file_;
-  GSPrinterSetup printer_{"", nullptr};
+  GSPrinterSetup printer_{"", nullptr, nullptr, nullptr};
 };
 
 }  // namespace kmorv

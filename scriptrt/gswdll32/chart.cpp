@@ -41,7 +41,18 @@ bool IsBarLike(int type) {
   return type == kBar || type == kBar3d || type == kTape ||
          !(type >= kPie && type <= kArea3d);
 }
-bool IsLogY(const Chart& c) { return c.type == kLogLin; }
+// Types drawn on a point axis and a value axis.
+bool HasAxes(int type) { return !IsPie(type) && type != kPolar && type != kGantt; }
+// The base of a logarithmic value axis; 0 for a linear one.
+double LogBase(const Chart& c) {
+  if (c.y_axis.set && (c.y_axis.flags & kAxisLog)) return c.y_axis.first >= 2 ? c.y_axis.first : 10;
+  return c.type == kLogLin ? 10 : 0;
+}
+double LogOf(double v, double base) { return std::log(v) / std::log(base); }
+
+constexpr QRgb kGridColour = 0xd0d0d0;
+constexpr double kTick = 5;         // pixels
+constexpr double kExplode = 0.15;   // of the radius
 
 double NiceCeil(double v) {
   if (v <= 0) return 0;
@@ -74,12 +85,11 @@ struct Mapper {
 // Plot co-ordinates (x in point slots, y in data units) to absolute units.
 struct PlotMap {
   PlotInfo info;
-  bool log_y = false;
   double Ax(double x) const {
     return info.left + (x - info.x_min) / (info.x_max - info.x_min) * info.width;
   }
   double Ay(double y) const {
-    if (log_y) y = y > 0 ? std::log10(y) : info.y_min;
+    if (info.log_base > 0) y = y > 0 ? LogOf(y, info.log_base) : info.y_min;
     y = std::clamp(y, info.y_min, info.y_max);
     return info.bottom + (y - info.y_min) / (info.y_max - info.y_min) * info.height;
   }
@@ -116,12 +126,15 @@ Qt::PenStyle LineStyle(int style) {
   return kStyles[std::abs(style) % 5];
 }
 
-// A series' fill: its colour, with its pattern drawn over it in black.
-void FillSeries(QPainter& p, const QPainterPath& path, const Chart& c, int n) {
-  p.fillPath(path, SeriesColour(c, n));
+// A fill in `colour` with the pattern of series `n` drawn over it in black.
+void Fill(QPainter& p, const QPainterPath& path, QColor colour, const Chart& c, int n) {
+  p.fillPath(path, colour);
   if (size_t(n) < c.patterns.size() && c.patterns[n] % 8 != 0) {
     p.fillPath(path, QBrush(Qt::black, PatternBrush(c.patterns[n])));
   }
+}
+void FillSeries(QPainter& p, const QPainterPath& path, const Chart& c, int n) {
+  Fill(p, path, SeriesColour(c, n), c, n);
 }
 
 std::string LabelOf(const Chart& c, int point) {
@@ -168,41 +181,35 @@ double PieTotal(const Chart& c) {
   return total;
 }
 
-void DrawPie(QPainter& p, const Mapper& mp, const Chart& c, const PlotInfo& info) {
-  const double total = PieTotal(c);
-  if (total <= 0) return;
-  const QPointF centre = PieCentre(mp, info);
-  const double r = PieRadius(mp, info);
-  const double depth = c.type == kPie3d ? r * 0.12 : 0;
-  QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+void DrawPie(QPainter& p, const Mapper& mp, const Chart& c) {
+  const std::vector<Slice> slices = PieSlices(c, mp.target);
+  const double depth = c.type == kPie3d && !slices.empty() ? slices[0].radius * 0.12 : 0;
   for (int pass = depth > 0 ? 0 : 1; pass < 2; ++pass) {
-    double start = 0;
-    for (int i = 0; i < c.points; ++i) {
-      const double span = std::max(0.0, c.Value(i, 0)) / total * 360.0;
-      QPainterPath path(box.center() + QPointF(0, pass == 0 ? depth : 0));
-      path.arcTo(box.translated(0, pass == 0 ? depth : 0), start, span);
+    for (size_t i = 0; i < slices.size(); ++i) {
+      const Slice& s = slices[i];
+      const QPointF down(0, pass == 0 ? depth : 0);
+      const QRectF box(s.centre.x() - s.radius, s.centre.y() - s.radius, 2 * s.radius, 2 * s.radius);
+      QPainterPath path(s.centre + down);
+      path.arcTo(box.translated(down), s.start, s.span);
       path.closeSubpath();
       if (pass == 0) {
-        p.fillPath(path, SeriesColour(c, i).darker(160));
+        p.fillPath(path, SeriesColour(c, int(i)).darker(160));
       } else {
-        FillSeries(p, path, c, i);
+        FillSeries(p, path, c, int(i));
         p.setPen(QPen(Qt::black, 1));
         p.drawPath(path);
       }
-      start += span;
     }
   }
   // Labels outside the slices; with a percent style their share.
   p.setFont(MakeFont(c.fonts[2], mp.target.height() / 400));
   p.setPen(Qt::black);
-  double start = 0;
-  for (int i = 0; i < c.points; ++i) {
-    const double v = std::max(0.0, c.Value(i, 0));
-    const double mid = (start + v / total * 180.0) * std::numbers::pi / 180.0;
-    start += v / total * 360.0;
-    std::string text = LabelOf(c, i);
-    if (c.style & 0x1800) text += " " + std::to_string(int(std::lround(v / total * 100))) + "%";
-    const QPointF at = centre + QPointF(std::cos(mid), -std::sin(mid)) * (r * 1.12);
+  for (size_t i = 0; i < slices.size(); ++i) {
+    const Slice& s = slices[i];
+    const double mid = (s.start + s.span / 2) * std::numbers::pi / 180.0;
+    std::string text = LabelOf(c, int(i));
+    if (c.style & 0x1800) text += " " + std::to_string(int(std::lround(s.span / 3.6))) + "%";
+    const QPointF at = s.centre + QPointF(std::cos(mid), -std::sin(mid)) * (s.radius * 1.12);
     const QFontMetricsF fm(p.font());
     const double w = fm.horizontalAdvance(QString::fromStdString(text));
     p.drawText(QPointF(at.x() - (std::cos(mid) < 0 ? w : 0), at.y() + fm.ascent() / 2),
@@ -210,34 +217,135 @@ void DrawPie(QPainter& p, const Mapper& mp, const Chart& c, const PlotInfo& info
   }
 }
 
+// How an axis is drawn, from its style block.
+struct AxisLook {
+  bool grid = true, ticks = false, labels = true, vertical = false;
+  int divisions = 0, minor = 0;  // 0: the default
+};
+
+AxisLook LookOf(const AxisStyle& a) {
+  AxisLook look;
+  if (!a.set) return look;
+  look.vertical = a.flags & kAxisVerticalLabels;
+  look.labels = !(a.flags & kAxisNoLabels);
+  look.grid = !(a.flags & kAxisNoGrid);
+  look.ticks = a.flags & kAxisTicks;
+  if ((a.flags & kAxisDivisions) && a.first > 0) look.divisions = a.first;
+  if ((a.flags & kAxisMinor) && a.second > 1) look.minor = a.second;
+  return look;
+}
+
+struct Mark {
+  double at;  // point slots on the point axis, value units (powers on a log axis)
+  bool major;
+};
+
+// Divisions of the value axis: five, or as the style asks; on a log axis one
+// a power of the base, the minor marks spread evenly in value between them.
+std::vector<Mark> ValueMarks(const PlotInfo& info, const AxisLook& look) {
+  std::vector<Mark> marks;
+  const double lo = info.y_min, hi = info.y_max;
+  if (info.log_base > 0) {
+    for (double d = std::ceil(lo - 1e-9); d <= hi + 1e-9; ++d) marks.push_back({d, true});
+    for (double d = std::floor(lo); d < hi && look.minor > 1; ++d) {
+      for (int j = 1; j < look.minor; ++j) {
+        const double v = d + LogOf(1 + (info.log_base - 1) * j / look.minor, info.log_base);
+        if (v > lo && v < hi) marks.push_back({v, false});
+      }
+    }
+    return marks;
+  }
+  const int n = look.divisions > 0 ? look.divisions : 5;
+  for (int i = 0; i <= n; ++i) {
+    marks.push_back({lo + (hi - lo) * i / n, true});
+    for (int j = 1; i < n && j < look.minor; ++j) {
+      marks.push_back({lo + (hi - lo) * (i + double(j) / look.minor) / n, false});
+    }
+  }
+  return marks;
+}
+
+// Divisions of the point axis: every point, or every n points.
+std::vector<Mark> PointMarks(int points, const AxisLook& look) {
+  std::vector<Mark> marks;
+  const int n = look.divisions > 0 ? look.divisions : 1;
+  for (int i = 0; i <= points; i += n) {
+    marks.push_back({double(i), true});
+    for (int j = 1; j < look.minor; ++j) {
+      const double v = i + double(n) * j / look.minor;
+      if (v < points) marks.push_back({v, false});
+    }
+  }
+  return marks;
+}
+
+// An axis label left of `at` (value axis) or under it (point axis), turned
+// to run upwards when `vertical`.
+void AxisText(QPainter& p, const QFontMetricsF& fm, const QString& text, QPointF at, bool below,
+              bool vertical, double gap) {
+  const double w = fm.horizontalAdvance(text);
+  if (!vertical) {
+    if (below) {
+      p.drawText(QPointF(at.x() - w / 2, at.y() + gap + fm.ascent()), text);
+    } else {
+      p.drawText(QPointF(at.x() - gap - w, at.y() + fm.ascent() / 2), text);
+    }
+    return;
+  }
+  p.save();
+  if (below) {
+    p.translate(at.x() + fm.ascent() / 2, at.y() + gap);
+    p.rotate(-90);
+    p.drawText(QPointF(-w, 0), text);
+  } else {
+    p.translate(at.x() - gap - fm.descent(), at.y());
+    p.rotate(-90);
+    p.drawText(QPointF(-w / 2, 0), text);
+  }
+  p.restore();
+}
+
 void DrawAxes(QPainter& p, const Mapper& mp, const Chart& c, const PlotMap& m) {
   const PlotInfo& info = m.info;
+  // The plot's frame whatever way its axes run; y up, so top() is the bottom.
+  const QRectF area = QRectF(info.left, info.bottom, info.width, info.height).normalized();
+  const AxisLook xl = LookOf(c.x_axis), yl = LookOf(c.y_axis);
   const QFont label_font = MakeFont(c.fonts[2], mp.target.height() / 400);
   p.setFont(label_font);
   const QFontMetricsF fm(label_font);
-  // Value axis: five divisions with grid lines unless the axis asks for none.
-  const bool grid = !(c.y_axis.set && (c.y_axis.flags & 0x40));
-  for (int i = 0; i <= 5; ++i) {
-    const double v = info.y_min + (info.y_max - info.y_min) * i / 5;
-    const double ay = info.bottom + info.height * i / 5;
-    if (grid && i > 0) {
-      p.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), 1));
-      p.drawLine(mp.Px(info.left, ay), mp.Px(info.left + info.width, ay));
+  const QPen major_grid(QColor(kGridColour), 1), minor_grid(QColor(kGridColour), 1, Qt::DotLine);
+  for (const Mark& mark : ValueMarks(info, yl)) {
+    const double ay = info.bottom + (mark.at - info.y_min) / (info.y_max - info.y_min) * info.height;
+    const QPointF at = mp.Px(area.left(), ay);
+    if (yl.grid && std::abs(ay - area.top()) > 0.5) {
+      p.setPen(mark.major ? major_grid : minor_grid);
+      p.drawLine(at, mp.Px(area.right(), ay));
     }
     p.setPen(Qt::black);
-    const QString text = QString::number(m.log_y ? std::pow(10.0, v) : v, 'g', 6);
-    const QPointF at = mp.Px(info.left, ay);
-    p.drawText(QPointF(at.x() - fm.horizontalAdvance(text) - 4, at.y() + fm.ascent() / 2), text);
+    if (yl.ticks) p.drawLine(at - QPointF(mark.major ? kTick : kTick / 2, 0), at);
+    if (!mark.major || !yl.labels) continue;
+    const double v = info.log_base > 0 ? std::pow(info.log_base, mark.at) : mark.at;
+    AxisText(p, fm, QString::number(v, 'g', 6), at, false, yl.vertical, yl.ticks ? kTick + 4 : 4);
   }
-  // Category labels under the point slots.
-  for (int i = 0; i < c.points; ++i) {
-    const QString text = QString::fromStdString(LabelOf(c, i));
-    const QPointF at = mp.Px(m.Ax(i + 0.5), info.bottom);
-    p.drawText(QPointF(at.x() - fm.horizontalAdvance(text) / 2, at.y() + fm.ascent() + 3), text);
+  // The point axis has grid lines only when its style asks for divisions.
+  for (const Mark& mark : PointMarks(c.points, xl)) {
+    const double ax = m.Ax(mark.at);
+    const QPointF at = mp.Px(ax, area.top());
+    if (xl.grid && xl.divisions > 0 && std::abs(ax - area.left()) > 0.5) {
+      p.setPen(mark.major ? major_grid : minor_grid);
+      p.drawLine(at, mp.Px(ax, area.bottom()));
+    }
+    p.setPen(Qt::black);
+    if (xl.ticks) p.drawLine(at, at + QPointF(0, mark.major ? kTick : kTick / 2));
+  }
+  p.setPen(Qt::black);
+  for (int i = 0; i < c.points && xl.labels; ++i) {
+    AxisText(p, fm, QString::fromStdString(LabelOf(c, i)), mp.Px(m.Ax(i + 0.5), area.top()), true,
+             xl.vertical, xl.ticks ? kTick + 3 : 3);
   }
   p.setPen(QPen(Qt::black, 1));
-  p.drawLine(mp.Px(info.left, info.bottom), mp.Px(info.left + info.width, info.bottom));
-  p.drawLine(mp.Px(info.left, info.bottom), mp.Px(info.left, info.bottom + info.height));
+  p.drawLine(mp.Px(area.left(), area.top()), mp.Px(area.right(), area.top()));
+  p.drawLine(mp.Px(area.left(), area.top()), mp.Px(area.left(), area.bottom()));
 }
 
 std::vector<double> GroupValues(const Chart& c, int g) {
@@ -419,7 +527,7 @@ void DrawPlot(QPainter& p, const Mapper& mp, const Chart& c, const PlotMap& m) {
         p.drawLine(mp.Px(x, m.Ay(c.Value(i, 0))), mp.Px(x, m.Ay(c.Value(i, 1))));
         if (c.groups >= 3) {
           const QPointF at = mp.Px(x, m.Ay(c.Value(i, 2)));
-          p.drawLine(at, at + QPointF(mp.Sx(m.info.width / c.points * 0.25), 0));
+          p.drawLine(at, at + QPointF(mp.Sx(std::abs(m.info.width) / c.points * 0.25), 0));
         }
       }
       break;
@@ -444,7 +552,7 @@ void DrawPlot(QPainter& p, const Mapper& mp, const Chart& c, const PlotMap& m) {
       for (int i = 0; i < c.points; ++i) {
         const QPointF at = mp.Px(m.Ax(i + 0.5), m.Ay(c.Value(i, 0)));
         const double size = c.groups > 1 ? std::abs(c.Value(i, 1)) : 1;
-        const double r = std::min(mp.Sx(info.width / c.points) * 0.45, 4 + std::sqrt(size) * 3);
+        const double r = std::min(mp.Sx(std::abs(info.width) / c.points) * 0.45, 4 + std::sqrt(size) * 3);
         p.setPen(Qt::black);
         p.setBrush(SeriesColour(c, i));
         p.drawEllipse(at, r, r);
@@ -457,6 +565,7 @@ void DrawPlot(QPainter& p, const Mapper& mp, const Chart& c, const PlotMap& m) {
       const bool depth = c.type == kBar3d || c.type == kTape;
       for (size_t k = 0; k < rects.size(); ++k) {
         const int g = int(k % c.groups);
+        const QColor colour = BarColour(c, int(k));
         const QRectF r(mp.Px(rects[k].left(), rects[k].bottom()), mp.Px(rects[k].right(), rects[k].top()));
         const QRectF px = r.normalized();
         if (depth) {
@@ -468,15 +577,15 @@ void DrawPlot(QPainter& p, const Mapper& mp, const Chart& c, const PlotMap& m) {
           top << px.topLeft() << px.topLeft() + QPointF(d, -d) << px.topRight() + QPointF(d, -d)
               << px.topRight();
           p.setPen(Qt::NoPen);
-          p.setBrush(SeriesColour(c, g).darker(160));
+          p.setBrush(colour.darker(160));
           p.drawPolygon(side);
-          p.setBrush(SeriesColour(c, g).darker(120));
+          p.setBrush(colour.darker(120));
           p.drawPolygon(top);
           p.setBrush(Qt::NoBrush);
         }
         QPainterPath path;
         path.addRect(px);
-        FillSeries(p, path, c, g);
+        Fill(p, path, colour, c, g);
       }
       break;
     }
@@ -553,24 +662,36 @@ PlotInfo Layout(const Chart& c) {
         (v >= 0 ? pos : neg) += v;
         continue;
       }
-      if (IsLogY(c) && v <= 0) continue;
+      if (LogBase(c) > 0 && v <= 0) continue;
       lo = first ? v : std::min(lo, v);
       hi = first ? v : std::max(hi, v);
       first = false;
     }
     if (stacked) lo = std::min(lo, neg), hi = std::max(hi, pos);
   }
-  if (IsLogY(c)) {
-    info.y_min = first ? 0 : std::floor(std::log10(lo));
-    info.y_max = first ? 1 : std::ceil(std::log10(hi));
-    if (info.y_max <= info.y_min) info.y_max = info.y_min + 1;
-    return info;
+  const AxisStyle& y = c.y_axis;
+  if (const double base = LogBase(c); base > 0) {
+    // Whole powers of the base around the data; the limits as values.
+    info.log_base = base;
+    info.y_min = first ? 0 : std::floor(LogOf(lo, base) + 1e-9);
+    info.y_max = first ? 1 : std::ceil(LogOf(hi, base) - 1e-9);
+    if (y.set && (y.flags & kAxisMinimum) && y.first_d > 0) info.y_min = LogOf(y.first_d, base);
+    if (y.set && (y.flags & kAxisMaximum) && y.second_d > 0) info.y_max = LogOf(y.second_d, base);
+  } else {
+    info.y_min = lo < 0 ? -NiceCeil(-lo) : 0;
+    info.y_max = hi > 0 ? NiceCeil(hi) : 0;
+    if (y.set && (y.flags & kAxisMinimum)) info.y_min = y.first_d;
+    if (y.set && (y.flags & kAxisMaximum)) info.y_max = y.second_d;
   }
-  info.y_min = lo < 0 ? -NiceCeil(-lo) : 0;
-  info.y_max = hi > 0 ? NiceCeil(hi) : 0;
-  if (c.y_axis.set && (c.y_axis.flags & 8)) info.y_min = c.y_axis.first_d;
-  if (c.y_axis.set && (c.y_axis.flags & 0x10)) info.y_max = c.y_axis.second_d;
   if (info.y_max <= info.y_min) info.y_max = info.y_min + 1;
+  if (HasAxes(c.type) && c.x_axis.set && (c.x_axis.flags & kAxisReversed)) {
+    info.left += info.width;
+    info.width = -info.width;
+  }
+  if (HasAxes(c.type) && y.set && (y.flags & kAxisReversed)) {
+    info.bottom += info.height;
+    info.height = -info.height;
+  }
   return info;
 }
 
@@ -584,17 +705,45 @@ QColor SeriesColour(const Chart& c, int n) {
   return PaletteColour(kDefaultSeries[((n % kCount) + kCount) % kCount]);
 }
 
+QColor BarColour(const Chart& c, int k) {
+  if (k >= 0 && size_t(k) < c.aux.size()) return PaletteColour(c.aux[k]);
+  return SeriesColour(c, c.groups > 0 ? k % c.groups : k);
+}
+
+std::vector<Slice> PieSlices(const Chart& c, const QRectF& rect) {
+  std::vector<Slice> slices;
+  const double total = c.groups > 0 && c.data.size() >= size_t(c.points) * c.groups ? PieTotal(c) : 0;
+  if (total <= 0) return slices;
+  const Mapper mp{rect};
+  const PlotInfo info = Layout(c);
+  const QPointF centre = PieCentre(mp, info);
+  // The explode style moves the slices its auxiliary values pick (all
+  // without any) out along their middles; the pie shrinks to keep them in.
+  const bool explode = c.style & 0x20;
+  const double r = PieRadius(mp, info) / (explode ? 1 + kExplode : 1);
+  double start = 0;
+  for (int i = 0; i < c.points; ++i) {
+    const double span = std::max(0.0, c.Value(i, 0)) / total * 360.0;
+    const bool out = explode && (c.aux.empty() || (size_t(i) < c.aux.size() && c.aux[i] != 0));
+    const double mid = (start + span / 2) * std::numbers::pi / 180.0;
+    const QPointF shift = out ? QPointF(std::cos(mid), -std::sin(mid)) * (r * kExplode) : QPointF();
+    slices.push_back({centre + shift, r, start, span});
+    start += span;
+  }
+  return slices;
+}
+
 void Render(QPainter& p, const QRectF& rect, const Chart& c, const std::vector<AbsLine>& lines) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(rect, Qt::white);
   const Mapper mp{rect};
   const PlotInfo info = Layout(c);
-  const PlotMap m{info, IsLogY(c)};
+  const PlotMap m{info};
   const QRectF plot(info.left, info.bottom, info.width, info.height);
   if (c.points > 0 && c.groups > 0 && c.data.size() >= size_t(c.points) * c.groups) {
     if (IsPie(c.type)) {
-      DrawPie(p, mp, c, info);
+      DrawPie(p, mp, c);
     } else {
       if (c.type != kPolar && c.type != kGantt) DrawAxes(p, mp, c, m);
       DrawPlot(p, mp, c, m);
@@ -613,17 +762,15 @@ std::optional<Hit> HitTest(const Chart& c, const QRectF& rect, QPointF at) {
   if (c.points <= 0 || c.groups <= 0 || c.data.size() < size_t(c.points) * c.groups) return {};
   const Mapper mp{rect};
   const PlotInfo info = Layout(c);
-  const PlotMap m{info, IsLogY(c)};
+  const PlotMap m{info};
   if (IsPie(c.type)) {
-    const QPointF d = at - PieCentre(mp, info);
-    const double total = PieTotal(c);
-    if (std::hypot(d.x(), d.y()) > PieRadius(mp, info) || total <= 0) return {};
-    double angle = std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi;
-    if (angle < 0) angle += 360;
-    double start = 0;
-    for (int i = 0; i < c.points; ++i) {
-      start += std::max(0.0, c.Value(i, 0)) / total * 360;
-      if (angle < start) return Hit{i, 0};
+    const std::vector<Slice> slices = PieSlices(c, rect);
+    for (size_t i = 0; i < slices.size(); ++i) {
+      const QPointF d = at - slices[i].centre;
+      if (std::hypot(d.x(), d.y()) > slices[i].radius) continue;
+      double angle = std::atan2(-d.y(), d.x()) * 180 / std::numbers::pi;
+      if (angle < 0) angle += 360;
+      if (angle >= slices[i].start && angle < slices[i].start + slices[i].span) return Hit{int(i), 0};
     }
     return {};
   }

@@ -52,10 +52,26 @@ struct AbsLine {
   int flags, style, colour;
 };
 
-// The plot mapping of AGInfo 0-7.
+// Axis style bits (AGXAxisStyle, AGYAxisStyle).
+enum AxisBits {
+  kAxisVerticalLabels = 0x1,
+  kAxisNoLabels = 0x2,
+  kAxisDivisions = 0x4,     // the first integer: divisions (X: points a division)
+  kAxisMinimum = 0x8,       // the first double
+  kAxisMaximum = 0x10,      // the second double
+  kAxisMinor = 0x20,        // the second integer: parts of a division
+  kAxisNoGrid = 0x40,
+  kAxisLog = 0x80,          // value axis: logarithmic, the first integer its base
+  kAxisTicks = 0x100,
+  kAxisReversed = 0x200,
+};
+
+// The plot mapping of AGInfo 0-7. A reversed axis has its origin at the far
+// side and a negative extent, so value * extent + origin still maps it.
 struct PlotInfo {
-  double x_max, x_min, y_max, y_min;
+  double x_max, x_min, y_max, y_min;  // y in powers of log_base on a log axis
   double width, height, left, bottom;  // absolute units
+  double log_base = 0;                 // 0: linear value axis
   double At(int index) const;
 };
 
@@ -65,6 +81,17 @@ PlotInfo Layout(const Chart& chart);
 QColor PaletteColour(int index);
 // The colour of series `n` (a group, or a point of a pie).
 QColor SeriesColour(const Chart& chart, int n);
+// The colour of bar `k` in drawing order (point by point, group by group):
+// its auxiliary value when the chart has one, else its group's colour.
+QColor BarColour(const Chart& chart, int k);
+
+// Where a pie slice sits: its centre (moved out along its middle when the
+// explode style picks it) and the radius in pixels of `rect`.
+struct Slice {
+  QPointF centre;
+  double radius, start, span;  // degrees, anticlockwise from 3 o'clock
+};
+std::vector<Slice> PieSlices(const Chart& chart, const QRectF& rect);
 
 // Draws the chart and the lines into `rect` on a white ground.
 void Render(QPainter& painter, const QRectF& rect, const Chart& chart,

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
 
@@ -58,6 +59,43 @@ QWidget* AsWidget(GSHWND window) { return reinterpret_cast<QWidget*>(window); }
 QSize PictureSize(const View& view) {
   const QSize size = view.widget ? view.widget->size() : QSize();
   return size.isEmpty() ? QSize(640, 480) : size;
+}
+
+void UsePrinter(QPrinter& printer, const QString& name, const QString& file) {
+  if (!file.isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+  } else if (!name.isEmpty()) {
+    printer.setPrinterName(name);
+  }
+}
+
+// The printer a block names, or the default set-up: the last one chosen in
+// the set-up dialog, else the system's default printer.
+void StartPrinter(QPrinter& printer, const GSPrinterSetup* block, const Server& s) {
+  const QString name = block && block->printer ? QString::fromLocal8Bit(block->printer) : QString();
+  const QString file = block && block->output_file ? QString::fromLocal8Bit(block->output_file) : QString();
+  if (!name.isEmpty() || !file.isEmpty() || !s.chosen) {
+    UsePrinter(printer, name, file);
+    return;
+  }
+  UsePrinter(printer, s.chosen->printer, s.chosen->output_file);
+  printer.setPageLayout(s.chosen->layout);
+  printer.setCopyCount(s.chosen->copies);
+}
+
+bool ChooseSetUp(QPrinter& printer, const GSPrinterSetup* block, View* view) {
+  if (block && block->dialog) return block->dialog(&printer, block->context) != 0;
+  QPrintDialog dialog(&printer, view && view->widget ? view->widget->window() : nullptr);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  // The dialog runs none of the caller's code: its own modal loop is safe.
+  return dialog.exec() == QDialog::Accepted;
+}
+
+gsw::PrinterChoice ChoiceOf(const QPrinter& printer) {
+  const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+  return {pdf ? QString() : printer.printerName(), pdf ? printer.outputFileName() : QString(),
+          printer.pageLayout(), printer.copyCount()};
 }
 
 int32_t AxisStyle(gsw::AxisStyle gsw::Chart::*axis, int32_t flags, int32_t first, int32_t second,
@@ -195,6 +233,7 @@ int32_t GSCloseServer(void) {
   Server& s = TheServer();
   if (!s.open) return kFail;
   s.open = false;
+  s.chosen.reset();
   return 0;
 }
 
@@ -345,17 +384,15 @@ int32_t GSOpenPrn(const void* setup, const char* /*name*/, int32_t mode) {
   return Guard(kFail, [&] {
     Server& s = TheServer();
     if (s.printer) return kFail;
+    const auto* block = static_cast<const GSPrinterSetup*>(setup);
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (const auto* block = static_cast<const GSPrinterSetup*>(setup)) {
-      if (block->output_file != nullptr && *block->output_file != '\0') {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromLocal8Bit(block->output_file));
-      } else if (block->printer != nullptr && *block->printer != '\0') {
-        printer->setPrinterName(QString::fromLocal8Bit(block->printer));
-      }
-    }
+    StartPrinter(*printer, block, s);
     if (mode & 4) printer->setPageOrientation(QPageLayout::Landscape);
     if (mode & 2) printer->setPageOrientation(QPageLayout::Portrait);
+    if (mode & 1) {
+      if (!ChooseSetUp(*printer, block, s.Current())) return kFail;
+      s.chosen = ChoiceOf(*printer);
+    }
     if (!printer->isValid()) return kFail;
     s.printer = std::move(printer);
     s.print_rect = QRectF();

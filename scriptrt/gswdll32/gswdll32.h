@@ -41,6 +41,9 @@ GSW_API int32_t AGTitleY(const char* title);
  * 32 bold, 64 underline; size in points. */
 GSW_API int32_t AGFontStyle(int32_t which, int32_t face, int32_t attribute, int32_t size);
 GSW_API int32_t AGSym(int32_t count, const int32_t* symbols);
+/* Bar charts: the colour of each bar in data order (point by point, group
+ * by group). Pies: with the explode style (0x20) the slices whose value is
+ * not 0 move out (every slice when there are none). */
 GSW_API int32_t AGAux(int32_t count, const int32_t* values);
 GSW_API int32_t AGPatt(int32_t count, const int32_t* patterns);
 GSW_API int32_t AGClr(int32_t count, const int32_t* colours);
@@ -51,8 +54,13 @@ GSW_API int32_t AGDist(int32_t count, const double* distances);
 GSW_API int32_t AGAmp(int32_t points, int32_t groups, const double* data);
 GSW_API int32_t AGShow(int32_t type, int32_t style, int32_t statistics);
 GSW_API int32_t AGCurveStyle(int32_t fit, int32_t order, int32_t granularity);
-/* Flag bits: 8 the first double is the axis minimum, 0x10 the second its
- * maximum, 0x40 no grid; the other bits are kept. */
+/* Flag bits: 1 labels turned upright, 2 no labels, 4 the first integer is
+ * the number of divisions (X: points a division, with grid lines), 8 the
+ * first double is the axis minimum, 0x10 the second its maximum, 0x20 the
+ * second integer splits each division into parts (dotted grid lines), 0x40
+ * no grid, 0x80 a logarithmic value axis whose base is the first integer
+ * (10 below 2), 0x100 tick marks outside the axis, 0x200 the axis runs the
+ * other way. The point axis ignores 8, 0x10 and 0x80. */
 GSW_API int32_t AGXAxisStyle(int32_t flags, int32_t first, int32_t second, double first_d,
                              double second_d);
 GSW_API int32_t AGYAxisStyle(int32_t flags, int32_t first, int32_t second, double first_d,
@@ -75,8 +83,10 @@ GSW_API int32_t GSOpenChildWin(GSHWND parent, double left, double bottom, double
 GSW_API int32_t GSCloseWin(int32_t view);
 GSW_API int32_t GSUseView(int32_t view, int32_t flags);
 GSW_API int32_t GSClearView(int32_t flags);
-/* 2 holds repainting back, 0, 1 and 3 let it go on; 4 and 5 choose bitmap
- * or picture painting of the current view. */
+/* 2 holds repainting back (the view shows its last draw), 0, 1 and 3 let
+ * it go on; 4 and 5 choose how the current view keeps its draws: 4 as a
+ * bitmap shown at the size it was drawn, 5 as a picture replayed to fit the
+ * view's size. */
 GSW_API int32_t GSWinPaint(int32_t mode);
 GSW_API double GSGetAXExt(GSHWND window);
 GSW_API double GSGetAYExt(GSHWND window);
@@ -96,7 +106,10 @@ GSW_API int32_t GSClipWrite(double x1, double y1, double x2, double y2, int32_t 
                             int32_t flags);
 GSW_API int32_t GSPicWrite(double x1, double y1, double x2, double y2, int32_t format,
                            int32_t flags, const char* file);
-/* setup: a GSPrinterSetup or null for the default printer. */
+/* setup: a GSPrinterSetup or null for the default printer. Mode bits: 1
+ * show the printer set-up dialog first (cancelled: failure), 2 portrait,
+ * 4 landscape. The set-up chosen in the dialog stays the default set-up of
+ * later prints until GSCloseServer. */
 GSW_API int32_t GSOpenPrn(const void* setup, const char* name, int32_t mode);
 GSW_API double GSGetPrnWid(int32_t units);
 GSW_API double GSGetPrnHt(int32_t units);
@@ -105,11 +118,18 @@ GSW_API int32_t GSPrnSetup(double left, double top, double right, double bottom,
 GSW_API int32_t GSPrnOut(int32_t first, int32_t copies, int32_t what);
 GSW_API int32_t GSClosePrn(void);
 
+/* The printer set-up dialog of print mode 1: shows `printer` (a QPrinter*)
+ * to the person and returns non-zero when they chose to print. */
+typedef int32_t (*GSPrintDialog)(void* printer, void* context);
+
 /* A printer set-up block: a printer name (empty: the default printer) or,
- * when output_file is set, a PDF file. */
+ * when output_file is set, a PDF file; the set-up dialog to show instead of
+ * Qt's print dialog (null: Qt's) and its context. */
 typedef struct GSPrinterSetup {
   const char* printer;
   const char* output_file;
+  GSPrintDialog dialog;
+  void* context;
 } GSPrinterSetup;
 
 #ifdef __cplusplus

@@ -3,11 +3,15 @@
 // and the printer job. One instance per process, used on the GUI thread.
 #pragma once
 
+#include <QImage>
+#include <QPageLayout>
+#include <QPicture>
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "chart.h"
 
@@ -24,9 +28,23 @@ struct View {
   Chart chart;
   std::vector<AbsLine> lines;
   int paint_mode = 5;  // 4 bitmap, 5 picture
+  // The last draw as the paint mode keeps it: a bitmap shown as it was drawn
+  // whatever the window's size, or a picture replayed to fit the window.
+  QImage bitmap;
+  QPicture picture;
+  QSize drawn_size;
+  // Where the chart lies in the window now.
+  QRectF ShownRect() const;
   bool hot = false;
   QPointer<QWidget> notify;
   int32_t message = 0;
+};
+
+// A set-up chosen in the printer set-up dialog.
+struct PrinterChoice {
+  QString printer, output_file;  // a PDF file when output_file is set
+  QPageLayout layout;
+  int copies = 1;
 };
 
 struct Server {
@@ -44,10 +62,14 @@ struct Server {
   // The printer job between GSOpenPrn and GSClosePrn.
   std::unique_ptr<QPrinter> printer;
   QRectF print_rect;  // in millimetres on the page
+  // The default set-up from the last set-up dialog of the session.
+  std::optional<PrinterChoice> chosen;
 
   // The current view when its window still exists; else nullptr.
   View* Current();
   View* Find(int32_t id);
+  // Draws the view's chart again as its paint mode keeps it and shows it,
+  // unless repainting is held back.
   void Repaint(View& view);
 };
 

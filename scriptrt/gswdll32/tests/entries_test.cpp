@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -109,6 +112,58 @@ TEST_F(GswView, ABitmapPictureShowsTheBarsAndTheExtraLine) {
   EXPECT_EQ(QColor(image.pixel(Mapped(2.5, 5))), QColor(255, 0, 0)) << "the line in colour 12";
 }
 
+TEST_F(GswView, BitmapPaintingKeepsTheDrawnSizeAndPicturePaintingFitsTheWindow) {
+  struct Row {
+    int32_t mode;
+    bool scales;  // the chart follows the window's new size
+  };
+  const QColor blue(0, 0, 255);
+  for (const Row& r : {Row{4, false}, Row{5, true}}) {
+    SCOPED_TRACE(r.mode);
+    frame_.resize(400, 300);
+    QWidget* view = reinterpret_cast<QWidget*>(GSWinHandle(view_));
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 300);
+    ASSERT_EQ(GSWinPaint(r.mode), 0);
+    DrawBars(3, 1, {2, 6, 4}, {9});
+    ASSERT_EQ(AGClose(), 0);
+    const QPoint drawn = Mapped(1.5, 1);  // low in the bar of 6
+    const QImage before = view->grab().toImage();
+    EXPECT_EQ(QColor(before.pixel(drawn)), blue);
+    // The window grows without a new draw.
+    frame_.resize(800, 600);
+    view->resize(800, 600);
+    const QPoint moved = Mapped(1.5, 1);
+    ASSERT_GT(moved.y(), 300);
+    const QImage after = view->grab().toImage();
+    ASSERT_EQ(after.size(), QSize(800, 600));
+    if (r.scales) {
+      EXPECT_EQ(QColor(after.pixel(moved)), blue) << "the picture is replayed at the new size";
+      EXPECT_EQ(QColor(after.pixel(Mapped(0.5, 5))), QColor(Qt::white)) << "above the bar of 2";
+    } else {
+      EXPECT_EQ(QColor(after.pixel(drawn)), blue) << "the bitmap stays as it was drawn";
+      EXPECT_EQ(QColor(after.pixel(moved)), QColor(Qt::white)) << "nothing beyond the bitmap";
+    }
+    // A click finds the bar where it is shown.
+    recorder_.messages.clear();
+    QTest::mouseClick(view, Qt::LeftButton, {}, r.scales ? moved : drawn);
+    QApplication::sendPostedEvents(&recorder_);
+    const std::vector<std::pair<int32_t, intptr_t>> expected = {{0x511, 1}};
+    EXPECT_EQ(recorder_.messages, expected);
+  }
+}
+
+TEST_F(GswView, HeldPaintingShowsTheOldDrawUntilItIsLetGo) {
+  DrawBars(3, 1, {2, 6, 4}, {9});
+  QWidget* view = reinterpret_cast<QWidget*>(GSWinHandle(view_));
+  const double ay = 5 / (AGInfo(2) - AGInfo(3)) * AGInfo(5) + AGInfo(7);
+  ASSERT_EQ(GSWinPaint(2), 0);
+  ASSERT_EQ(GSLineAbs(AGInfo(6), ay, AGInfo(6) + AGInfo(4), ay, 4, 0, 12), 0);
+  EXPECT_EQ(QColor(view->grab().toImage().pixel(Mapped(2.5, 5))), QColor(Qt::white)) << "held";
+  ASSERT_EQ(GSWinPaint(1), 0);
+  EXPECT_EQ(QColor(view->grab().toImage().pixel(Mapped(2.5, 5))), QColor(255, 0, 0)) << "let go";
+}
+
 TEST_F(GswView, PicturesInSvgAndNoneWithoutAFileName) {
   DrawBars(2, 1, {1, 2}, {4});
   ktest::TempDir dir;
@@ -171,7 +226,7 @@ TEST_F(GswView, PrintingToAPdfFile) {
   AGClose();
   ktest::TempDir dir;
   const std::string pdf = dir.path() + "/chart.pdf";
-  const GSPrinterSetup setup{nullptr, pdf.c_str()};
+  const GSPrinterSetup setup{nullptr, pdf.c_str(), nullptr, nullptr};
   ASSERT_EQ(GSOpenPrn(&setup, "", 4), 0);
   const double w = GSGetPrnWid(1), h = GSGetPrnHt(1);
   EXPECT_GT(w, h) << "landscape";
@@ -180,6 +235,88 @@ TEST_F(GswView, PrintingToAPdfFile) {
   EXPECT_EQ(GSClosePrn(), 0);
   EXPECT_EQ(ktest::ReadFile(pdf).substr(0, 4), "%PDF");
   EXPECT_EQ(GSGetPrnWid(1), -1.0) << "no printer open";
+}
+
+// A set-up dialog that records where it started and chooses a PDF file.
+struct SetUpChoice {
+  int calls = 0;
+  QString start_file;
+  QPageLayout::Orientation start_orientation = QPageLayout::Portrait;
+  bool accept = true;
+  QString file;  // chosen
+  QPageLayout::Orientation orientation = QPageLayout::Landscape;
+};
+
+int32_t ChooseSetUp(void* p, void* context) {
+  auto* printer = static_cast<QPrinter*>(p);
+  auto* choice = static_cast<SetUpChoice*>(context);
+  ++choice->calls;
+  choice->start_file = printer->outputFileName();
+  choice->start_orientation = printer->pageLayout().orientation();
+  if (!choice->accept) return 0;
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(choice->file);
+  printer->setPageOrientation(choice->orientation);
+  return 1;
+}
+
+TEST_F(GswView, PrintModeOneShowsTheSetUpDialogAndKeepsTheChoice) {
+  DrawBars(2, 1, {1, 2}, {4});
+  AGClose();
+  ktest::TempDir dir;
+  const QString chosen = QString::fromStdString(dir.path() + "/chosen.pdf");
+  const std::string named = dir.path() + "/named.pdf";
+  SetUpChoice choice;
+  choice.file = chosen;
+  const GSPrinterSetup by_default{"", nullptr, ChooseSetUp, &choice};
+  const GSPrinterSetup naming_a_file{nullptr, named.c_str(), ChooseSetUp, &choice};
+  // Prints once; the orientation the printer had, or -1 when it would not open.
+  const auto print = [](const GSPrinterSetup& setup, int32_t mode) -> int {
+    if (GSOpenPrn(&setup, "", mode) != 0) return -1;
+    const bool landscape = GSGetPrnWid(1) > GSGetPrnHt(1);
+    EXPECT_EQ(GSPrnOut(0, 1, 7), 0);
+    EXPECT_EQ(GSClosePrn(), 0);
+    return landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+  };
+  const auto printed = [&] {
+    const bool there = QFile::exists(chosen);
+    QFile::remove(chosen);
+    return there;
+  };
+  struct Row {
+    const char* why;
+    const GSPrinterSetup* setup;
+    int32_t mode;
+    bool accept;
+    int calls;               // of the dialog so far
+    QString start_file;      // where the dialog started
+    int orientation;         // of the print; -1: none
+    bool to_chosen;          // the chosen file was written
+  };
+  const Row kRows[] = {
+      {"mode 1 asks and prints as chosen", &by_default, 1, true, 1, "", QPageLayout::Landscape, true},
+      {"the choice is the default set-up now", &by_default, 0, true, 1, "", QPageLayout::Landscape, true},
+      {"an orientation of the mode still counts", &by_default, 2, true, 1, "", QPageLayout::Portrait, true},
+      {"the dialog starts from the choice", &by_default, 1, false, 2, chosen, -1, false},
+      {"a block naming a file starts from it", &naming_a_file, 1 | 2, false, 3,
+       QString::fromStdString(named), -1, false},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    choice.accept = r.accept;
+    EXPECT_EQ(print(*r.setup, r.mode), r.orientation);
+    EXPECT_EQ(choice.calls, r.calls);
+    EXPECT_EQ(choice.start_file, r.start_file);
+    EXPECT_EQ(printed(), r.to_chosen);
+  }
+  EXPECT_EQ(GSGetPrnWid(1), -1.0) << "a cancelled dialog opens no printer";
+  EXPECT_EQ(choice.start_orientation, QPageLayout::Portrait) << "mode 2 before the dialog";
+  // A new session forgets the choice.
+  ASSERT_EQ(GSCloseServer(), 0);
+  ASSERT_EQ(GSOpenServer("C", &word_), 0);
+  choice.accept = false;
+  EXPECT_EQ(print(by_default, 1), -1);
+  EXPECT_EQ(choice.start_file, "");
 }
 
 TEST(GswServer, AViewNeedsTheSessionAndAParent) {

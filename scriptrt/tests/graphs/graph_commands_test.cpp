@@ -73,7 +73,7 @@ class FakeWindows final : public GraphWindows {
   std::vector<FakeFrame*> frames;  // valid while their windows exist
   bool refuse = false;
   std::string picture_file;
-  GSPrinterSetup setup{nullptr, "out.pdf"};
+  GSPrinterSetup setup{nullptr, "out.pdf", nullptr, nullptr};
 };
 
 class GraphCommands : public ::testing::Test {

@@ -1,7 +1,7 @@
 // Graph windows on Qt with our charting library, scripts run as kmorv runs
 // them: bar, line and pie graphs checked by the pixels of their view, a
-// clicked point's status text, the menu's picture file, printing to PDF and
-// a window the user closed.
+// clicked point's status text, the menu's picture file, printing to PDF (with
+// the set-up dialog of the Print command) and a window the user closed.
 // The engine header first: its names clash with Qt's keyword macros.
 #include "../run_text.h"
 
@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QFile>
 #include <QMainWindow>
+#include <QPrinter>
 #include <QTest>
 
 #include <cmath>
@@ -175,6 +177,41 @@ TEST_F(GraphWindowsOnQt, GraphPrintWritesThePdf) {
   const std::string content = ktest::ReadFile(text);
   EXPECT_NE(content.find("Alpha"), std::string::npos) << content;
   EXPECT_NE(content.find("Beta"), std::string::npos);
+}
+
+// The menu's Print asks for the printer set-up first; the choice then stays
+// the default set-up of GRAPHPRINT.
+TEST_F(GraphWindowsOnQt, ThePrintCommandAsksForTheSetUpAndKeepsTheChoice) {
+  ktest::TempDir dir;
+  struct Choice {
+    std::string file;
+    int calls = 0;
+  } choice{dir.path() + "/chosen.pdf"};
+  windows_.set_print_dialog(
+      [](void* p, void* context) -> int32_t {
+        auto* c = static_cast<Choice*>(context);
+        ++c->calls;
+        auto* printer = static_cast<QPrinter*>(p);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(c->file));
+        return 1;
+      },
+      &choice);
+  Run(R"k((SET d[1] 0) (SET d[0] 1) (SET d[1] 2) (SET lab[1] 0) (SET lab[0] "Alpha") (SET lab[1] "Beta")
+          (GRAPHOPEN "Set-up") (GRAPHDATA 1 2 d) (GRAPHLABELS lab) (GRAPHUPDATE 3))k");
+  Serve();
+  QMainWindow* frame = GraphFrameWindow("Set-up");
+  ASSERT_NE(frame, nullptr);
+  frame->findChild<QAction*>("graph_command_150")->trigger();
+  Serve();
+  EXPECT_EQ(choice.calls, 1);
+  const std::string text = dir.path() + "/chosen.txt";
+  ASSERT_EQ(std::system(("pdftotext " + choice.file + " " + text).c_str()), 0);
+  EXPECT_NE(ktest::ReadFile(text).find("Alpha"), std::string::npos);
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(choice.file)));
+  EXPECT_EQ(Run("(PRINT (GRAPHPRINT 0))"), "0");
+  EXPECT_EQ(choice.calls, 1) << "mode 0 asks nothing";
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(choice.file))) << "printed as chosen";
 }
 
 TEST_F(GraphWindowsOnQt, Issue51_AWindowTheUserClosedIsNeverTouchedAgain) {
