@@ -14,58 +14,13 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "manager_server.h"
+#include "manager_station.h"
 #include "repair/data_sources.h"
 #include "repair/manager_client.h"
 #include "test_support.h"
 
 namespace kestrova::station {
 namespace {
-
-class BoxLinkUi : public LinkUi {
- public:
-  std::vector<std::string> boxes;
-  int Message(const std::string& text, int flags) override {
-    boxes.push_back(text);
-    return BackOutButton(flags);
-  }
-  void Status(int) override {}
-};
-
-// What `kdbm -l` lists for the server's database of units.
-std::string KdbmListing(const ktest::TempDir& dir) {
-  const std::string cmd = std::string(KDBM_PATH) + " -n" + dir.path() + " -l units 2>/dev/null";
-  std::string out;
-  if (std::FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// The link and the data sources of one station, logging to the manager on
-// `port` only.
-struct Station {
-  Station(const ktest::TempDir& dir, int port)
-      : link(link_ui), sources(&link, nullptr, nullptr, spool_ui) {
-    link.SetSettingsSource([port] {
-      ManagerLinkSettings s;
-      s.port = port;
-      s.server_wait = 5;
-      return s;
-    });
-    link.SetSpool(&sources.spool());
-    DataSourceSettings settings;
-    settings.log_manager = true;
-    settings.spool_path = dir.Join("kestrova.spl");
-    settings.server_wait = 5;
-    sources.SetSettings(settings);
-  }
-  BoxLinkUi link_ui;
-  ManagerClient link;
-  testing::FakeSpoolUi spool_ui;
-  DataSources sources;
-};
 
 TEST(ManagerHistory, UnitsTheServerAcknowledgedAreStoredAndComeBackAsHistory) {
   ktest::TempDir dir;
@@ -75,7 +30,7 @@ TEST(ManagerHistory, UnitsTheServerAcknowledgedAreStoredAndComeBackAsHistory) {
   ManagerServer server(dir, ktest::ReadFile(HISTORY_MANAGER_KMV));
   ASSERT_TRUE(server.stored());
   ASSERT_TRUE(server.Start(port)) << server.Errors();
-  Station station(dir, port);
+  ManagerStation station(dir, port);
 
   const std::string imei = "490154203237100";
   DatalogRecord first = testing::SmallUnit(imei);
@@ -83,7 +38,7 @@ TEST(ManagerHistory, UnitsTheServerAcknowledgedAreStoredAndComeBackAsHistory) {
   station.sources.LogUnitData(first);
   ASSERT_TRUE(station.link_ui.boxes.empty()) << station.link_ui.boxes.front();
 
-  const std::string listing = KdbmListing(dir);
+  const std::string listing = KdbmUnits(dir.path());
   EXPECT_NE(listing.find(imei + " [1]"), std::string::npos) << listing;
 
   // A visit of another handset, then a second visit of the first.
@@ -95,7 +50,7 @@ TEST(ManagerHistory, UnitsTheServerAcknowledgedAreStoredAndComeBackAsHistory) {
   second.operator_name = "second shift";
   station.sources.LogUnitData(second);
   ASSERT_TRUE(station.link_ui.boxes.empty()) << station.link_ui.boxes.front();
-  EXPECT_NE(KdbmListing(dir).find(imei + " [2]"), std::string::npos) << KdbmListing(dir);
+  EXPECT_NE(KdbmUnits(dir.path()).find(imei + " [2]"), std::string::npos) << KdbmUnits(dir.path());
 
   const std::optional<DatalogList> visits = station.link.QueryHistory(imei);
   ASSERT_TRUE(visits.has_value())

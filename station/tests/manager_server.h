@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ktest/command_output.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 
@@ -82,5 +83,12 @@ class ManagerServer {
   bool stored_ = false;
   pid_t pid_ = -1;
 };
+
+#ifdef KDBM_PATH
+// What `kdbm -l` lists of the database of units in the server's `kdbase`.
+inline std::string KdbmUnits(const std::string& kdbase) {
+  return ktest::CommandOutput(std::string(KDBM_PATH) + " -n" + kdbase + " -l units 2>&1");
+}
+#endif
 
 }  // namespace kestrova::station

@@ -24,6 +24,7 @@
 #include "repair/data_sources.h"
 #include "repair/manager_client.h"
 #include "manager_server.h"
+#include "manager_station.h"
 #include "test_support.h"
 
 namespace kestrova::station {
@@ -44,16 +45,6 @@ std::string RecordingManager(const std::string& sample, const std::string& recei
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
 }
-
-class RecordingLinkUi : public LinkUi {
- public:
-  std::vector<std::string> boxes;
-  int Message(const std::string& text, int flags) override {
-    boxes.push_back(text);
-    return BackOutButton(flags);
-  }
-  void Status(int) override {}
-};
 
 // Bytes of the spool after its resume offset: the units still waiting. A
 // pass that sent everything removes the file.
@@ -100,22 +91,8 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   ASSERT_TRUE(server.stored());
   ASSERT_TRUE(server.Start(port)) << server.Errors();
 
-  RecordingLinkUi link_ui;
-  ManagerClient link(link_ui);
-  link.SetSettingsSource([port] {
-    ManagerLinkSettings s;
-    s.port = port;
-    s.server_wait = 5;
-    return s;
-  });
-  testing::FakeSpoolUi spool_ui;
-  DataSources sources(&link, nullptr, nullptr, spool_ui);
-  link.SetSpool(&sources.spool());
-  DataSourceSettings settings;
-  settings.log_manager = true;
-  settings.spool_path = dir.Join("kestrova.spl");
-  settings.server_wait = 5;
-  sources.SetSettings(settings);
+  ManagerStation station(dir, port);
+  auto& [link_ui, link, spool_ui, sources, settings] = station;
 
   sources.LogUnitData(testing::SmallUnit("490154203237100"));
   EXPECT_TRUE(link_ui.boxes.empty()) << link_ui.boxes.front();

@@ -25,6 +25,7 @@
 #include "ktest/postgres_server.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "manager_station.h"
 #include "repair/data_sources.h"
 #include "repair/exchange.h"
 #include "repair/manager_client.h"
@@ -72,16 +73,6 @@ class SharedDatabase : public ::testing::Environment {
 };
 SharedDatabase* const database =
     static_cast<SharedDatabase*>(::testing::AddGlobalTestEnvironment(new SharedDatabase));
-
-class RecordingLinkUi : public LinkUi {
- public:
-  std::vector<std::string> boxes;
-  int Message(const std::string& text, int flags) override {
-    boxes.push_back(text);
-    return BackOutButton(flags);
-  }
-  void Status(int) override {}
-};
 
 class RecordingExchangeUi : public ExchangeUi {
  public:
@@ -133,7 +124,7 @@ class StationLogging {
   testing::FakeSpoolUi spool_ui;
 
  private:
-  RecordingLinkUi link_ui_;
+  BoxLinkUi link_ui_;
   ManagerClient link_{link_ui_};
   RecordingExchangeUi exchange_ui_;
   OdbcExchange exchange_{[this] { return script; }, exchange_ui_};

@@ -41,6 +41,7 @@
 #include "gui_fixture.h"
 #include "kplatform/registry.h"
 #include "ktest/clock_ticker.h"
+#include "ktest/command_output.h"
 #include "ktest/free_port.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -60,16 +61,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDist = KESTROVA_DIST_DIR;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // The rows of `query` on the SQLite file, columns joined by "|".
 std::vector<std::string> Rows(const std::string& db_path, const std::string& query) {
@@ -414,16 +405,11 @@ std::string VisitText(const DatalogRecord& visit) {
 }
 
 // The PDF's text, laid out.
-std::string PdfText(const std::string& pdf) { return Shell("pdftotext -layout '" + pdf + "' -"); }
-
-// What `kdbm -l` lists of the manager's database of units.
-std::string KdbmListing() {
-  return Shell(std::string(KDBM_PATH) + " -n" + g_shop->server_home.path() + " -l units 2>&1");
-}
+std::string PdfText(const std::string& pdf) { return ktest::CommandOutput("pdftotext -layout '" + pdf + "' -"); }
 
 // How many units the manager keeps under the handset's IMEI.
 int KeptUnits() {
-  const std::string listing = KdbmListing();
+  const std::string listing = KdbmUnits(g_shop->server_home.path());
   const size_t at = listing.find(std::string(kImei) + " [");
   return at == std::string::npos ? 0 : std::atoi(listing.c_str() + at + std::strlen(kImei) + 2);
 }
@@ -472,7 +458,7 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
             std::vector<std::string>{std::string(kImei) + "|J58"});
 
   // The manager kept it.
-  const std::string listing = KdbmListing();
+  const std::string listing = KdbmUnits(g_shop->server_home.path());
   EXPECT_NE(listing.find(std::string(kImei) + " [1]"), std::string::npos) << listing;
 
   // The claim form on paper: the job, the IMEI, the codes and the part.
@@ -545,7 +531,7 @@ TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
   EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "the backlog was offered";
   EXPECT_EQ(WaitingBytes(spool), 0);
-  EXPECT_EQ(KeptUnits(), kept_before + 2) << KdbmListing();
+  EXPECT_EQ(KeptUnits(), kept_before + 2) << KdbmUnits(g_shop->server_home.path());
   EXPECT_EQ(Rows(g_shop->db,
                  "SELECT NOTES FROM sessions WHERE NOTES IN ('waited', 'next') "
                  "ORDER BY IKEY"),

@@ -9,6 +9,7 @@
 #include "../../repair/tests/claim_test_support.h"
 #include "core/message_box_recorder.h"
 #include "core/settings.h"
+#include "ktest/command_output.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kui/testkit/app_environment.h"
@@ -26,17 +27,6 @@ namespace fs = std::filesystem;
 [[maybe_unused]] const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new kui::testing::AppEnvironment("print_test"));
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // What pdfinfo and pdftotext read from a PDF file: its pages, the first
 // page's orientation, and its text laid out.
 struct PdfFacts {
@@ -47,7 +37,7 @@ struct PdfFacts {
 
 PdfFacts ReadPdf(const std::string& pdf) {
   PdfFacts facts;
-  std::string info = Run("pdfinfo '" + pdf + "' 2>&1");
+  std::string info = ktest::CommandOutput("pdfinfo '" + pdf + "' 2>&1");
   size_t at = info.find("Pages:");
   if (at != std::string::npos) facts.pages = std::stoi(info.substr(at + 6));
   at = info.find("Page size:");
@@ -56,7 +46,7 @@ PdfFacts ReadPdf(const std::string& pdf) {
     std::sscanf(info.c_str() + at + 10, "%lf x %lf", &w, &h);
     facts.orientation = w > h ? "landscape" : "portrait";
   }
-  facts.text = Run("pdftotext -layout '" + pdf + "' -");
+  facts.text = ktest::CommandOutput("pdftotext -layout '" + pdf + "' -");
   return facts;
 }
 
