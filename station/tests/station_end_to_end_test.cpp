@@ -7,7 +7,6 @@
 // claim form printed to a PDF file; then it is looked for where each
 // subsystem keeps it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -44,6 +43,7 @@
 #include "ktest/command_output.h"
 #include "ktest/free_port.h"
 #include "ktest/scoped_env.h"
+#include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
 #include "main_dlg.h"
 #include "manager_backlog_dlg.h"
@@ -62,46 +62,8 @@ namespace fs = std::filesystem;
 
 const std::string kDist = KESTROVA_DIST_DIR;
 
-// The rows of `query` on the SQLite file, columns joined by "|".
-std::vector<std::string> Rows(const std::string& db_path, const std::string& query) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db_path;
-    sqlite3_close(db);
-    return rows;
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << query << ": " << sqlite3_errmsg(db);
-  } else {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-      rows.push_back(row);
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
-
-// Runs `sql` on the SQLite file; the error, or "" when it went through.
-std::string Exec(const std::string& db_path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string error;
-  if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) error = "cannot open " + db_path;
-  char* message = nullptr;
-  if (error.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message ? message : "sqlite3_exec failed";
-  }
-  sqlite3_free(message);
-  sqlite3_close(db);
-  return error;
-}
+using ktest::SqliteExec;
+using ktest::SqliteRows;
 
 // The job the exchange holds for the handset (DbJob 2).
 constexpr char kJob[] =
@@ -136,10 +98,7 @@ const std::string& OdbcDatabase() {
   static const ktest::TempDir* const home = new ktest::TempDir;  // outlives every suite
   static const std::string db = [] {
     const std::string path = home->Join("kestrova.db");
-    home->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-    home->Write("odbc.ini", "[kestrova]\nDriver=SQLite3\nDatabase=" + path + "\nTimeout=2000\n");
-    setenv("ODBCSYSINI", home->path().c_str(), 1);
-    setenv("ODBCINI", home->Join("odbc.ini").c_str(), 1);
+    ktest::UseSqliteDataSource(*home, "kestrova", path, KXODBC_SQLITE_DRIVER);
     return path;
   }();
   return db;
@@ -169,7 +128,7 @@ class StationEndToEnd : public testing::MainWindowTest {
     s.env.push_back(std::make_unique<ktest::ScopedEnv>("XDG_RUNTIME_DIR", s.tree.path().c_str()));
     std::error_code ec;
     fs::remove(s.db, ec);
-    s.why_not = Exec(s.db, ktest::ReadFile(kDist + "/Exchange/schema.sql"));
+    s.why_not = SqliteExec(s.db, ktest::ReadFile(kDist + "/Exchange/schema.sql"));
     if (!s.why_not.empty()) return;
 
     // The shop's claim form for the Mobrik code set, chosen as Select Forms
@@ -182,7 +141,7 @@ class StationEndToEnd : public testing::MainWindowTest {
       s.why_not = "cannot write the Forms list";
       return;
     }
-    s.why_not = Exec(s.db, kJob);
+    s.why_not = SqliteExec(s.db, kJob);
     if (!s.why_not.empty()) return;
 
     if (!s.head.Start(R740_SCENARIO_DIR "/handset.scenario", s.tree.Join("head.log"))) {
@@ -441,20 +400,20 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
   // The exchange's rows of the unit: its session, run, results, repair
   // data and job.
   const std::string& db = g_shop->db;
-  EXPECT_EQ(Rows(db, "SELECT IMEI, STATUS, SUBSTATUS, MANUFACTURER, TYPE, NOTES FROM sessions"),
+  EXPECT_EQ(SqliteRows(db, "SELECT IMEI, STATUS, SUBSTATUS, MANUFACTURER, TYPE, NOTES FROM sessions"),
             std::vector<std::string>{std::string(kImei) +
                                      "|P|Repaired/Passed|Mobrik|M5 GPRS|first visit"});
-  EXPECT_EQ(Rows(db, "SELECT count(*), sum(FAILED) FROM testruns WHERE IKEY = 1"),
+  EXPECT_EQ(SqliteRows(db, "SELECT count(*), sum(FAILED) FROM testruns WHERE IKEY = 1"),
             std::vector<std::string>{"1|0"});
-  EXPECT_EQ(Rows(db, "SELECT count(*) FROM testdata WHERE IKEY = 1"),
+  EXPECT_EQ(SqliteRows(db, "SELECT count(*) FROM testdata WHERE IKEY = 1"),
             std::vector<std::string>{std::to_string(results)});
   EXPECT_EQ(
-      Rows(db,
+      SqliteRows(db,
            "SELECT SECTION, CODE, TEXT, MANSTOCKCODE FROM repairs WHERE IKEY = 1 "
            "ORDER BY ENTRY, ELEMENT"),
       (std::vector<std::string>{"FAULT|S01|No power|", "MREPAIR|M01|Board exchanged: BX-58|",
                                 "PARTS|||MB-KEY-05"}));
-  EXPECT_EQ(Rows(db, "SELECT IMEI, JOBNUMBER FROM jobdata WHERE IKEY = 1"),
+  EXPECT_EQ(SqliteRows(db, "SELECT IMEI, JOBNUMBER FROM jobdata WHERE IKEY = 1"),
             std::vector<std::string>{std::string(kImei) + "|J58"});
 
   // The manager kept it.
@@ -520,7 +479,7 @@ TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
   EXPECT_TRUE(ui_.boxes()[0].text.startsWith("Error connecting to Kestrova-Manager server."))
       << ui_.boxes()[0].text.toStdString();
   EXPECT_GT(WaitingBytes(spool), 0);
-  EXPECT_EQ(Rows(g_shop->db, "SELECT count(*) FROM sessions WHERE NOTES = 'waited'"),
+  EXPECT_EQ(SqliteRows(g_shop->db, "SELECT count(*) FROM sessions WHERE NOTES = 'waited'"),
             std::vector<std::string>{"1"});
 
   ASSERT_TRUE(g_shop->server->Start(g_shop->port)) << g_shop->server->Errors();
@@ -532,7 +491,7 @@ TEST_F(StationEndToEnd, AUnitWaitsInTheSpoolWhileTheManagerIsAway) {
   EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "the backlog was offered";
   EXPECT_EQ(WaitingBytes(spool), 0);
   EXPECT_EQ(KeptUnits(), kept_before + 2) << KdbmUnits(g_shop->server_home.path());
-  EXPECT_EQ(Rows(g_shop->db,
+  EXPECT_EQ(SqliteRows(g_shop->db,
                  "SELECT NOTES FROM sessions WHERE NOTES IN ('waited', 'next') "
                  "ORDER BY IKEY"),
             (std::vector<std::string>{"waited", "next"}));

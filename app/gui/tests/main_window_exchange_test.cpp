@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "gui_fixture.h"
 #include "ktest/scoped_env.h"
+#include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
 #include "main_dlg.h"
 
@@ -31,19 +32,11 @@ class OdbcEnvironment : public ::testing::Environment {
   void SetUp() override {
     dir = std::make_unique<ktest::TempDir>();
     db = dir->Join("exchange.db");
-    dir->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-    dir->Write("odbc.ini", "[kxwindow]\nDriver=SQLite3\nDatabase=" + db + "\n");
-    sys_ini = std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", dir->path().c_str());
-    ini = std::make_unique<ktest::ScopedEnv>("ODBCINI", dir->Join("odbc.ini").c_str());
+    ktest::UseSqliteDataSource(*dir, "kxwindow", db, KXODBC_SQLITE_DRIVER);
   }
-  void TearDown() override {
-    ini.reset();
-    sys_ini.reset();
-    dir.reset();
-  }
+  void TearDown() override { dir.reset(); }
   std::unique_ptr<ktest::TempDir> dir;
   std::string db;
-  std::unique_ptr<ktest::ScopedEnv> sys_ini, ini;
 };
 OdbcEnvironment* const odbc =
     static_cast<OdbcEnvironment*>(::testing::AddGlobalTestEnvironment(new OdbcEnvironment));

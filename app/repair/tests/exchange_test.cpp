@@ -3,7 +3,6 @@
 // back through History, and jobs looked up by each key kind.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "core/ui_bridge.h"
 #include "ktest/scoped_env.h"
+#include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
 #include "repair/exchange.h"
 #include "test_support.h"
@@ -34,39 +34,10 @@ class RecordingUi : public ExchangeUi {
   void Status(int id) override { statuses.push_back(id); }
 };
 
-std::vector<std::string> Rows(const std::string& db_path, const std::string& query) {
-  sqlite3* db = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db_path;
-    return rows;
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << query << ": " << sqlite3_errmsg(db);
-  } else {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-      rows.push_back(row);
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
+using ktest::SqliteRows;
 
 void Exec(const std::string& db_path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(db_path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-      << (message ? message : "");
-  sqlite3_free(message);
-  sqlite3_close(db);
+  EXPECT_EQ(ktest::SqliteExec(db_path, sql), "");
 }
 
 // The data source "kestrova" on one database file for the whole program:
@@ -79,19 +50,11 @@ class OdbcEnvironment : public ::testing::Environment {
     dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     dir = std::make_unique<ktest::TempDir>();
     db = dir->Join("kestrova.db");
-    dir->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-    dir->Write("odbc.ini", "[kestrova]\nDriver=SQLite3\nDatabase=" + db + "\nTimeout=2000\n");
-    sys_ini = std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", dir->path().c_str());
-    ini = std::make_unique<ktest::ScopedEnv>("ODBCINI", dir->Join("odbc.ini").c_str());
+    ktest::UseSqliteDataSource(*dir, "kestrova", db, KXODBC_SQLITE_DRIVER);
   }
-  void TearDown() override {
-    ini.reset();
-    sys_ini.reset();
-    dir.reset();
-  }
+  void TearDown() override { dir.reset(); }
   std::unique_ptr<ktest::TempDir> dir;
   std::string db;
-  std::unique_ptr<ktest::ScopedEnv> sys_ini, ini;
 };
 OdbcEnvironment* const odbc =
     static_cast<OdbcEnvironment*>(::testing::AddGlobalTestEnvironment(new OdbcEnvironment));
@@ -112,7 +75,7 @@ class ExchangeTest : public ::testing::Test {
   void TearDown() override { exchange_.CloseExchange(); }
 
   void UseScript(const std::string& text) { path_ = dir_.Write("kestrova.odbc", text); }
-  std::vector<std::string> Q(const std::string& query) { return Rows(db_, query); }
+  std::vector<std::string> Q(const std::string& query) { return SqliteRows(db_, query); }
 
   ktest::TempDir dir_;
   std::string db_, script_, path_;
