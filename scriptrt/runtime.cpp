@@ -252,8 +252,15 @@ int Runtime::RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* 
       LeaveAllCalls();
     } catch (const TopLevelJump&) {
       LeaveAllCalls();
+      // The top-level point closes the script's dialogs.
+      if (options_.windows != nullptr) options_.windows->CloseAllDialogs();
     } catch (const RestartNew& restart) {
       LeaveAllCalls();
+      // NEW removes the script menus and then passes the top-level point.
+      if (options_.windows != nullptr) {
+        options_.windows->DeleteAllMenuItems();
+        options_.windows->CloseAllDialogs();
+      }
       ResetForNew();
       pending_function = restart.function;
       console_.SelectConsoleDriver(2, options_.server_mode);

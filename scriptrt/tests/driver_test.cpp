@@ -171,6 +171,7 @@ TEST_F(Driver, Issue51_ChosenMenuItemsRunTheirFunctionsFromTheIdleWindow) {
 (FUNCTION (bad) (PRINT "bad") (WINMENU 1))
 (FUNCTION (bye) (PRINT "bye") (EXIT 7))
 (FUNCTION (restart) (PRINT "new") (NEW "g"))
+(FUNCTION (jump) (PRINT "jump") (IJUMP) (PRINT "never"))
 (FUNCTION (fatal) (READ))
 )k");
   ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
@@ -192,7 +193,9 @@ TEST_F(Driver, Issue51_ChosenMenuItemsRunTheirFunctionsFromTheIdleWindow) {
        {{"bad", "B"}, {"nosuch", "N"}, {"g", "G"}}, 0, "fbadg", "CDR(f)IR(B)ICR(N)ICR(G)IC", {}, ""},
       {"EXIT ends the program and no choice is taken after it",
        {{"bye", "Bye"}, {"g", "G"}}, 7, "fbye", "CDR(f)IR(Bye)IC", {{"g", "G"}}, ""},
-      {"NEW restarts with its function", {{"restart", "R"}}, 0, "fnewg", "CDR(f)IR(R)IC", {}, ""},
+      {"NEW restarts with its function, without the menus and dialogs", {{"restart", "R"}}, 0, "fnewg", "CDR(f)IR(R)DCIC", {}, ""},
+      {"IJUMP closes the dialogs at the top level and keeps the menus", {{"jump", "J"}}, 0, "fjump", "CDR(f)IR(J)CIC", {},
+       ""},
       {"a fatal error ends the program with its box",
        {{"fatal", "F"}, {"g", "G"}}, -1, "f", "CDR(f)IR(F)IC", {{"g", "G"}}, "READ UNSUPPORTED"},
   };
@@ -247,9 +250,9 @@ TEST_F(Driver, Issue51_ModelessDialogEventsRunTheirHandlersFromTheIdleWindow) {
       {"EXIT in a handler ends the program", {{"bye", "bye", true}, {"h", "h", true}}, 7, "fbye",
        "CDR(f)IR(bye)HI", 1, ""},
       {"NEW in a handler restarts with its function", {{"restart", "restart", true}}, 0, "fnewg",
-       "CDR(f)IR(restart)HI", 0, ""},
-      {"IJUMP in a handler goes back to idle", {{"jump", "jump", true}, {"h", "h", true}}, 0, "fjumph",
-       "CDR(f)IR(jump)HIR(h)HI", 0, ""},
+       "CDR(f)IR(restart)HDCI", 0, ""},
+      {"IJUMP in a handler closes the dialogs and goes back to idle", {{"jump", "jump", true}, {"h", "h", true}}, 0, "fjumph",
+       "CDR(f)IR(jump)HCIR(h)HI", 0, ""},
       {"a fatal error in a handler ends the program with its box", {{"fatal", "fatal", true}, {"h", "h", true}}, -1,
        "f", "CDR(f)IR(fatal)HI", 1, "READ UNSUPPORTED"},
   };
