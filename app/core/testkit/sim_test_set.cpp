@@ -14,6 +14,7 @@ kplatform::FakeClock& ProcessFakeClock() {
 SimulatedTestSet::SimulatedTestSet(Time time, std::string_view program_version)
     : clock_(&ProcessFakeClock()) {
   if (time == Time::kTicking) ticker_.emplace(&ProcessFakeClock(), kplatform::Millis(50));
+  if (time == Time::kTickingForPeers) ticker_.emplace(&ProcessFakeClock(), kplatform::Millis(10));
   cfg::SoftMode = 1;
   cfg::TesterType = 0;
   // As the start-up load seeds them from the single band offsets.

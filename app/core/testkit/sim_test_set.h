@@ -22,9 +22,11 @@ kplatform::FakeClock& ProcessFakeClock();
 class SimulatedTestSet {
  public:
   // kTicking moves the clock on whenever a thread waits on it, so a run's
-  // minutes of protocol time pass in milliseconds; kStill leaves the clock
-  // to the test.
-  enum class Time { kStill, kTicking };
+  // minutes of protocol time pass in milliseconds; kTickingForPeers does so
+  // in smaller steps, for runs against a real peer (a head or set on a pty)
+  // whose replies must beat the library's time-outs on a busy machine;
+  // kStill leaves the clock to the test.
+  enum class Time { kStill, kTicking, kTickingForPeers };
 
   explicit SimulatedTestSet(Time time = Time::kStill, std::string_view program_version = "2.5");
   ~SimulatedTestSet();

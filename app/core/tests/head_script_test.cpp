@@ -23,7 +23,11 @@
 namespace kestrova::testing {
 namespace {
 
-using HeadScriptRun = StepTest;
+// The emulated head answers from its own thread in real time.
+class HeadScriptRun : public StepTest {
+ protected:
+  HeadScriptRun() : StepTest(SimulatedTestSet::Time::kTickingForPeers) {}
+};
 
 TEST_F(HeadScriptRun, QuickTestRunsFromFirstToLastStep) {
   const std::string scenario = ktest::ReadFile(R740_SCENARIO_DIR "/handset.scenario");

@@ -75,7 +75,7 @@ class StepTest::WindowViews final : public AbsentMainWindowView,
   ScopedUiView<ExecutionWarningView> warning_{this};
 };
 
-StepTest::StepTest() {
+StepTest::StepTest(SimulatedTestSet::Time time) : sim_(time) {
   SetSimulationMode(1);
   EXPECT_EQ(OpenTestSet(1, 0), 1) << boxes_.last().text;
   SetTestSetCallObserver(&recorder_);

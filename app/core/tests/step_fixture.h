@@ -35,7 +35,7 @@ class CallRecorder final : public TestSetCallObserver {
 
 class StepTest : public CoreTest {
  protected:
-  StepTest();
+  explicit StepTest(SimulatedTestSet::Time time = SimulatedTestSet::Time::kTicking);
   ~StepTest() override;
 
   // Parses the script text (one step a line) and walks it as a run does.
@@ -58,7 +58,7 @@ class StepTest : public CoreTest {
   // Answer of request 43 (SetCurrentMobile); -1 runs the current unit.
   int set_mobile_answer_ = -1;
 
-  SimulatedTestSet sim_{SimulatedTestSet::Time::kTicking};
+  SimulatedTestSet sim_;
   CallRecorder recorder_;
   kplatform::Event stop_{true, false};
   class WindowViews;

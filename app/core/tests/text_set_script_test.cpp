@@ -21,7 +21,11 @@
 namespace kestrova::testing {
 namespace {
 
-using TextSetScriptRun = StepTest;
+// The emulated set answers from its own thread in real time.
+class TextSetScriptRun : public StepTest {
+ protected:
+  TextSetScriptRun() : StepTest(SimulatedTestSet::Time::kTickingForPeers) {}
+};
 
 TEST_F(TextSetScriptRun, QuickTestRunsFromFirstToLastStep) {
   kplatform::PtyPair pty;
