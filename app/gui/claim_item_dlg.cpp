@@ -17,6 +17,7 @@ namespace kestrova {
 namespace {
 
 constexpr int kEdit = 1, kCombo = 2, kCheck = 3;
+constexpr int kComboLineHeight = 12;  // dialog units, as an edit
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -75,7 +76,11 @@ CItemConfigDlg::CItemConfigDlg(const std::vector<ClaimFormItemDef>& defs, QWidge
       control = edit;
     }
     control->setObjectName(QString::number(1001 + 2 * i));
-    control->setGeometry(units.Rect(place.control));
+    QRect box = units.Rect(place.control);
+    // A Windows combo's height includes its dropped list; Qt sizes the list
+    // itself, and the closed box is one edit line high.
+    if (item.kind == kCombo) box.setHeight(units.Rect({0, 0, 0, kComboLineHeight}).height());
+    control->setGeometry(box);
     controls_.push_back(control);
   }
   auto* ok = new QPushButton(Q(LoadStr(kStrClaimItemOk)), this);

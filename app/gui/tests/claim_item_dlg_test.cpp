@@ -89,5 +89,33 @@ TEST(ItemConfigDialog, MandatoryFieldKeepsTheDialogOpen) {
   EXPECT_EQ(dlg.values(), (std::vector<std::string>{"POST", "No", "Left at door"}));
 }
 
+// The layout's combo height is its dropped list's (as on Windows); the
+// closed box is one line high and leaves the rows under it and the buttons
+// free, as the shipped form's two items (a combo, then an edit) show.
+TEST(ItemConfigDialog, Issue58_AComboLeavesTheRowsAndButtonsUnderItFree) {
+  ClaimFormItemDef combo;
+  combo.name = "Return";
+  combo.label = "Return by";
+  combo.kind = 2;
+  combo.choices = {{"Courier", "COURIER"}, {"Post", "POST"}};
+  ClaimFormItemDef reference;
+  reference.name = "Reference";
+  reference.label = "Claim reference";
+  reference.kind = 1;
+  reference.mandatory = true;
+  for (const auto& defs : {std::vector<ClaimFormItemDef>{combo, reference}, std::vector<ClaimFormItemDef>{combo}}) {
+    SCOPED_TRACE(defs.size());
+    CItemConfigDlg dlg(defs, nullptr);
+    const QRect box = dlg.control(0)->geometry();
+    for (const char* below : {"1", "2"}) {
+      EXPECT_FALSE(box.intersects(dlg.findChild<QPushButton*>(below)->geometry())) << "button " << below;
+    }
+    if (defs.size() > 1) {
+      EXPECT_FALSE(box.intersects(dlg.control(1)->geometry()));
+    }
+    EXPECT_LE(box.bottom(), dlg.height());
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
