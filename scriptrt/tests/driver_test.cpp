@@ -114,6 +114,52 @@ class Driver : public ::testing::Test {
     return RunKmorv(ParseCommandLine(words), words, io);
   }
 
+  // One run of "f" from the command line, then the person's choices from
+  // the idle window.
+  struct IdleCase {
+    const char* why;
+    std::vector<ChosenFunction> choices;
+    int code;
+    std::string printed;
+    // C close dialogs, D delete menu items, R(title) running, I idle, H a
+    // handler served
+    std::string log;
+    std::vector<std::string> left;  // the choices not taken
+    std::string box;
+  };
+  void RunIdleCases(const std::vector<IdleCase>& cases) {
+    const std::string lib = dir_.Write("lib.kmv", R"k(
+(FUNCTION (f) (PRINT "f"))
+(FUNCTION (g) (PRINT "g"))
+(FUNCTION (h) (PRINT "h"))
+(FUNCTION (bad) (PRINT "bad") (WINMENU 1))
+(FUNCTION (bye) (PRINT "bye") (EXIT 7))
+(FUNCTION (restart) (PRINT "new") (NEW "g"))
+(FUNCTION (jump) (PRINT "jump") (IJUMP) (PRINT "never"))
+(FUNCTION (fatal) (READ))
+)k");
+    ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
+    for (const IdleCase& c : cases) {
+      SCOPED_TRACE(c.why);
+      window_.printed.clear();
+      window_.boxes.clear();
+      window_.windows.log.clear();
+      window_.choices = c.choices;
+      EXPECT_EQ(Run({"+kmorvlib", "f"}), c.code);
+      EXPECT_EQ(window_.printed, c.printed);
+      EXPECT_EQ(window_.windows.log, c.log);
+      std::vector<std::string> left;
+      for (const ChosenFunction& choice : window_.choices) left.push_back(choice.name);
+      EXPECT_EQ(left, c.left);
+      if (c.box.empty()) {
+        EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
+      } else {
+        ASSERT_EQ(window_.boxes.size(), 1u);
+        EXPECT_EQ(window_.boxes[0], c.box);
+      }
+    }
+  }
+
   ktest::TempDir dir_;
   ktest::ScopedEnv kdbase_{"KDBASE", dir_.path().c_str()};
   std::FILE* err_ = nullptr;
@@ -165,114 +211,39 @@ TEST_F(Driver, Issue50_AnInterruptPressedAsTheFunctionEndsIsDroppedAtIdle) {
 }
 
 TEST_F(Driver, Issue51_ChosenMenuItemsRunTheirFunctionsFromTheIdleWindow) {
-  const std::string lib = dir_.Write("lib.kmv", R"k(
-(FUNCTION (f) (PRINT "f"))
-(FUNCTION (g) (PRINT "g"))
-(FUNCTION (bad) (PRINT "bad") (WINMENU 1))
-(FUNCTION (bye) (PRINT "bye") (EXIT 7))
-(FUNCTION (restart) (PRINT "new") (NEW "g"))
-(FUNCTION (jump) (PRINT "jump") (IJUMP) (PRINT "never"))
-(FUNCTION (fatal) (READ))
-)k");
-  ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
-
-  struct Case {
-    const char* why;
-    std::vector<ChosenFunction> choices;
-    int code;
-    std::string printed;
-    std::string log;  // C close dialogs, D delete menu items, R(title) running, I idle
-    std::vector<ChosenFunction> left;
-    std::string box;
-  };
-  const Case kCases[] = {
+  RunIdleCases({
       {"no choice: the person quits", {}, 0, "f", "CDR(f)I", {}, ""},
       {"two choices, each under the item's text",
        {{"g", "&Go"}, {"g", "Again"}}, 0, "fgg", "CDR(f)IR(&Go)ICR(Again)IC", {}, ""},
       {"a function that fails or is missing does not end the program",
        {{"bad", "B"}, {"nosuch", "N"}, {"g", "G"}}, 0, "fbadg", "CDR(f)IR(B)ICR(N)ICR(G)IC", {}, ""},
       {"EXIT ends the program and no choice is taken after it",
-       {{"bye", "Bye"}, {"g", "G"}}, 7, "fbye", "CDR(f)IR(Bye)IC", {{"g", "G"}}, ""},
+       {{"bye", "Bye"}, {"g", "G"}}, 7, "fbye", "CDR(f)IR(Bye)IC", {"g"}, ""},
       {"NEW restarts with its function, without the menus and dialogs", {{"restart", "R"}}, 0, "fnewg", "CDR(f)IR(R)DCIC", {}, ""},
       {"IJUMP closes the dialogs at the top level and keeps the menus", {{"jump", "J"}}, 0, "fjump", "CDR(f)IR(J)CIC", {},
        ""},
       {"a fatal error ends the program with its box",
-       {{"fatal", "F"}, {"g", "G"}}, -1, "f", "CDR(f)IR(F)IC", {{"g", "G"}}, "READ UNSUPPORTED"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    window_.printed.clear();
-    window_.boxes.clear();
-    window_.windows.log.clear();
-    window_.choices = c.choices;
-    EXPECT_EQ(Run({"+kmorvlib", "f"}), c.code);
-    EXPECT_EQ(window_.printed, c.printed);
-    EXPECT_EQ(window_.windows.log, c.log);
-    ASSERT_EQ(window_.choices.size(), c.left.size());
-    for (size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(window_.choices[i].name, c.left[i].name);
-    if (c.box.empty()) {
-      EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
-    } else {
-      ASSERT_EQ(window_.boxes.size(), 1u);
-      EXPECT_EQ(window_.boxes[0], c.box);
-    }
-  }
+       {{"fatal", "F"}, {"g", "G"}}, -1, "f", "CDR(f)IR(F)IC", {"g"}, "READ UNSUPPORTED"},
+  });
 }
 
 TEST_F(Driver, Issue51_ModelessDialogEventsRunTheirHandlersFromTheIdleWindow) {
-  const std::string lib = dir_.Write("lib.kmv", R"k(
-(FUNCTION (f) (PRINT "f"))
-(FUNCTION (g) (PRINT "g"))
-(FUNCTION (h) (PRINT "h"))
-(FUNCTION (bye) (PRINT "bye") (EXIT 7))
-(FUNCTION (restart) (PRINT "new") (NEW "g"))
-(FUNCTION (jump) (PRINT "jump") (IJUMP) (PRINT "never"))
-(FUNCTION (fatal) (READ))
-)k");
-  ASSERT_EQ(std::system((std::string(KMORV_MKLIB_PATH) + " kmorvlib " + lib + " >/dev/null").c_str()), 0);
-
-  struct Case {
-    const char* why;
-    std::vector<ChosenFunction> choices;
-    int code;
-    std::string printed;
-    std::string log;  // H a handler served; see the menu test for the rest
-    size_t left;
-    std::string box;
-  };
-  const Case kCases[] = {
+  RunIdleCases({
       {"each event runs in the running state; the dialogs stay open",
-       {{"h", "h", true}, {"h", "h", true}}, 0, "fhh", "CDR(f)IR(h)HIR(h)HI", 0, ""},
+       {{"h", "h", true}, {"h", "h", true}}, 0, "fhh", "CDR(f)IR(h)HIR(h)HI", {}, ""},
       {"a menu item after a handler still closes the dialogs",
-       {{"h", "h", true}, {"g", "G"}}, 0, "fhg", "CDR(f)IR(h)HIR(G)IC", 0, ""},
+       {{"h", "h", true}, {"g", "G"}}, 0, "fhg", "CDR(f)IR(h)HIR(G)IC", {}, ""},
       {"a missing handler does not end the program", {{"nosuch", "nosuch", true}, {"h", "h", true}}, 0, "fh",
-       "CDR(f)IR(nosuch)HIR(h)HI", 0, ""},
+       "CDR(f)IR(nosuch)HIR(h)HI", {}, ""},
       {"EXIT in a handler ends the program", {{"bye", "bye", true}, {"h", "h", true}}, 7, "fbye",
-       "CDR(f)IR(bye)HI", 1, ""},
+       "CDR(f)IR(bye)HI", {"h"}, ""},
       {"NEW in a handler restarts with its function", {{"restart", "restart", true}}, 0, "fnewg",
-       "CDR(f)IR(restart)HDCI", 0, ""},
+       "CDR(f)IR(restart)HDCI", {}, ""},
       {"IJUMP in a handler closes the dialogs and goes back to idle", {{"jump", "jump", true}, {"h", "h", true}}, 0, "fjumph",
-       "CDR(f)IR(jump)HCIR(h)HI", 0, ""},
+       "CDR(f)IR(jump)HCIR(h)HI", {}, ""},
       {"a fatal error in a handler ends the program with its box", {{"fatal", "fatal", true}, {"h", "h", true}}, -1,
-       "f", "CDR(f)IR(fatal)HI", 1, "READ UNSUPPORTED"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    window_.printed.clear();
-    window_.boxes.clear();
-    window_.windows.log.clear();
-    window_.choices = c.choices;
-    EXPECT_EQ(Run({"+kmorvlib", "f"}), c.code);
-    EXPECT_EQ(window_.printed, c.printed);
-    EXPECT_EQ(window_.windows.log, c.log);
-    EXPECT_EQ(window_.choices.size(), c.left);
-    if (c.box.empty()) {
-      EXPECT_TRUE(window_.boxes.empty()) << window_.boxes[0];
-    } else {
-      ASSERT_EQ(window_.boxes.size(), 1u);
-      EXPECT_EQ(window_.boxes[0], c.box);
-    }
-  }
+       "f", "CDR(f)IR(fatal)HI", {"h"}, "READ UNSUPPORTED"},
+  });
 }
 
 }  // namespace
