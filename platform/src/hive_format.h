@@ -56,7 +56,7 @@
 
 namespace kplatform::hivefile {
 
-inline constexpr size_t kMaxDepth = 512;
+inline constexpr size_t kMaxDepth = kMaxKeyPathDepth;
 inline constexpr size_t kMaxFileBytes = 64u << 20;
 
 // The bytes of a file that was read, shared by the keys it was decoded into.

@@ -36,7 +36,7 @@ void EncodeInto(const ConfigTree& tree, std::string* out) {
 // and a reason that names the offset.
 class Reader {
  public:
-  explicit Reader(std::string_view file) : file_(file), at_(4) {}
+  Reader(std::string_view file, int max_depth) : file_(file), at_(4), max_depth_(max_depth) {}
 
   DecodeError Level(ConfigTree* tree, int depth) {
     while (at_ < file_.size()) {
@@ -123,7 +123,7 @@ class Reader {
   DecodeError Key(ConfigTree* tree, int depth) {
     ++records_;
     const size_t name_at = at_;
-    if (depth >= kMaxKeyDepth) return Fail(DecodeError::kInvalid, name_at, "keys nested too deep");
+    if (depth >= max_depth_) return Fail(DecodeError::kInvalid, name_at, "keys nested too deep");
     std::string name;
     if (DecodeError rc = Counted(kMaxKeyNameChars, "key name", &name); rc != DecodeError::kOk) {
       return rc;
@@ -143,6 +143,7 @@ class Reader {
 
   std::string_view file_;
   size_t at_;
+  int max_depth_;
   size_t records_ = 0;
   std::string why_;
 };
@@ -178,7 +179,8 @@ std::string EncodeConfigFile(const ConfigTree& tree) {
   return file + records;
 }
 
-DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::string* why) {
+DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::string* why,
+                             int max_depth) {
   auto fail = [&](DecodeError kind, std::string text) {
     if (why != nullptr) *why = std::move(text);
     return kind;
@@ -188,7 +190,7 @@ DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::strin
   for (int i = 3; i >= 0; --i) stored = (stored << 8) | static_cast<uint8_t>(file[i]);
   if (stored != ConfigChecksum(file.substr(4)))
     return fail(DecodeError::kInvalid, "checksum differs");
-  Reader reader(file);
+  Reader reader(file, max_depth);
   ConfigTree out;
   if (DecodeError rc = reader.Level(&out, 0); rc != DecodeError::kOk) return fail(rc, reader.why());
   if (!reader.saw_record()) return fail(DecodeError::kInvalid, "no records");

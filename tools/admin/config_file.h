@@ -75,7 +75,9 @@ enum class DecodeError {
 };
 
 // Checks the whole file and returns its tree. `why` (optional) says what was
-// wrong and where, for logs and tests; the user is shown only the kind.
-DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::string* why = nullptr);
+// wrong and where, for logs and tests; the user is shown only the kind. Keys
+// nested deeper than `max_depth` are refused.
+DecodeError DecodeConfigFile(std::string_view file, ConfigTree* tree, std::string* why = nullptr,
+                             int max_depth = kMaxKeyDepth);
 
 }  // namespace kadmin

@@ -249,7 +249,7 @@ AdminMessage ImportConfig(const std::string& path) {
     return err == EFBIG ? AdminMessage::kInvalidFormat : AdminMessage::kErrorOpeningImportFile;
   }
   ConfigTree tree;
-  switch (DecodeConfigFile(file, &tree)) {
+  switch (DecodeConfigFile(file, &tree, nullptr, kMaxImportDepth)) {
     case DecodeError::kOk:
       break;
     case DecodeError::kCutShort:

@@ -16,6 +16,7 @@
 //      back, then report the failure.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ namespace kadmin {
 
 inline constexpr std::string_view kBaseKeyPath = "Software\\Zorvik\\Kestrova";
 inline constexpr std::string_view kInstallKeyName = "Install";
+// How deep an imported file's keys may nest: the store bounds a key's whole
+// path, and the base key's own names take part of it. A deeper file is
+// refused before the configuration is cleared.
+inline constexpr int kMaxImportDepth = static_cast<int>(
+    kplatform::kMaxKeyPathDepth - 1 -
+    static_cast<size_t>(std::count(kBaseKeyPath.begin(), kBaseKeyPath.end(), '\\')));
 
 // What a command ends with; each is shown once in a box.
 enum class AdminMessage {

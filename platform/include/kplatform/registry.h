@@ -57,6 +57,8 @@ inline constexpr uint32_t kRegDword = 4;
 inline constexpr size_t kMaxKeyNameLength = 255;
 inline constexpr size_t kMaxValueNameLength = 16383;
 inline constexpr size_t kMaxValueDataBytes = 1u << 20;
+// A key's whole path, from below its hive, holds at most this many names.
+inline constexpr size_t kMaxKeyPathDepth = 512;
 
 enum class Hive { kCurrentUser, kLocalMachine };
 

@@ -262,6 +262,43 @@ TEST_F(ConfigTransfer, Issue47_BadFilesLeaveTheHiveFileByteIdentical) {
   EXPECT_EQ(ImportConfig(dir_.Join("missing.cfg")), AdminMessage::kErrorOpeningImportFile);
 }
 
+// The store bounds a key's whole path, base key included: a file that
+// nests deeper than what is left below the base key is refused before the
+// configuration is cleared, never half imported and put back.
+TEST_F(ConfigTransfer, KeysNestedPastTheStoresPathLimitAreRefusedUntouched) {
+  ASSERT_EQ(kMaxImportDepth, 509);
+  struct Case {
+    int levels;
+    AdminMessage want;
+  };
+  const Case kCases[] = {{509, AdminMessage::kImportDone},
+                         {510, AdminMessage::kInvalidFormat},
+                         {512, AdminMessage::kInvalidFormat},
+                         {513, AdminMessage::kInvalidFormat}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.levels);
+    UseFreshRegistry("registry" + std::to_string(c.levels));
+    FillConfiguration();
+    std::string nested = ValueRecord("Leaf", 4, "1234");
+    std::string deepest;
+    for (int i = 0; i < c.levels; ++i) {
+      nested = KeyRecord("k", nested);
+      deepest += i == 0 ? "k" : "\\k";
+    }
+    const std::string before = HiveBytes();
+    const std::string file = dir_.Write("deep.cfg", WithSum(nested));
+    EXPECT_EQ(ImportConfig(file), c.want);
+    if (c.want == AdminMessage::kImportDone) {
+      RegKey leaf;
+      ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, std::string(kBaseKeyPath) + "\\" + deepest, &leaf),
+                kErrorSuccess);
+      EXPECT_FALSE(HasKey("Printer")) << "the import replaced the configuration";
+    } else {
+      EXPECT_EQ(HiveBytes(), before);
+    }
+  }
+}
+
 // With no configuration yet, a bad file must not even create the base key.
 TEST_F(ConfigTransfer, Issue47_BadFileDoesNotCreateTheBaseKey) {
   RegKey other;
