@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 #include "head_codes.h"
@@ -164,8 +163,8 @@ bool Worker::ConfirmVersion(uint8_t head_major, uint8_t head_minor) {
 }
 
 bool Worker::TakeImageSize() {
-  std::ifstream file(job_.path, std::ios::binary | std::ios::ate);
-  const int64_t size = file ? static_cast<int64_t>(file.tellg()) : -1;
+  const ImageFile file(job_.path);
+  const int64_t size = file.is_open() ? file.size() : -1;
   const int64_t sectors = SectorsOf(size);
   if (size <= 0 || sectors > kMaxSectors) {
     EndAtSlowRate(kDownloadFileOpen);
@@ -288,8 +287,8 @@ int OpenDownloadLink(DownloadLink& link, const std::string& port_name) {
 }
 
 int ReadSector(DownloadJob& job) {
-  std::ifstream file(job.path, std::ios::binary);
-  if (!file) {
+  const ImageFile file(job.path);
+  if (!file.is_open()) {
     job.error = kDownloadFileOpen;
     return 0;
   }
@@ -300,10 +299,7 @@ int ReadSector(DownloadJob& job) {
   job.buffer.fill(0);
   int64_t want = 0;
   if (job.first_sector) {
-    if (job.file_size <= 0) {
-      file.seekg(0, std::ios::end);
-      job.file_size = static_cast<int64_t>(file.tellg());
-    }
+    if (job.file_size <= 0) job.file_size = file.size();
     job.next_offset = 0;
     job.sector_bytes = static_cast<int32_t>(kSectorBytes);  // always whole
     want = std::min<int64_t>(job.file_size, kSectorBytes);
@@ -314,8 +310,7 @@ int ReadSector(DownloadJob& job) {
   }
   // A file that shrank meanwhile leaves zeros; the sector plan stays as it
   // was made from the size taken once.
-  file.seekg(job.next_offset);
-  file.read(reinterpret_cast<char*>(job.buffer.data()), want);
+  file.ReadAt(job.next_offset, job.buffer.data(), want);
   job.next_offset += want;
   return 1;
 }

@@ -1,25 +1,52 @@
 // The image header; see image_header.h.
 #include "image_header.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace download {
 
+ImageFile::ImageFile(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) return;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  size_ = st.st_size;
+}
+
+ImageFile::~ImageFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t ImageFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
+  int64_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done,
+                              static_cast<size_t>(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 ImageHeader ReadImageHeader(const std::string& path) {
   ImageHeader header;
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return header;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return header;  // "Can not Load File", with the X texts
-  file.seekg(0, std::ios::end);
-  header.size = static_cast<int64_t>(file.tellg());
-  file.seekg(0);
+  const ImageFile file(path);
+  if (!file.is_open()) return header;  // "Can not Load File", with the X texts
+  header.size = file.size();
   std::array<uint8_t, kImageHeaderBytes> b{};
-  file.read(reinterpret_cast<char*>(b.data()), b.size());
-  if (!file || header.size < static_cast<int64_t>(kImageHeaderBytes)) {
+  const int64_t want = static_cast<int64_t>(b.size());
+  if (header.size < want || file.ReadAt(0, b.data(), want) != want) {
     header.status = ImageStatus::kWrongFormat;
     return header;
   }

@@ -40,6 +40,27 @@ struct ImageHeader {
   }
 };
 
+// An image opened for reading: a regular file only. The open never blocks,
+// so a FIFO or device picked where an image should be is refused instead of
+// hanging the window or the worker.
+class ImageFile {
+ public:
+  explicit ImageFile(const std::string& path);
+  ~ImageFile();
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  int64_t size() const { return size_; }
+  // Up to `count` bytes at `offset`; the bytes read, fewer at the end of the
+  // file or on an error.
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
 // Reads and checks the header. An image of more sectors than "DP" can
 // number is a wrong format: its sector 256 would be programmed over sector 1.
 ImageHeader ReadImageHeader(const std::string& path);

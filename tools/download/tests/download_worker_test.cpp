@@ -11,6 +11,7 @@
 #include "download_fixture.h"
 #include "image_fixture.h"
 #include "ktest/eventually.h"
+#include "ktest/fifo_trap.h"
 
 namespace download {
 namespace {
@@ -291,6 +292,17 @@ TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.path = dir_.Join("gone.app");
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
+}
+
+// An image swapped for a FIFO between the header check and the transfer.
+TEST_F(DownloadWorkerTest, ReadSectorRefusesAFifoAtOnce) {
+  ktest::FifoTrap fifo(dir_.Join("image.app"));
+  job_.Clear();
+  job_.path = fifo.path();
+  job_.first_sector = true;
+  EXPECT_EQ(ReadSector(job_), 0);
+  EXPECT_EQ(job_.error, kDownloadFileOpen);
+  EXPECT_FALSE(fifo.Release()) << "the read blocked on the FIFO";
 }
 
 }  // namespace

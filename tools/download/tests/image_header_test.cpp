@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "image_fixture.h"
+#include "ktest/fifo_trap.h"
 #include "ktest/temp_dir.h"
 
 namespace download {
@@ -48,6 +49,15 @@ TEST(ImageHeader, Outcomes) {
               row.status == ImageStatus::kValid || row.status == ImageStatus::kPartNumberWarning);
   }
   EXPECT_EQ(ReadImageHeader(dir.path()).status, ImageStatus::kCannotLoad) << "a directory";
+}
+
+TEST(ImageHeader, AFifoCannotBeLoadedAndDoesNotBlock) {
+  ktest::TempDir dir;
+  ktest::FifoTrap fifo(dir.Join("image.app"));
+  const ImageHeader header = ReadImageHeader(fifo.path());
+  EXPECT_EQ(header.status, ImageStatus::kCannotLoad);
+  EXPECT_EQ(header.part_number, "XXXXX/XXX");
+  EXPECT_FALSE(fifo.Release()) << "the read blocked on the FIFO";
 }
 
 TEST(ImageHeader, StatusTexts) {
