@@ -41,6 +41,13 @@ void ManagerClient::SetSettingsSource(std::function<ManagerLinkSettings()> sourc
 
 void ManagerClient::RefreshWait() { socket_.SetWaitSeconds(settings_().server_wait); }
 
+// A failed read has been reported where it failed; a reply past its bounds
+// is reported as the read error it ends in.
+void ManagerClient::ShowReplyError(ReplyEnd end, const std::string& unknown) {
+  if (end == ReplyEnd::kUnknownRecord) ShowError(ui_, LinkText(kStrLinkUnknownRecord, unknown));
+  if (end == ReplyEnd::kTooLarge) ShowError(ui_, LinkText(kStrLinkReadError));
+}
+
 void ManagerClient::EndRequest() {
   ui_.Status(kStrClearStatus);
   socket_.Close();
@@ -136,9 +143,7 @@ std::optional<DatalogList> ManagerClient::QueryHistory(const std::string& imei) 
   if (socket_.SendBytes(request)) {
     SocketFields fields(socket_);
     end = ReadHistoryReply(fields, &visits, &unknown);
-    if (end == ReplyEnd::kUnknownRecord) {
-      ShowError(ui_, LinkText(kStrLinkUnknownRecord, unknown));
-    }
+    ShowReplyError(end, unknown);
   }
   EndRequest();
   if (end != ReplyEnd::kEnd) return std::nullopt;
@@ -162,9 +167,7 @@ std::optional<HintList> ManagerClient::QueryHints(const std::string& imei, const
   if (socket_.SendBytes(request)) {
     SocketFields fields(socket_);
     end = ReadHintsReply(fields, &hints, &unknown);
-    if (end == ReplyEnd::kUnknownRecord) {
-      ShowError(ui_, LinkText(kStrLinkUnknownRecord, unknown));
-    }
+    ShowReplyError(end, unknown);
   }
   EndRequest();
   if (end != ReplyEnd::kEnd) return std::nullopt;

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "repair/manager_link.h"
+#include "repair/manager_replies.h"
 #include "repair/manager_socket.h"
 
 namespace kestrova {
@@ -55,6 +56,7 @@ class ManagerClient final : public ManagerLink {
   bool CheckVersion();
   void RefreshWait();
   void EndRequest();
+  void ShowReplyError(ReplyEnd end, const std::string& unknown);
 
   LinkUi& ui_;
   ManagerSocket socket_;

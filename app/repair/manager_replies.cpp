@@ -12,10 +12,38 @@
 namespace kestrova {
 namespace {
 
+// One reply being read: its fields, counted against the reply's bounds.
+class Reply {
+ public:
+  explicit Reply(FieldSource& in) : in_(in) {}
+
+  bool Read(std::string* text, char* separator) {
+    if (++fields_ > kMaxReplyFields) return Refuse();
+    return in_.Read(text, separator);
+  }
+  // The next record's name.
+  bool Name(std::string* name, char* separator) {
+    if (++records_ > kMaxReplyRecords) return Refuse();
+    return Read(name, separator);
+  }
+  // Ends the reply as too large; false, as a failed read.
+  bool Refuse() {
+    too_large_ = true;
+    return false;
+  }
+  ReplyEnd Failed() const { return too_large_ ? ReplyEnd::kTooLarge : ReplyEnd::kFailed; }
+
+ private:
+  FieldSource& in_;
+  size_t records_ = 0;
+  size_t fields_ = 0;
+  bool too_large_ = false;
+};
+
 // The fields of one record after its name.
 class Record {
  public:
-  Record(FieldSource& in, char separator) : in_(in), separator_(separator) {}
+  Record(Reply& in, char separator) : in_(in), separator_(separator) {}
 
   bool ended() const { return separator_ == kMgrSyn; }
 
@@ -59,13 +87,11 @@ class Record {
   }
 
  private:
-  FieldSource& in_;
+  Reply& in_;
   char separator_;
 };
 
-bool ReadName(FieldSource& in, std::string* name, char* separator) {
-  return in.Read(name, separator);
-}
+bool ReadName(Reply& in, std::string* name, char* separator) { return in.Name(name, separator); }
 
 // The four bytes of a packed class word, lowest first.
 void Unpack(int32_t word, int32_t* a, int32_t* b, int32_t* c, int32_t* d) {
@@ -143,9 +169,10 @@ bool ReadOrdinary(Record& r, const ResultTypeDef& row, ResultRecord* result) {
   return !(f & RTF_CODING_SCHEME) || r.Int(&result->coding_scheme);
 }
 
-// One TEST record; a result is appended to `run` unless its test name
-// matches nothing or no field follows the name.
-bool ReadTest(FieldSource& in, char separator, RunRecord* run) {
+// One TEST record; a result is appended to `run` after `*last` (its last
+// result, null for none) unless its test name matches nothing or no field
+// follows the name.
+bool ReadTest(Reply& in, char separator, RunRecord* run, ResultRecord** last) {
   Record r(in, separator);
   std::string name;
   if (!r.Text(&name)) return false;
@@ -176,18 +203,17 @@ bool ReadTest(FieldSource& in, char separator, RunRecord* run) {
   }
   if (!ok || !r.Finish()) return false;
   if (keep) {
-    if (run->results == nullptr) {
-      run->results = result.release();
-    } else {
-      run->LastResult()->next = result.release();
-    }
+    ResultRecord* added = result.release();
+    (*last == nullptr ? run->results : (*last)->next) = added;
+    *last = added;
   }
   return true;
 }
 
-// TESTRUN and the TEST records after it; `name` is left holding the first
+// TESTRUN and the TEST records after it, the run appended after `*last`
+// (the visit's last run, null for none); `name` is left holding the first
 // record name that is not TEST.
-bool ReadRun(FieldSource& in, char separator, DatalogRecord* visit, std::string* name,
+bool ReadRun(Reply& in, char separator, DatalogRecord* visit, RunRecord** last, std::string* name,
              char* next_separator) {
   Record r(in, separator);
   auto run = std::make_unique<RunRecord>();
@@ -203,22 +229,22 @@ bool ReadRun(FieldSource& in, char separator, DatalogRecord* visit, std::string*
   if (!script.empty()) run->script_name = script;
   run->enabled = 1;
   run->complete = 1;
-  RunRecord* added = run.get();
-  if (!visit->runs) {
-    visit->runs.reset(run.release());
+  RunRecord* added = run.release();
+  if (*last == nullptr) {
+    visit->runs.reset(added);
   } else {
-    RunRecord* last = visit->runs.get();
-    while (last->next != nullptr) last = last->next;
-    last->next = run.release();
+    (*last)->next = added;
   }
+  *last = added;
+  ResultRecord* last_result = nullptr;
   for (;;) {
     if (!ReadName(in, name, next_separator)) return false;
     if (*name != "TEST") return true;
-    if (!ReadTest(in, *next_separator, added)) return false;
+    if (!ReadTest(in, *next_separator, added, &last_result)) return false;
   }
 }
 
-bool ReadInfo(FieldSource& in, char separator, DatalogRecord* visit) {
+bool ReadInfo(Reply& in, char separator, DatalogRecord* visit) {
   Record r(in, separator);
   JobRecord j;
   std::string warranty;
@@ -236,11 +262,13 @@ bool ReadInfo(FieldSource& in, char separator, DatalogRecord* visit) {
 }
 
 // One REPAIR record as one entry, added to `sections` under its section.
-bool ReadRepair(FieldSource& in, char separator, std::vector<RepairSection>* sections) {
+bool ReadRepair(Reply& in, char separator, std::vector<RepairSection>* sections) {
   Record r(in, separator);
   std::string kind, name, key;
   int32_t level = 0;
   if (!r.Text(&kind) || !r.Int(&level) || !r.Text(&name) || !r.Text(&key)) return false;
+  // Each level nests one deeper below the last entry of the level above.
+  if (level < 0 || level > kMaxRepairLevel) return in.Refuse();
   RepairEntry entry;
   while (!r.ended()) {
     RepairPathElement element;
@@ -264,7 +292,7 @@ bool ReadRepair(FieldSource& in, char separator, std::vector<RepairSection>* sec
 
 // DATALOG's twelve fields, then the visit's own records; `name` is left
 // holding the first record name that is not the visit's.
-bool ReadVisit(FieldSource& in, char separator, DatalogRecord* v, std::string* name,
+bool ReadVisit(Reply& in, char separator, DatalogRecord* v, std::string* name,
                char* next_separator) {
   Record r(in, separator);
   if (!r.Text(&v->imei) || !r.Text(&v->status_code) || !r.Text(&v->status_text) ||
@@ -275,12 +303,13 @@ bool ReadVisit(FieldSource& in, char separator, DatalogRecord* v, std::string* n
     return false;
   }
   if (!ReadName(in, name, next_separator)) return false;
+  RunRecord* last_run = nullptr;
   for (;;) {
     bool ok = true;
     if (*name == "INFO") {
       ok = ReadInfo(in, *next_separator, v) && ReadName(in, name, next_separator);
     } else if (*name == "TESTRUN") {
-      ok = ReadRun(in, *next_separator, v, name, next_separator);
+      ok = ReadRun(in, *next_separator, v, &last_run, name, next_separator);
     } else if (*name == "REPAIR") {
       ok = ReadRepair(in, *next_separator, &v->repair) && ReadName(in, name, next_separator);
     } else {
@@ -292,10 +321,11 @@ bool ReadVisit(FieldSource& in, char separator, DatalogRecord* v, std::string* n
 
 }  // namespace
 
-ReplyEnd ReadHistoryReply(FieldSource& in, DatalogList* visits, std::string* unknown) {
+ReplyEnd ReadHistoryReply(FieldSource& fields, DatalogList* visits, std::string* unknown) {
+  Reply in(fields);
   std::string name;
   char separator = 0;
-  if (!ReadName(in, &name, &separator)) return ReplyEnd::kFailed;
+  if (!ReadName(in, &name, &separator)) return in.Failed();
   for (;;) {
     if (name == "END") return ReplyEnd::kEnd;
     if (name != "DATALOG") {
@@ -303,14 +333,15 @@ ReplyEnd ReadHistoryReply(FieldSource& in, DatalogList* visits, std::string* unk
       return ReplyEnd::kUnknownRecord;
     }
     visits->emplace_back();
-    if (!ReadVisit(in, separator, &visits->back(), &name, &separator)) return ReplyEnd::kFailed;
+    if (!ReadVisit(in, separator, &visits->back(), &name, &separator)) return in.Failed();
   }
 }
 
-ReplyEnd ReadHintsReply(FieldSource& in, HintList* hints, std::string* unknown) {
+ReplyEnd ReadHintsReply(FieldSource& fields, HintList* hints, std::string* unknown) {
+  Reply in(fields);
   std::string name;
   char separator = 0;
-  if (!ReadName(in, &name, &separator)) return ReplyEnd::kFailed;
+  if (!ReadName(in, &name, &separator)) return in.Failed();
   for (;;) {
     if (name == "END") return ReplyEnd::kEnd;
     if (name != "HINT") {
@@ -321,14 +352,14 @@ ReplyEnd ReadHintsReply(FieldSource& in, HintList* hints, std::string* unknown) 
     Record r(in, separator);
     if (!r.Int(&hint.failure_number) || !r.Int(&hint.unit_count) ||
         !r.Real(&hint.unit_percentage) || !r.Finish() || !ReadName(in, &name, &separator)) {
-      return ReplyEnd::kFailed;
+      return in.Failed();
     }
     while (name == "REPAIR") {
       // Each REPAIR record makes the hint's whole section list; the list
       // it replaces is destroyed with the assignment.
       std::vector<RepairSection> sections;
       if (!ReadRepair(in, separator, &sections) || !ReadName(in, &name, &separator)) {
-        return ReplyEnd::kFailed;
+        return in.Failed();
       }
       hint.sections = std::move(sections);
     }

@@ -212,6 +212,7 @@ bool ManagerSocket::Connect(const ManagerLinkSettings& settings) {
   length_ = position_ = 0;
   held_.reset();
   at_start_ = true;
+  received_ = 0;
   ending.ok = true;
   return true;
 }
@@ -268,7 +269,8 @@ bool ManagerSocket::ReceiveByte(char* c) {
     }
     const ssize_t got = recv(fd_, buffer_, sizeof buffer_, 0);
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got <= 0) {
+    received_ += got > 0 ? static_cast<size_t>(got) : 0;
+    if (got <= 0 || received_ > kMaxConnectionBytes) {
       ShowError(kStrLinkReadError);
       Close();
       return false;

@@ -61,6 +61,10 @@ inline constexpr int kDefaultManagerPort = 23;
 inline constexpr size_t kLinkReceiveBytes = 250;
 // ReadFieldAlloc's field: up to 255 characters.
 inline constexpr size_t kLinkFieldSize = 256;
+// What one connection may receive: far above any reply (a busy unit's
+// history is some hundred kilobytes), so that a server that sends without
+// end is a read error (27913) rather than a client that never returns.
+inline constexpr size_t kMaxConnectionBytes = size_t{8} << 20;
 
 // Where the manager is and how long it may keep us waiting.
 struct ManagerLinkSettings {
@@ -137,6 +141,7 @@ class ManagerSocket {
   size_t length_ = 0;
   size_t position_ = 0;
   bool at_start_ = false;  // nothing read yet on this connection
+  size_t received_ = 0;    // bytes this connection has received
   std::optional<char> held_;
 };
 

@@ -26,6 +26,7 @@ constexpr StringEntry kRepairStrings[] = {
      "Waiting for another copy of Kestrova to finish logging data to Kestrova-Manager. Do you "
      "wish to continue waiting ?\r\n\r\nWarning: Data may be lost if you do not wait."},
     {27928, "The intermediate file contains corrupt data, which will be skipped"},
+    {27929, "The intermediate file contains corrupt data in %1 places, which will be skipped"},
 };
 
 constexpr char kFillerLine[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
@@ -145,6 +146,19 @@ SpoolUnit UnitAt(std::string_view data, size_t pos) {
   return u;
 }
 
+// The stretches of consecutive corrupt units from `pos` to the end.
+int CorruptPlaces(std::string_view data, size_t pos) {
+  int places = 0;
+  bool in_corrupt_run = false;
+  while (pos < data.size()) {
+    const SpoolUnit unit = UnitAt(data, pos);
+    if (!unit.readable && !in_corrupt_run) ++places;
+    in_corrupt_run = !unit.readable;
+    pos = unit.next;
+  }
+  return places;
+}
+
 }  // namespace
 
 void SetSpoolWriteFailureCountdown(int n) { g_write_countdown.store(n); }
@@ -165,6 +179,14 @@ SpoolUi& BridgeSpoolUi() {
     void ShowError(int text_id) override {
       RegisterRepairStrings();
       ShowMessage(text_id, kStrManagerCaption, kMbOk | kMbIconExclamation, 0);
+    }
+    void ShowCorruptPlaces(int places) override {
+      RegisterRepairStrings();
+      std::string text = LoadStr(kStrSpoolCorruptPlaces);
+      if (size_t at = text.find("%1"); at != std::string::npos) {
+        text.replace(at, 2, kplatform::FormatInt(places));
+      }
+      ShowMessageText(text.c_str(), kStrManagerCaption, kMbOk | kMbIconExclamation, 0);
     }
     bool AskKeepWaiting() override {
       RegisterRepairStrings();
@@ -294,7 +316,6 @@ bool ManagerSpool::Pass(int fd, int64_t just_appended) {
     return true;
   }
   PassMode mode = PassMode::kUnset;
-  bool in_corrupt_run = false;
   bool skipped_corrupt = false;
   size_t pos = static_cast<size_t>(resume);
 
@@ -317,12 +338,20 @@ bool ManagerSpool::Pass(int fd, int64_t just_appended) {
     }
     const SpoolUnit unit = UnitAt(data, pos);
     if (!unit.readable) {
-      if (!in_corrupt_run) ui_.ShowError(kStrSpoolCorrupt);
-      in_corrupt_run = skipped_corrupt = true;
+      // One box a pass: a box for each stretch kept the operator pressing
+      // OK thousands of times on a file where good and corrupt alternate.
+      if (!skipped_corrupt) {
+        const int places = CorruptPlaces(data, pos);
+        if (places == 1) {
+          ui_.ShowError(kStrSpoolCorrupt);
+        } else {
+          ui_.ShowCorruptPlaces(places);
+        }
+      }
+      skipped_corrupt = true;
       pos = unit.next;
       continue;
     }
-    in_corrupt_run = false;
     if (unit.cut) {
       // Cut by the end of the file: kept for a later pass, after the next
       // append has closed it with EOT.

@@ -19,7 +19,9 @@
 //    during a pass cut short are sent again by the next pass.
 // 3. A damaged file is never deleted: an unreadable or out-of-range resume
 //    offset leaves it as it is (27906), and a pass that skipped corrupt data
-//    renames it to a new sibling name instead of deleting it.
+//    renames it to a new sibling name instead of deleting it. A pass tells
+//    the operator once, at the first corrupt data it meets, in how many
+//    places (stretches of consecutive corrupt units) from there on.
 // 4. An append never glues a unit to a cut one: when the last byte is not
 //    EOT an EOT goes first; a failed write truncates the file back.
 // 5. Within one program, appends and passes run under the data-source lock
@@ -46,6 +48,9 @@ inline constexpr int kStrManagerCaption = 27903;
 inline constexpr int kStrSpoolInvalid = 27906;
 inline constexpr int kStrSpoolWaitOtherCopy = 27925;
 inline constexpr int kStrSpoolCorrupt = 27928;
+// Ours: 27928 for several stretches of corrupt data, so that a pass shows
+// one box however often good and corrupt units alternate.
+inline constexpr int kStrSpoolCorruptPlaces = 27929;
 inline constexpr int kStrClearStatus = 27307;
 
 // Answers of the backlog prompt (request 76) and the per-unit prompt (77).
@@ -61,6 +66,7 @@ class SpoolUi {
   virtual int AskBacklog() = 0;                       // BacklogChoice
   virtual int AskUnit(const std::string& imei) = 0;   // UnitChoice
   virtual void ShowError(int text_id) = 0;            // 27902, 27906, 27928
+  virtual void ShowCorruptPlaces(int places) = 0;     // 27929 with the number
   virtual bool AskKeepWaiting() = 0;                  // 27925: Yes
   virtual void ClearStatus() = 0;                     // the activity line (27307)
 };

@@ -1,8 +1,11 @@
 // Readers of the repair reference files.
 #include "repair/reference_files.h"
 
-#include <functional>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/config_dirs.h"
 #include "core/gprs_mode.h"
@@ -34,6 +37,8 @@ constexpr StringEntry kReferenceFileStrings[] = {
     {28168, "Unknown entry in [Options] section"},
     {28170, "No Repair Section Key Specified"},
     {28177, "Sub-section refers back to itself through its codes:"},
+    {28178, "Sub-sections nested too deeply, from:"},
+    {28179, "Too many repair code paths to number, in:"},
 };
 
 constexpr size_t kMaxPiece = 511;
@@ -147,6 +152,82 @@ RepairIndexNode* FindSection(RepairIndexTree& tree, std::string_view key) {
   return nullptr;
 }
 
+std::atomic<uint64_t> g_code_walk_steps{0};
+
+int64_t AddLeaves(int64_t a, int64_t b) { return std::min(a + b, kMaxLeafCount + 1); }
+
+// What one walk over the sub-sections finds out, each sub-section visited
+// once: its leaves, the levels of its deepest chain (itself 1), and the
+// first sub-section that reaches itself (-1 none), in the order a
+// depth-first walk from each sub-section in list order meets it.
+struct SubsectionSurvey {
+  std::vector<int64_t> leaves;
+  std::vector<int> levels;
+  int ring = -1;
+};
+
+// The sub-section a code names, or -1 (a leaf; also for a number that
+// names no sub-section, as only a file built by hand has).
+int SubsectionIndex(const RepairCodeFile& file, const RepairCodeDef& code) {
+  return code.subsection >= 0 && static_cast<size_t>(code.subsection) < file.subsections.size()
+             ? code.subsection
+             : -1;
+}
+
+// Iterative, so that a long chain does not use up the stack.
+SubsectionSurvey SurveySubsections(const RepairCodeFile& file) {
+  const size_t n = file.subsections.size();
+  SubsectionSurvey survey;
+  survey.leaves.assign(n, 0);
+  survey.levels.assign(n, 0);
+  enum : uint8_t { kNew, kOnWalk, kDone };
+  std::vector<uint8_t> mark(n, kNew);
+  struct Frame {
+    size_t sub;
+    size_t next_code;
+  };
+  std::vector<Frame> walk;
+  for (size_t start = 0; start < n; ++start) {
+    if (mark[start] != kNew) continue;
+    mark[start] = kOnWalk;
+    walk.push_back({start, 0});
+    while (!walk.empty()) {
+      Frame& top = walk.back();
+      const std::vector<RepairCodeDef>& codes = file.subsections[top.sub].codes;
+      if (top.next_code < codes.size()) {
+        CountCodeWalkStep();
+        const int below = SubsectionIndex(file, codes[top.next_code++]);
+        if (below < 0) continue;
+        const auto b = static_cast<size_t>(below);
+        if (mark[b] == kOnWalk && survey.ring < 0) survey.ring = below;
+        if (mark[b] == kNew) {
+          mark[b] = kOnWalk;
+          walk.push_back({b, 0});
+        }
+        continue;
+      }
+      // Every sub-section below is done now, or on the walk (a ring: no leaves).
+      int64_t leaves = 0;
+      int levels = 0;
+      for (const RepairCodeDef& code : codes) {
+        CountCodeWalkStep();
+        const int below = SubsectionIndex(file, code);
+        if (below < 0) {
+          leaves = AddLeaves(leaves, 1);
+        } else if (mark[static_cast<size_t>(below)] == kDone) {
+          leaves = AddLeaves(leaves, survey.leaves[static_cast<size_t>(below)]);
+          levels = std::max(levels, survey.levels[static_cast<size_t>(below)]);
+        }
+      }
+      survey.leaves[top.sub] = leaves;
+      survey.levels[top.sub] = levels + 1;
+      mark[top.sub] = kDone;
+      walk.pop_back();
+    }
+  }
+  return survey;
+}
+
 // --- code definition files ------------------------------------------------
 
 class CodeFileReader {
@@ -170,16 +251,26 @@ class CodeFileReader {
   }
 
   bool End(int lines_read) {
+    number_ = lines_read;
     for (const RepairCodeSubsection& sub : file_.subsections) {
-      if (sub.codes.empty()) {
-        number_ = lines_read;
-        return Fail(kStrCfgSectionNotFound, sub.name);
+      if (sub.codes.empty()) return Fail(kStrCfgSectionNotFound, sub.name);
+    }
+    const SubsectionSurvey survey = SurveySubsections(file_);
+    const auto name = [&](int i) -> const std::string& {
+      return file_.subsections[static_cast<size_t>(i)].name;
+    };
+    if (survey.ring >= 0) return Fail(kStrCfgSubsectionCycle, name(survey.ring));
+    for (size_t i = 0; i < file_.subsections.size(); ++i) {
+      if (survey.levels[i] >= kMaxCodeLevels) {
+        return Fail(kStrCfgNestedTooDeeply, name(static_cast<int>(i)));
       }
     }
-    if (int ring = FindRing(); ring >= 0) {
-      number_ = lines_read;
-      return Fail(kStrCfgSubsectionCycle, file_.subsections[static_cast<size_t>(ring)].name);
+    for (size_t i = 0; i < file_.subsections.size(); ++i) {
+      if (survey.leaves[i] > kMaxLeafCount) {
+        return Fail(kStrCfgTooManyCodes, name(static_cast<int>(i)));
+      }
     }
+    if (LeafCounts(file_).Total() > kMaxLeafCount) return Fail(kStrCfgTooManyCodes, "Main");
     return true;
   }
 
@@ -192,13 +283,21 @@ class CodeFileReader {
   std::vector<RepairCodeDef>& Current() {
     return state_ == 2 ? file_.main_codes : file_.subsections[current_].codes;
   }
+  // The codes of the current list, for the duplicate check.
+  std::unordered_set<std::string>& CurrentCodes() {
+    return state_ == 2 ? main_codes_ : sub_codes_[current_];
+  }
 
+  // Looked up by name in constant time: a file of many sub-sections must
+  // not cost the square of their number.
   size_t Subsection(std::string_view name) {
-    for (size_t i = 0; i < file_.subsections.size(); ++i) {
-      if (file_.subsections[i].name == name) return i;
+    CountCodeWalkStep();
+    const auto [at, added] = sub_index_.try_emplace(std::string(name), file_.subsections.size());
+    if (added) {
+      file_.subsections.push_back({std::string(name), {}});
+      sub_codes_.emplace_back();
     }
-    file_.subsections.push_back({std::string(name), {}});
-    return file_.subsections.size() - 1;
+    return at->second;
   }
 
   bool Header(std::string_view s) {
@@ -212,6 +311,7 @@ class CodeFileReader {
     } else {
       current_ = Subsection(name);
       file_.subsections[current_].codes.clear();
+      sub_codes_[current_].clear();
       state_ = 3;
     }
     return true;
@@ -246,9 +346,8 @@ class CodeFileReader {
     if (s.empty()) return Fail(kStrCfgExpectingParameter, line_);
     const size_t eq = s.find('=');
     const std::string_view code = TrimBlanks(s.substr(0, eq));
-    for (const RepairCodeDef& earlier : Current()) {
-      if (earlier.code == code) return Fail(kStrCfgDuplicateCode, code);
-    }
+    CountCodeWalkStep();
+    if (CurrentCodes().contains(std::string(code))) return Fail(kStrCfgDuplicateCode, code);
     if (eq == std::string_view::npos) return Fail(kStrCfgExpectingEquals, code);
     RepairCodeDef def;
     def.code = std::string(code);
@@ -270,6 +369,7 @@ class CodeFileReader {
       rest = SkipBlanks(rest.substr(close + 1));
       if (!rest.empty() && rest[0] != ',') return Fail(kStrCfgParameterAfterComma, line_);
     }
+    CurrentCodes().insert(def.code);
     Current().push_back(std::move(def));
     return true;
   }
@@ -311,63 +411,16 @@ class CodeFileReader {
     return true;
   }
 
-  // A sub-section that reaches itself through the codes' references, or -1.
-  int FindRing() const {
-    const size_t n = file_.subsections.size();
-    std::vector<int> mark(n, 0);  // 0 new, 1 on the walk, 2 done
-    std::function<int(size_t)> walk = [&](size_t i) -> int {
-      mark[i] = 1;
-      for (const RepairCodeDef& code : file_.subsections[i].codes) {
-        if (code.subsection < 0) continue;
-        const auto next = static_cast<size_t>(code.subsection);
-        if (mark[next] == 1) return static_cast<int>(next);
-        if (mark[next] == 0) {
-          if (int ring = walk(next); ring >= 0) return ring;
-        }
-      }
-      mark[i] = 2;
-      return -1;
-    };
-    for (size_t i = 0; i < n; ++i) {
-      if (mark[i] == 0) {
-        if (int ring = walk(i); ring >= 0) return ring;
-      }
-    }
-    return -1;
-  }
-
   RepairCodeFile& file_;
   const std::string& path_;
   int state_ = 0;
   size_t current_ = 0;
   int number_ = 0;
   std::string_view line_;
+  std::unordered_map<std::string, size_t> sub_index_;
+  std::vector<std::unordered_set<std::string>> sub_codes_;  // per sub-section
+  std::unordered_set<std::string> main_codes_;
 };
-
-int CountLeaves(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes) {
-  int count = 0;
-  for (const RepairCodeDef& code : codes) {
-    count += code.subsection < 0
-                 ? 1
-                 : CountLeaves(file, file.subsections[static_cast<size_t>(code.subsection)].codes);
-  }
-  return count;
-}
-
-bool FindLeaf(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes, int* leaf,
-              std::vector<const RepairCodeDef*>* path) {
-  for (const RepairCodeDef& code : codes) {
-    path->push_back(&code);
-    if (code.subsection < 0) {
-      if ((*leaf)-- == 0) return true;
-    } else if (FindLeaf(file, file.subsections[static_cast<size_t>(code.subsection)].codes, leaf,
-                        path)) {
-      return true;
-    }
-    path->pop_back();
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -584,16 +637,69 @@ std::optional<std::vector<std::string>> ReadFormsList(const std::string& path) {
   return names;
 }
 
-int LeafCount(const RepairCodeFile& file) { return CountLeaves(file, file.main_codes); }
+uint64_t CodeWalkSteps() { return g_code_walk_steps.load(std::memory_order_relaxed); }
+
+void CountCodeWalkStep(uint64_t steps) {
+  g_code_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+}
+
+LeafCounts::LeafCounts(const RepairCodeFile& file)
+    : file_(file), below_(SurveySubsections(file).leaves) {
+  total_ = OfList(file.main_codes);
+}
+
+const std::vector<RepairCodeDef>* LeafCounts::Below(const RepairCodeDef& code) const {
+  const int below = SubsectionIndex(file_, code);
+  return below < 0 ? nullptr : &file_.subsections[static_cast<size_t>(below)].codes;
+}
+
+int64_t LeafCounts::OfCode(const RepairCodeDef& code) const {
+  const int below = SubsectionIndex(file_, code);
+  return below < 0 ? 1 : below_[static_cast<size_t>(below)];
+}
+
+int64_t LeafCounts::OfList(const std::vector<RepairCodeDef>& codes) const {
+  CountCodeWalkStep(codes.size());
+  int64_t leaves = 0;
+  for (const RepairCodeDef& code : codes) leaves = AddLeaves(leaves, OfCode(code));
+  return leaves;
+}
+
+// Down from [Main]: at each level the code whose leaves hold the number.
+// A path longer than the file has sub-sections can only go round a ring.
+std::vector<const RepairCodeDef*> LeafCounts::Path(int64_t leaf) const {
+  std::vector<const RepairCodeDef*> path;
+  if (leaf < 0) return path;
+  const std::vector<RepairCodeDef>* codes = &file_.main_codes;
+  while (path.size() <= file_.subsections.size()) {
+    const RepairCodeDef* chosen = nullptr;
+    for (const RepairCodeDef& code : *codes) {
+      CountCodeWalkStep();
+      const int64_t leaves = OfCode(code);
+      if (leaf < leaves) {
+        chosen = &code;
+        break;
+      }
+      leaf -= leaves;
+    }
+    if (chosen == nullptr) break;
+    path.push_back(chosen);
+    codes = Below(*chosen);
+    if (codes == nullptr) return path;
+  }
+  return {};
+}
+
+int LeafCount(const RepairCodeFile& file) {
+  return static_cast<int>(std::min(LeafCounts(file).Total(), kMaxLeafCount));
+}
 
 int LeafCountOf(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes) {
-  return CountLeaves(file, codes);
+  return static_cast<int>(std::min(LeafCounts(file).OfList(codes), kMaxLeafCount));
 }
 
 std::vector<const RepairCodeDef*> LeafPath(const RepairCodeFile& file, int leaf) {
-  std::vector<const RepairCodeDef*> path;
-  if (leaf < 0 || !FindLeaf(file, file.main_codes, &leaf, &path)) path.clear();
-  return path;
+  return LeafCounts(file).Path(leaf);
 }
 
 }  // namespace kestrova

@@ -54,6 +54,15 @@ inline constexpr int kStrCfgNoSectionKey = 28170;
 // Ours: sub-sections that name each other in a ring would make every walk of
 // the codes endless.
 inline constexpr int kStrCfgSubsectionCycle = 28177;
+// Ours: a chain of sub-sections deeper than kMaxCodeLevels, and a file
+// whose code paths cannot all be numbered by a leaf number (item data and
+// dialog results are signed 32-bit). Each sub-section is counted once, but
+// a few kilobytes that name the next sub-section twice per level still
+// make more paths than any number holds.
+inline constexpr int kStrCfgNestedTooDeeply = 28178;
+inline constexpr int kStrCfgTooManyCodes = 28179;
+inline constexpr int kMaxCodeLevels = 64;  // [Main] and 63 levels below it
+inline constexpr int64_t kMaxLeafCount = INT32_MAX;
 
 // Adds the texts above to the program's string table (once).
 void RegisterReferenceFileStrings();
@@ -159,6 +168,36 @@ std::optional<std::vector<std::string>> ReadFormsList(const std::string& path);
 
 // Leaf numbers: the codes without sub-section, numbered depth first from 0,
 // a sub-section's leaves counted at each code that names it.
+//
+// The leaves below every list of one file, each sub-section counted once
+// (time linear in the file's codes, not in its paths). Counts stop at
+// kMaxLeafCount + 1. A sub-section reached again through itself (only a
+// file built by hand can hold such a ring) adds no leaves there. The file
+// must outlive the counts and stay unchanged.
+class LeafCounts {
+ public:
+  explicit LeafCounts(const RepairCodeFile& file);
+
+  // 1 for a leaf, else the leaves of its sub-section.
+  int64_t OfCode(const RepairCodeDef& code) const;
+  int64_t OfList(const std::vector<RepairCodeDef>& codes) const;
+  int64_t Total() const { return total_; }
+  // The sub-section's codes that a code continues with; none for a leaf.
+  const std::vector<RepairCodeDef>* Below(const RepairCodeDef& code) const;
+  // LeafPath in time linear in the path's lists.
+  std::vector<const RepairCodeDef*> Path(int64_t leaf) const;
+
+ private:
+  const RepairCodeFile& file_;
+  std::vector<int64_t> below_;  // per sub-section
+  int64_t total_ = 0;
+};
+
+// Codes looked at by the readers and walks of code definition files since
+// the program started: the hostile-input tests bound it by the file size.
+uint64_t CodeWalkSteps();
+void CountCodeWalkStep(uint64_t steps = 1);
+
 int LeafCount(const RepairCodeFile& file);
 // The leaves of one list of the file ([Main] or a sub-section's codes).
 int LeafCountOf(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes);

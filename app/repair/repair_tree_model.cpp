@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "core/settings.h"
 #include "core/string_table.h"
@@ -32,73 +34,104 @@ int32_t CountData(const RepairTreeItem& item) {
 
 // The option menu: a code with a sub-section is a pop-up of that
 // sub-section's codes, any other code the command 5000 + its leaf number.
-std::vector<RepairMenuEntry> OptionEntries(const RepairCodeFile& file,
-                                           const std::vector<RepairCodeDef>& codes,
-                                           int* leaf) {
-  std::vector<RepairMenuEntry> entries;
-  for (const RepairCodeDef& code : codes) {
-    RepairMenuEntry e;
-    e.text = code.text;
-    if (code.subsection >= 0) {
-      e.popup = OptionEntries(file, file.subsections[static_cast<size_t>(code.subsection)].codes,
-                              leaf);
-    } else {
-      e.id = kFirstOptionCommand + (*leaf)++;
-    }
-    entries.push_back(std::move(e));
-  }
-  return entries;
-}
+// Commands stop at 25000 (the ids above are the tree's own commands), so
+// the menu holds at most that many entries, pop-ups included: a file with
+// more codes offers its first ones here, and all of them through Enter....
+class OptionMenuBuilder {
+ public:
+  explicit OptionMenuBuilder(const RepairCodeFile& file) : file_(file), counts_(file) {}
 
-}  // namespace
-
-namespace {
-
-bool MatchCodes(const RepairCodeFile& file, const std::vector<RepairCodeDef>& codes,
-                std::string_view rest, int* leaf) {
-  for (const RepairCodeDef& code : codes) {
-    const bool begins = code.code.empty() || rest.starts_with(code.code);
-    const std::string_view after = begins ? rest.substr(code.code.size()) : rest;
-    if (code.subsection >= 0) {
-      const auto& sub = file.subsections[static_cast<size_t>(code.subsection)].codes;
-      if (begins) {
-        if (MatchCodes(file, sub, after, leaf)) return true;
+  std::vector<RepairMenuEntry> Entries(const std::vector<RepairCodeDef>& codes, size_t depth) {
+    std::vector<RepairMenuEntry> entries;
+    for (const RepairCodeDef& code : codes) {
+      if (entries_left_ == 0) break;
+      CountCodeWalkStep();
+      --entries_left_;
+      RepairMenuEntry e;
+      e.text = code.text;
+      if (const std::vector<RepairCodeDef>* below = counts_.Below(code)) {
+        if (depth >= file_.subsections.size()) break;  // round a ring (files built by hand)
+        e.popup = Entries(*below, depth + 1);
+        if (e.popup.empty() && entries_left_ == 0) break;
       } else {
-        *leaf += LeafCountOf(file, sub);
+        e.id = kFirstOptionCommand + next_leaf_++;
       }
-    } else {
-      if (begins && after.empty()) return true;
-      ++*leaf;
+      entries.push_back(std::move(e));
     }
+    return entries;
   }
-  return false;
-}
+
+ private:
+  const RepairCodeFile& file_;
+  const LeafCounts counts_;
+  int next_leaf_ = 0;
+  int entries_left_ = kLastOptionCommand - kFirstOptionCommand + 1;
+};
+
+// The Repair Data dialog's match, depth first. A sub-section that fails
+// from some point of the text fails there again however it is reached,
+// after counting all its leaves: such failures are remembered, so that
+// shared sub-sections and codes that begin alike (an empty code begins
+// every text) do not multiply the work.
+class TypedCodeMatcher {
+ public:
+  explicit TypedCodeMatcher(const RepairCodeFile& file) : file_(file), counts_(file) {}
+
+  std::optional<int> Match(std::string_view typed) {
+    int64_t leaf = 0;
+    if (!Codes(file_.main_codes, typed, &leaf, 0) || leaf > kMaxLeafCount) return std::nullopt;
+    return static_cast<int>(leaf);
+  }
+
+ private:
+  bool Codes(const std::vector<RepairCodeDef>& codes, std::string_view rest, int64_t* leaf,
+             size_t depth) {
+    for (const RepairCodeDef& code : codes) {
+      CountCodeWalkStep();
+      const bool begins = code.code.empty() || rest.starts_with(code.code);
+      const std::string_view after = begins ? rest.substr(code.code.size()) : rest;
+      if (const std::vector<RepairCodeDef>* below = counts_.Below(code)) {
+        const std::pair<int, size_t> state{code.subsection, after.size()};
+        if (begins && depth < file_.subsections.size() && !failed_.contains(state)) {
+          if (Codes(*below, after, leaf, depth + 1)) return true;
+          failed_.insert(state);
+        } else {
+          *leaf += counts_.OfCode(code);
+        }
+      } else {
+        if (begins && after.empty()) return true;
+        ++*leaf;
+      }
+    }
+    return false;
+  }
+
+  const RepairCodeFile& file_;
+  const LeafCounts counts_;
+  std::set<std::pair<int, size_t>> failed_;  // sub-section, characters left
+};
 
 }  // namespace
 
 std::optional<int> MatchTypedCode(const RepairCodeFile& file, std::string_view typed) {
-  int leaf = 0;
-  if (MatchCodes(file, file.main_codes, typed, &leaf)) return leaf;
-  return std::nullopt;
+  return TypedCodeMatcher(file).Match(typed);
 }
 
 int ChosenLeafNumber(const RepairCodeFile& file, const std::vector<int>& chosen) {
+  const LeafCounts counts(file);
   const std::vector<RepairCodeDef>* codes = &file.main_codes;
-  int leaf = 0;
+  int64_t leaf = 0;
   for (size_t level = 0; level < chosen.size(); ++level) {
     const int index = chosen[level];
     if (index < 0 || static_cast<size_t>(index) >= codes->size()) return -1;
     for (int before = 0; before < index; ++before) {
-      const RepairCodeDef& earlier = (*codes)[static_cast<size_t>(before)];
-      leaf += earlier.subsection >= 0 && static_cast<size_t>(earlier.subsection) < file.subsections.size()
-                  ? LeafCountOf(file, file.subsections[static_cast<size_t>(earlier.subsection)].codes)
-                  : 1;
+      leaf += counts.OfCode((*codes)[static_cast<size_t>(before)]);
     }
     const RepairCodeDef& code = (*codes)[static_cast<size_t>(index)];
-    if (code.subsection < 0 || static_cast<size_t>(code.subsection) >= file.subsections.size()) {
-      return level + 1 == chosen.size() ? leaf : -1;
+    codes = counts.Below(code);
+    if (codes == nullptr) {
+      return level + 1 == chosen.size() && leaf <= kMaxLeafCount ? static_cast<int>(leaf) : -1;
     }
-    codes = &file.subsections[static_cast<size_t>(code.subsection)].codes;
   }
   return -1;  // the last choice was no leaf
 }
@@ -285,9 +318,8 @@ std::optional<RepairMenu> RepairTreeModel::OpenMenu(RepairTreeItem* item) {
   if (codes.type == kCodeTypeList) {
     select.text += "...";
   } else {
-    int leaf = 0;
     select.id = 0;
-    select.popup = OptionEntries(codes, codes.main_codes, &leaf);
+    select.popup = OptionMenuBuilder(codes).Entries(codes.main_codes, 0);
   }
   RepairMenuEntry add{0, codes.prompt.value_or("&Add Data"), codes.main_codes.empty() || full};
   add.popup = {std::move(select), {ID_ENTER_CODE, "&Enter..."}};
@@ -469,12 +501,21 @@ bool MatchChain(const RepairCodeFile& file, const std::vector<RepairCodeDef>& co
   return false;
 }
 
+// The leaves before each code of the path, summed over its levels; -1 when
+// the path is not one of the file's, from [Main] to a leaf.
 int LeafNumberOf(const RepairCodeFile& file, const std::vector<const RepairCodeDef*>& path) {
-  const int count = LeafCount(file);
-  for (int leaf = 0; leaf < count; ++leaf) {
-    if (LeafPath(file, leaf) == path) return leaf;
+  const LeafCounts counts(file);
+  const std::vector<RepairCodeDef>* codes = &file.main_codes;
+  int64_t leaf = 0;
+  for (const RepairCodeDef* step : path) {
+    if (codes == nullptr) return -1;
+    auto at = std::find_if(codes->begin(), codes->end(),
+                           [&](const RepairCodeDef& code) { return &code == step; });
+    if (at == codes->end()) return -1;
+    for (auto before = codes->begin(); before != at; ++before) leaf += counts.OfCode(*before);
+    codes = counts.Below(*step);
   }
-  return -1;
+  return !path.empty() && codes == nullptr && leaf <= kMaxLeafCount ? static_cast<int>(leaf) : -1;
 }
 
 bool SamePartButCost(const PartRecord& a, const PartRecord& b) {

@@ -92,6 +92,30 @@ void FakeManager::DropOnce(Kind kind, size_t bytes) {
   drops_[kind].push_back(bytes);
 }
 
+void FakeManager::AnswerEndlesslyOnce(Kind kind, std::string head, std::string repeat) {
+  std::lock_guard lock(mutex_);
+  endless_[kind].emplace_back(std::move(head), std::move(repeat));
+}
+
+// An endless answer armed for the request's kind: sent until a send fails,
+// as it does once the client has closed. False when none is armed.
+bool FakeManager::SendEndlessly(int fd, const std::string& request) {
+  std::pair<std::string, std::string> answer;
+  {
+    std::lock_guard lock(mutex_);
+    std::deque<std::pair<std::string, std::string>>& armed = endless_[KindOf(request)];
+    if (armed.empty()) return false;
+    answer = std::move(armed.front());
+    armed.pop_front();
+  }
+  if (!SendAll(fd, answer.first)) return true;
+  std::string block;
+  while (block.size() < 4096) block += answer.second;
+  while (SendAll(fd, block)) {
+  }
+  return true;
+}
+
 std::vector<std::string> FakeManager::Connections() const {
   std::lock_guard lock(mutex_);
   return connections_;
@@ -171,6 +195,7 @@ void FakeManager::ServeConnection(int fd) {
     }
     if (DropNow(request)) return;
     if (request.find(kEot) == std::string::npos) continue;
+    if (SendEndlessly(fd, request)) return;
     const Reply reply = ReplyFor(request);
     if (!reply) continue;  // never answer: wait for the client to go
     SendAll(fd, *reply);

@@ -9,6 +9,7 @@
 // stop mid-record) and the connection is then closed; a reply of nullopt
 // is never sent: the server waits until the client closes. A drop closes
 // the connection in the middle of a request, as a server that goes away.
+// An endless answer streams until the client gives up and closes.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kestrova::testing {
@@ -45,6 +47,9 @@ class FakeManager {
   // The next request of `kind` is not answered: its connection is closed
   // as soon as `bytes` of it (at least; reads take up to 512) have come.
   void DropOnce(Kind kind, size_t bytes);
+  // The next request of `kind` is answered by `head` and then `repeat`
+  // over and over, until the client closes the connection.
+  void AnswerEndlesslyOnce(Kind kind, std::string head, std::string repeat);
 
   // What each connection received, in the order of the connections.
   std::vector<std::string> Connections() const;
@@ -56,6 +61,7 @@ class FakeManager {
   void Serve();
   void ServeConnection(int fd);
   Reply ReplyFor(const std::string& request);
+  bool SendEndlessly(int fd, const std::string& request);
   bool DropNow(const std::string& request);
 
   int listen_fd_ = -1;
@@ -66,6 +72,7 @@ class FakeManager {
   std::map<Kind, Reply> standing_;
   std::map<Kind, std::deque<Reply>> once_;
   std::map<Kind, std::deque<size_t>> drops_;
+  std::map<Kind, std::deque<std::pair<std::string, std::string>>> endless_;
   std::vector<std::string> connections_;
   int closed_by_client_ = 0;
   std::thread thread_;

@@ -48,6 +48,7 @@ class FakeSpoolUi : public SpoolUi {
   std::deque<bool> wait_answers;    // then No
   std::vector<std::string> asked;   // "backlog", "unit <imei>", "wait"
   std::vector<int> errors;
+  std::vector<int> corrupt_places;  // the number each 27929 named
   int cleared = 0;
 
   int AskBacklog() override {
@@ -59,6 +60,10 @@ class FakeSpoolUi : public SpoolUi {
     return Next(unit_answers, kUnitIgnore);
   }
   void ShowError(int id) override { errors.push_back(id); }
+  void ShowCorruptPlaces(int places) override {
+    errors.push_back(kStrSpoolCorruptPlaces);
+    corrupt_places.push_back(places);
+  }
   bool AskKeepWaiting() override {
     asked.push_back("wait");
     if (wait_answers.empty()) return false;

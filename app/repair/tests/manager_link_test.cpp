@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <thread>
 
 #include "authoring/step_id.h"
@@ -25,6 +27,7 @@
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"
 #include "repair/manager_record.h"
+#include "repair/manager_replies.h"
 #include "repair/manager_spool.h"
 #include "test_support.h"
 
@@ -429,6 +432,145 @@ TEST_F(ManagerLinkTest, HistoryBadInput) {
   EXPECT_EQ(split->front().imei, std::string(255, 'x'));
   EXPECT_EQ(split->front().status_code, std::string(45, 'x')) << "the remainder is the next field";
   EXPECT_EQ(split->front().status_text, "P");
+}
+
+// Issue harden-2: replies of a broken or hostile manager. Within the
+// bounds every record is read (appends take constant time); past them the
+// reply is the link's read error, with no history and the connection
+// closed, however long the server would go on.
+std::string Repeat(int n, const std::function<std::string(int)>& record) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += record(i);
+  return text;
+}
+
+std::string RepairAt(int level) {
+  return "REPAIR" E "CODE" E + std::to_string(level) + E "Sec" E "K" + std::to_string(level) +
+         E "C" E "t" S;
+}
+
+TEST_F(ManagerLinkTest, Harden2_HostileHistoryRepliesEndAtTheirBounds) {
+  const std::string visit = "DATALOG" E "1" S;
+  const int records = static_cast<int>(kMaxReplyRecords);
+  struct Case {
+    const char* why;
+    std::string reply;   // empty: the endless answer below
+    std::string head, repeat;
+    int visits;          // -1: the read error
+    std::function<void(const DatalogList&)> check = nullptr;
+  };
+  const Case kCases[] = {
+      {"REPAIR records nesting one level deeper each",
+       visit + Repeat(40000, RepairAt) + "END" S EOT, "", "", -1},
+      {"a negative REPAIR level", visit + RepairAt(-1) + "END" S EOT, "", "", -1},
+      {"REPAIR levels 0 to 63 over and over",
+       visit + Repeat(records - 10, [](int i) { return RepairAt(i % (kMaxRepairLevel + 1)); }) +
+           "END" S EOT,
+       "", "", 1,
+       [](const DatalogList& v) {
+         // The first 64 records nest, each below the last entry above.
+         const std::vector<RepairSection>* sections = &v[0].repair;
+         int depth = 0;
+         while (!sections->empty()) {
+           ++depth;
+           sections = &sections->front().entries.front().children;
+         }
+         EXPECT_EQ(depth, kMaxRepairLevel + 1);
+       }},
+      {"many runs of one TEST each",
+       visit + Repeat(records / 2 - 10,
+                      [](int i) {
+                        return "TESTRUN" E "P" E E "1" E "0" E "op" E E E + std::to_string(i) +
+                               S "TEST" E "SUMMARY" E "P" E E "0" S;
+                      }) +
+           "END" S EOT,
+       "", "", 1,
+       [&](const DatalogList& v) {
+         int runs = 0;
+         for (const RunRecord* r = v[0].runs.get(); r != nullptr; r = r->next, ++runs) {
+           ASSERT_EQ(r->serial_number, std::to_string(runs));
+           ASSERT_EQ(r->ResultCount(), 1u);
+         }
+         EXPECT_EQ(runs, records / 2 - 10);
+       }},
+      {"many TESTs in one run",
+       visit + "TESTRUN" S +
+           Repeat(records - 10, [](int i) {
+             return "TEST" E "SUMMARY" E "P" E E + std::to_string(i) + S;
+           }) + "END" S EOT,
+       "", "", 1,
+       [&](const DatalogList& v) {
+         int n = 0;
+         for (const ResultRecord* r = v[0].runs->results; r != nullptr; r = r->next, ++n) {
+           ASSERT_EQ(r->error, n);
+         }
+         EXPECT_EQ(n, records - 10);
+       }},
+      {"visits up to the record bound", Repeat(records - 1, [&](int) { return visit; }) +
+                                            "END" S EOT,
+       "", "", records - 1},
+      {"visits past the record bound", Repeat(records + 1, [&](int) { return visit; }) +
+                                           "END" S EOT,
+       "", "", -1},
+      {"one record of endless fields", "", visit.substr(0, 8), E, -1},
+      {"an endless field", "", "DATALOG" E, "x", -1},
+      {"visits without end", "", "", visit, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ui.log.clear();
+    if (c.reply.empty()) {
+      server.AnswerEndlesslyOnce(FakeManager::kHistory, c.head, c.repeat);
+    } else {
+      server.AnswerOnce(FakeManager::kHistory, c.reply);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<DatalogList> history = client.QueryHistory("1");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60))
+        << "seconds, not minutes";
+    EXPECT_FALSE(client.socket().IsOpen());
+    if (c.visits < 0) {
+      EXPECT_FALSE(history.has_value());
+      EXPECT_EQ(ui.Boxes(), std::vector<std::string>{"Read error on Kestrova-Manager connection"});
+      continue;
+    }
+    ASSERT_TRUE(history.has_value());
+    EXPECT_TRUE(ui.Boxes().empty());
+    EXPECT_EQ(history->size(), static_cast<size_t>(c.visits));
+    if (c.check) c.check(*history);
+  }
+}
+
+TEST_F(ManagerLinkTest, Harden2_HostileHintsRepliesEndAtTheirBounds) {
+  const std::string hint = "HINT" E "0" E "1" E "1.0" S;
+  struct Case {
+    const char* why;
+    std::string reply;
+    bool gives;
+  };
+  const Case kCases[] = {
+      {"hints up to the record bound",
+       Repeat(static_cast<int>(kMaxReplyRecords) - 1, [&](int) { return hint; }) + "END" S EOT,
+       true},
+      {"hints past the record bound",
+       Repeat(static_cast<int>(kMaxReplyRecords) + 1, [&](int) { return hint; }) + "END" S EOT,
+       false},
+      {"a hint's REPAIR too deep", hint + RepairAt(kMaxRepairLevel + 1) + "END" S EOT, false},
+  };
+  DatalogRecord unit = SmallUnit("111");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ui.log.clear();
+    server.AnswerOnce(FakeManager::kHints, c.reply);
+    std::optional<HintList> hints = client.QueryHints("111", *unit.runs);
+    EXPECT_EQ(hints.has_value(), c.gives);
+    if (c.gives) {
+      EXPECT_EQ(hints->size(), kMaxReplyRecords - 1);
+      EXPECT_TRUE(ui.Boxes().empty());
+    } else {
+      EXPECT_EQ(ui.Boxes(), std::vector<std::string>{"Read error on Kestrova-Manager connection"});
+    }
+  }
 }
 
 TEST_F(ManagerLinkTest, HintsReplyReadsIntoRecords) {

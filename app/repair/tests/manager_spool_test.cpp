@@ -202,8 +202,9 @@ TEST_F(SpoolTest, UncreatableFileIsAnError) {
   EXPECT_EQ(ui.errors, std::vector<int>{kStrSpoolCreateFailed});
 }
 
-// 27928 once for each run of consecutive corrupt units; every readable
-// unit still leaves; the file keeps the skipped bytes under a new name.
+// One box for the runs of consecutive corrupt units (27928 for one run,
+// 27929 naming their number for more); every readable unit still leaves;
+// the file keeps the skipped bytes under a new name.
 TEST_F(SpoolTest, Issue30_CorruptUnitsAreSkippedAndTheFileSetAside) {
   const std::string body = Unit("AAA") + "junk one\x04" + "DATALOG no escape\x04" +
                            Unit("BBB") + "more junk\x04" + Unit("CCC");
@@ -211,9 +212,55 @@ TEST_F(SpoolTest, Issue30_CorruptUnitsAreSkippedAndTheFileSetAside) {
   ui.backlog_answers = {kBacklogLogAll};
   EXPECT_TRUE(spool.SendPending());
   EXPECT_EQ(link.sent, (std::vector<std::string>{Unit("AAA"), Unit("BBB"), Unit("CCC")}));
-  EXPECT_EQ(ui.errors, (std::vector<int>{kStrSpoolCorrupt, kStrSpoolCorrupt}));
+  EXPECT_EQ(ui.errors, std::vector<int>{kStrSpoolCorruptPlaces});
+  EXPECT_EQ(ui.corrupt_places, std::vector<int>{2});
   EXPECT_FALSE(ReadFile(path).has_value());
   EXPECT_EQ(ReadFile(path + ".corrupt1"), Header(810 + static_cast<int64_t>(body.size())) + body);
+}
+
+// Issue harden-2: good and corrupt units alternating 2,000 times gave
+// 2,000 modal boxes. Through the message-box test mode: one box a pass,
+// naming the places; the good units all leave and the file is set aside.
+TEST_F(SpoolTest, Harden2_AlternatingCorruptUnitsShowOneBoxAPass) {
+  class BoxSpoolUi final : public FakeSpoolUi {
+   public:
+    void ShowError(int id) override { BridgeSpoolUi().ShowError(id); }
+    void ShowCorruptPlaces(int places) override { BridgeSpoolUi().ShowCorruptPlaces(places); }
+  };
+  struct Case {
+    const char* why;
+    int good, places;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"2,000 good units each followed by a corrupt one", 2000, 2000,
+       "The intermediate file contains corrupt data in 2000 places, which will be skipped"},
+      {"one corrupt unit", 1, 1,
+       "The intermediate file contains corrupt data, which will be skipped"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    MessageBoxRecorder boxes;
+    BoxSpoolUi box_ui;
+    box_ui.backlog_answers = {kBacklogLogAll};
+    FakeLink fresh_link;
+    ManagerSpool bridged{fresh_link, box_ui};
+    bridged.SetPath(path);
+    std::string body;
+    for (int i = 0; i < c.good; ++i) {
+      body += Unit(std::to_string(100000 + i));
+      if (i < c.places) body += "junk " + std::to_string(i) + "\x04";
+    }
+    dir.Write("Kestrova-Manager.log", Header(810) + body);
+    EXPECT_TRUE(bridged.SendPending());
+    EXPECT_EQ(fresh_link.sent.size(), static_cast<size_t>(c.good));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.last().caption, "Kestrova-Manager Connection Error");
+    EXPECT_EQ(boxes.last().text, c.text);
+    EXPECT_FALSE(ReadFile(path).has_value());
+    EXPECT_EQ(ReadFile(path + ".corrupt" + std::to_string(&c - kCases + 1)),
+              Header(810 + static_cast<int64_t>(body.size())) + body);
+  }
 }
 
 // Issue 30: a resume offset that cannot be trusted leaves the file as it is.

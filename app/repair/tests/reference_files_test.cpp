@@ -70,6 +70,8 @@ TEST_F(ReferenceFilesTest, EveryMessageHasItsText) {
       {28167, "Parent Section Not Found"},
       {28168, "Unknown entry in [Options] section"},
       {28170, "No Repair Section Key Specified"},
+      {28178, "Sub-sections nested too deeply, from:"},
+      {28179, "Too many repair code paths to number, in:"},
   };
   for (const auto& [id, text] : kTexts) {
     SCOPED_TRACE(id);
@@ -464,6 +466,92 @@ TEST_F(ReferenceFilesTest, LeafNumbersCountSharedSubsectionsAtEachPlace) {
   }
   EXPECT_TRUE(LeafPath(f, 6).empty());
   EXPECT_TRUE(LeafPath(f, -1).empty());
+}
+
+// A code definition file of `levels` sub-sections S1, S2, ... below [Main],
+// each list naming the next sub-section `width` times (the last holds one
+// leaf): width^levels code paths from levels * width + 1 lines.
+std::string NestedCodeFile(int levels, int width) {
+  std::string text = "[OPTIONS]\n";
+  for (int level = 0; level <= levels; ++level) {
+    text += level == 0 ? "[Main]\n" : "[S" + std::to_string(level) + "]\n";
+    if (level == levels) {
+      text += "L = leaf\n";
+      continue;
+    }
+    for (int i = 0; i < width; ++i) {
+      text += "C" + std::to_string(i) + " = c, S" + std::to_string(level + 1) + "\n";
+    }
+  }
+  return text;
+}
+
+// Issue harden-2: each sub-section is counted once, whatever number of
+// codes name it, and a long chain is read in time linear in its lines. The
+// paths of a file must fit a leaf number and its chains the walks of the
+// menus; beyond that the file is refused.
+TEST_F(ReferenceFilesTest, Harden2_SharedAndChainedSubsectionsAreCountedOnce) {
+  struct Case {
+    const char* why;
+    int levels, width;
+    int64_t leaves;     // -1: refused
+    int error;          // the refusal
+    const char* detail;
+  };
+  const Case kCases[] = {
+      {"each section names the next twice, 28 levels", 28, 2, int64_t{1} << 28, 0, ""},
+      {"30 levels: the most paths that fit", 30, 2, int64_t{1} << 30, 0, ""},
+      {"31 levels: more paths than a leaf number holds", 31, 2, -1, kStrCfgTooManyCodes,
+       "Main"},
+      {"63 levels: counts that would overflow 64 bits", 63, 2, -1, kStrCfgTooManyCodes, "S1"},
+      {"three times per level", 20, 3, -1, kStrCfgTooManyCodes, "Main"},
+      {"a chain as deep as allowed", kMaxCodeLevels - 1, 1, 1, 0, ""},
+      {"one level deeper", kMaxCodeLevels, 1, -1, kStrCfgNestedTooDeeply, "S1"},
+      {"a chain of 100,000 sub-sections", 100000, 1, -1, kStrCfgNestedTooDeeply, "S1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    boxes_.Clear();
+    const std::string text = NestedCodeFile(c.levels, c.width);
+    const std::string path = Write("Set/deep.txt", text);
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    const uint64_t before = CodeWalkSteps();
+    const RepairCodeFile f = ReadCodeDefinition(path);
+    if (c.leaves < 0) {
+      ExpectOneBox(c.error, c.detail, path, lines);
+      EXPECT_TRUE(f.main_codes.empty());
+      EXPECT_TRUE(f.subsections.empty());
+    } else {
+      EXPECT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+      EXPECT_EQ(LeafCount(f), c.leaves);
+      // The last leaf: the last code at every level.
+      const std::vector<const RepairCodeDef*> last = LeafPath(f, static_cast<int>(c.leaves - 1));
+      ASSERT_EQ(last.size(), static_cast<size_t>(c.levels + 1));
+      for (int level = 0; level < c.levels; ++level) {
+        EXPECT_EQ(last[static_cast<size_t>(level)]->code, "C" + std::to_string(c.width - 1));
+      }
+      EXPECT_EQ(last.back()->code, "L");
+      EXPECT_TRUE(LeafPath(f, static_cast<int>(c.leaves)).empty());
+    }
+    EXPECT_LE(CodeWalkSteps() - before, 20u * static_cast<uint64_t>(lines))
+        << "work grows with the lines, not with the paths";
+  }
+}
+
+// A file built by hand may hold a ring that no reader lets through; the
+// counts and paths still end.
+TEST_F(ReferenceFilesTest, Harden2_LeafWalksEndOnARingBuiltByHand) {
+  RepairCodeFile f;
+  f.subsections = {{"S1", {{"A", "a"}, {"B", "b"}}}, {"S2", {{"C", "c"}}}};
+  f.subsections[0].codes[1].subsection = 0;  // S1 names itself
+  f.subsections[1].codes[0].subsection = 0;
+  f.main_codes = {{"M", "m"}};
+  f.main_codes[0].subsection = 1;
+  const LeafCounts counts(f);
+  EXPECT_EQ(counts.Total(), 1) << "the ring adds no leaves";
+  ASSERT_EQ(LeafPath(f, 0).size(), 3u);
+  EXPECT_EQ(LeafPath(f, 0).back()->code, "A");
+  EXPECT_TRUE(LeafPath(f, 1).empty());
 }
 
 TEST_F(ReferenceFilesTest, PartsFiles) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/message_box_recorder.h"
 #include "core/settings.h"
@@ -165,6 +166,70 @@ TEST_F(RepairTreeModelTest, OptionMenuAndThePathTextOfALeaf) {
   EXPECT_EQ(list_menu->entries[0].text, "&Add Data");
   EXPECT_EQ(list_menu->entries[0].popup[0].id, ID_SELECT_CODE);
   EXPECT_EQ(list_menu->entries[0].popup[0].text, "&Select...");
+}
+
+// Issue harden-2: a file of 2^28 code paths in a few kilobytes, each list
+// holding an empty code (which begins any text) and "x", both naming the
+// next sub-section. The option menu stops where the option commands stop,
+// numbering its commands as the leaves are numbered, and a typed code is
+// matched without trying every path.
+TEST_F(RepairTreeModelTest, Harden2_MenusAndTypedCodesOfAWideFileStayBounded) {
+  constexpr int kLevels = 28;
+  std::string text = "[OPTIONS]\n";
+  for (int level = 0; level < kLevels; ++level) {
+    text += level == 0 ? "[Main]\n" : "[S" + std::to_string(level) + "]\n";
+    const std::string next = "S" + std::to_string(level + 1);
+    text += " = skip, " + next + "\nx = take, " + next + "\n";
+  }
+  text += "[S" + std::to_string(kLevels) + "]\ny = leaf\n";
+  RepairIndexNode node;
+  node.identity = -2;
+  node.key = "W";
+  node.name = "Wide";
+  node.multiple = true;
+  node.codes = ReadCodeDefinition(dir_.Write("wide.txt", text));
+  ASSERT_EQ(boxes_.count(), 0u) << boxes_.last().text;
+  warranty_.clear();
+  warranty_.push_back(std::move(node));
+  const RepairCodeFile& codes = warranty_[0].codes;
+  const uint64_t before = CodeWalkSteps();
+
+  const std::string all_taken(kLevels, 'x');
+  EXPECT_EQ(MatchTypedCode(codes, all_taken + "y"), (1 << kLevels) - 1);
+  EXPECT_EQ(MatchTypedCode(codes, "xy"), 1) << "the first path that fits skips all but the last";
+  EXPECT_EQ(MatchTypedCode(codes, all_taken + "z"), std::nullopt);
+
+  const std::string imei = kImei;
+  RepairTreeModel model = Model();
+  model.LoadUnit(&imei, false);
+  const std::optional<RepairMenu> menu = model.OpenMenu(Child(model.mutable_root(), 0));
+  ASSERT_TRUE(menu.has_value());
+  size_t entries = 0;
+  std::vector<int> ids;
+  std::string last_path;
+  const std::function<void(const std::vector<RepairMenuEntry>&, const std::string&)> walk =
+      [&](const std::vector<RepairMenuEntry>& list, const std::string& path) {
+        for (const RepairMenuEntry& e : list) {
+          ++entries;
+          const std::string here = path.empty() ? e.text : path + "/" + e.text;
+          if (e.id != 0) {
+            ids.push_back(e.id);
+            last_path = here;
+          }
+          walk(e.popup, here);
+        }
+      };
+  walk(menu->entries[0].popup[0].popup, "");
+  EXPECT_LE(entries, static_cast<size_t>(kLastOptionCommand - kFirstOptionCommand + 1));
+  ASSERT_FALSE(ids.empty());
+  EXPECT_LE(ids.back(), kLastOptionCommand);
+  for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], kFirstOptionCommand + int(i));
+  std::string leaf_path;
+  for (const RepairCodeDef* d : LeafPath(codes, ids.back() - kFirstOptionCommand)) {
+    leaf_path += (leaf_path.empty() ? "" : "/") + d->text;
+  }
+  EXPECT_EQ(leaf_path, last_path) << "the last command is that leaf";
+  EXPECT_LE(CodeWalkSteps() - before, 200000u);
 }
 
 TEST_F(RepairTreeModelTest, GreyingFollowsTheEntries) {
