@@ -3,8 +3,8 @@
 // the operators' documentation quote them that way, so they stay.
 #include "authoring/authoring_strings.h"
 
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "core/core_strings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 

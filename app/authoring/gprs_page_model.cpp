@@ -5,10 +5,10 @@
 #include "authoring/default_test_settings.h"
 #include "authoring/validators.h"
 #include "cdlib.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/testset_calls.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 namespace {

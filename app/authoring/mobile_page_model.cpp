@@ -7,11 +7,11 @@
 #include "authoring/settings_sheet_strings.h"
 #include "authoring/value_parsers.h"
 #include "cdlib.h"
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/testset_calls.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 namespace {

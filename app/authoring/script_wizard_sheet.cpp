@@ -10,8 +10,8 @@
 
 #include "authoring/wizard_script.h"
 #include "authoring/wizard_shared.h"
-#include "core/current_script.h"
-#include "core/string_table.h"
+#include "core/run/current_script.h"
+#include "core/bridge/string_table.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

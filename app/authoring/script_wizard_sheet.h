@@ -14,7 +14,7 @@
 #include "authoring/wizard_page2a_model.h"
 #include "authoring/wizard_rx_pages_model.h"
 #include "authoring/wizard_tx_pages_model.h"
-#include "core/script_step.h"
+#include "core/run/script_step.h"
 #include "kui/property_sheet.h"
 
 namespace kestrova {

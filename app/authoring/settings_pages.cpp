@@ -13,7 +13,7 @@
 
 #include "authoring/settings_sheet.h"
 #include "authoring/system_config_controls.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

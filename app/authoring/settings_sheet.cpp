@@ -10,7 +10,7 @@
 
 #include "authoring/settings_sheet_strings.h"
 #include "authoring/system_config_controls.h"
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 

@@ -1,9 +1,9 @@
 #include "authoring/settings_sheet_model.h"
 
 #include "authoring/settings_sheet_strings.h"
-#include "core/config.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
+#include "core/config/config.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
 
 namespace kestrova {
 

@@ -6,12 +6,12 @@
 #include "authoring/authoring_strings.h"
 #include "authoring/step_list_builder.h"
 #include "cdlib.h"
-#include "core/current_script.h"
-#include "core/message_box.h"
-#include "core/script_engine.h"
-#include "core/settings.h"
-#include "core/string_table.h"
-#include "core/testset_calls.h"
+#include "core/run/current_script.h"
+#include "core/bridge/message_box.h"
+#include "core/run/script_engine.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 

@@ -20,7 +20,7 @@
 // then, and an existing one is kept.
 #pragma once
 
-#include "core/script_step.h"
+#include "core/run/script_step.h"
 
 namespace kestrova {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "authoring/step_id.h"
-#include "core/script_step.h"
+#include "core/run/script_step.h"
 
 namespace kestrova {
 

@@ -1,6 +1,6 @@
 #include "authoring/sysconfig_model.h"
 
-#include "core/config.h"
+#include "core/config/config.h"
 
 namespace kestrova {
 

@@ -1,8 +1,8 @@
 #include "authoring/sysconfig_page.h"
 
 #include "authoring/sysconfig_strings.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
 
 namespace kestrova {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "authoring/sysconfig_strings.h"
-#include "core/core_strings.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 
 namespace kestrova {

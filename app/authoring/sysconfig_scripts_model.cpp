@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "authoring/sysconfig_strings.h"
-#include "core/core_strings.h"
-#include "core/lookup_files.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/unit/lookup_files.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "repair/reference_files.h"
 
 namespace kestrova {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authoring/sysconfig_page.h"
-#include "core/script_engine.h"
+#include "core/run/script_engine.h"
 
 namespace kestrova {
 

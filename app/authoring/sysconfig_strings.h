@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 

@@ -2,11 +2,11 @@
 
 #include "authoring/sysconfig_strings.h"
 #include "cdlib.h"
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/settings.h"
-#include "core/string_table.h"
-#include "core/testset_session.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
+#include "core/connection/testset_session.h"
 
 namespace kestrova {
 

@@ -14,8 +14,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/current_script.h"
-#include "core/string_table.h"
+#include "core/run/current_script.h"
+#include "core/bridge/string_table.h"
 #include "kui/control_host.h"
 
 namespace kestrova::sysconfig_controls {

@@ -10,8 +10,8 @@
 
 #include "authoring/sysconfig_strings.h"
 #include "authoring/system_config_controls.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

@@ -11,7 +11,7 @@
 #include "authoring/value_parsers.h"
 #include "authoring/wizard_add_dialogs_model.h"
 #include "authoring/wizard_shared.h"
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

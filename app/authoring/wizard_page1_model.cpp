@@ -2,9 +2,9 @@
 
 #include "authoring/step_id.h"
 #include "authoring/wizard_shared.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/script_file.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/run/script_file.h"
 
 namespace kestrova {
 

@@ -7,12 +7,12 @@
 #include "authoring/value_parsers.h"
 #include "authoring/wizard_shared.h"
 #include "cdlib.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/script_engine.h"
-#include "core/settings.h"
-#include "core/string_table.h"
-#include "core/testset_calls.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/run/script_engine.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 

@@ -8,9 +8,9 @@
 #include "authoring/wizard_page2_model.h"
 #include "authoring/wizard_shared.h"
 #include "cdlib.h"
-#include "core/helpers.h"
-#include "core/settings.h"
-#include "core/testset_calls.h"
+#include "core/results/helpers.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 

@@ -5,8 +5,8 @@
 #include "authoring/value_parsers.h"
 #include "authoring/wizard_shared.h"
 #include "cdlib.h"
-#include "core/settings.h"
-#include "core/testset_calls.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 

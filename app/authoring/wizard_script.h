@@ -13,7 +13,7 @@
 
 #include "authoring/step_list_builder.h"
 #include "authoring/wizard_answers.h"
-#include "core/script_step.h"
+#include "core/run/script_step.h"
 
 namespace kestrova {
 

@@ -1,7 +1,7 @@
 #include "authoring/wizard_shared.h"
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
 
 namespace kestrova {
 

@@ -5,8 +5,8 @@
 #include "authoring/validators.h"
 #include "authoring/wizard_shared.h"
 #include "cdlib.h"
-#include "core/settings.h"
-#include "core/testset_calls.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_calls.h"
 
 namespace kestrova {
 

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "product_version.h"
 
 namespace kestrova {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/core_strings.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/result_text.h"
-#include "core/results_store.h"
+#include "core/results/result_text.h"
+#include "core/results/results_store.h"
 
 namespace kestrova {
 

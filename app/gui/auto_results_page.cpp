@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
 #include "page_text.h"
 #include "qt_text_metrics.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "auto_results_model.h"
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/control_host.h"
 #include "unit_services.h"
 

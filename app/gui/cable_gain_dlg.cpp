@@ -9,8 +9,8 @@
 #include <string>
 
 #include "authoring/value_parsers.h"
-#include "core/helpers.h"
-#include "core/string_table.h"
+#include "core/results/helpers.h"
+#include "core/bridge/string_table.h"
 #include "kui/win_ids.h"
 #include "main_dlg.h"
 

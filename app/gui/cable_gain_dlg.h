@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/lookup_files.h"
+#include "core/unit/lookup_files.h"
 #include "kui/dialog.h"
 
 namespace kestrova {

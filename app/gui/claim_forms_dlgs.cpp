@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "kui/help.h"
 
 namespace kestrova {

@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "repair/claim_messages.h"
 
 namespace kestrova {

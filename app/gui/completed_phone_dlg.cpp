@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/password.h"
-#include "core/settings.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/password.h"
+#include "core/config/settings.h"
 #include "kui/ddx.h"
 #include "repair/reference_files.h"
 

@@ -1,10 +1,10 @@
 #include "details_model.h"
 
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

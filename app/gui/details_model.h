@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result_text.h"
+#include "core/results/result_text.h"
 #include "unit_services.h"
 
 namespace kestrova {

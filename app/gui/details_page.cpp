@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/current_unit.h"
-#include "core/settings.h"
+#include "core/unit/current_unit.h"
+#include "core/config/settings.h"
 #include "page_text.h"
 #include "qt_text_metrics.h"
 

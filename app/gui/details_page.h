@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ui_view_registry.h"
+#include "core/bridge/ui_view_registry.h"
 #include "details_model.h"
 #include "kui/control_host.h"
 

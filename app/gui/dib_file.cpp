@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "unit_dialog_rules.h"
 
 namespace kestrova {

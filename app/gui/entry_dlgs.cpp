@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/password.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/password.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "gonogo_layout.h"
 #include "gonogo_model.h"
 #include "kui/dialog.h"

@@ -4,7 +4,7 @@
 #include <locale>
 #include <sstream>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 
 namespace kestrova {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 
 namespace kestrova {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 

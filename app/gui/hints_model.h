@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/result_text.h"
-#include "core/results_store.h"
+#include "core/results/result_text.h"
+#include "core/results/results_store.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

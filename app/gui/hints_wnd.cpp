@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "hints_model.h"
 #include "kui/ddx.h"
 #include "qt_text_metrics.h"

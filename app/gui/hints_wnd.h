@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/result_text.h"
-#include "core/results_store.h"
+#include "core/results/result_text.h"
+#include "core/results/results_store.h"
 #include "kui/dialog.h"
 #include "repair/repair_records.h"
 

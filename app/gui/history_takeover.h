@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "unit_services.h"
 
 namespace kestrova {

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 #include "unit_services.h"
 

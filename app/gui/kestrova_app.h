@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "startup_sequence.h"
 
 namespace kestrova {

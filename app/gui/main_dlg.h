@@ -16,9 +16,9 @@
 #include <string>
 
 #include "command_states.h"
-#include "core/current_unit.h"
-#include "core/run_control.h"
-#include "core/ui_requests.h"
+#include "core/unit/current_unit.h"
+#include "core/run/run_control.h"
+#include "core/bridge/ui_requests.h"
 #include "kui/dialog.h"
 #include "startup_sequence.h"
 #include "status_lines.h"

@@ -4,11 +4,11 @@
 // changes.
 #include "main_dlg_repair.h"
 
-#include "core/core_strings.h"
-#include "core/current_unit.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/results_store.h"
+#include "core/bridge/core_strings.h"
+#include "core/unit/current_unit.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/results/results_store.h"
 #include "details_page.h"
 #include "main_dlg.h"
 #include "repair/completion_claim_forms.h"

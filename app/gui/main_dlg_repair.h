@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "completed_phone_dlg.h"
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 
 namespace kestrova {
 

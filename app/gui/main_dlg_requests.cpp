@@ -4,10 +4,10 @@
 #include <QApplication>
 
 #include "auto_results_page.h"
-#include "core/config.h"
-#include "core/current_unit.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/config/config.h"
+#include "core/unit/current_unit.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "stabilise_wait_dlg.h"
 #include "unit_commands.h"
 

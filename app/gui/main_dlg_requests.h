@@ -9,9 +9,9 @@
 #include <QPointer>
 #include <memory>
 
-#include "core/ui_bridge.h"
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_bridge.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "main_dlg.h"
 #include "manager_backlog_dlg.h"
 #include "manager_log_dlg.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "choice_buttons.h"
-#include "core/helpers.h"
+#include "core/results/helpers.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 
 namespace kestrova {

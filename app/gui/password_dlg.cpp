@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/password.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/password.h"
+#include "core/bridge/string_table.h"
 #include "kui/ddx.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "core/core_strings.h"
+#include "core/bridge/core_strings.h"
 #include "kui/dialog.h"
 
 class QLabel;

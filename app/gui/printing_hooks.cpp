@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "claim_item_dlg.h"
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "qt_print_device.h"
 #include "repair/claim_form.h"
 #include "repair/claim_messages.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "repair/print_device.h"
 
 namespace kestrova {

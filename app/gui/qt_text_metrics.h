@@ -4,7 +4,7 @@
 
 #include <QFontMetrics>
 
-#include "core/result_text.h"
+#include "core/results/result_text.h"
 
 namespace kestrova {
 

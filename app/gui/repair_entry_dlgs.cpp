@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

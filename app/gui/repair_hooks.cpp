@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "core/settings.h"
-#include "core/current_unit.h"
-#include "core/run_services.h"
+#include "core/config/settings.h"
+#include "core/unit/current_unit.h"
+#include "core/config/run_services.h"
 #include "main_dlg.h"
 #include "manufacturer_select_dlg.h"
 #include "repair/repair_config.h"
-#include "core/ui_requests.h"
+#include "core/bridge/ui_requests.h"
 #include "kplatform/paths.h"
 #include "startup_sequence.h"
 #include "printing_hooks.h"

@@ -1,7 +1,7 @@
 #include "service_windows.h"
 
 #include "cdlib.h"
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "debug_trace.h"
 #include "startup_sequence.h"
 #include "testset_info_dlg.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/ui_views.h"
+#include "core/bridge/ui_views.h"
 
 namespace kestrova {
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "cdlib.h"
-#include "core/ui_requests.h"
+#include "core/bridge/ui_requests.h"
 #include "kui/win_ids.h"
 
 namespace kestrova {

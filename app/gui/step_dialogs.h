@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "core/step_failure.h"
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/run/step_failure.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 
 class QKeyEvent;

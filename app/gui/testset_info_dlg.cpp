@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "cdlib.h"
-#include "core/string_table.h"
-#include "core/testset_session.h"
+#include "core/bridge/string_table.h"
+#include "core/connection/testset_session.h"
 #include "kui/ddx.h"
 
 namespace kestrova {

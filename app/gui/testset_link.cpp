@@ -1,6 +1,6 @@
 #include "testset_link.h"
 
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 
 namespace kestrova {
 

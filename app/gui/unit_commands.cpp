@@ -1,7 +1,7 @@
 #include "unit_commands.h"
 
-#include "core/config.h"
-#include "core/password.h"
+#include "core/config/config.h"
+#include "core/config/password.h"
 #include "enter_imei_dlg.h"
 #include "entry_dlgs.h"
 #include "manufacturer_dlg.h"

@@ -1,8 +1,8 @@
 #include "unit_dialog_rules.h"
 
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

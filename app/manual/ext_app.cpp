@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "core/current_unit.h"
+#include "core/unit/current_unit.h"
 #include "kplatform/process.h"
 #include "kplatform/sync.h"
 

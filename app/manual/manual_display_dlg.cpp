@@ -17,8 +17,8 @@
 #include <QWhatsThis>
 #include <algorithm>
 
-#include "core/settings.h"
-#include "core/ui_requests.h"
+#include "core/config/settings.h"
+#include "core/bridge/ui_requests.h"
 #include "kui/gauge.h"
 #include "manual/manual_control_requests.h"
 #include "manual/manual_settings_model.h"

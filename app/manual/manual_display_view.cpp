@@ -1,6 +1,6 @@
 #include "manual/manual_display_view.h"
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
 
 namespace kestrova {

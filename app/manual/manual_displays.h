@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "manual/manual_display_dlg.h"
 
 class QStackedLayout;

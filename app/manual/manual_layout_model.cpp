@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

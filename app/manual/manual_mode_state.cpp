@@ -1,6 +1,6 @@
 #include "manual/manual_mode_state.h"
 
-#include "core/run_services.h"
+#include "core/config/run_services.h"
 
 namespace kestrova {
 

@@ -16,11 +16,11 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "core/config.h"
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/config.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

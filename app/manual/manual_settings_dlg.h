@@ -9,8 +9,8 @@
 #include <QString>
 #include <functional>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 #include "manual/manual_mode_state.h"
 #include "manual/manual_settings_model.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/helpers.h"
-#include "core/string_table.h"
+#include "core/results/helpers.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

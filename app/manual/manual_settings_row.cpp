@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "core/helpers.h"
+#include "core/results/helpers.h"
 #include "kplatform/numbers.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/helpers.h"
+#include "core/results/helpers.h"
 #include "kplatform/numbers.h"
 
 namespace kestrova {

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "cdlib.h"
-#include "core/helpers.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/results/helpers.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -10,7 +10,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kui/win_ids.h"
 
 namespace kestrova {

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 #include "manual/mobile_info_fields.h"
 

@@ -1,8 +1,8 @@
 #include "manual/tch_settings_actions.h"
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

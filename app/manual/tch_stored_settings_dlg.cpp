@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "manual/tch_settings_actions.h"
 
 namespace kestrova {

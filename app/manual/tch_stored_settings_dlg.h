@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "kui/dialog.h"
 #include "manual/manual_mode_state.h"
 #include "manual/tch_test_store.h"

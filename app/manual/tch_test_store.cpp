@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 #include "manual/tch_list_file.h"

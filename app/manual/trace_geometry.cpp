@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
 
 namespace kestrova {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "cdlib.h"
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
 #include "manual/manual_display_state.h"
 #include "manual/manual_mode_state.h"

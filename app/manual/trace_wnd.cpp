@@ -15,9 +15,9 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "core/config.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/config.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kui/message_box.h"
 #include "manual/manual_display_state.h"
 #include "manual/manual_mode_state.h"

@@ -11,8 +11,8 @@
 #include <array>
 #include <map>
 
-#include "core/ui_view_registry.h"
-#include "core/ui_views.h"
+#include "core/bridge/ui_view_registry.h"
+#include "core/bridge/ui_views.h"
 #include "manual/trace_model.h"
 
 class QAbstractButton;

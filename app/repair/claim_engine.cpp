@@ -17,7 +17,7 @@
 #include <iterator>
 #include <new>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "repair/claim_fields.h"
 #include "repair/claim_form.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <iomanip>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "kplatform/paths.h"
 
 namespace kestrova {

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "repair/claim_form.h"
 #include "repair/repair_config.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

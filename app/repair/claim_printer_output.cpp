@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "repair/printer_fonts.h"
 
 namespace kestrova {

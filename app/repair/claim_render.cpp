@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/clock.h"
 #include "kplatform/locks.h"
 

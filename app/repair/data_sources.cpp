@@ -1,8 +1,8 @@
 #include "repair/data_sources.h"
 
-#include "core/config.h"
-#include "core/settings.h"
-#include "core/ui_bridge.h"
+#include "core/config/config.h"
+#include "core/config/settings.h"
+#include "core/bridge/ui_bridge.h"
 
 namespace kestrova {
 

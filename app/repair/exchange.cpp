@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "core/message_box.h"
-#include "core/ui_requests.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/ui_requests.h"
 #include "repair/manager_spool.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova {
 namespace {

@@ -1,6 +1,6 @@
 // ReadUnitHistory: a unit's visits out of the exchange, item n of each
 // list being row n of its block's query.
-#include "core/helpers.h"
+#include "core/results/helpers.h"
 #include "repair/exchange.h"
 #include "repair/exchange_testdata.h"
 #include "repair/manager_spool.h"

@@ -1,5 +1,5 @@
 // LogToExchange: one unit into the exchange, block by block.
-#include "core/helpers.h"
+#include "core/results/helpers.h"
 #include "repair/exchange.h"
 #include "repair/exchange_testdata.h"
 #include "repair/manager_spool.h"

@@ -1,8 +1,8 @@
 #include "repair/exchange_testdata.h"
 
-#include "core/helpers.h"
-#include "core/result_types.h"
-#include "core/string_table.h"
+#include "core/results/helpers.h"
+#include "core/results/result_types.h"
+#include "core/bridge/string_table.h"
 #include "repair/manager_record.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "repair/exchange_block.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "kplatform/numbers.h"
 #include "repair/manager_record.h"
 #include "repair/manager_replies.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/helpers.h"
-#include "core/result_types.h"
-#include "core/string_table.h"
+#include "core/results/helpers.h"
+#include "core/results/result_types.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
 #include "cdlib.h"
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/helpers.h"
-#include "core/result_types.h"
-#include "core/results_store.h"
+#include "core/results/helpers.h"
+#include "core/results/result_types.h"
+#include "core/results/results_store.h"
 #include "kplatform/numbers.h"
 #include "repair/manager_record.h"
 

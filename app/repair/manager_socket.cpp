@@ -13,11 +13,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/config.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
-#include "core/ui_requests.h"
+#include "core/config/config.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
+#include "core/bridge/ui_requests.h"
 #include "kplatform/clock.h"
 #include "repair/manager_record.h"
 #include "repair/manager_spool.h"

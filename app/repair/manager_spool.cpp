@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <mutex>
 
-#include "core/message_box.h"
-#include "core/string_table.h"
-#include "core/ui_requests.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
+#include "core/bridge/ui_requests.h"
 #include "kplatform/numbers.h"
 #include "kplatform/sync.h"
 #include "repair/manager_record.h"

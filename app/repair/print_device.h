@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/printer_settings.h"
+#include "core/config/printer_settings.h"
 
 namespace kestrova {
 

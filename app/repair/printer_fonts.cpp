@@ -1,7 +1,7 @@
 // The printer fonts and their height conversions.
 #include "repair/printer_fonts.h"
 
-#include "core/config.h"
+#include "core/config/config.h"
 
 namespace kestrova {
 namespace {

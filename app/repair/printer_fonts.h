@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "core/printer_settings.h"
+#include "core/config/printer_settings.h"
 
 namespace kestrova {
 

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "core/core_strings.h"
-#include "core/message_box.h"
-#include "core/services.h"
-#include "core/settings.h"
-#include "core/string_table.h"
-#include "core/ui_requests.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/services.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
+#include "core/bridge/ui_requests.h"
 #include "repair/printer_fonts.h"
 
 namespace kestrova {

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/config_dirs.h"
-#include "core/gprs_mode.h"
-#include "core/string_table.h"
+#include "core/config/config_dirs.h"
+#include "core/unit/gprs_mode.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "core/config_dirs.h"
-#include "core/current_unit.h"
-#include "core/gprs_mode.h"
-#include "core/services.h"
-#include "core/ui_bridge.h"
+#include "core/config/config_dirs.h"
+#include "core/unit/current_unit.h"
+#include "core/unit/gprs_mode.h"
+#include "core/config/services.h"
+#include "core/bridge/ui_bridge.h"
 #include "kplatform/paths.h"
 
 namespace kestrova {

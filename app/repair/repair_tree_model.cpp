@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "repair/repair_config.h"
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "core/core_strings.h"
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "repair/printer_fonts.h"
 #include "repair/printer_setup.h"
 

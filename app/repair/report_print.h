@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/result_text.h"
-#include "core/results_store.h"
+#include "core/results/result_text.h"
+#include "core/results/results_store.h"
 #include "repair/print_device.h"
 
 namespace kestrova {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 #include "repair/reference_files.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core_strings.h"
-#include "core/results_store.h"
+#include "core/bridge/core_strings.h"
+#include "core/results/results_store.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

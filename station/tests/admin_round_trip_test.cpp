@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "admin_dlg.h"
-#include "core/config.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/config/config.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 #include "kplatform/registry.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"

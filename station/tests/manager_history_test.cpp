@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "fakes.h"
 #include "ktest/free_port.h"
 #include "ktest/scoped_env.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "fakes.h"
 #include "ktest/eventually.h"
 #include "ktest/free_port.h"

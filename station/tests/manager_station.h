@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 #include "fakes.h"
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/message_box.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
 #include "fake_manager.h"
 #include "fakes.h"
 #include "ktest/free_port.h"

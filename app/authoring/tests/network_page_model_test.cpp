@@ -15,11 +15,11 @@
 
 #include "authoring/authoring_strings.h"
 #include "authoring/validators.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "settings_page_fakes.h"
 
 namespace kestrova {

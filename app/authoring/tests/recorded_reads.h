@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 
 namespace kestrova {
 

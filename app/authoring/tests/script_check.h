@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/script_file.h"
-#include "core/script_step.h"
+#include "core/run/script_file.h"
+#include "core/run/script_step.h"
 #include "ktest/temp_dir.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "authoring/settings_page_model.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 
 namespace kestrova {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cdlib.h"
-#include "core/current_script.h"
-#include "core/script_engine.h"
-#include "core/settings.h"
+#include "core/run/current_script.h"
+#include "core/run/script_engine.h"
+#include "core/config/settings.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "ktest/temp_dir.h"
 #include "script_check.h"
 #include "test_support.h"

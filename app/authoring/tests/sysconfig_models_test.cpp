@@ -11,9 +11,9 @@
 
 #include "authoring/sysconfig_model.h"
 #include "authoring/sysconfig_strings.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "ktest/temp_dir.h"
 
 namespace kestrova {

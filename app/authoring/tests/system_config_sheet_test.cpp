@@ -19,11 +19,11 @@
 #include <filesystem>
 
 #include "authoring/sysconfig_strings.h"
-#include "core/config.h"
-#include "core/current_script.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/config.h"
+#include "core/run/current_script.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/registry.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"

@@ -16,12 +16,12 @@
 #include "authoring/validators.h"
 #include "authoring/value_parsers.h"
 #include "cdlib.h"
-#include "core/core_strings.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "settings_page_fakes.h"
 
 namespace kestrova {

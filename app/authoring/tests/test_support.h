@@ -13,7 +13,7 @@
 
 #include "authoring/validators.h"
 #include "ktest/comma_locale.h"
-#include "core/message_box.h"
+#include "core/bridge/message_box.h"
 
 namespace kestrova::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authoring/authoring_strings.h"
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 #include "test_support.h"
 
 namespace kestrova::testing {

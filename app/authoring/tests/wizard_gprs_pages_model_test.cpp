@@ -10,8 +10,8 @@
 #include "authoring/wizard_flow.h"
 #include "authoring/wizard_shared.h"
 #include "cdlib.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 #include "recorded_reads.h"
 
 namespace kestrova {

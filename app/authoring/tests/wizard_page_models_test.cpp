@@ -13,10 +13,10 @@
 #include "authoring/wizard_page2_model.h"
 #include "authoring/wizard_page2a_model.h"
 #include "authoring/wizard_shared.h"
-#include "core/message_box_recorder.h"
-#include "core/script_engine.h"
-#include "core/settings.h"
-#include "core/testset_session.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/run/script_engine.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_session.h"
 #include "recorded_reads.h"
 
 namespace kestrova {

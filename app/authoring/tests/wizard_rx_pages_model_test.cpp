@@ -6,8 +6,8 @@
 #include <string>
 
 #include "authoring/wizard_shared.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 
 namespace kestrova {
 namespace {

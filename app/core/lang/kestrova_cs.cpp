@@ -1,6 +1,6 @@
 // KESTROVA_CS: Chinese (simplified) texts of the main program. Ids it does
 // not carry show in English.
-#include "core/string_table.h"
+#include "core/bridge/string_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/testkit/sim_test_set.h"
 
 #include "cdlib.h"
-#include "core/settings.h"
-#include "core/testset_session.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_session.h"
 
 namespace kestrova::testing {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/current_script.h"
-#include "core/results_store.h"
-#include "core/script_file.h"
+#include "core/run/current_script.h"
+#include "core/results/results_store.h"
+#include "core/run/script_file.h"
 
 namespace kestrova::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/script_engine.h"
+#include "core/run/script_engine.h"
 #include "kplatform/sync.h"
 #include "test_registry.h"
 

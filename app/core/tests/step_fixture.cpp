@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "cdlib.h"
-#include "core/current_script.h"
-#include "core/current_unit.h"
-#include "core/results_store.h"
-#include "core/script_engine.h"
-#include "core/script_file.h"
-#include "core/settings.h"
-#include "core/step_failure.h"
-#include "core/ui_absent_views.h"
-#include "core/ui_requests.h"
-#include "core/ui_view_registry.h"
+#include "core/run/current_script.h"
+#include "core/unit/current_unit.h"
+#include "core/results/results_store.h"
+#include "core/run/script_engine.h"
+#include "core/run/script_file.h"
+#include "core/config/settings.h"
+#include "core/run/step_failure.h"
+#include "core/bridge/ui_absent_views.h"
+#include "core/bridge/ui_requests.h"
+#include "core/bridge/ui_view_registry.h"
 #include "kplatform/paths.h"
 
 namespace kestrova::testing {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/results_store.h"
-#include "core/test_window.h"
+#include "core/results/results_store.h"
+#include "core/bridge/test_window.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "kplatform/sync.h"
 #include "test_registry.h"
 

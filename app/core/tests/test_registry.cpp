@@ -1,9 +1,9 @@
 #include "test_registry.h"
 
-#include "core/config.h"
-#include "core/language.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/config.h"
+#include "core/config/language.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 
 namespace kestrova::testing {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box_recorder.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 

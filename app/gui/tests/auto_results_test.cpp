@@ -6,8 +6,8 @@
 
 #include "auto_results_model.h"
 #include "auto_results_page.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {

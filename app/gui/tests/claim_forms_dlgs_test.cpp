@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "claim_forms_dlgs.h"
-#include "core/message_box.h"
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/message_box_recorder.h"
 #include "ktest/temp_dir.h"
 
 namespace kestrova {

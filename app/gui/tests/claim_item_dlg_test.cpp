@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "claim_item_dlg.h"
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box_recorder.h"
 
 namespace kestrova {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "../../repair/tests/test_runs.h"
 #include "completed_phone_dlg.h"
-#include "core/config_dirs.h"
-#include "core/settings.h"
+#include "core/config/config_dirs.h"
+#include "core/config/settings.h"
 #include "repair/completion_claim_forms.h"
 #include "ktest/temp_dir.h"
 #include "unit_pages_fixture.h"

@@ -1,9 +1,9 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-#include "core/helpers.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "details_model.h"
 #include "details_page.h"
 #include "unit_pages_fixture.h"

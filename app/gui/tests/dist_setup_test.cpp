@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kplatform/registry.h"

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "about_splash.h"
-#include "core/config.h"
-#include "core/core_strings.h"
-#include "core/language.h"
-#include "core/password.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/config/config.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/language.h"
+#include "core/config/password.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "kui/testkit/app_environment.h"

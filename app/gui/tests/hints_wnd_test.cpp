@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {

@@ -1,7 +1,7 @@
 #include "history_takeover.h"
 
-#include "core/helpers.h"
-#include "core/message_box.h"
+#include "core/results/helpers.h"
+#include "core/bridge/message_box.h"
 #include "unit_pages_fixture.h"
 
 namespace kestrova {

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "job_details_dlg.h"
 #include "repair_hooks.h"
 #include "unit_pages_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "about_splash.h"
 #include "command_line.h"
-#include "core/password.h"
+#include "core/config/password.h"
 #include "gui_fixture.h"
 #include "kplatform/user.h"
 #include "main_dlg.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "gui_fixture.h"
 #include "ktest/scoped_env.h"
 #include "ktest/sqlite_file.h"

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "core/run_services.h"
-#include "core/settings.h"
-#include "core/testset_session.h"
-#include "core/ui_requests.h"
+#include "core/config/run_services.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_session.h"
+#include "core/bridge/ui_requests.h"
 #include "gui_fixture.h"
 #include "manual/manual_displays.h"
 #include "manual/manual_mode_state.h"

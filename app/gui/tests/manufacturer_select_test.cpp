@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/config_dirs.h"
-#include "core/services.h"
-#include "core/settings.h"
-#include "core/ui_bridge.h"
+#include "core/config/config_dirs.h"
+#include "core/config/services.h"
+#include "core/config/settings.h"
+#include "core/bridge/ui_bridge.h"
 #include "ktest/temp_dir.h"
 #include "manufacturer_select_dlg.h"
 #include "repair/repair_config.h"

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/core_strings.h"
-#include "core/password.h"
-#include "core/services.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/password.h"
+#include "core/config/services.h"
 #include "gui_fixture.h"
 #include "kui/dialog.h"
 

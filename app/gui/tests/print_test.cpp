@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../repair/tests/claim_test_support.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 #include "ktest/command_output.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "ktest/temp_dir.h"
 #include "repair_entry_dlgs.h"
 #include "repair_tree_ctrl.h"

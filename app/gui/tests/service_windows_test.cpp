@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "command_states.h"
-#include "core/config.h"
-#include "core/message_box.h"
-#include "core/string_table.h"
-#include "core/testset_session.h"
+#include "core/config/config.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/string_table.h"
+#include "core/connection/testset_session.h"
 #include "debug_trace.h"
 #include "gui_fixture.h"
 #include "ktest/scoped_env.h"

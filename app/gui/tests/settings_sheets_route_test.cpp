@@ -12,9 +12,9 @@
 #include "authoring/settings_sheet.h"
 #include "cdlib.h"
 #include "command_states.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "gui_fixture.h"
 #include "main_dlg.h"
 

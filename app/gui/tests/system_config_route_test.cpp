@@ -8,7 +8,7 @@
 
 #include "authoring/system_config_sheet.h"
 #include "command_states.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "gui_fixture.h"
 #include "main_dlg.h"
 

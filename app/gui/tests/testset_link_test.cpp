@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cdlib.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 

@@ -2,14 +2,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "core/message_box.h"
-#include "core/password.h"
-#include "core/settings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/password.h"
+#include "core/config/settings.h"
 #include "enter_imei_dlg.h"
 #include "entry_dlgs.h"
 #include "manager_log_dlg.h"
 #include "manufacturer_dlg.h"
-#include "core/config.h"
+#include "core/config/config.h"
 #include "unit_commands.h"
 #include "unit_dialog_rules.h"
 #include "unit_pages_fixture.h"

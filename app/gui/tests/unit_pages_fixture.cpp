@@ -1,9 +1,9 @@
 #include "unit_pages_fixture.h"
 
-#include "core/core_strings.h"
-#include "core/language.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/core_strings.h"
+#include "core/config/language.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kui/strings.h"
 #include "kui/testkit/app_environment.h"
 

@@ -26,7 +26,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/config.h"
+#include "core/config/config.h"
 #include "kplatform/paths.h"
 #include "kplatform/registry.h"
 

@@ -17,7 +17,7 @@
 #include <limits>
 #include <memory>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "kui/gauge.h"
 #include "manual/manual_displays.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_strings.h"
+#include "core/bridge/core_strings.h"
 
 namespace kestrova {
 namespace {

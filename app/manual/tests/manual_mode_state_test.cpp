@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/run_services.h"
+#include "core/config/run_services.h"
 
 namespace kestrova {
 namespace {

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <memory>
 
-#include "core/message_box.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 
 namespace kestrova {
 namespace {

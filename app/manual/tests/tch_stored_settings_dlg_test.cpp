@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <memory>
 
-#include "core/message_box.h"
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/message_box_recorder.h"
 #include "kui/test_mode.h"
 #include "ktest/temp_dir.h"
 #include "manual/tch_settings_actions.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/message_box.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/string_table.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/string_table.h"
 #include "kplatform/locks.h"
 #include "ktest/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "cdlib.h"
 #include "core/testkit/sim_test_set.h"
-#include "core/testset_session.h"
+#include "core/connection/testset_session.h"
 #include "ktest/comma_locale.h"
 #include "manual/manual_display_state.h"
 #include "manual/manual_mode_state.h"

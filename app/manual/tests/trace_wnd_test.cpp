@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "manual/manual_display_state.h"
 #include "manual/manual_mode_state.h"
 #include "trace_test_blocks.h"

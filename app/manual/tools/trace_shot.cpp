@@ -12,8 +12,8 @@
 #include <string>
 
 #include "cdlib.h"
-#include "core/settings.h"
-#include "core/testset_session.h"
+#include "core/config/settings.h"
+#include "core/connection/testset_session.h"
 #include "kplatform/kplatform.h"
 #include "manual/manual_mode_state.h"
 #include "manual/trace_wnd.h"

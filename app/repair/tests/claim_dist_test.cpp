@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "claim_test_support.h"
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "repair/claim_form.h"
 #include "repair/unit_completion.h"
 #include "test_support.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "claim_test_support.h"
-#include "core/message_box.h"
-#include "core/settings.h"
+#include "core/bridge/message_box.h"
+#include "core/config/settings.h"
 #include "repair/claim_fields.h"
 #include "repair/claim_form.h"
 #include "test_support.h"

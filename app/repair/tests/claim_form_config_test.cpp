@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box_recorder.h"
 #include "ktest/temp_dir.h"
 #include "repair/claim_form_config.h"
 

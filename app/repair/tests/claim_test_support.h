@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box_recorder.h"
 #include "ktest/temp_dir.h"
 #include "repair/repair_records.h"
 

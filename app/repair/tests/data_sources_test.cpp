@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/ui_bridge.h"
+#include "core/bridge/ui_bridge.h"
 #include "fakes.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"

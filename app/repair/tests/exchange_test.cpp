@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/ui_bridge.h"
+#include "core/bridge/ui_bridge.h"
 #include "ktest/scoped_env.h"
 #include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"

@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "authoring/step_id.h"
-#include "core/config.h"
-#include "core/message_box.h"
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
-#include "core/ui_bridge.h"
+#include "core/config/config.h"
+#include "core/bridge/message_box.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
+#include "core/bridge/ui_bridge.h"
 #include "fake_manager.h"
 #include "fakes.h"
 #include "kplatform/clock.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/message_box_recorder.h"
+#include "core/bridge/message_box_recorder.h"
 #include "fakes.h"
 #include "kplatform/clock.h"
 #include "ktest/scoped_env.h"

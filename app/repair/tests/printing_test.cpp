@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/config.h"
-#include "core/message_box_recorder.h"
-#include "core/services.h"
-#include "core/settings.h"
+#include "core/config/config.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/services.h"
+#include "core/config/settings.h"
 #include "fake_print_device.h"
 #include "claim_test_support.h"
 #include "ktest/scoped_env.h"

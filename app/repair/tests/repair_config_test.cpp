@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/config_dirs.h"
-#include "core/current_unit.h"
-#include "core/gprs_mode.h"
-#include "core/message_box_recorder.h"
-#include "core/services.h"
-#include "core/settings.h"
+#include "core/config/config_dirs.h"
+#include "core/unit/current_unit.h"
+#include "core/unit/gprs_mode.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/services.h"
+#include "core/config/settings.h"
 #include "ktest/temp_dir.h"
 
 namespace kestrova {

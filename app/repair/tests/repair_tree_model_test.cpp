@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/message_box_recorder.h"
-#include "core/settings.h"
+#include "core/bridge/message_box_recorder.h"
+#include "core/config/settings.h"
 #include "ktest/temp_dir.h"
 
 namespace kestrova {

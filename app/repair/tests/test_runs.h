@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "core/results_store.h"
+#include "core/results/results_store.h"
 
 namespace kestrova::testing {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "core/config/settings.h"
 #include "ktest/temp_dir.h"
 #include "test_runs.h"
 

@@ -1,0 +1,269 @@
+// The script engine.
+#include "core/run/script_engine.h"
+
+#include <utility>
+
+#include "cdlib.h"
+#include "core/bridge/core_strings.h"
+#include "core/run/current_script.h"
+#include "core/bridge/message_box.h"
+#include "core/results/results_store.h"
+#include "core/config/run_services.h"
+#include "core/run/script_file.h"
+#include "core/config/settings.h"
+#include "core/bridge/ui_requests.h"
+#include "kplatform/sync.h"
+
+namespace kestrova {
+
+kplatform::Event* g_runStopEvent = nullptr;
+ScriptStep* g_runCursor = nullptr;
+int g_recordResults = 1;
+int g_restartCount = 0;
+int g_controlScriptMode = 0;
+int g_disableRegister = 0;
+int g_disableHeader = 0;
+int g_autoCableGain = 0;
+std::string g_autoCableGainText;
+std::vector<std::string> g_controlScriptList;
+std::vector<int> g_controlScriptOrder;
+int g_controlScriptIndex = 0;
+ScriptStepList g_controlScriptSteps;
+std::string g_lastGoodControlScript;
+
+namespace {
+
+inline constexpr int kStrNoControlScripts = 30006;
+inline constexpr int kStrFailsAllControlScripts = 30007;
+inline constexpr int kStrMultipleExecScript = 30029;
+
+// Called scripts active at once on this thread. Each level costs stack, and
+// a script that calls itself would nest until the thread overflows; no real
+// script nests more than a few levels.
+thread_local int g_callDepth = 0;
+
+std::vector<StepExecutor> g_overrides;  // by step id; empty: none
+
+StepExecutor ExecutorOf(const ScriptStep& step) {
+  const ScriptStepDef* def = step.def;
+  if (def == nullptr) return nullptr;
+  if (!g_overrides.empty()) {
+    const auto id = static_cast<size_t>(def->step_id);
+    if (id < g_overrides.size() && g_overrides[id] != nullptr) return g_overrides[id];
+  }
+  return def->executor;
+}
+
+void CloseRun(StepResult step_result) { CloseCurrentRun(step_result); }
+
+void OpenRun(const std::string& script_path) {
+  const auto& serial = RunHooks().test_set_serial;
+  TestRuns().StartRun(script_path, CurrentRunIdentity(serial ? serial() : std::string()));
+}
+
+void ClearRunFlags() {
+  g_disableRegister = 0;
+  g_disableHeader = 0;
+  g_autoCableGain = 0;
+  g_restartCount = 0;
+}
+
+}  // namespace
+
+void CloseCurrentRun(StepResult step_result) {
+  int system_type = 0;
+  GetSystemType(&system_type);
+  TestRuns().EndRun(step_result, system_type);
+}
+
+StepResult RunSettingsSteps(ScriptStepList& steps) {
+  ScriptStep* const cursor = g_runCursor;
+  const int record = g_recordResults;
+  const StepResult result = RunStepList(nullptr, steps.head(), 1, 0);
+  g_runCursor = cursor;
+  g_recordResults = record;
+  TestRuns().SetRecording(record != 0);
+  return result;
+}
+
+void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; }
+
+void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
+  g_overrides.clear();
+  if (entries.empty()) return;
+  g_overrides.assign(kStepIdCount, nullptr);
+  for (const StepExecutorEntry& entry : entries) {
+    if (entry.step_id >= 0 && entry.step_id < kStepIdCount) {
+      g_overrides[static_cast<size_t>(entry.step_id)] = entry.executor;
+    }
+  }
+}
+
+StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record) {
+  g_recordResults = record;
+  TestRuns().SetRecording(record != 0);
+  ScriptStep* step = head;
+  if (!from_start) {
+    if (g_runCursor == nullptr) return kStepGoOn;
+    step = g_runCursor->next;
+  }
+  for (;;) {
+    g_runCursor = step;
+    if (step == nullptr) return kStepGoOn;
+    if (StepExecutor executor = ExecutorOf(*step)) {
+      const StepResult result = executor(*step);
+      // Any other result leaves the step alone: a restart has freed it.
+      if (result != kStepGoOn) return result;
+    }
+    if (stop != nullptr && stop->IsSet()) return kStepAbort;
+    step = step->next;
+  }
+}
+
+StepResult RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
+  if (g_callDepth >= kMaxCallDepth) {
+    ShowMessageDetail(kStrKestrova, kStrCallsTooDeep, call_step.params.text.value_or("").c_str());
+    g_runCursor = &call_step;
+    return kStepAbort;
+  }
+  ++g_callDepth;
+  const StepResult result = RunStepList(g_runStopEvent, called.head(), 1, record);
+  --g_callDepth;
+  // The called steps are freed when the calling step ends: the position of
+  // the outer walk (and of a later Continue) is the calling step.
+  g_runCursor = result == kStepRestart ? nullptr : &call_step;
+  g_recordResults = record;
+  return result;
+}
+
+StepResult RunScript(kplatform::Event* stop, int fresh) {
+  g_runStopEvent = stop;
+  if (fresh) {
+    OpenRun(g_scriptPath);
+    ClearRunFlags();
+  }
+  return RunScriptWithRestart(fresh);
+}
+
+StepResult RunScriptWithRestart(int from_start) {
+  g_controlScriptMode = 0;
+  for (;;) {
+    TestRuns().RenameRun(g_scriptPath);
+    const StepResult result = RunStepList(g_runStopEvent, g_currentScript.head(), from_start, 1);
+    switch (result) {
+      case kStepRestart:
+        if (g_restartCount >= 1) {
+          ShowMessage(kStrMultipleExecScript, kStrKestrova, kMbIconExclamation, 0);
+          CloseRun(kStepAbort);
+          return kStepAbort;
+        }
+        ++g_restartCount;
+        from_start = 1;
+        continue;
+      case kStepPause:
+        return kStepPause;
+      case kStepStopKeepOpen:
+        return kStepAbort;
+      default:
+        CloseRun(result);
+        return result == kStepNextControlScript ? kStepAbort : result;
+    }
+  }
+}
+
+std::vector<std::string> SplitControlScripts(std::string_view setting) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= setting.size()) {
+    size_t bar = setting.find('|', start);
+    if (bar == std::string_view::npos) bar = setting.size();
+    if (bar > start) pieces.emplace_back(setting.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return pieces;
+}
+
+std::vector<int> ControlScriptOrder(const std::vector<std::string>& scripts, bool use_last,
+                                    const std::string& last_good) {
+  std::vector<int> order;
+  const int n = static_cast<int>(scripts.size());
+  int first = -1;
+  if (use_last) {
+    for (int k = n - 1; k >= 0; --k) {
+      if (scripts[k] == last_good) {
+        first = k;
+        break;
+      }
+    }
+  }
+  if (first >= 0) order.push_back(first);
+  for (int i = 0; i < n; ++i) {
+    if (i != first) order.push_back(i);
+  }
+  return order;
+}
+
+StepResult RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
+  (void)fresh;  // every control-script run is a fresh run
+  g_runStopEvent = stop;
+  g_controlScriptList = SplitControlScripts(cfg::ControlScripts);
+  if (g_controlScriptList.empty()) {
+    ShowMessage(kStrNoControlScripts, kStrKestrova, kMbIconExclamation, 0);
+    return kStepAbort;
+  }
+  g_controlScriptOrder =
+      ControlScriptOrder(g_controlScriptList, cfg::UseLastScript != 0, g_lastGoodControlScript);
+  g_controlScriptMode = 1;
+  g_controlScriptIndex = 0;
+  ClearRunFlags();
+
+  for (;;) {
+    const std::string path = g_controlScriptList[g_controlScriptOrder[g_controlScriptIndex]];
+    if (g_controlScriptIndex > 0) {
+      // The page deletes the discarded run on the window thread, where runs
+      // are deleted; with no window at all (tools, tests) the store does.
+      if (UiWindowAttached()) {
+        UiRunDiscarded();
+      } else {
+        TestRuns().DeleteLastRun();
+      }
+    }
+    std::string text;
+    if (!LoadScriptText(path, &text)) return kStepAbort;
+    OpenRun(path);
+    UiScriptName(path.c_str());
+    // A script that does not parse has not passed: it counts as a failed
+    // trial, so the next script is tried (and it never becomes the last
+    // good one).
+    StepResult result = kStepNextControlScript;
+    if (ParseScript(text, &g_controlScriptSteps)) {
+      result = RunStepList(stop, g_controlScriptSteps.head(), 1, 1);
+    }
+    FreeScript(&g_controlScriptSteps);
+    g_runCursor = nullptr;  // it pointed into the steps just freed
+
+    if (result == kStepGoOn || result == kStepRestart) g_lastGoodControlScript = path;
+    switch (result) {
+      case kStepPause:
+        return kStepPause;
+      case kStepStopKeepOpen:
+        return kStepAbort;
+      case kStepNextControlScript:
+        if (++g_controlScriptIndex < static_cast<int>(g_controlScriptOrder.size())) continue;
+        ShowMessage(kStrFailsAllControlScripts, kStrKestrova, kMbIconExclamation, 0);
+        // The last trial is closed as failed: left open, it would show as
+        // a run without failures, and a unit that failed every script as
+        // passed.
+        CloseRun(kStepFailedStopped);
+        return kStepAbort;
+      case kStepRestart:
+        g_restartCount = 1;
+        return RunScriptWithRestart(1);
+      default:
+        CloseRun(result);
+        return result;
+    }
+  }
+}
+
+}  // namespace kestrova
