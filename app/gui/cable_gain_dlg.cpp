@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "authoring/value_parsers.h"
+#include "authoring/steps/value_parsers.h"
 #include "core/results/helpers.h"
 #include "core/bridge/string_table.h"
 #include "kui/win_ids.h"

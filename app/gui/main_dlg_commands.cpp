@@ -6,10 +6,10 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
-#include "authoring/script_wizard_sheet.h"
-#include "authoring/settings_sheet.h"
-#include "authoring/settings_steps.h"
-#include "authoring/system_config_sheet.h"
+#include "authoring/wizard/script_wizard_sheet.h"
+#include "authoring/settings/settings_sheet.h"
+#include "authoring/settings/settings_steps.h"
+#include "authoring/sysconfig/system_config_sheet.h"
 #include "auto_results_page.h"
 #include "cable_gain_dlg.h"
 #include "cdlib.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "authoring/value_parsers.h"
+#include "authoring/steps/value_parsers.h"
 #include "cdlib.h"
 #include "core/unit/gprs_mode.h"
 #include "core/bridge/message_box.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "authoring/settings_page_model.h"
+#include "authoring/settings/settings_page_model.h"
 #include "core/connection/testset_session.h"
 
 namespace kestrova {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/validators.h"
+#include "authoring/steps/validators.h"
 #include "ktest/comma_locale.h"
 #include "core/bridge/message_box.h"
 

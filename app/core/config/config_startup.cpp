@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "authoring/validators.h"
+#include "authoring/steps/validators.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"

@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "authoring/step_id.h"
+#include "authoring/steps/step_id.h"
 
 namespace kestrova {
 

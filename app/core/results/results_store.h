@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "authoring/step_id.h"
+#include "authoring/steps/step_id.h"
 #include "core/results/step_result.h"
 
 namespace kestrova {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "authoring/value_scan.h"
+#include "authoring/steps/value_scan.h"
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"
 #include "kplatform/paths.h"

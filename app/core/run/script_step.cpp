@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "authoring/step_syntax.h"
-#include "authoring/value_scan.h"
+#include "authoring/steps/step_syntax.h"
+#include "authoring/steps/value_scan.h"
 
 namespace kestrova {
 namespace {

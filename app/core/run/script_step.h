@@ -17,10 +17,10 @@
 #include <span>
 #include <string_view>
 
-#include "authoring/script_step_params.h"
-#include "authoring/step_args.h"
-#include "authoring/step_format.h"
-#include "authoring/step_id.h"
+#include "authoring/steps/script_step_params.h"
+#include "authoring/steps/step_args.h"
+#include "authoring/steps/step_format.h"
+#include "authoring/steps/step_id.h"
 #include "core/results/step_result.h"
 
 namespace kestrova {

@@ -1,7 +1,7 @@
 // Step failure handling.
 #include "core/run/step_failure.h"
 
-#include "authoring/value_parsers.h"
+#include "authoring/steps/value_parsers.h"
 #include "cdlib.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"

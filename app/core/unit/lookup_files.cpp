@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "authoring/value_parsers.h"
+#include "authoring/steps/value_parsers.h"
 #include "core/config/config_dirs.h"
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "authoring/settings_sheet.h"
+#include "authoring/settings/settings_sheet.h"
 #include "cdlib.h"
 #include "command_states.h"
 #include "core/config/settings.h"

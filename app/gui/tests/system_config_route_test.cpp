@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 
-#include "authoring/system_config_sheet.h"
+#include "authoring/sysconfig/system_config_sheet.h"
 #include "command_states.h"
 #include "core/config/settings.h"
 #include "gui_fixture.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "authoring/step_id.h"
+#include "authoring/steps/step_id.h"
 #include "core/config/config.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/message_box_recorder.h"

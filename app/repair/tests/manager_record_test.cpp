@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "authoring/step_id.h"
+#include "authoring/steps/step_id.h"
 #include "test_support.h"
 #include "cdlib.h"
 

@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-#include "authoring/step_id.h"
+#include "authoring/steps/step_id.h"
 
 #include <string>
 

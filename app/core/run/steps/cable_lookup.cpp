@@ -7,7 +7,7 @@
 // between the nearest below and above) gives the value.
 #include <cmath>
 
-#include "authoring/value_parsers.h"
+#include "authoring/steps/value_parsers.h"
 #include "core/bridge/core_strings.h"
 #include "core/run/current_script.h"
 #include "core/unit/lookup_files.h"

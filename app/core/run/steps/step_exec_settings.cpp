@@ -4,7 +4,7 @@
 // may be retried.
 #include <string>
 
-#include "authoring/script_step_params.h"
+#include "authoring/steps/script_step_params.h"
 #include "core/bridge/core_strings.h"
 #include "core/unit/gprs_mode.h"
 #include "core/results/helpers.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "authoring/authoring_strings.h"
+#include "authoring/steps/authoring_strings.h"
 #include "core/bridge/core_strings.h"
 #include "core/bridge/string_table.h"
 #include "kplatform/string_table.h"

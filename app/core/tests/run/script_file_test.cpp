@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "authoring/step_syntax.h"
-#include "authoring/validators.h"
+#include "authoring/steps/step_syntax.h"
+#include "authoring/steps/validators.h"
 #include "core/config/config.h"
 #include "core/run/script_file.h"
 #include "core/run/script_step.h"

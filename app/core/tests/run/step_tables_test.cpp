@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "authoring/step_id.h"
-#include "authoring/step_syntax.h"
+#include "authoring/steps/step_id.h"
+#include "authoring/steps/step_syntax.h"
 #include "core/results/result_types.h"
 #include "core/run/script_step.h"
 #include "core/run/steps/step_exec.h"
