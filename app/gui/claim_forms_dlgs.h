@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "repair/claim_form_config.h"
+#include "repair/claim/claim_form_config.h"
 
 class QComboBox;
 class QListWidget;

@@ -11,7 +11,7 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
-#include "repair/claim_messages.h"
+#include "repair/claim/claim_messages.h"
 
 namespace kestrova {
 namespace {

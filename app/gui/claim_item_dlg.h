@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "repair/claim_item_dialog.h"
+#include "repair/claim/claim_item_dialog.h"
 
 class QWidget;
 

@@ -36,7 +36,7 @@
 #include "service_windows.h"
 #include "step_dialogs.h"
 #include "unit_commands.h"
-#include "repair/report_print.h"
+#include "repair/printing/report_print.h"
 
 namespace kestrova {
 

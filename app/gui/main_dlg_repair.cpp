@@ -12,7 +12,7 @@
 #include "details_page.h"
 #include "main_dlg.h"
 #include "repair/completion_claim_forms.h"
-#include "repair/report_print.h"
+#include "repair/printing/report_print.h"
 #include "printing_hooks.h"
 #include "claim_forms_dlgs.h"
 #include "repair_hooks.h"

@@ -13,12 +13,12 @@
 #include "claim_item_dlg.h"
 #include "core/bridge/string_table.h"
 #include "qt_print_device.h"
-#include "repair/claim_form.h"
-#include "repair/claim_messages.h"
-#include "repair/claim_printer_output.h"
-#include "repair/printer_fonts.h"
-#include "repair/printer_setup.h"
-#include "repair/report_print.h"
+#include "repair/claim/claim_form.h"
+#include "repair/claim/claim_messages.h"
+#include "repair/claim/claim_printer_output.h"
+#include "repair/printing/printer_fonts.h"
+#include "repair/printing/printer_setup.h"
+#include "repair/printing/report_print.h"
 
 namespace kestrova {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
-#include "repair/printer_setup.h"
+#include "repair/printing/printer_setup.h"
 
 namespace kestrova {
 namespace {

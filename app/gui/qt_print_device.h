@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/config/config.h"
-#include "repair/print_device.h"
+#include "repair/printing/print_device.h"
 
 namespace kestrova {
 

@@ -14,8 +14,8 @@
 #include "startup_sequence.h"
 #include "printing_hooks.h"
 #include "claim_form_data_dlg.h"
-#include "repair/claim_form.h"
-#include "repair/printer_setup.h"
+#include "repair/claim/claim_form.h"
+#include "repair/printing/printer_setup.h"
 
 namespace kestrova {
 

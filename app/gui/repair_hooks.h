@@ -12,8 +12,8 @@
 
 #include "repair/customer_library.h"
 #include "repair/data_sources.h"
-#include "repair/exchange.h"
-#include "repair/manager_client.h"
+#include "repair/exchange/exchange.h"
+#include "repair/manager/manager_client.h"
 #include "job_details_dlg.h"
 #include "unit_services.h"
 

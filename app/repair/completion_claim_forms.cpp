@@ -1,6 +1,6 @@
 #include "repair/completion_claim_forms.h"
 
-#include "repair/claim_form.h"
+#include "repair/claim/claim_form.h"
 
 namespace kestrova {
 

@@ -30,8 +30,8 @@
 
 #include "kplatform/sync.h"
 #include "repair/customer_library.h"
-#include "repair/manager_link.h"
-#include "repair/manager_spool.h"
+#include "repair/manager/manager_link.h"
+#include "repair/manager/manager_spool.h"
 #include "repair/repair_records.h"
 
 namespace kestrova {

@@ -16,7 +16,7 @@
 #include "manager_server.h"
 #include "manager_station.h"
 #include "repair/data_sources.h"
-#include "repair/manager_client.h"
+#include "repair/manager/manager_client.h"
 #include "test_support.h"
 
 namespace kestrova::station {

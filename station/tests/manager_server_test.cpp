@@ -22,7 +22,7 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"
-#include "repair/manager_client.h"
+#include "repair/manager/manager_client.h"
 #include "manager_server.h"
 #include "manager_station.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include "fakes.h"
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"
-#include "repair/manager_client.h"
+#include "repair/manager/manager_client.h"
 
 namespace kestrova::station {
 

@@ -18,7 +18,7 @@
 
 #include "ktest/postgres_server.h"
 #include "repair/data_sources.h"
-#include "repair/exchange.h"
+#include "repair/exchange/exchange.h"
 #include "test_support.h"
 
 namespace kestrova::station {

@@ -27,9 +27,9 @@
 #include "ktest/temp_dir.h"
 #include "manager_station.h"
 #include "repair/data_sources.h"
-#include "repair/exchange.h"
-#include "repair/manager_client.h"
-#include "repair/manager_record.h"
+#include "repair/exchange/exchange.h"
+#include "repair/manager/manager_client.h"
+#include "repair/manager/manager_record.h"
 #include "test_support.h"
 
 namespace kestrova::station {

@@ -14,10 +14,10 @@
 #include "ktest/temp_dir.h"
 #include "kui/testkit/app_environment.h"
 #include "qt_print_device.h"
-#include "repair/claim_form.h"
-#include "repair/claim_printer_output.h"
-#include "repair/printer_setup.h"
-#include "repair/report_print.h"
+#include "repair/claim/claim_form.h"
+#include "repair/claim/claim_printer_output.h"
+#include "repair/printing/printer_setup.h"
+#include "repair/printing/report_print.h"
 
 namespace kestrova {
 namespace {

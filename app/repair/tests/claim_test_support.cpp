@@ -1,6 +1,6 @@
 #include "claim_test_support.h"
 
-#include "repair/claim_form.h"
+#include "repair/claim/claim_form.h"
 
 namespace kestrova::testing {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "repair/manager_record.h"
+#include "repair/manager/manager_record.h"
 #include "test_support.h"
 
 namespace kestrova {

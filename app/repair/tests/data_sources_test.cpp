@@ -11,7 +11,7 @@
 #include "fakes.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "repair/manager_record.h"
+#include "repair/manager/manager_record.h"
 #include "test_support.h"
 
 namespace kestrova {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "repair/print_device.h"
+#include "repair/printing/print_device.h"
 
 namespace kestrova::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "repair/manager_link.h"
-#include "repair/manager_spool.h"
+#include "repair/manager/manager_link.h"
+#include "repair/manager/manager_spool.h"
 
 namespace kestrova::testing {
 

@@ -1,0 +1,172 @@
+// Placing claim-form text into lines of characters.
+#include "repair/claim/claim_text_layout.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrova {
+namespace {
+
+// t(): the whole part of a non-negative dimension.
+int Whole(double value) { return static_cast<int>(value); }
+
+}  // namespace
+
+void ClaimTextLayout::Start(int width, bool to_printer) {
+  page_ = std::make_unique<ClaimTextArea>();
+  page_->left = 0;
+  page_->right = width - 1;
+  page_->to_printer = to_printer;
+  current_ = page_.get();
+  x_ = y_ = 0;
+}
+
+void ClaimTextLayout::EndAreas() {
+  page_.reset();
+  current_ = nullptr;
+}
+
+void ClaimTextLayout::Put(int column, int line, std::string_view word) {
+  if (column < 0 || line < 0) return;
+  if (lines_.size() <= static_cast<size_t>(line)) lines_.resize(static_cast<size_t>(line) + 1);
+  std::string& text = lines_[static_cast<size_t>(line)];
+  size_t end = static_cast<size_t>(column) + word.size();
+  if (text.size() < end) text.resize(end, ' ');
+  text.replace(static_cast<size_t>(column), word.size(), word);
+}
+
+void ClaimTextLayout::Text(std::string_view text) {
+  if (text.empty() || current_ == nullptr) return;
+  int start_column = x_;
+  bool first_word = true;
+  for (;;) {
+    size_t crlf = text.find("\r\n");
+    size_t marks = text.find("++++");
+    size_t cut = std::min(crlf, marks);
+    Place(text.substr(0, cut), &start_column, &first_word);
+    if (cut == std::string_view::npos) return;
+    text.remove_prefix(cut + (cut == crlf ? 2 : 4));
+    ++y_;
+    x_ = start_column;
+  }
+}
+
+void ClaimTextLayout::Place(std::string_view piece, int* start_column, bool* first_word) {
+  FlowWords(piece, current_->left, current_->right, &x_, *this, start_column, first_word);
+}
+
+size_t ClaimTextLayout::Fits(int x, int right, std::string_view word) {
+  const int room = right - x + 1;
+  return room <= 0 ? 0 : std::min(word.size(), static_cast<size_t>(room));
+}
+
+void ClaimTextLayout::Break() {
+  if (current_ == nullptr) return;
+  x_ = current_->left;
+  y_ += 1;
+}
+
+void ClaimTextLayout::Paragraph() {
+  if (current_ == nullptr) return;
+  x_ = current_->left;
+  y_ += 2;
+}
+
+void ClaimTextLayout::Rule() {
+  if (current_ == nullptr) return;
+  x_ = current_->left;
+  y_ += 1;
+  int length = current_->right - current_->left + 1;
+  if (length > 0) Text(std::string(static_cast<size_t>(length), '-'));
+}
+
+void ClaimTextLayout::TableStart(int border, int gutter) {
+  if (current_ == nullptr) return;
+  ClaimTextArea& a = *current_;
+  if (x_ != a.left) {
+    x_ = a.left;
+    ++y_;
+  }
+  a.table_left = a.left;
+  a.table_top = y_;
+  a.border = border > 0 ? 1 : 0;
+  a.gutter = gutter;
+  a.row_top = a.table_top + Whole(a.border + a.gutter + 0.5);
+  a.row_bottom = 0;
+  a.stops.clear();
+  a.rows = 0;
+  a.previous_row_right = -1;
+  a.column_offset = 0;
+}
+
+void ClaimTextLayout::CellStart(int width, const ColumnWarning& warn) {
+  if (current_ == nullptr) return;
+  ClaimTextArea& table = *current_;
+  int cell_left = table.table_left + table.column_offset;
+  int cell_right = cell_left + width - 1;
+  if (cell_right > table.right && warn) warn(width, table.right - cell_left);
+  auto cell = std::make_unique<ClaimTextArea>();
+  int inset = Whole(table.gutter + table.border);
+  cell->left = cell_left + inset;
+  cell->right = cell_right - inset;
+  cell->to_printer = table.to_printer;
+  cell->outer = &table;
+  table.column_offset += table.border != 0 ? width - 1 : width;
+  table.stops.push_back(cell_right);
+  x_ = cell->left;
+  y_ = table.row_top;
+  table.inner = std::move(cell);
+  current_ = table.inner.get();
+}
+
+void ClaimTextLayout::CellEnd() {
+  if (current_ == nullptr || current_->outer == nullptr) return;
+  ClaimTextArea* table = current_->outer;
+  int bottom = x_ == current_->left ? y_ - 1 : y_;
+  table->row_bottom = std::max(table->row_bottom, bottom);
+  table->inner.reset();
+  current_ = table;
+}
+
+// The frame of a finished row, drawn with "-", "+" and "|"; neighbouring
+// cells share their frame column.
+void ClaimTextLayout::RowEnd() {
+  if (current_ == nullptr) return;
+  ClaimTextArea& a = *current_;
+  const double b = a.border, g = a.gutter;
+  if (b > 0 && !a.stops.empty()) {
+    a.stops.insert(a.stops.begin(), a.table_left);
+    const int c = a.stops.front(), d = a.stops.back();
+    auto dashes = [&](int from, int to, int line) {
+      for (int col = from; col <= to; ++col) Put(col, line, "-");
+    };
+    if (a.rows == 0) {
+      dashes(c, d, a.table_top);
+    } else if (d > a.previous_row_right) {
+      dashes(a.previous_row_right + 1, d, a.row_top - Whole(g + b + 0.5));
+    }
+    const int bottom_line = a.row_bottom + Whole(g + 0.5) + 1;
+    dashes(c, d, bottom_line);
+    for (int stop : a.stops) {
+      Put(stop, bottom_line, "+");
+      Put(stop, a.row_top - Whole(b + g + 0.5), "+");
+      for (int line = a.row_top - Whole(g + 0.5); line <= a.row_bottom + Whole(g + 0.5); ++line) {
+        Put(stop, line, "|");
+      }
+    }
+  }
+  a.rows += 1;
+  a.row_top = a.row_bottom + Whole(2 * g + b + 0.5) + 1;
+  a.column_offset = 0;
+  if (!a.stops.empty()) a.previous_row_right = a.stops.back();
+  a.stops.clear();
+}
+
+void ClaimTextLayout::TableEnd() {
+  if (current_ == nullptr) return;
+  ClaimTextArea& a = *current_;
+  x_ = a.left;
+  y_ = a.row_bottom + Whole(a.gutter + a.border + 0.5) + 1;
+}
+
+}  // namespace kestrova

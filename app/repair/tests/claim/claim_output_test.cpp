@@ -1,0 +1,299 @@
+// Rendering claim forms into text files: word wrapping, line ends in
+// values, framed tables, appending, loops, items and prompts, and the
+// failures of the output targets.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "claim_test_support.h"
+#include "kplatform/clock.h"
+#include "kplatform/locks.h"
+#include "repair/claim/claim_form.h"
+
+namespace kestrova {
+namespace {
+
+using testing::ClaimRun;
+using testing::ClaimUnit;
+
+// Renders `body` after a "<file" of `width` into out.txt; returns the file's
+// bytes ("<missing>" when nothing was written).
+class TextForm : public ::testing::Test {
+ protected:
+  std::string Render(const std::string& body, int width = 80, const std::string& head = "") {
+    std::string text = head.empty() ? "" : "<head>" + head + "</head>";
+    text += "<body><file name=\"" + out_ + "\" width=" + std::to_string(width) + ">" + body +
+            "</body>";
+    run_ = testing::Print(testing::WriteTemplate(dir_, text), unit_);
+    if (!std::filesystem::exists(out_)) return "<missing>";
+    return ktest::ReadFile(out_);
+  }
+
+  ktest::TempDir dir_;
+  std::string out_ = dir_.Join("out.txt");
+  DatalogRecord unit_ = ClaimUnit();
+  ClaimRun run_;
+};
+
+TEST_F(TextForm, PlacesWordsWithinTheWidth) {
+  struct Case {
+    const char* why;
+    std::string body;
+    int width;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"wrap at width 20", "The quick brown fox jumps over the lazy dog", 20,
+       "The quick brown fox\r\njumps over the lazy\r\ndog\r\n"},
+      {"a 30-character word cut at 20", "abcdefghijklmnopqrstuvwxyz0123", 20,
+       "abcdefghijklmnopqrst\r\nuvwxyz0123\r\n"},
+      {"a cut word after text", "ab abcdefghijklmnopqrstuvwxyz", 10,
+       "ab\r\nabcdefghij\r\nklmnopqrst\r\nuvwxyz\r\n"},
+      {"a value with line ends continues under its first character",
+       "Name: %ADDRESS% end", 80, "Name: 1 High St\r\n      Town\r\n      Leeds end\r\n"},
+      {"line breaks, paragraphs and rules", "a<br>b<p>c<hr>d", 5,
+       "a\r\nb\r\n\r\nc\r\n-----\r\nd\r\n"},
+      {"leading blanks dropped at the left edge only", "a<br> b c", 80, "a\r\nb c\r\n"},
+      {"styles, fonts and page breaks print nothing", "<b>a</b><font type=large><pagebreak>b",
+       80, "ab\r\n"},
+      {"an area without room places nothing", "abc<hr>def", 0, "<missing>"},
+  };
+  unit_.job->address = "1 High St\r\nTown++++Leeds";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    EXPECT_EQ(Render(c.body, c.width), c.want);
+    EXPECT_EQ(run_.result, 1);
+    EXPECT_TRUE(run_.boxes.empty()) << run_.first_text();
+  }
+}
+
+TEST_F(TextForm, DrawsTableFrames) {
+  struct Case {
+    const char* why;
+    std::string body;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"border 1, gutter 2, one cell of width 10",
+       "<table border=1 cellgutter=2><tr><td width=10>abcd</td></tr></table>after",
+       "+--------+\r\n"
+       "|        |\r\n"
+       "|        |\r\n"
+       "|  abcd  |\r\n"
+       "|        |\r\n"
+       "|        |\r\n"
+       "+--------+\r\n"
+       "after\r\n"},
+      {"a row of empty cells encloses no line",
+       "<table cellgutter=0><tr><td width=4></td><td width=4></td></tr></table>",
+       "+--+--+\r\n+--+--+\r\n"},
+      {"no border: cells side by side",
+       "<table border=0 cellgutter=1><tr><td width=5>ab</td><td width=5>cd</td></tr></table>x",
+       "\r\n ab   cd\r\n\r\nx\r\n"},
+      {"text in a cell wraps in the cell",
+       "<table cellgutter=0><tr><td width=5>ab cd</td></tr></table>",
+       "+---+\r\n|ab |\r\n|cd |\r\n+---+\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    EXPECT_EQ(Render(c.body), c.want);
+    EXPECT_EQ(run_.result, 1);
+  }
+}
+
+// Neighbouring cells share a frame column; a wider row below extends the
+// frame line above it.
+TEST_F(TextForm, RowsOfDifferentWidthsShareFrameColumns) {
+  std::string text = Render(
+      "<table><tr><td width=30>a</td><td width=40>b</td></tr>"
+      "<tr><td width=80>c</td></tr></table>");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "+" + std::string(28, '-') + "+" + std::string(38, '-') + "+");
+  EXPECT_EQ(lines[3].substr(0, 33), "|  a" + std::string(25, ' ') + "|  b");
+  EXPECT_EQ(lines[6], "+" + std::string(28, '-') + "+" + std::string(38, '-') + "+" +
+                          std::string(10, '-') + "+");
+  EXPECT_EQ(lines[9].substr(0, 4), "|  c");
+  EXPECT_EQ(lines[9].size(), 80u);
+  EXPECT_EQ(lines[12], "+" + std::string(78, '-') + "+");
+}
+
+TEST_F(TextForm, ColumnBeyondTheAreaWarnsAndGoesOn) {
+  std::string text = Render("<table cellgutter=0><tr><td width=8>x</td></tr></table>", 5);
+  EXPECT_EQ(run_.result, 1);
+  ASSERT_EQ(run_.boxes.size(), 1u);
+  EXPECT_EQ(run_.boxes[0].text.substr(0, run_.boxes[0].text.find(" (")),
+            "Column does not fit within current text area on line 1\n\n"
+            "Requested width = 8; Width available = 4");
+  EXPECT_EQ(text, "+------+\r\n|x     |\r\n+------+\r\n");
+}
+
+TEST_F(TextForm, LoopsWalkTheirOwnSections) {
+  struct Case {
+    const char* why;
+    std::string head;
+    std::string body;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"two loops in sequence", "",
+       "<loop name=\"Parts\">[$Parts:ID$]</loop><loop name=\"Parts\">($Parts:ID$)</loop>",
+       "[P1][P2](P1)(P2)\r\n"},
+      {"nested loops", "",
+       "<loop name=\"Fault\">{$Fault:*$<loop name=\"Sub\">($Sub:1$)</loop>}</loop>",
+       "{AB2C(s1)(s2)}\r\n"},
+      {"a loop inside a skipped loop", "<optional fields=$Empty$>",
+       "<loop name=\"Empty\">X<loop name=\"Parts\">Y</loop>Z</loop>"
+       "<loop name=\"Parts\">$Parts:ID$</loop>",
+       "P1P2\r\n"},
+      {"a reference before and after a loop", "",
+       "$Parts:ID$<loop name=\"Parts\"></loop>$Parts:ID$", "P1P2\r\n"},
+      {"loops over several lines", "",
+       "<loop\nname=\"Parts\">\n$Parts:ID$<br>\n</loop>end", "P1\r\nP2\r\nend\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    EXPECT_EQ(Render(c.body, 80, c.head), c.want);
+    EXPECT_EQ(run_.result, 1);
+    EXPECT_TRUE(run_.boxes.empty()) << run_.first_text();
+  }
+}
+
+TEST_F(TextForm, TwoFileTagsAppend) {
+  ktest::WriteFile(out_, "old\r\n");
+  std::string body = "one<file name=\"" + out_ + "\">two";
+  EXPECT_EQ(Render(body), "old\r\none\r\ntwo\r\n");
+  EXPECT_EQ(run_.result, 1);
+}
+
+TEST_F(TextForm, AFailedPassWritesNothing) {
+  EXPECT_EQ(Render("text $Nope:ID$ more"), "<missing>");
+  EXPECT_EQ(run_.result, 0);
+  EXPECT_EQ(run_.boxes.size(), 1u);
+}
+
+TEST_F(TextForm, ItemsAndPromptsComeFromTheHooks) {
+  std::vector<ClaimFormItemDef> seen;
+  SetClaimFormHooks(ClaimFormHooks{
+      [](const std::string& prompt) { return "answer to " + prompt; },
+      [&](std::vector<ClaimFormItemDef>& items, std::vector<std::string>* names,
+          std::vector<std::string>* values) {
+        seen = items;
+        *names = {"Courier", "Box"};
+        *values = {"UPS", "yes"};
+        return true;
+      },
+      nullptr, nullptr});
+  std::string head =
+      "<itemconfig><itemdef name=\"Courier\" type=combo value=\"A\",\"a\" value=\"B\",\"b\" "
+      "initfield=%NAME% disable=1,\"Box\"><separator><itemdef name=\"Box\" type=check mandatory "
+      "output=\"Y\",\"N\" lines=2 initindex=1></itemconfig>";
+  EXPECT_EQ(Render("<item name=\"courier\">-<item name=\"BOX\">-<item name=\"none\">-"
+                   "<prompt text=\"Q\">",
+                   80, head),
+            "UPS-yes--answer to Q\r\n");
+  SetClaimFormHooks({});
+  EXPECT_EQ(run_.result, 1);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].kind, 2);
+  EXPECT_EQ(seen[0].initial_text, "J. Smith");
+  ASSERT_EQ(seen[0].choices.size(), 2u);
+  EXPECT_EQ(seen[0].choices[1], (std::pair<std::string, std::string>{"B", "b"}));
+  EXPECT_EQ(seen[0].disable_rules.at(0), (std::pair<int, std::string>{1, "Box"}));
+  EXPECT_EQ(seen[1].kind, 4);
+  EXPECT_TRUE(seen[2].mandatory);
+  EXPECT_EQ(seen[2].ticked_output, "Y");
+  EXPECT_EQ(seen[2].lines, 2);
+  EXPECT_EQ(seen[2].initial_index, 1);
+}
+
+TEST_F(TextForm, RenderFailuresStopTheForm) {
+  struct Case {
+    const char* why;
+    std::string head;
+    std::string body;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"the item dialog is cancelled", "<itemconfig><itemdef name=\"a\" type=edit></itemconfig>",
+       "x", "Dialog cancelled - Warranty Claim Form output aborted"},
+      {"an item initialised from a section",
+       "<itemconfig><itemdef name=\"a\"\ninitfield=$Parts:ID$></itemconfig>", "x",
+       "Only Global and Info Settings fields may be used to initialise an item\n\nLine 2"},
+      {"a file tag without name and no name given", "", "<file>x",
+       "Filename must be entered.\r\n\r\nAborting warranty form output"},
+      {"printer output without a printer", "", "<printer>x",
+       "Warranty claim form output aborted"},
+      {"a syntax error prints nothing", "", "text\n<x>", "Parse error:\n\nsyntax error - line 2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    EXPECT_EQ(Render(c.body, 80, c.head), "<missing>");
+    EXPECT_EQ(run_.result, 0);
+    ASSERT_EQ(run_.boxes.size(), 1u);
+    EXPECT_EQ(run_.boxes[0].text.substr(0, run_.boxes[0].text.rfind(" (")), c.want);
+  }
+}
+
+TEST(PrintClaimForm, DefaultOutputIsThePrinter) {
+  ktest::TempDir dir;
+  std::string path = testing::WriteTemplate(dir, "<body>text</body>");
+  ClaimRun run = testing::Print(path, ClaimUnit());
+  EXPECT_EQ(run.result, 0);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, "Warranty claim form output aborted (" + path + ")");
+}
+
+TEST(PrintClaimForm, FileWithoutNameAsksAndWritesAnew) {
+  ktest::TempDir dir;
+  std::string out = dir.Write("chosen.txt", "old\r\n");
+  int asked = 0;
+  SetClaimFormHooks(ClaimFormHooks{nullptr, nullptr, [&] {
+                                     ++asked;
+                                     return std::optional(out);
+                                   }});
+  ClaimRun run = testing::Print(
+      testing::WriteTemplate(dir, "<body><file>one<file>two</body>"), ClaimUnit());
+  SetClaimFormHooks({});
+  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(asked, 2) << "asked at each tag";
+  EXPECT_EQ(ktest::ReadFile(out), "two\r\n");
+}
+
+// Another writer holds the file: ten attempts a second apart, then 29007
+// naming the output file.
+TEST(PrintClaimForm, AppendingWaitsForAnotherWriterThenFails) {
+  ktest::TempDir dir;
+  std::string out = dir.Write("held.txt", "");
+  int held = ::open(out.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(kplatform::LockRange(held, 0, INT64_MAX, kplatform::LockMode::kExclusive),
+            kplatform::LockResult::kLocked);
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped(&clock);
+  kplatform::TimePoint start = clock.Now();
+  std::string path =
+      testing::WriteTemplate(dir, "<body><file name=\"" + out + "\">text</body>");
+  ClaimRun run = testing::Print(path, ClaimUnit());
+  ::close(held);
+  EXPECT_EQ(run.result, 0);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text,
+            "Problem writing Warranty Claim Form to output file (" + out + ")");
+  EXPECT_EQ(clock.Now() - start, std::chrono::seconds(9));
+  EXPECT_EQ(ktest::ReadFile(out), "");
+}
+
+}  // namespace
+}  // namespace kestrova
