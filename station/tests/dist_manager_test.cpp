@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/bridge/message_box.h"
-#include "fakes.h"
+#include "repair/tests/fakes.h"
 #include "ktest/free_port.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -17,7 +17,7 @@
 #include "manager_station.h"
 #include "repair/data_sources.h"
 #include "repair/manager/manager_client.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova::station {
 namespace {

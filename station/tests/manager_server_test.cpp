@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/bridge/message_box.h"
-#include "fakes.h"
+#include "repair/tests/fakes.h"
 #include "ktest/eventually.h"
 #include "ktest/free_port.h"
 #include "ktest/scoped_env.h"
@@ -25,7 +25,7 @@
 #include "repair/manager/manager_client.h"
 #include "manager_server.h"
 #include "manager_station.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova::station {
 namespace {

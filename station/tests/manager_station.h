@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/bridge/message_box.h"
-#include "fakes.h"
+#include "repair/tests/fakes.h"
 #include "ktest/temp_dir.h"
 #include "repair/data_sources.h"
 #include "repair/manager/manager_client.h"

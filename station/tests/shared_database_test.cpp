@@ -19,7 +19,7 @@
 #include "ktest/postgres_server.h"
 #include "repair/data_sources.h"
 #include "repair/exchange/exchange.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova::station {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
-#include "fake_manager.h"
-#include "fakes.h"
+#include "repair/tests/fake_manager.h"
+#include "repair/tests/fakes.h"
 #include "ktest/free_port.h"
 #include "ktest/postgres_server.h"
 #include "ktest/scoped_env.h"
@@ -30,7 +30,7 @@
 #include "repair/exchange/exchange.h"
 #include "repair/manager/manager_client.h"
 #include "repair/manager/manager_record.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova::station {
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "auto_results_page.h"
+#include "gui/results/auto_results_page.h"
 #include "cdlib.h"
-#include "completed_phone_dlg.h"
+#include "gui/unit/completed_phone_dlg.h"
 #include "core/config/config.h"
 #include "core/config/config_dirs.h"
 #include "core/run/current_script.h"
@@ -34,10 +34,10 @@
 #include "core/config/settings.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/connection/testset_session.h"
-#include "details_model.h"
-#include "details_page.h"
+#include "gui/results/details_model.h"
+#include "gui/results/details_page.h"
 #include "e2e_head_process.h"
-#include "gui_fixture.h"
+#include "gui/tests/gui_fixture.h"
 #include "kplatform/registry.h"
 #include "ktest/clock_ticker.h"
 #include "ktest/command_output.h"
@@ -45,15 +45,15 @@
 #include "ktest/scoped_env.h"
 #include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
-#include "main_dlg.h"
-#include "manager_backlog_dlg.h"
+#include "gui/main/main_dlg.h"
+#include "gui/repair/manager_backlog_dlg.h"
 #include "manager_server.h"
 #include "repair/claim/claim_form_config.h"
 #include "repair/printing/printer_setup.h"
 #include "repair/repair_config.h"
-#include "repair_entry_dlgs.h"
-#include "repair_hooks.h"
-#include "repair_tree_ctrl.h"
+#include "gui/repair/repair_entry_dlgs.h"
+#include "gui/repair/repair_hooks.h"
+#include "gui/repair/repair_tree_ctrl.h"
 
 namespace kestrova::station {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "about_splash.h"
+#include "gui/main/about_splash.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "kestrova_app.h"
-#include "main_dlg.h"
+#include "gui/main/kestrova_app.h"
+#include "gui/main/main_dlg.h"
 #include "core/testkit/sim_test_set.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kui/test_mode.h"
-#include "testset_link.h"
+#include "gui/main/testset_link.h"
 
 namespace kestrova::testing {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "claim_test_support.h"
+#include "repair/tests/claim_test_support.h"
 #include "core/config/settings.h"
 #include "repair/claim/claim_form.h"
 #include "repair/unit_completion.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

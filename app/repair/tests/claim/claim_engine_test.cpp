@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "claim_test_support.h"
+#include "repair/tests/claim_test_support.h"
 #include "core/bridge/message_box.h"
 #include "core/config/settings.h"
 #include "repair/claim/claim_fields.h"
 #include "repair/claim/claim_form.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "claim_test_support.h"
+#include "repair/tests/claim_test_support.h"
 #include "kplatform/clock.h"
 #include "kplatform/locks.h"
 #include "repair/claim/claim_form.h"

@@ -9,7 +9,7 @@
 
 #include "ktest/postgres_server.h"
 #include "repair/exchange/exchange.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

@@ -18,7 +18,7 @@
 #include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
 #include "repair/exchange/exchange.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/bridge/message_box_recorder.h"
 #include "core/config/settings.h"
 #include "core/bridge/ui_bridge.h"
-#include "fake_manager.h"
-#include "fakes.h"
+#include "repair/tests/fake_manager.h"
+#include "repair/tests/fakes.h"
 #include "kplatform/clock.h"
 #include "kplatform/registry.h"
 #include "ktest/eventually.h"
@@ -29,7 +29,7 @@
 #include "repair/manager/manager_record.h"
 #include "repair/manager/manager_replies.h"
 #include "repair/manager/manager_spool.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "authoring/steps/step_id.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 #include "cdlib.h"
 
 namespace kestrova {

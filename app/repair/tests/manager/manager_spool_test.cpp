@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/bridge/message_box_recorder.h"
-#include "fakes.h"
+#include "repair/tests/fakes.h"
 #include "kplatform/clock.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "repair/manager/manager_record.h"
-#include "test_support.h"
+#include "repair/tests/test_support.h"
 
 namespace kestrova {
 namespace {

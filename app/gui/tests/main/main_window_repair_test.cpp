@@ -1,0 +1,339 @@
+// The main window over the repair configuration: loaded with the start-up
+// tasks, reloaded by its command (which a history fetch refuses), and the
+// unit's maker and type looked up again.
+#include <QListWidget>
+#include <filesystem>
+#include <thread>
+
+#include "gui/results/auto_results_page.h"
+#include "cdlib.h"
+#include "gui/unit/completed_phone_dlg.h"
+#include "core/config/config_dirs.h"
+#include "core/run/current_script.h"
+#include "core/results/results_store.h"
+#include "core/connection/testset_session.h"
+#include "core/unit/current_unit.h"
+#include "core/config/run_services.h"
+#include "core/config/settings.h"
+#include "gui/tests/gui_fixture.h"
+#include "kplatform/sync.h"
+#include "ktest/temp_dir.h"
+#include "gui/main/main_dlg.h"
+#include "gui/unit/manufacturer_select_dlg.h"
+#include "repair/repair_config.h"
+#include "core/testkit/sim_test_set.h"
+#include "gui/repair/repair_hooks.h"
+#include "gui/main/main_dlg_repair.h"
+#include "gui/repair/repair_tree_ctrl.h"
+
+namespace kestrova {
+namespace {
+
+class RepairConfigWindow : public testing::MainWindowTest {
+ protected:
+  RepairConfigWindow() {
+    saved_hooks_ = RunHooks();
+    std::filesystem::create_directories(config_.Join("English/Custom"));
+    WriteImeiRef("490154 Telvaro T-200 Classic\r\n");
+    cfg::Configdir = config_.path();
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RepairConfigWindow() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+  }
+  void WriteImeiRef(const std::string& text) {
+    std::filesystem::create_directories(config_.Join("English/Standard"));
+    config_.Write("English/Standard/Imei.Ref", text);
+  }
+
+  ktest::TempDir config_;
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+constexpr char kImei[] = "490154203237518";
+
+TEST_F(RepairConfigWindow, ReloadLooksTheUnitUpAgain) {
+  dlg_ = StartWindow();
+  EXPECT_TRUE(TheRepairConfig().loaded) << "a start-up task";
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-200 Classic)");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+
+  WriteImeiRef("490154 Mobrik M5 GPRS\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Mobrik");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Mobrik (M5 GPRS)");
+
+  WriteImeiRef("111111 Other O\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "") << "a TAC no longer listed";
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(RepairConfigWindow, ReloadIsRefusedWhileAHistoryIsFetched) {
+  dlg_ = StartWindow();
+  kplatform::Event release(true, false);
+  RunHooks().fetch_history = [&](const std::string&) -> void* {
+    (void)kplatform::WaitForSingle(release, 5000);
+    return nullptr;
+  };
+  ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() != 0; }, 5000));
+  WriteImeiRef("490154 Mobrik M5 GPRS\r\n");
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  dlg_->OnReloadRepairConfig();
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  release.Set();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+  dlg_->OnReloadRepairConfig();
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Mobrik");
+}
+
+// The bundled configuration and the bundled sample script: the handset the
+// run registers gets its maker and type from the bundled Imei.Ref, asked
+// for on the run thread, through the bridge when the TAC is shared.
+class RegisteredHandset : public testing::MainWindowTest {
+ protected:
+  RegisteredHandset() {
+    saved_hooks_ = RunHooks();
+    InstallTestSetSession();
+    cfg::Configdir = std::string(KESTROVA_DIST_DIR) + "/Config";
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RegisteredHandset() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    TestRuns().DeleteAllRuns(nullptr, false);
+    FreeCurrentScript();
+  }
+  void RunSampleWithTac(const char* tac) {
+    dlg_ = StartWindowOn(nullptr);
+    ASSERT_EQ(IsTestSetOpen(), 1);
+    ASSERT_EQ(SetSimulationTAC(tac, 0, "20323751"), 15);
+    ASSERT_EQ(LoadScriptFile(std::string(KESTROVA_DIST_DIR) + "/Scripts/GSM 900 Quick Test.seq"),
+              1);
+    dlg_->SetScriptName(g_scriptPath.c_str());
+    dlg_->OnRunScript();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->auto_results_page().GetRowCount() == 1; },
+                                5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->run_control().RunActive() &&
+                                             dlg_->run_control().idle_event().IsSet(); },
+                                5000));
+  }
+
+  testing::SimulatedTestSet sim_{testing::SimulatedTestSet::Time::kTicking};
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+TEST_F(RegisteredHandset, GetsMakerAndTypeFromTheBundledImeiRef) {
+  ASSERT_NO_FATAL_FAILURE(RunSampleWithTac("490154"));
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  EXPECT_EQ(TheCurrentUnit().type(), "T-200 Classic");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-200 Classic)");
+}
+
+TEST_F(RegisteredHandset, ASharedTacIsChosenOnTheWindowThread) {
+  std::thread::id dialog_thread;
+  QStringList lines;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    dialog_thread = std::this_thread::get_id();
+    auto* list = d.GetDlgItemAs<QListWidget>(IDC_MANUFACTURER_LIST);
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    list->setCurrentRow(1);
+    d.OnCommand(kui::IDOK);
+  });
+  ASSERT_NO_FATAL_FAILURE(RunSampleWithTac("353456"));
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_MANUFACTURER_SELECT);
+  EXPECT_EQ(dialog_thread, std::this_thread::get_id());
+  EXPECT_EQ(lines, QStringList({"Mobrik (M7 Dual Band)", "Telvaro (T-700 Dual Band)"}));
+  EXPECT_EQ(TheCurrentUnit().manufacturer(), "Telvaro");
+  EXPECT_EQ(dlg_->GetDlgItemText(IDC_MOBILE_TYPE), "Telvaro (T-700 Dual Band)");
+}
+
+
+// The repair tree of the main window over the bundled configuration.
+class RepairTreeWindow : public testing::MainWindowTest {
+ protected:
+  RepairTreeWindow() {
+    saved_hooks_ = RunHooks();
+    cfg::Configdir = std::string(KESTROVA_DIST_DIR) + "/Config";
+    cfg::LocalCodes = 0;
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+  }
+  ~RepairTreeWindow() override {
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    cfg::LocalCodes = 0;
+  }
+  void StartWithUnit() {
+    dlg_ = StartWindow();
+    ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->run_control().HistoryBusy() == 0; }, 5000));
+  }
+  CRepairTreeCtrl& Tree() { return dlg_->repair_tree(); }
+  QTreeWidgetItem* Root() { return Tree().topLevelItem(0); }
+  // An option of the first section's menu: "No power".
+  void EnterNoPower() {
+    ASSERT_TRUE(Tree().OpenMenu(Root()->child(0)).has_value());
+    Tree().OnMenuCommand(kFirstOptionCommand);
+  }
+
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+// Issue 34: a unit's tree always has its root, so counting the widget's
+// top-level items found repair data on every unit; only entered codes and
+// parts count.
+TEST_F(RepairTreeWindow, Issue34_OnlyEnteredItemsAreRepairData) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_EQ(Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(Root()->text(0).toStdString(),
+            "IMEI: " + TheCurrentUnit().imei_text() + " (Warranty Codes)");
+  EXPECT_FALSE(dlg_->RepairDataPresent());
+  EXPECT_FALSE(dlg_->CurrentInputs().repair_data);
+  EXPECT_TRUE(dlg_->AskExitQuestion(false)) << "nothing to lose";
+  EXPECT_TRUE(ui_.boxes().empty());
+  // The command states follow the unit once its queued updates are served.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled(); }, 5000));
+
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  EXPECT_EQ(Root()->child(0)->child(0)->text(0), "No power");
+  EXPECT_TRUE(dlg_->RepairDataPresent());
+  EXPECT_FALSE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled())
+      << "the command states follow the entry";
+}
+
+TEST_F(RepairTreeWindow, TheRootMenuClearsThroughTheWindowAndReloadKeepsTheMode) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  ASSERT_TRUE(Tree().OpenMenu(Root()).has_value());
+  Tree().OnMenuCommand(ID_CLEAR_ALL_DATA);
+  EXPECT_EQ(Tree().data_item_count(), 0);
+  EXPECT_TRUE(dlg_->MenuAction(ID_RELOAD_REPAIR_CONFIG)->isEnabled());
+
+  ASSERT_TRUE(Tree().OpenMenu(Root()).has_value());
+  Tree().OnMenuCommand(ID_USE_NON_WARRANTY_CODES);
+  const QString local = Root()->text(0);
+  EXPECT_TRUE(local.endsWith("(Non-Warranty Codes)")) << local.toStdString();
+  const int sections = Root()->childCount();
+
+  // The configuration is freed and read again under the tree.
+  dlg_->OnMenuCommand(ID_RELOAD_REPAIR_CONFIG);
+  ASSERT_EQ(Tree().topLevelItemCount(), 1);
+  EXPECT_EQ(Root()->text(0), local) << "the mode stays";
+  EXPECT_EQ(Root()->childCount(), sections);
+  ASSERT_TRUE(Tree().OpenMenu(Root()->child(0)).has_value());
+  EXPECT_EQ(Tree().OpenMenu(Root()->child(0))->resource_id, 130);
+}
+
+TEST_F(RepairTreeWindow, ClearingTheUnitEmptiesTheTree) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  ui_.AnswerBoxes({kui::IDYES});
+  dlg_->ClearUnit();
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+  EXPECT_EQ(Tree().data_item_count(), 0);
+  EXPECT_FALSE(dlg_->RepairDataPresent());
+}
+
+
+TEST_F(RepairTreeWindow, DoneCompletesTheUnitAndClearsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  std::vector<DatalogRecord> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    DatalogRecord copy;
+    copy.imei = unit.imei;
+    copy.status_code = unit.status_code;
+    copy.repair = unit.repair;
+    logged.push_back(std::move(copy));
+  };
+  // Cancel leaves the unit as it was.
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); });
+  QTest::keyClick(dlg_.get(), Qt::Key_F4);
+  EXPECT_EQ(ui_.pending_dialog_scripts(), 0u) << "F4 opens the dialog";
+  EXPECT_FALSE(TheCurrentUnit().imei_text().empty());
+  EXPECT_EQ(Tree().data_item_count(), 1);
+
+  cfg::LogODBC = 1;
+  int dialog_id = 0;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    dialog_id = d.GetDialogId();
+    d.CheckDlgButton(IDC_COMPLETE_WARRANTY_FORM, 0);  // forms: the next test
+    d.OnCommand(kui::IDOK);  // the first status: Repaired/Passed, no pass needed here
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  cfg::LogODBC = 0;
+  EXPECT_EQ(dialog_id, 163);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].imei, "490154203237518");
+  EXPECT_EQ(logged[0].status_code, "P");
+  ASSERT_FALSE(logged[0].repair.empty());
+  EXPECT_EQ(logged[0].repair[0].name, "Fault Symptom");
+  EXPECT_EQ(logged[0].repair[0].entries.size(), 1u) << "the entered symptom";
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
+  EXPECT_EQ(Tree().topLevelItemCount(), 0);
+}
+
+
+// Issue 34: Done checks the unit's sample claim form. A station without its
+// company details cannot fill it: the check's message is shown and the unit
+// stays.
+TEST_F(RepairTreeWindow, Issue34_DoneChecksTheSampleClaimForm) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  ASSERT_NO_FATAL_FAILURE(EnterNoPower());
+  int logged = 0;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord&) { ++logged; };
+  bool ticked = false, open = false;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    ticked = d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM) != 0;
+    d.OnCommand(kui::IDOK);
+    open = d.IsRunning();
+    d.OnCommand(kui::IDCANCEL);
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  EXPECT_TRUE(ticked) << "the code set lists a form";
+  EXPECT_TRUE(open);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_NE(ui_.boxes()[0].text.indexOf("#NAME#"), -1) << ui_.boxes()[0].text.toStdString();
+  EXPECT_EQ(logged, 0);
+  EXPECT_FALSE(TheCurrentUnit().imei_text().empty());
+}
+
+TEST_F(RepairTreeWindow, TheDoneRequestCompletesWithoutADialog) {
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+  std::vector<std::string> logged;
+  dlg_->completion().services().log_unit_data = [&](const DatalogRecord& unit) {
+    logged.push_back(unit.status_code + " " + unit.status_text);
+  };
+  cfg::LogResultsFail = 1;
+  dlg_->CompleteUnit(0);  // no run at all: the fail settings
+  cfg::LogResultsFail = 0;
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(logged, std::vector<std::string>{"C Failed (No Repair)"});
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty());
+}
+
+}  // namespace
+}  // namespace kestrova

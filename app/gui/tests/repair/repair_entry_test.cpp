@@ -1,0 +1,365 @@
+// The repair entry dialogs and the repair tree control, offscreen: the
+// value dialogs that Escape cannot leave, Selection with Back, a typed code,
+// the parts list sorted and chosen from, and the control's menus, keys and
+// commands over a small code set.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "core/config/settings.h"
+#include "ktest/temp_dir.h"
+#include "gui/repair/repair_entry_dlgs.h"
+#include "gui/repair/repair_tree_ctrl.h"
+#include "gui/tests/unit_pages_fixture.h"
+
+namespace kestrova {
+namespace {
+
+class RepairEntryTest : public testing::UnitPagesTest {
+ protected:
+  RepairEntryTest() { cfg::PartEntry = 2; }
+  ~RepairEntryTest() override { cfg::PartEntry = 2; }
+
+  RepairCodeFile Codes(const std::string& text) {
+    RepairCodeFile file = ReadCodeDefinition(dir_.Write("codes.txt", "[OPTIONS]\n" + text));
+    EXPECT_EQ(boxes_.count(), 0u);
+    return file;
+  }
+  static QStringList Lines(QListWidget* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+  }
+
+  ktest::TempDir dir_;
+};
+
+TEST_F(RepairEntryTest, ValueDialogsKeepTheirValueUntilItIsValid) {
+  struct Case {
+    const char* why;
+    const char* code;
+    int dialog_id;
+    std::vector<const char*> tries;  // typed before each OK; the last one is taken
+    const char* value;
+    size_t refusals;  // boxes of refused entries
+  };
+  const Case kCases[] = {
+      {"NUMBER takes 7", "N = Count, $NUMBER$\n", IDD_ENTER_INTEGER_DATA, {"x", "7"}, "7", 1},
+      {"RANGE refuses 9 and takes 5", "R = Level, $RANGE,1,5$\n", IDD_ENTER_INTEGER, {"9", "5"},
+       "5", 1},
+      {"RANGE takes its low end", "R = Level, $RANGE,1,5$\n", IDD_ENTER_INTEGER, {"0", "1"}, "1",
+       1},
+      {"TEXT takes an empty text", "T = Note, $TEXT$\n", IDD_ENTER_TEXT, {""}, "", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RepairCodeFile file = Codes(std::string("[Main]\n") + c.code);
+    ASSERT_EQ(file.main_codes.size(), 1u);
+    int id = 0;
+    bool open_after_escape = false, only_ok = false;
+    std::vector<bool> open_after_ok;
+    ui_.Clear();
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      id = d.GetDialogId();
+      only_ok = d.GetDlgItem(kui::IDCANCEL) == nullptr && d.GetDlgItem(kui::IDOK) != nullptr;
+      QTest::keyClick(&d, Qt::Key_Escape);
+      d.OnCommand(kui::IDCANCEL);
+      open_after_escape = d.IsRunning();
+      const int edit = c.dialog_id == IDD_ENTER_TEXT          ? IDC_VALUE_TEXT
+                       : c.dialog_id == IDD_ENTER_INTEGER_DATA ? IDC_VALUE_INTEGER_DATA
+                                                               : IDC_VALUE_INTEGER;
+      EXPECT_EQ(d.GetDlgItemText(edit), c.dialog_id == IDD_ENTER_TEXT ? "" : "0");
+      for (const char* typed : c.tries) {
+        d.SetDlgItemText(edit, QString::fromUtf8(typed));
+        d.OnCommand(kui::IDOK);
+        open_after_ok.push_back(d.IsRunning());
+      }
+    });
+    std::string value = "untouched";
+    EXPECT_TRUE(EnterRepairValue(file.main_codes[0], &value, nullptr));
+    EXPECT_EQ(id, c.dialog_id);
+    EXPECT_TRUE(only_ok);
+    EXPECT_TRUE(open_after_escape);
+    EXPECT_EQ(value, c.value);
+    ASSERT_FALSE(open_after_ok.empty());
+    EXPECT_FALSE(open_after_ok.back());
+    for (size_t i = 0; i + 1 < open_after_ok.size(); ++i) EXPECT_TRUE(open_after_ok[i]) << i;
+    EXPECT_EQ(ui_.boxes().size(), c.refusals);
+  }
+}
+
+TEST_F(RepairEntryTest, ACodeWithoutValueAsksNothing) {
+  const RepairCodeFile file = Codes("[Main]\nP = Plain\n");
+  std::string value = "untouched";
+  EXPECT_FALSE(EnterRepairValue(file.main_codes[0], &value, nullptr));
+  EXPECT_EQ(value, "untouched");
+  EXPECT_TRUE(ui_.dialogs().empty());
+}
+
+TEST_F(RepairEntryTest, SelectionGoesDownAndBackAndNumbersTheLeaf) {
+  const RepairCodeFile file =
+      Codes("[Main]\nA = Display, SA\nB = No power\n[SA]\nX = Dim\nY = Cracked, $NUMBER$\n");
+  std::vector<std::string> asked;
+  const auto ask = [&](const RepairCodeDef& code) {
+    asked.push_back(code.code);
+    return std::string("3");
+  };
+  CSelectionDlg dlg(file, ask);
+  ui_.DriveDialog([&](kui::Dialog&) {
+    auto* list = dlg.GetDlgItemAs<QListWidget>(IDC_SELECTION_LIST);
+    EXPECT_EQ(Lines(list), (QStringList{"Display >>", "No power"}));
+    EXPECT_FALSE(dlg.IsControlEnabled(kui::IDOK)) << "no line chosen yet";
+    list->setCurrentRow(0);
+    EXPECT_TRUE(dlg.IsControlEnabled(kui::IDOK));
+    dlg.OnCommand(kui::IDOK);
+    EXPECT_EQ(Lines(list), (QStringList{"Dim", "Cracked"}));
+    EXPECT_FALSE(dlg.IsControlEnabled(kui::IDOK));
+    dlg.OnCommand(IDC_SELECTION_BACK);
+    EXPECT_EQ(Lines(list), (QStringList{"Display >>", "No power"}));
+    dlg.OnCommand(IDC_SELECTION_BACK);  // nothing to go back to
+    EXPECT_EQ(dlg.depth(), 0u);
+    dlg.Choose(0);
+    dlg.Choose(1);
+  });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(dlg.selection_text, "Display/Cracked: 3");
+  EXPECT_EQ(dlg.leaf, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Y"}));
+}
+
+TEST_F(RepairEntryTest, RepairDataMatchesTheTypedCodeOrStaysOpen) {
+  RepairIndexNode section;
+  section.name = "Symptom";
+  section.codes = Codes("[Main]\nAB = Both\nA = Display, SA\n[SA]\nB = Black\n1 = Cracked, "
+                        "$RANGE,1,5$\n");
+  std::vector<std::string> asked;
+  CRepairCodeDlg dlg(section, [&](const RepairCodeDef& code) {
+    asked.push_back(code.code);
+    return std::string("4");
+  });
+  bool open_after_miss = false;
+  QString label, kept;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    label = d.GetDlgItemText(IDC_CODE_TEXT);
+    d.SetDlgItemText(IDC_VALUE_TEXT, "A9");
+    d.OnCommand(kui::IDOK);
+    open_after_miss = d.IsRunning();
+    kept = d.GetDlgItemText(IDC_VALUE_TEXT);
+    d.SetDlgItemText(IDC_VALUE_TEXT, "A1");
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(label, "Enter Symptom:");
+  EXPECT_TRUE(open_after_miss);
+  EXPECT_EQ(kept, "A9");
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, "Cannot match against allowed values for Symptom");
+  EXPECT_EQ(dlg.leaf, 2);
+  EXPECT_EQ(dlg.path_text, "Display/Cracked: 4");
+  EXPECT_EQ(asked, (std::vector<std::string>{"1"}));
+}
+
+TEST_F(RepairEntryTest, PartsSelectionSortsAndStillReturnsTheListPosition) {
+  const std::vector<PartRecord> parts = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"},
+                                         {"P2", "M-2", "l-10", "1.00", "KEY", "Keys"},
+                                         {"P3", "M-3", "L-3", "5.00", "BAT", "Battery"}};
+  CPartsSelectDlg dlg(parts);
+  QString label;
+  std::vector<int> after_sort;
+  bool ok_when_cleared = true;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    label = d.GetDlgItemText(IDC_PART_ENTRY_LABEL);
+    auto* entry = d.GetDlgItemAs<QLineEdit>(IDC_PART_ENTRY);
+    EXPECT_FALSE(d.IsControlEnabled(kui::IDOK));
+    QTest::keyClicks(entry, "l-1");
+    EXPECT_EQ(entry->text(), "L-1") << "typed letters become capitals";
+    EXPECT_EQ(dlg.chosen(), std::optional<int>(0)) << "the first row whose key begins so";
+    EXPECT_TRUE(d.IsControlEnabled(kui::IDOK));
+    entry->clear();
+    ok_when_cleared = d.IsControlEnabled(kui::IDOK);
+    EXPECT_FALSE(dlg.chosen().has_value());
+    dlg.SortByColumn(3);  // Cost
+    after_sort = dlg.rows();
+    dlg.ClickRow(0);
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(label, "Enter Local Stockcode:");
+  EXPECT_FALSE(ok_when_cleared);
+  EXPECT_EQ(after_sort, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(dlg.position, 1) << "the part's place in the list, not its row";
+  EXPECT_EQ(dlg.part_text, "P2/M-2/l-10/1.00/KEY/Keys");
+}
+
+TEST_F(RepairEntryTest, PartsSelectionLabelAndColumnsFollowTheKeyField) {
+  const std::vector<PartRecord> parts = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"}};
+  const std::pair<int, const char*> kLabels[] = {{0, "Enter Component Identifier:"},
+                                                 {1, "Enter Manufacturers Stockcode:"},
+                                                 {3, "Enter Component Type:"},
+                                                 {4, "Enter Component Description:"}};
+  for (const auto& [field, text] : kLabels) {
+    SCOPED_TRACE(field);
+    cfg::PartEntry = field;
+    CPartsSelectDlg dlg(parts);
+    QStringList headings;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(IDC_PART_ENTRY_LABEL), text);
+      auto* list = d.GetDlgItemAs<QTreeWidget>(IDC_PARTS_LIST);
+      for (int c = 0; c < list->columnCount(); ++c) headings << list->headerItem()->text(c);
+      dlg.ClickRow(0);
+      d.OnCommand(kui::IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+    EXPECT_EQ(dlg.position, 0);
+    EXPECT_EQ(headings, (QStringList{"Identifier", "Man. StockCode", "Local StockCode", "Cost",
+                                     "Type", "Description"}));
+  }
+}
+
+TEST_F(RepairEntryTest, PartInformationTakesSixEmptyFields) {
+  CPartInfoDlg dlg;
+  ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDOK); });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(PartItemText(dlg.part), "/////");
+}
+
+// --- the control -------------------------------------------------------------
+
+class RepairTreeCtrlTest : public RepairEntryTest {
+ protected:
+  RepairTreeCtrlTest() {
+    cfg::LocalCodes = 0;
+    dir_.Write("sym.txt", "[OPTIONS]\n[Main]\nA = Display, SUB\nB = No power\n"
+                          "[SUB]\nC = Cracked, $RANGE,1,5$\n");
+    dir_.Write("rep.txt", "[OPTIONS]\nTYPE=List\n[Main]\nR = Resoldered\n");
+    tree_ = *ReadCodeIndex(dir_.Write("Index", "C,SYM,Symptom,sym.txt,M\n"
+                                               "C,REP,Repair,rep.txt,S\n"
+                                               "P,HAND,Parts,none,M\n"));
+    tree_[0].codes = ReadCodeDefinition(dir_.Join("sym.txt"));
+    tree_[1].codes = ReadCodeDefinition(dir_.Join("rep.txt"));
+    ctrl_ = std::make_unique<CRepairTreeCtrl>(
+        [this](bool warranty, const std::string&, std::string* forms) -> const RepairIndexTree* {
+          *forms = "Forms";
+          return warranty ? &tree_ : nullptr;
+        });
+    ctrl_->CreateImageList();
+    ctrl_->run_menu = [this](QMenu& menu, const QPoint&) {
+      for (QAction* a : menu.actions()) menu_texts_ << a->text();
+      return menu_answer_;
+    };
+    const std::string imei = "490154203237518";
+    ctrl_->LoadUnit(&imei, false);
+    ctrl_->show();
+  }
+  ~RepairTreeCtrlTest() override { cfg::LocalCodes = 0; }
+
+  QTreeWidgetItem* Section(int i) { return ctrl_->topLevelItem(0)->child(i); }
+
+  RepairIndexTree tree_;
+  std::unique_ptr<CRepairTreeCtrl> ctrl_;
+  QStringList menu_texts_;
+  int menu_answer_ = 0;
+};
+
+TEST_F(RepairTreeCtrlTest, ShowsTheModelAndEntersDataFromItsMenus) {
+  ASSERT_EQ(ctrl_->topLevelItemCount(), 1);
+  EXPECT_EQ(ctrl_->topLevelItem(0)->text(0), "IMEI: 490154203237518 (Warranty Codes)");
+  ASSERT_EQ(ctrl_->topLevelItem(0)->childCount(), 3);
+
+  // An option of the menu: leaf 1 (No power), no value.
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(0)).has_value());
+  ctrl_->OnMenuCommand(kFirstOptionCommand + 1);
+  // Select of a list section, through dialog 120.
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(1)).has_value());
+  ui_.DriveDialog([](kui::Dialog& d) { static_cast<CSelectionDlg&>(d).Choose(0); });
+  ctrl_->OnMenuCommand(ID_SELECT_CODE);
+  // A parts section without a list: the part is entered by hand (229).
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(2)).has_value());
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.SetDlgItemText(IDC_PART_ID, "X1");
+    d.SetDlgItemText(IDC_PART_COST, "2.50");
+    d.OnCommand(kui::IDOK);
+  });
+  ctrl_->OnMenuCommand(ID_ADD_PART_CODE);
+
+  EXPECT_EQ(ctrl_->data_item_count(), 3);
+  ASSERT_EQ(Section(0)->childCount(), 1);
+  EXPECT_EQ(Section(0)->child(0)->text(0), "No power");
+  ASSERT_EQ(Section(1)->childCount(), 1);
+  EXPECT_EQ(Section(1)->child(0)->text(0), "Resoldered");
+  ASSERT_EQ(Section(2)->childCount(), 1);
+  EXPECT_EQ(Section(2)->child(0)->text(0), "X1///2.50//");
+  EXPECT_EQ(ctrl_->ModelItem(Section(2)->child(0))->data, kHandPartData);
+
+  // A single section with its item: Add Data is greyed in the Qt menu too.
+  const std::optional<RepairMenu> single = ctrl_->OpenMenu(Section(1));
+  ASSERT_TRUE(single.has_value());
+  std::unique_ptr<QMenu> menu(CRepairTreeCtrl::BuildMenu(*single, nullptr));
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_FALSE(menu->actions()[0]->isEnabled());
+  EXPECT_TRUE(menu->actions()[1]->isEnabled());
+
+  // Delete through the item's menu.
+  menu_answer_ = ID_DELETE_ITEM;
+  ctrl_->setCurrentItem(Section(0)->child(0));
+  QTest::keyClick(ctrl_.get(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(menu_texts_, QStringList{"&Delete"});
+  EXPECT_EQ(ctrl_->data_item_count(), 2);
+  EXPECT_EQ(Section(0)->childCount(), 0);
+}
+
+TEST_F(RepairTreeCtrlTest, TheRootMenuGoesThroughTheWindow) {
+  std::vector<int> forwarded;
+  ctrl_->window_command = [&](int id) {
+    forwarded.push_back(id);
+    ctrl_->OnWindowCommand(id);
+  };
+  menu_answer_ = ID_USE_NON_WARRANTY_CODES;
+  ctrl_->setCurrentItem(ctrl_->topLevelItem(0));
+  QTest::keyClick(ctrl_.get(), Qt::Key_F9, Qt::ShiftModifier);
+  EXPECT_EQ(menu_texts_, (QStringList{"Use &Non-Warranty Codes", "&Clear All Data"}));
+  EXPECT_EQ(forwarded, std::vector<int>{ID_USE_NON_WARRANTY_CODES});
+  ASSERT_EQ(ctrl_->topLevelItemCount(), 1);
+  EXPECT_EQ(ctrl_->topLevelItem(0)->text(0), "IMEI: 490154203237518 (Non-Warranty Codes)");
+  EXPECT_EQ(ctrl_->topLevelItem(0)->childCount(), 0) << "this unit has no non-warranty set";
+}
+
+TEST_F(RepairTreeCtrlTest, KeysWithoutASelectionOpenNothingAndFunctionKeysGoToTheWindow) {
+  ctrl_->setCurrentItem(nullptr);
+  QTest::keyClick(ctrl_.get(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(menu_texts_.isEmpty());
+  std::vector<int> keys;
+  ctrl_->function_keys = [&](QKeyEvent* e) {
+    keys.push_back(e->key());
+    return e->key() == Qt::Key_F4;
+  };
+  QTest::keyClick(ctrl_.get(), Qt::Key_F4);
+  EXPECT_EQ(keys, std::vector<int>{Qt::Key_F4});
+  EXPECT_TRUE(menu_texts_.isEmpty());
+}
+
+TEST_F(RepairTreeCtrlTest, ARightClickOpensTheMenuOfTheRowAcrossTheWholeWidth) {
+  QTreeWidgetItem* section = Section(0);
+  const QRect row = ctrl_->visualItemRect(section);
+  ASSERT_TRUE(row.isValid());
+  EXPECT_EQ(ctrl_->ItemAtRow(row.center().y()), section);
+  EXPECT_EQ(ctrl_->ItemAtRow(ctrl_->viewport()->height() + 50), nullptr);
+}
+
+TEST_F(RepairTreeCtrlTest, UnloadingEmptiesTheControl) {
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(0)).has_value());
+  ctrl_->OnMenuCommand(kFirstOptionCommand + 1);
+  ASSERT_EQ(ctrl_->data_item_count(), 1);
+  EXPECT_EQ(ctrl_->LoadUnit(nullptr, false), 1);
+  EXPECT_EQ(ctrl_->topLevelItemCount(), 0);
+  EXPECT_EQ(ctrl_->data_item_count(), 0);
+  EXPECT_FALSE(ctrl_->OpenMenu(nullptr).has_value());
+}
+
+}  // namespace
+}  // namespace kestrova
