@@ -52,7 +52,7 @@
 #include "repair/printing/printer_setup.h"
 #include "repair/repair_config.h"
 #include "gui/repair/repair_entry_dlgs.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/repair/repair_tree_ctrl.h"
 
 namespace kestrova::station {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/config/config.h"
 #include "core/config/config_dirs.h"
 #include "core/run/current_script.h"

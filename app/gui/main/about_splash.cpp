@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/config/settings.h"
-#include "product_version.h"
+#include "gui/main/model/product_version.h"
 
 namespace kestrova {
 

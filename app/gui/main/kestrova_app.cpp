@@ -21,8 +21,8 @@
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "main_dlg.h"
-#include "product_version.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/model/product_version.h"
+#include "gui/main/repair_hooks.h"
 
 namespace kestrova {
 

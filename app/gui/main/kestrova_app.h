@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "gui/main/model/command_line.h"
 #include "core/bridge/message_box.h"
-#include "startup_sequence.h"
+#include "gui/main/model/startup_sequence.h"
 
 namespace kestrova {
 

@@ -18,7 +18,7 @@
 
 #include "about_splash.h"
 #include "gui/results/auto_results_page.h"
-#include "command_line.h"
+#include "gui/main/model/command_line.h"
 #include "cdlib.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
@@ -38,7 +38,7 @@
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "gui/unit/history_takeover.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/repair/repair_tree_ctrl.h"
 #include "main_dlg_repair.h"
 #include "manual/manual_displays.h"

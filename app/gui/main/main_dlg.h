@@ -15,14 +15,14 @@
 #include <memory>
 #include <string>
 
-#include "command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/unit/current_unit.h"
 #include "core/run/run_control.h"
 #include "core/bridge/ui_requests.h"
 #include "kui/dialog.h"
-#include "startup_sequence.h"
-#include "status_lines.h"
-#include "testset_link.h"
+#include "gui/main/model/startup_sequence.h"
+#include "gui/main/model/status_lines.h"
+#include "gui/main/model/testset_link.h"
 #include "gui/unit/unit_services.h"
 
 class QAction;

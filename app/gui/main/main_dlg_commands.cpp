@@ -32,7 +32,7 @@
 #include "manual/manual_loop.h"
 #include "manual/manual_mode_state.h"
 #include "gui/service/password_dlg.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/service/service_windows.h"
 #include "gui/run/step_dialogs.h"
 #include "gui/unit/unit_commands.h"

@@ -13,9 +13,9 @@
 #include "main_dlg.h"
 #include "repair/completion_claim_forms.h"
 #include "repair/printing/report_print.h"
-#include "gui/printing/printing_hooks.h"
+#include "gui/repair/printing_hooks.h"
 #include "gui/repair/claim_forms_dlgs.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/repair/repair_tree_ctrl.h"
 
 namespace kestrova {

@@ -3,7 +3,7 @@
 #include "cdlib.h"
 #include "core/bridge/message_box.h"
 #include "debug_trace.h"
-#include "gui/main/startup_sequence.h"
+#include "gui/main/model/startup_sequence.h"
 #include "testset_info_dlg.h"
 
 namespace kestrova {

@@ -16,7 +16,7 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kui/test_mode.h"
-#include "gui/main/testset_link.h"
+#include "gui/main/model/testset_link.h"
 
 namespace kestrova::testing {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "cdlib.h"
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/config/config_dirs.h"
 #include "core/run/current_script.h"
 #include "core/unit/current_unit.h"

@@ -1,7 +1,7 @@
 #include "gui/main/kestrova_app.h"
 
 #include "gui/main/about_splash.h"
-#include "gui/main/command_line.h"
+#include "gui/main/model/command_line.h"
 #include "core/config/password.h"
 #include "gui/tests/gui_fixture.h"
 #include "kplatform/user.h"

@@ -15,7 +15,7 @@
 #include "gui/results/auto_results_page.h"
 #include "gui/results/details_page.h"
 #include "gui/gonogo/gonogo_dlg.h"
-#include "gui/main/product_version.h"
+#include "gui/main/model/product_version.h"
 #include "core/config/password.h"
 #include "core/results/results_store.h"
 #include "manual/manual_mode_state.h"

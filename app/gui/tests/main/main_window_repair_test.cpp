@@ -22,7 +22,7 @@
 #include "gui/unit/manufacturer_select_dlg.h"
 #include "repair/repair_config.h"
 #include "core/testkit/sim_test_set.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/main/main_dlg_repair.h"
 #include "gui/repair/repair_tree_ctrl.h"
 

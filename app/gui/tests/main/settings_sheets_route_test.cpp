@@ -11,7 +11,7 @@
 
 #include "authoring/settings/settings_sheet.h"
 #include "cdlib.h"
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/config/settings.h"
 #include "core/testkit/sim_test_set.h"
 #include "core/connection/testset_session.h"

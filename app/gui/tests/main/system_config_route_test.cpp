@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 
 #include "authoring/sysconfig/system_config_sheet.h"
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/config/settings.h"
 #include "gui/tests/gui_fixture.h"
 #include "gui/main/main_dlg.h"

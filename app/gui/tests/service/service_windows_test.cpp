@@ -6,7 +6,7 @@
 #include <QTextBlock>
 #include <thread>
 
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 #include "core/config/config.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"

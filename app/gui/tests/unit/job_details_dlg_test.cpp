@@ -7,7 +7,7 @@
 
 #include "core/config/settings.h"
 #include "gui/unit/job_details_dlg.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/tests/unit_pages_fixture.h"
 
 namespace kestrova {

@@ -16,7 +16,7 @@
 #include "ktest/temp_dir.h"
 #include "gui/unit/manufacturer_select_dlg.h"
 #include "repair/repair_config.h"
-#include "gui/repair/repair_hooks.h"
+#include "gui/main/repair_hooks.h"
 #include "gui/tests/unit_pages_fixture.h"
 
 namespace kestrova {

@@ -1,4 +1,4 @@
-#include "gui/main/command_line.h"
+#include "gui/main/model/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "gui/main/status_lines.h"
+#include "gui/main/model/status_lines.h"
 
 #include <gtest/gtest.h>
 
-#include "gui/main/product_version.h"
+#include "gui/main/model/product_version.h"
 
 namespace kestrova {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/main/command_states.h"
+#include "gui/main/model/command_states.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "gui/repair/claim_item_dlg.h"
 #include "core/bridge/string_table.h"
-#include "qt_print_device.h"
+#include "gui/printing/qt_print_device.h"
 #include "repair/claim/claim_form.h"
 #include "repair/claim/claim_messages.h"
 #include "repair/claim/claim_printer_output.h"

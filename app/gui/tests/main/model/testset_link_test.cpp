@@ -1,6 +1,6 @@
 // The main window's link through the core's session, on the simulated test
 // set: Halt then (Re)Initialise, and the port settings applied again.
-#include "gui/main/testset_link.h"
+#include "gui/main/model/testset_link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/main/startup_sequence.h"
+#include "gui/main/model/startup_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "repair/repair_config.h"
 #include "core/bridge/ui_requests.h"
 #include "kplatform/paths.h"
-#include "gui/main/startup_sequence.h"
-#include "gui/printing/printing_hooks.h"
-#include "claim_form_data_dlg.h"
+#include "gui/main/model/startup_sequence.h"
+#include "gui/repair/printing_hooks.h"
+#include "gui/repair/claim_form_data_dlg.h"
 #include "repair/claim/claim_form.h"
 #include "repair/printing/printer_setup.h"
 
