@@ -241,7 +241,7 @@ class StationEndToEnd : public testing::MainWindowTest {
 
   void RunQuickTest() {
     ASSERT_EQ(LoadScriptFile(kDist + "/Scripts/GSM 900 Quick Test.seq"), 1);
-    dlg_->SetScriptName(g_scriptPath.c_str());
+    dlg_->SetScriptName(TheScript().path.c_str());
     const int runs = dlg_->auto_results_page().GetRowCount();
     dlg_->OnRunScript();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->auto_results_page().GetRowCount() == runs + 1; },

@@ -226,7 +226,7 @@ bool BuildSettingsSteps(ScriptStepList* steps) {
   b.AppendInt(kSetBcc, s.bcc);
   b.AppendInt(kSetImsiMnc3, cfg::CurrentImsiMNC3);
   b.AppendInt(kSetEnableEfrCodec, s.efr_requested);
-  b.AppendText(kSetMtSmsMessage, g_mtSmsText.empty() ? cfg::CurrentSmsText : g_mtSmsText);
+  b.AppendText(kSetMtSmsMessage, TheRun().mt_sms_text.empty() ? cfg::CurrentSmsText : TheRun().mt_sms_text);
   b.AppendInt(kSetBroadcastMnc3, s.broadcast_mnc3);
   b.AppendInt(kSetMnc, s.mnc);
   b.AppendInt(kSetTchTsc, s.tch_tsc);

@@ -9,7 +9,7 @@
 // mode and the mobile-terminated SMS text.
 //
 // The SMS text in force: the core keeps two. cfg::CurrentSmsText is what the
-// settings sheets and manual mode read and write; g_mtSmsText is the text of
+// settings sheets and manual mode read and write; TheRun().mt_sms_text is the text of
 // the last Set_MT_SMS_Message step that ran ("" until one did), which
 // Mobile_Terminated_SMS sends. The file writes the text a step set when one
 // did, else cfg::CurrentSmsText, so a file saved after a script (or after a

@@ -46,8 +46,8 @@ bool WizardPage1Model::Next(HeaderField* refused) {
     if (refused) *refused = field;
     return false;
   }
-  if (visited && g_wizardDefaultsSource != defaults_source) WarnPagesNotReinitialised();
-  g_wizardDefaultsSource = defaults_source;
+  if (visited && TheWizardDefaults().source != defaults_source) WarnPagesNotReinitialised();
+  TheWizardDefaults().source = defaults_source;
   visited = 1;
   return true;
 }

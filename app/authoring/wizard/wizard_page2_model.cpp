@@ -138,10 +138,10 @@ void WizardPage2Model::FirstShowing(int source) {
       break;
     case kWizardSourceCurrent: {
       // A read that fails leaves its target as it was.
-      testset_calls::Call("GetSystemType", ::GetSystemType, &g_wizardSystemType);
-      default_system_type = g_wizardSystemType;
+      testset_calls::Call("GetSystemType", ::GetSystemType, &TheWizardDefaults().system_type);
+      default_system_type = TheWizardDefaults().system_type;
       testset_calls::Call("GetBcchArfcn", ::GetBcchArfcn, default_system_type, &default_bcch);
-      sms_text = g_mtSmsText;
+      sms_text = TheRun().mt_sms_text;
       int requested = use_efr, active = 0;
       testset_calls::Call("GetEnableEFRCodec", ::GetEnableEFRCodec, &requested, &active);
       use_efr = requested;
@@ -312,8 +312,8 @@ bool WizardPage2Model::Next() {
     channels.push_back(e.arfcn);
     timeslots.push_back(e.timeslot);
   }
-  if (visited && g_wizardSystemType != system_type) WarnPagesNotReinitialised();
-  g_wizardSystemType = system_type;
+  if (visited && TheWizardDefaults().system_type != system_type) WarnPagesNotReinitialised();
+  TheWizardDefaults().system_type = system_type;
   visited = 1;
   return true;
 }

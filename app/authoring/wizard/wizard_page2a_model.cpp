@@ -122,7 +122,7 @@ int WizardPage2aModel::Check(int page2_system_type) const {
   if (!(broadcast_mnc3 ? ParseMnc(mnc.c_str(), &v) : ParseMnc2Digit(mnc.c_str(), &v))) return 3;
   if (!ParseNcc(ncc.c_str(), &v)) return 4;
   if (!ParseRfLevel(gen_level.c_str(), &v)) return 5;
-  if (!ParseMsPowerForSystem(power_level.c_str(), g_wizardSystemType, &v)) return 6;
+  if (!ParseMsPowerForSystem(power_level.c_str(), TheWizardDefaults().system_type, &v)) return 6;
   std::vector<const std::string*> gains;
   switch (page2_system_type) {
     case 0:

@@ -111,7 +111,7 @@ void CScriptWizardGprsPage1::DoDataExchange(kui::DataExchange& dx) {
 }
 
 bool CScriptWizardGprsPage1::OnInitDialog() {
-  model.TakeDefaults(g_wizardDefaultsSource);
+  model.TakeDefaults(TheWizardDefaults().source);
   return CScriptWizardPageBase::OnInitDialog();
 }
 
@@ -410,7 +410,7 @@ bool CScriptWizardGprsPage6::OnSetActive() {
   const CScriptWizardGprsPage4& rx = Sheet()->gprs4;
   const WizardGprsRxSchemesEnabling e = GprsRxSchemesEnabling(
       rx.model.values.enable_rx, rx.IsDlgButtonChecked(kIdcBerRow),
-      rx.IsDlgButtonChecked(kIdcBlerRow), rx.model.values.rxqual_chosen, g_wizardSystemType);
+      rx.IsDlgButtonChecked(kIdcBlerRow), rx.model.values.rxqual_chosen, TheWizardDefaults().system_type);
   const std::pair<bool, std::vector<int>> kRules[] = {
       {e.ber, {1698, 1699, 1702, 1703}},
       {e.bler, {1700, 1701, 1704, 1705}},

@@ -186,7 +186,7 @@ void CScriptWizardPage2::DoDataExchange(kui::DataExchange& dx) {
 }
 
 bool CScriptWizardPage2::OnInitDialog() {
-  model.FirstShowing(g_wizardDefaultsSource);
+  model.FirstShowing(TheWizardDefaults().source);
   CScriptWizardPageBase::OnInitDialog();
   EnableControl(kIdcGprsAttach, model.ApplyRegistrationRule());
   SyncLists();
@@ -216,7 +216,7 @@ void CScriptWizardPage2::OnSystemTypeChosen() {
   UpdateData(true);
   const int chosen = model.system_type;
   model.system_type = previous;
-  if (!model.ChooseSystemType(chosen, g_wizardDefaultsSource)) {
+  if (!model.ChooseSystemType(chosen, TheWizardDefaults().source)) {
     UpdateData(false);
     GotoDlgCtrl(kIdcMobileType);
     return;
@@ -361,10 +361,10 @@ void CScriptWizardPage2a::DoDataExchange(kui::DataExchange& dx) {
 }
 
 bool CScriptWizardPage2a::OnInitDialog() {
-  model.TakeDefaults(g_wizardDefaultsSource, g_wizardSystemType);
+  model.TakeDefaults(TheWizardDefaults().source, TheWizardDefaults().system_type);
   FillCombo(GetDlgItemAs<QComboBox>(kIdcTimingAdvance), TimingAdvanceItems());
   FillCombo(GetDlgItemAs<QComboBox>(kIdcGenLevel), GenLevelItems());
-  FillCombo(GetDlgItemAs<QComboBox>(kIdcPowerLevel), PowerLevelItems(g_wizardSystemType));
+  FillCombo(GetDlgItemAs<QComboBox>(kIdcPowerLevel), PowerLevelItems(TheWizardDefaults().system_type));
   return CScriptWizardPageBase::OnInitDialog();
 }
 

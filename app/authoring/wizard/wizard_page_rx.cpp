@@ -202,13 +202,13 @@ void CScriptWizardPage4a::DoDataExchange(kui::DataExchange& dx) {
 }
 
 bool CScriptWizardPage4a::OnInitDialog() {
-  model.TakeDefaults(g_wizardDefaultsSource);
+  model.TakeDefaults(TheWizardDefaults().source);
   return CScriptWizardPageBase::OnInitDialog();
 }
 
 bool CScriptWizardPage4a::OnSetActive() {
   const WizardRxLimitsEnabling e =
-      RxLimitsEnabling(Sheet()->page4.model.values, g_wizardSystemType);
+      RxLimitsEnabling(Sheet()->page4.model.values, TheWizardDefaults().system_type);
   // Vectors, not initializer lists: a list inside a pair would not keep its
   // elements alive past the array's initialisation.
   const std::pair<bool, std::vector<int>> kRules[] = {

@@ -143,7 +143,7 @@ void CScriptWizardTxLimitsForm::DoDataExchange(kui::DataExchange& dx) {
 }
 
 bool CScriptWizardTxLimitsForm::OnInitDialog() {
-  model.TakeDefaults(g_wizardDefaultsSource);
+  model.TakeDefaults(TheWizardDefaults().source);
   return CScriptWizardPageBase::OnInitDialog();
 }
 

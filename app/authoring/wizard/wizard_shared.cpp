@@ -5,8 +5,10 @@
 
 namespace kestrova {
 
-int g_wizardDefaultsSource = 0;
-int g_wizardSystemType = 0;
+WizardDefaults& TheWizardDefaults() {
+  static WizardDefaults state;
+  return state;
+}
 
 namespace {
 

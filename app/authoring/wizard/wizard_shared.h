@@ -9,14 +9,21 @@
 
 namespace kestrova {
 
-// Where the pages take their starting values at their first showing:
-// 0 "Default settings", 1 "Initial settings", 2 "Current settings". Written
-// by page 1's Next. Zero at program start and kept across wizard runs.
-extern int g_wizardDefaultsSource;
-// The GSM system type chosen on page 2 (the item order of its "Mobile Type"
-// list). Written by page 2's Next, and by its first showing when the
-// defaults come from the test set. Zero at program start, kept across runs.
-extern int g_wizardSystemType;
+// The script wizard's defaults, kept across wizard runs. One per program;
+// Reset gives what a fresh program has (the test fixtures call it).
+struct WizardDefaults {
+  // Where the pages take their starting values at their first showing:
+  // 0 "Default settings", 1 "Initial settings", 2 "Current settings".
+  // Written by page 1's Next. Zero at program start.
+  int source = 0;
+  // The GSM system type chosen on page 2 (the item order of its "Mobile
+  // Type" list). Written by page 2's Next, and by its first showing when the
+  // defaults come from the test set. Zero at program start.
+  int system_type = 0;
+
+  void Reset() { *this = WizardDefaults(); }
+};
+WizardDefaults& TheWizardDefaults();
 
 inline constexpr int kWizardSourceDefault = 0;
 inline constexpr int kWizardSourceInitial = 1;

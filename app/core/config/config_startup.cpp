@@ -118,7 +118,7 @@ void LoadStartupConfig() {
                               &cfg::ManSetWindowPos}) {
     *pos = SavedWindowPos{};
   }
-  cfg::ReportLang = ReportLanguageFor(g_uiLanguage, g_uiSubLanguage);
+  cfg::ReportLang = ReportLanguageFor(TheLanguage().primary, TheLanguage().sub);
   int reset = CheckInstallKey();
   std::string dir = InstallDirectory();
   if (!dir.empty()) SetInstallDefaults(dir);

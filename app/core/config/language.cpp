@@ -14,8 +14,10 @@
 
 namespace kestrova {
 
-int g_uiLanguage = kLangEnglish;
-int g_uiSubLanguage = 1;
+LanguageState& TheLanguage() {
+  static LanguageState state;
+  return state;
+}
 
 namespace {
 
@@ -167,16 +169,16 @@ void SelectLanguage(int primary, int sub) {
                            : TextLanguage::kEnglish);
   SetLanguage(choice.testset_language);
   if (OD_SetLanguage != nullptr) OD_SetLanguage(primary, sub);
-  g_uiLanguage = primary;
-  g_uiSubLanguage = sub;
+  TheLanguage().primary = primary;
+  TheLanguage().sub = sub;
 }
 
 std::string HelpFileName(const std::string& path) {
   const char* suffix = "";
-  switch (g_uiLanguage) {
+  switch (TheLanguage().primary) {
     case kLangChinese:
-      if (IsTraditional(g_uiSubLanguage)) suffix = "_CH";
-      else if (g_uiSubLanguage == 2 || g_uiSubLanguage == 4) suffix = "_CS";
+      if (IsTraditional(TheLanguage().sub)) suffix = "_CH";
+      else if (TheLanguage().sub == 2 || TheLanguage().sub == 4) suffix = "_CS";
       break;
     case kLangGerman: suffix = "_GR"; break;
     case kLangFrench: suffix = "_FR"; break;
@@ -189,11 +191,11 @@ std::string HelpFileName(const std::string& path) {
 }
 
 const char* LanguageDirName() {
-  switch (g_uiLanguage) {
+  switch (TheLanguage().primary) {
     case kLangGerman: return "German";
     case kLangFrench: return "French";
     case kLangChinese:
-      return g_uiSubLanguage == 2 || g_uiSubLanguage == 4 ? "Chinese-Simplified"
+      return TheLanguage().sub == 2 || TheLanguage().sub == 4 ? "Chinese-Simplified"
                                                           : "Chinese-Traditional";
     default: return "English";
   }

@@ -21,8 +21,13 @@ inline constexpr int kLangFrench = 12;
 
 // The language in force: primary and sub-language id. Set by SelectLanguage,
 // read-only afterwards.
-extern int g_uiLanguage;
-extern int g_uiSubLanguage;
+struct LanguageState {
+  int primary = kLangEnglish;
+  int sub = 1;
+
+  void Reset() { *this = LanguageState(); }
+};
+LanguageState& TheLanguage();
 
 struct LanguageIds {
   int primary;
@@ -47,7 +52,7 @@ LanguageChoice ChooseLanguage(int primary, int sub);
 // The start-up selection: -1 stands for a value the command line did not
 // give. Loads the four language modules (kept for the whole run), installs
 // their tables, makes the chosen one the interface language, tells the
-// test-set and ODBC libraries, and sets g_uiLanguage/g_uiSubLanguage.
+// test-set and ODBC libraries, and sets TheLanguage().primary/TheLanguage().sub.
 void SelectLanguage(int primary, int sub);
 
 // The language's help file: the last four characters of `path` (".HLP")

@@ -77,11 +77,11 @@ constexpr DateNames kChineseTraditional = {
 
 // The names for the interface language.
 const DateNames& InterfaceNames() {
-  switch (g_uiLanguage) {
+  switch (TheLanguage().primary) {
     case kLangFrench: return kFrench;
     case kLangGerman: return kGerman;
     case kLangChinese:
-      return g_uiSubLanguage == 2 || g_uiSubLanguage == 4 ? kChineseSimplified
+      return TheLanguage().sub == 2 || TheLanguage().sub == 4 ? kChineseSimplified
                                                           : kChineseTraditional;
     default: return kEnglish;
   }

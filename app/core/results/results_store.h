@@ -226,7 +226,7 @@ class TestRunList {
   int passed_count() const;
   int failed_count() const;
 
-  // Whether the recorders add anything (g_recordResults).
+  // Whether the recorders add anything (TheRun().record_results).
   void SetRecording(bool on) { recording_.store(on); }
   bool recording() const { return recording_.load(); }
 

@@ -11,10 +11,10 @@
 
 namespace kestrova {
 
-ScriptStepList g_currentScript;
-std::string g_scriptPath;
-int g_scriptModified = 0;
-int g_scriptChosenByDialog = 0;
+CurrentScriptState& TheScript() {
+  static CurrentScriptState state;
+  return state;
+}
 
 namespace {
 
@@ -39,7 +39,7 @@ FileDialogRequest ScriptDialog(bool save) {
   request.save = save;
   request.title = LoadStr(save ? kStrSaveScriptFile : kStrLoadScriptFile);
   request.filters = Filters(kStrTestScripts, "seq");
-  request.initial_dir = g_scriptChosenByDialog ? "" : cfg::ScriptDir;
+  request.initial_dir = TheScript().chosen_by_dialog ? "" : cfg::ScriptDir;
   request.default_ext = "seq";
   return request;
 }
@@ -80,12 +80,12 @@ int LoadScriptFile(std::optional<std::string> path) {
   } else {
     // Cancelling here leaves no script: the old one was dropped above.
     if (!ChooseScriptFile(&chosen)) return 0;
-    g_scriptChosenByDialog = 1;
+    TheScript().chosen_by_dialog = 1;
   }
   std::string text;
   if (!LoadScriptText(chosen, &text)) return 0;
-  g_scriptPath = std::move(chosen);
-  if (!ParseScript(text, &g_currentScript)) {
+  TheScript().path = std::move(chosen);
+  if (!ParseScript(text, &TheScript().steps)) {
     FreeCurrentScript();
     return 0;
   }
@@ -99,49 +99,49 @@ int ChooseScriptFile(std::string* path) {
 }
 
 int SaveScript() {
-  if (g_currentScript.empty()) {
+  if (TheScript().steps.empty()) {
     ShowMessageDetail(kStrErrorWhileSaving, kStrNoScriptLoaded, nullptr);
     return 0;
   }
-  return g_scriptPath.empty() ? SaveScriptAs() : SaveScriptToPath();
+  return TheScript().path.empty() ? SaveScriptAs() : SaveScriptToPath();
 }
 
 int SaveScriptToPath() {
-  if (!WriteScriptFile(g_currentScript, g_scriptPath)) return 0;
-  g_scriptModified = 0;
+  if (!WriteScriptFile(TheScript().steps, TheScript().path)) return 0;
+  TheScript().modified = 0;
   return 1;
 }
 
 int SaveScriptAs() {
   FileDialogRequest request = ScriptDialog(true);
-  request.file = g_scriptPath;
+  request.file = TheScript().path;
   request.overwrite_prompt = true;
   std::string chosen;
   if (!RunFileDialog(request, &chosen)) return 0;
-  g_scriptPath = std::move(chosen);
-  g_scriptChosenByDialog = 1;
+  TheScript().path = std::move(chosen);
+  TheScript().chosen_by_dialog = 1;
   return SaveScriptToPath();
 }
 
 int CloseScript(int free_script) {
-  if (g_scriptModified) {
+  if (TheScript().modified) {
     const int answer = ShowMessage(kStrScriptNotSaved, kStrWarning, kMbYesNoCancel, 0);
     if (answer == kIdCancel) return 0;
     if (answer == kIdYes) {
       if (!SaveScript()) return 0;
-      g_scriptModified = 0;
+      TheScript().modified = 0;
     }
   }
-  if (free_script && !g_currentScript.empty()) FreeCurrentScript();
+  if (free_script && !TheScript().steps.empty()) FreeCurrentScript();
   return 1;
 }
 
 void FreeScript(ScriptStepList* steps) { steps->Clear(); }
 
 void FreeCurrentScript() {
-  g_currentScript.Clear();
-  g_scriptPath.clear();
-  g_scriptModified = 0;
+  TheScript().steps.Clear();
+  TheScript().path.clear();
+  TheScript().modified = 0;
 }
 
 int NewScriptWizard() {
@@ -150,9 +150,9 @@ int NewScriptWizard() {
   ScriptStepList steps;
   if (!wizard(&steps)) return 0;
   if (!CloseScript(1)) return 0;
-  g_currentScript = std::move(steps);
-  g_scriptModified = 1;
-  g_scriptPath.clear();
+  TheScript().steps = std::move(steps);
+  TheScript().modified = 1;
+  TheScript().path.clear();
   return 1;
 }
 

@@ -27,15 +27,22 @@
 
 namespace kestrova {
 
-// g_currentScript: the steps of the current script, empty when none.
-extern ScriptStepList g_currentScript;
-// g_scriptPath: its file; empty for a wizard script not saved yet.
-extern std::string g_scriptPath;
-// 1 when the script changed since it was loaded or saved (the wizard sets it).
-extern int g_scriptModified;
-// 1 once a script file was chosen through the Load or Save dialog: from then
-// on those dialogs open where the platform remembers, not in ScriptDir.
-extern int g_scriptChosenByDialog;
+// The current script. One per program; Reset gives what a fresh program has
+// (the test fixtures call it between tests).
+struct CurrentScriptState {
+  // The steps of the current script, empty when none.
+  ScriptStepList steps;
+  // Its file; empty for a wizard script not saved yet.
+  std::string path;
+  // 1 when the script changed since it was loaded or saved (the wizard sets it).
+  int modified = 0;
+  // 1 once a script file was chosen through the Load or Save dialog: from then
+  // on those dialogs open where the platform remembers, not in ScriptDir.
+  int chosen_by_dialog = 0;
+
+  void Reset() { *this = CurrentScriptState(); }
+};
+CurrentScriptState& TheScript();
 
 // What the file dialog is asked for.
 struct FileDialogRequest {

@@ -26,7 +26,7 @@ inline constexpr int kOriginMenu = 0;
 inline constexpr int kOriginScript = 1;
 inline constexpr int kOriginControl = 2;
 
-bool ScriptLoaded() { return !g_currentScript.empty() || !g_scriptPath.empty(); }
+bool ScriptLoaded() { return !TheScript().steps.empty() || !TheScript().path.empty(); }
 
 bool OpenTestSetForRun() {
   const auto& open = RunHooks().open_test_set;

@@ -16,20 +16,10 @@
 
 namespace kestrova {
 
-kplatform::Event* g_runStopEvent = nullptr;
-ScriptStep* g_runCursor = nullptr;
-int g_recordResults = 1;
-int g_restartCount = 0;
-int g_controlScriptMode = 0;
-int g_disableRegister = 0;
-int g_disableHeader = 0;
-int g_autoCableGain = 0;
-std::string g_autoCableGainText;
-std::vector<std::string> g_controlScriptList;
-std::vector<int> g_controlScriptOrder;
-int g_controlScriptIndex = 0;
-ScriptStepList g_controlScriptSteps;
-std::string g_lastGoodControlScript;
+RunState& TheRun() {
+  static RunState state;
+  return state;
+}
 
 namespace {
 
@@ -62,10 +52,10 @@ void OpenRun(const std::string& script_path) {
 }
 
 void ClearRunFlags() {
-  g_disableRegister = 0;
-  g_disableHeader = 0;
-  g_autoCableGain = 0;
-  g_restartCount = 0;
+  TheRun().disable_register = 0;
+  TheRun().disable_header = 0;
+  TheRun().auto_cable_gain = 0;
+  TheRun().restart_count = 0;
 }
 
 }  // namespace
@@ -77,11 +67,11 @@ void CloseCurrentRun(StepResult step_result) {
 }
 
 StepResult RunSettingsSteps(ScriptStepList& steps) {
-  ScriptStep* const cursor = g_runCursor;
-  const int record = g_recordResults;
+  ScriptStep* const cursor = TheRun().cursor;
+  const int record = TheRun().record_results;
   const StepResult result = RunStepList(nullptr, steps.head(), 1, 0);
-  g_runCursor = cursor;
-  g_recordResults = record;
+  TheRun().cursor = cursor;
+  TheRun().record_results = record;
   TestRuns().SetRecording(record != 0);
   return result;
 }
@@ -100,15 +90,15 @@ void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
 }
 
 StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record) {
-  g_recordResults = record;
+  TheRun().record_results = record;
   TestRuns().SetRecording(record != 0);
   ScriptStep* step = head;
   if (!from_start) {
-    if (g_runCursor == nullptr) return kStepGoOn;
-    step = g_runCursor->next;
+    if (TheRun().cursor == nullptr) return kStepGoOn;
+    step = TheRun().cursor->next;
   }
   for (;;) {
-    g_runCursor = step;
+    TheRun().cursor = step;
     if (step == nullptr) return kStepGoOn;
     if (StepExecutor executor = ExecutorOf(*step)) {
       const StepResult result = executor(*step);
@@ -123,41 +113,41 @@ StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start,
 StepResult RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
   if (g_callDepth >= kMaxCallDepth) {
     ShowMessageDetail(kStrKestrova, kStrCallsTooDeep, call_step.params.text.value_or("").c_str());
-    g_runCursor = &call_step;
+    TheRun().cursor = &call_step;
     return kStepAbort;
   }
   ++g_callDepth;
-  const StepResult result = RunStepList(g_runStopEvent, called.head(), 1, record);
+  const StepResult result = RunStepList(TheRun().stop_event, called.head(), 1, record);
   --g_callDepth;
   // The called steps are freed when the calling step ends: the position of
   // the outer walk (and of a later Continue) is the calling step.
-  g_runCursor = result == kStepRestart ? nullptr : &call_step;
-  g_recordResults = record;
+  TheRun().cursor = result == kStepRestart ? nullptr : &call_step;
+  TheRun().record_results = record;
   return result;
 }
 
 StepResult RunScript(kplatform::Event* stop, int fresh) {
-  g_runStopEvent = stop;
+  TheRun().stop_event = stop;
   if (fresh) {
-    OpenRun(g_scriptPath);
+    OpenRun(TheScript().path);
     ClearRunFlags();
   }
   return RunScriptWithRestart(fresh);
 }
 
 StepResult RunScriptWithRestart(int from_start) {
-  g_controlScriptMode = 0;
+  TheRun().control_script_mode = 0;
   for (;;) {
-    TestRuns().RenameRun(g_scriptPath);
-    const StepResult result = RunStepList(g_runStopEvent, g_currentScript.head(), from_start, 1);
+    TestRuns().RenameRun(TheScript().path);
+    const StepResult result = RunStepList(TheRun().stop_event, TheScript().steps.head(), from_start, 1);
     switch (result) {
       case kStepRestart:
-        if (g_restartCount >= 1) {
+        if (TheRun().restart_count >= 1) {
           ShowMessage(kStrMultipleExecScript, kStrKestrova, kMbIconExclamation, 0);
           CloseRun(kStepAbort);
           return kStepAbort;
         }
-        ++g_restartCount;
+        ++TheRun().restart_count;
         from_start = 1;
         continue;
       case kStepPause:
@@ -205,21 +195,21 @@ std::vector<int> ControlScriptOrder(const std::vector<std::string>& scripts, boo
 
 StepResult RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one*/) {
   (void)fresh;  // every control-script run is a fresh run
-  g_runStopEvent = stop;
-  g_controlScriptList = SplitControlScripts(cfg::ControlScripts);
-  if (g_controlScriptList.empty()) {
+  TheRun().stop_event = stop;
+  TheRun().control_script_list = SplitControlScripts(cfg::ControlScripts);
+  if (TheRun().control_script_list.empty()) {
     ShowMessage(kStrNoControlScripts, kStrKestrova, kMbIconExclamation, 0);
     return kStepAbort;
   }
-  g_controlScriptOrder =
-      ControlScriptOrder(g_controlScriptList, cfg::UseLastScript != 0, g_lastGoodControlScript);
-  g_controlScriptMode = 1;
-  g_controlScriptIndex = 0;
+  TheRun().control_script_order =
+      ControlScriptOrder(TheRun().control_script_list, cfg::UseLastScript != 0, TheRun().last_good_control_script);
+  TheRun().control_script_mode = 1;
+  TheRun().control_script_index = 0;
   ClearRunFlags();
 
   for (;;) {
-    const std::string path = g_controlScriptList[g_controlScriptOrder[g_controlScriptIndex]];
-    if (g_controlScriptIndex > 0) {
+    const std::string path = TheRun().control_script_list[TheRun().control_script_order[TheRun().control_script_index]];
+    if (TheRun().control_script_index > 0) {
       // The page deletes the discarded run on the window thread, where runs
       // are deleted; with no window at all (tools, tests) the store does.
       if (UiWindowAttached()) {
@@ -236,20 +226,20 @@ StepResult RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one
     // trial, so the next script is tried (and it never becomes the last
     // good one).
     StepResult result = kStepNextControlScript;
-    if (ParseScript(text, &g_controlScriptSteps)) {
-      result = RunStepList(stop, g_controlScriptSteps.head(), 1, 1);
+    if (ParseScript(text, &TheRun().control_script_steps)) {
+      result = RunStepList(stop, TheRun().control_script_steps.head(), 1, 1);
     }
-    FreeScript(&g_controlScriptSteps);
-    g_runCursor = nullptr;  // it pointed into the steps just freed
+    FreeScript(&TheRun().control_script_steps);
+    TheRun().cursor = nullptr;  // it pointed into the steps just freed
 
-    if (result == kStepGoOn || result == kStepRestart) g_lastGoodControlScript = path;
+    if (result == kStepGoOn || result == kStepRestart) TheRun().last_good_control_script = path;
     switch (result) {
       case kStepPause:
         return kStepPause;
       case kStepStopKeepOpen:
         return kStepAbort;
       case kStepNextControlScript:
-        if (++g_controlScriptIndex < static_cast<int>(g_controlScriptOrder.size())) continue;
+        if (++TheRun().control_script_index < static_cast<int>(TheRun().control_script_order.size())) continue;
         ShowMessage(kStrFailsAllControlScripts, kStrKestrova, kMbIconExclamation, 0);
         // The last trial is closed as failed: left open, it would show as
         // a run without failures, and a unit that failed every script as
@@ -257,7 +247,7 @@ StepResult RunControlScripts(kplatform::Event* stop, int fresh, int /*always_one
         CloseRun(kStepFailedStopped);
         return kStepAbort;
       case kStepRestart:
-        g_restartCount = 1;
+        TheRun().restart_count = 1;
         return RunScriptWithRestart(1);
       default:
         CloseRun(result);

@@ -47,34 +47,41 @@ class Event;
 
 namespace kestrova {
 
-// The stop event of the run in progress; every executor passes it to the
-// blocking test-set operations.
-extern kplatform::Event* g_runStopEvent;
-// The step the walk started last; null when a walk ran to its end.
-extern ScriptStep* g_runCursor;
-// 1 while results are recorded; every walk sets it from its argument.
-extern int g_recordResults;
-extern int g_restartCount;
-// 1 while a control script's steps run.
-extern int g_controlScriptMode;
-extern int g_disableRegister;
-extern int g_disableHeader;
-extern int g_autoCableGain;
-extern std::string g_autoCableGainText;
-// The text of the last Set_MT_SMS_Message step ("" until one ran).
-extern std::string g_mtSmsText;
-// The page prompt was shown in this Page_Mobile attempt.
-extern int g_pageAlerted;
-extern std::vector<std::string> g_controlScriptList;
-extern std::vector<int> g_controlScriptOrder;
-extern int g_controlScriptIndex;
-extern ScriptStepList g_controlScriptSteps;
-// The last control script that ended with 1 or 5; kept for the life of the
-// program only.
-extern std::string g_lastGoodControlScript;
+// The mutable state of the runs. One per program; Reset gives what a fresh
+// program has (the test fixtures call it between tests).
+struct RunState {
+  // The stop event of the run in progress; every executor passes it to the
+  // blocking test-set operations.
+  kplatform::Event* stop_event = nullptr;
+  // The step the walk started last; null when a walk ran to its end.
+  ScriptStep* cursor = nullptr;
+  // 1 while results are recorded; every walk sets it from its argument.
+  int record_results = 1;
+  int restart_count = 0;
+  // 1 while a control script's steps run.
+  int control_script_mode = 0;
+  int disable_register = 0;
+  int disable_header = 0;
+  int auto_cable_gain = 0;
+  std::string auto_cable_gain_text;
+  // The text of the last Set_MT_SMS_Message step ("" until one ran).
+  std::string mt_sms_text;
+  // The page prompt was shown in this Page_Mobile attempt.
+  int page_alerted = 0;
+  std::vector<std::string> control_script_list;
+  std::vector<int> control_script_order;
+  int control_script_index = 0;
+  ScriptStepList control_script_steps;
+  // The last control script that ended with 1 or 5; kept for the life of the
+  // program only.
+  std::string last_good_control_script;
+
+  void Reset() { *this = RunState(); }
+};
+RunState& TheRun();
 
 // Walks the list: from `head` (from_start 1) or from the step after
-// g_runCursor (0). Returns the first step result other than kStepGoOn,
+// TheRun().cursor (0). Returns the first step result other than kStepGoOn,
 // kStepAbort when the stop event was set after a step, kStepGoOn at the end.
 StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start, int record);
 // A fresh run (Run Script) or Continue (fresh 0) of the current script.

@@ -32,8 +32,8 @@ StepResult FakePrompt(ScriptStep& step) {
       record.failed = word == "fail" ? 1 : 0;
       TestRuns().AddResult(record);
       TestRuns().CountResult(word == "fail");
-    } else if (word == "stop" && g_runStopEvent != nullptr) {
-      g_runStopEvent->Set();
+    } else if (word == "stop" && TheRun().stop_event != nullptr) {
+      TheRun().stop_event->Set();
     }
   }
   // Any number, so that every result rule is driven from the script text.
@@ -43,8 +43,8 @@ StepResult FakePrompt(ScriptStep& step) {
 StepResult FakeWait(ScriptStep& step) {
   Record("wait");
   LongStepStarted().Set();
-  if (g_runStopEvent == nullptr) return kStepGoOn;
-  kplatform::WaitForSingle(*g_runStopEvent, kplatform::kInfinite);
+  if (TheRun().stop_event == nullptr) return kStepGoOn;
+  kplatform::WaitForSingle(*TheRun().stop_event, kplatform::kInfinite);
   // Executors read their step again once the test set answers; the step
   // must still be there.
   Record("waited " + std::to_string(step.params.slots[0]));
@@ -62,7 +62,7 @@ StepResult FakeCallScript(ScriptStep& step) {
   std::string text;
   ScriptStepList called;
   if (!ReadScriptText(*step.params.text, &text) || !ParseScript(text, &called)) return kStepAbort;
-  return RunCalledScript(step, called, g_recordResults);
+  return RunCalledScript(step, called, TheRun().record_results);
 }
 
 constexpr StepExecutorEntry kFakes[] = {
@@ -73,15 +73,10 @@ constexpr StepExecutorEntry kFakes[] = {
 };
 
 void ResetEngine() {
-  FreeCurrentScript();
-  FreeScript(&g_controlScriptSteps);
+  TheScript().Reset();
+  TheRun().Reset();
   TestRuns().SetObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);
-  g_runCursor = nullptr;
-  g_runStopEvent = nullptr;
-  g_lastGoodControlScript.clear();
-  g_restartCount = 0;
-  g_controlScriptMode = 0;
   std::lock_guard lock(g_trace_mu);
   g_trace.clear();
 }

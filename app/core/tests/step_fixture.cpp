@@ -83,7 +83,7 @@ StepTest::StepTest(SimulatedTestSet::Time time) : sim_(time) {
   TheCurrentUnit().Reset();
   TestRuns().DeleteAllRuns(nullptr, false);
   TestRuns().StartRun("test.seq", RunIdentity{});
-  g_runStopEvent = &stop_;
+  TheRun().stop_event = &stop_;
   views_ = std::make_unique<WindowViews>(*this);
   window_ = std::make_unique<TestWindowThread>([this](const UiRequest& request) {
     std::lock_guard lock(mu_);
@@ -94,7 +94,7 @@ StepTest::StepTest(SimulatedTestSet::Time time) : sim_(time) {
 StepTest::~StepTest() {
   window_.reset();
   views_.reset();
-  g_runStopEvent = nullptr;
+  TheRun().Reset();
   SetTestSetCallObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);
   TheCurrentUnit().Reset();

@@ -10,8 +10,8 @@ namespace kestrova::testing {
 CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c_str()) {
   SetProfileName("");
   SetInstallDirectory(install_dir_.path());
-  g_uiLanguage = kLangEnglish;
-  g_uiSubLanguage = 2;
+  TheLanguage().Reset();
+  TheLanguage().sub = 2;
   SetInterfaceLanguage(TextLanguage::kEnglish);
   ApplyTableDefaults(ConfigTable());
   ApplyTableDefaults(TestSettingsTable());

@@ -282,8 +282,8 @@ void CGoNogoDlg::SetScriptName(const char* path) {
   QString name;
   if (path != nullptr) {
     name = NameOf(path);
-  } else if (!g_currentScript.empty()) {
-    name = g_scriptPath.empty() ? Str(kStrScriptWizard) : NameOf(g_scriptPath);
+  } else if (!TheScript().steps.empty()) {
+    name = TheScript().path.empty() ? Str(kStrScriptWizard) : NameOf(TheScript().path);
   }
   SetScriptText(name);
 }

@@ -327,7 +327,7 @@ void CMainDlg::OnFirstShow() {
   ShowView(kTabAutoResults);
   m_firstShowState = 1;
   if (!cfg::DefaultScript.empty() && LoadScriptFile(cfg::DefaultScript) == 1) {
-    SetScriptName(g_scriptPath.c_str());
+    SetScriptName(TheScript().path.c_str());
   }
   // WM_STARTUP_TASKS: after the window has come up.
   QMetaObject::invokeMethod(this, [this] { OnStartupTasks(); }, Qt::QueuedConnection);
@@ -509,8 +509,8 @@ void CMainDlg::SetScriptName(const char* path) {
   QString name;
   if (path != nullptr) {
     name = FileNamePart(path);
-  } else if (!g_currentScript.empty()) {
-    name = g_scriptPath.empty() ? Str(27420) : FileNamePart(g_scriptPath);
+  } else if (!TheScript().steps.empty()) {
+    name = TheScript().path.empty() ? Str(27420) : FileNamePart(TheScript().path);
   }
   SetDlgItemText(IDC_SCRIPT_NAME, name);
 }
@@ -617,7 +617,7 @@ CommandInputs CMainDlg::CurrentInputs() const {
   in.history = run.HistoryBusy() != 0;
   in.repair_data = repair_tree_->data_item_count() > 0;
   in.use_repair = cfg::UseRepair != 0;
-  in.script_loaded = !g_currentScript.empty();
+  in.script_loaded = !TheScript().steps.empty();
   in.testset_open = link_->IsOpen();
   in.soft_mode = cfg::SoftMode != 0;
   in.hints = hints_wnd_ != nullptr && hints_wnd_->shown();

@@ -297,7 +297,7 @@ void CMainDlg::OnNewScript() {
   if (NewScriptWizard() == 1) {
     run_control_->EndManualRun();
     SetScriptName(nullptr);  // "(Script Wizard)"
-  } else if (g_currentScript.empty()) {
+  } else if (TheScript().steps.empty()) {
     run_control_->EndManualRun();
     SetScriptName(nullptr);
   }
@@ -307,8 +307,8 @@ void CMainDlg::OnNewScript() {
 void CMainDlg::OnLoadScript() {
   if (LoadScriptFile(std::nullopt) == 1) {
     run_control_->EndManualRun();
-    SetScriptName(g_scriptPath.c_str());
-  } else if (g_currentScript.empty()) {
+    SetScriptName(TheScript().path.c_str());
+  } else if (TheScript().steps.empty()) {
     run_control_->EndManualRun();
     SetScriptName(nullptr);
   }
@@ -316,7 +316,7 @@ void CMainDlg::OnLoadScript() {
 }
 
 void CMainDlg::OnSaveScript(bool save_as) {
-  if ((save_as ? SaveScriptAs() : SaveScript()) == 1) SetScriptName(g_scriptPath.c_str());
+  if ((save_as ? SaveScriptAs() : SaveScript()) == 1) SetScriptName(TheScript().path.c_str());
 }
 
 // --- the unit ------------------------------------------------------------

@@ -26,8 +26,8 @@ namespace kestrova::testing {
 GuiTest::GuiTest() {
   SetProfileName("");
   SetInstallDirectory(KESTROVA_DIST_DIR);
-  g_uiLanguage = kLangEnglish;
-  g_uiSubLanguage = 2;
+  TheLanguage().Reset();
+  TheLanguage().sub = 2;
   SetInterfaceLanguage(TextLanguage::kEnglish);
   ApplyTableDefaults(ConfigTable());
   ApplyTableDefaults(TestSettingsTable());

@@ -17,8 +17,8 @@ namespace {
 namespace kestrova::testing {
 
 UnitPagesTest::UnitPagesTest() {
-  g_uiLanguage = kLangEnglish;
-  g_uiSubLanguage = 2;
+  TheLanguage().Reset();
+  TheLanguage().sub = 2;
   SetInterfaceLanguage(TextLanguage::kEnglish);
   ApplyTableDefaults(ConfigTable());
   ApplyTableDefaults(TestSettingsTable());

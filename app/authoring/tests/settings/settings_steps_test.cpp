@@ -64,15 +64,15 @@ class SettingsStepsTest : public ParserTest {
     ParserTest::SetUp();
     SetSimulationMode(1);
     ASSERT_EQ(OpenTestSet(1, 0), 1);
-    saved_sms_ = g_mtSmsText;
+    saved_sms_ = TheRun().mt_sms_text;
     saved_current_sms_ = cfg::CurrentSmsText;
-    g_mtSmsText.clear();
+    TheRun().mt_sms_text.clear();
     cfg::CurrentSmsText = "Hello there";
     ClearBoxes();
   }
   void TearDown() override {
     SetTestSetCallObserver(nullptr);
-    g_mtSmsText = saved_sms_;
+    TheRun().mt_sms_text = saved_sms_;
     cfg::CurrentSmsText = saved_current_sms_;
     ScriptServices() = ScriptFileServices{};
     ParserTest::TearDown();
@@ -141,7 +141,7 @@ TEST_F(SettingsStepsTest, LinesCarryTheValuesLastSet) {
 
 TEST_F(SettingsStepsTest, SmsLineWritesTheTextAStepSetElseTheCurrentOne) {
   EXPECT_EQ(Build()[44], "Set_MT_SMS_Message Hello there");
-  g_mtSmsText = "From the script";
+  TheRun().mt_sms_text = "From the script";
   EXPECT_EQ(Build()[44], "Set_MT_SMS_Message From the script");
 }
 

@@ -44,14 +44,12 @@ class ScriptWizardTest : public ::testing::Test {
  protected:
   ScriptWizardTest() {
     kui::SetStringLookup(&LoadStr);
-    g_wizardDefaultsSource = 0;
-    g_wizardSystemType = 0;
+    TheWizardDefaults().Reset();
     InstallScriptWizard(nullptr);
   }
   ~ScriptWizardTest() override {
     ScriptServices().run_script_wizard = nullptr;
-    g_wizardDefaultsSource = 0;
-    g_wizardSystemType = 0;
+    TheWizardDefaults().Reset();
   }
 
   // Runs New Script with `script` driving the sheet.
@@ -100,8 +98,8 @@ class ScriptWizardTest : public ::testing::Test {
 };
 
 TEST_F(ScriptWizardTest, NewScriptOpensTheWizardAndCancelChangesNothing) {
-  g_scriptPath = "/scripts/old.seq";
-  g_scriptModified = 1;
+  TheScript().path = "/scripts/old.seq";
+  TheScript().modified = 1;
   QString title;
   bool help_on_intro = true;
   int pages = 0;
@@ -121,11 +119,11 @@ TEST_F(ScriptWizardTest, NewScriptOpensTheWizardAndCancelChangesNothing) {
   EXPECT_EQ(title, "New Script Wizard (Introduction)");
   EXPECT_FALSE(help_on_intro);
   ASSERT_EQ(ui_.dialogs().size(), 1u);
-  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
-  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_EQ(TheScript().path, "/scripts/old.seq");
+  EXPECT_EQ(TheScript().modified, 1);
   EXPECT_EQ(boxes_.count(), 0u);
-  g_scriptPath.clear();
-  g_scriptModified = 0;
+  TheScript().path.clear();
+  TheScript().modified = 0;
 }
 
 TEST_F(ScriptWizardTest, NextWalksTheFirstPagesWithTheirDefaults) {
@@ -152,7 +150,7 @@ TEST_F(ScriptWizardTest, NextWalksTheFirstPagesWithTheirDefaults) {
 
     sheet.PressButton(kui::PSBTN_NEXT);
     ASSERT_EQ(Active(sheet), kWizardSettings);
-    EXPECT_EQ(g_wizardSystemType, 1);
+    EXPECT_EQ(TheWizardDefaults().system_type, 1);
     CScriptWizardPage2a& p2a = sheet.page2a;
     EXPECT_EQ(p2a.GetDlgItemText(1079), "5");
     EXPECT_EQ(p2a.GetDlgItemText(1060), "-80.0");
@@ -205,7 +203,7 @@ TEST_F(ScriptWizardTest, ChangingTheSourceAfterGoingBackWarnsAndShownPagesKeepTh
             "Warning: Pages which have already been displayed/modified will not be re-initialised "
             "using new default values.");
   EXPECT_EQ(boxes_.last().caption, "Kestrova");
-  EXPECT_EQ(g_wizardDefaultsSource, 1);  // kept for the next run
+  EXPECT_EQ(TheWizardDefaults().source, 1);  // kept for the next run
 
   // The next run starts with "Default settings" shown.
   int shown = -1;
@@ -437,17 +435,17 @@ TEST_F(ScriptWizardTest, TheDefaultWizardFinishesWithTheDefaultScript) {
   EXPECT_EQ(path, (std::vector<int>{kWizardIntro, kWizardGeneral, kWizardProtocol,
                                     kWizardSettings, kWizardTx, kWizardTxLimits, kWizardRx,
                                     kWizardRxLimits, kWizardFinish}));
-  EXPECT_EQ(ScriptLines(g_currentScript), ScriptLines(BuildWizardSteps(DefaultWizardAnswers())));
-  EXPECT_EQ(g_scriptModified, 1);
-  EXPECT_TRUE(g_scriptPath.empty());
+  EXPECT_EQ(ScriptLines(TheScript().steps), ScriptLines(BuildWizardSteps(DefaultWizardAnswers())));
+  EXPECT_EQ(TheScript().modified, 1);
+  EXPECT_TRUE(TheScript().path.empty());
   EXPECT_EQ(boxes_.count(), 0u);
   FreeCurrentScript();
 }
 
 TEST_F(ScriptWizardTest, FinishOverAModifiedScriptWithCancelKeepsTheOldOne) {
-  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
-  g_scriptPath = "/scripts/old.seq";
-  g_scriptModified = 1;
+  ASSERT_TRUE(ParseScript("Registration\n", &TheScript().steps));
+  TheScript().path = "/scripts/old.seq";
+  TheScript().modified = 1;
   boxes_.Answer({kIdCancel});
   EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
               for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
@@ -459,9 +457,9 @@ TEST_F(ScriptWizardTest, FinishOverAModifiedScriptWithCancelKeepsTheOldOne) {
   EXPECT_EQ(boxes_.last().text,
             "Current Script File has not been saved and will be lost.  Do you wish to save the "
             "file now ?");
-  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
-  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
-  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_EQ(ScriptLines(TheScript().steps), (Lines{"Registration"}));
+  EXPECT_EQ(TheScript().path, "/scripts/old.seq");
+  EXPECT_EQ(TheScript().modified, 1);
   FreeCurrentScript();
 }
 
@@ -561,14 +559,14 @@ TEST_F(ScriptWizardTest, AGprsWizardWithoutACallFinishesWithItsScript) {
             1);
   EXPECT_EQ(path, (std::vector<int>{kWizardGprsGeneral, kWizardGprsTx, kWizardGprsTxLimits,
                                     kWizardGprsRx, kWizardGprsRxSchemes}));
-  const Lines lines = ScriptLines(g_currentScript);
+  const Lines lines = ScriptLines(TheScript().steps);
   EXPECT_EQ(lines, ScriptLines(BuildWizardSteps(GprsWithoutCallAnswers())));
   for (const char* line : {"GPRS_Set_Attach_Timeout 30", "GPRS_Set_Test_Mode Auto",
                            "GPRS_Channel_Coding CS4", "GPRS_Measure_RxBLER"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
-  EXPECT_EQ(g_scriptModified, 1);
-  EXPECT_TRUE(g_scriptPath.empty());
+  EXPECT_EQ(TheScript().modified, 1);
+  EXPECT_TRUE(TheScript().path.empty());
   ASSERT_EQ(boxes_.count(), 1u);  // page 2's question alone
   FreeCurrentScript();
 }
@@ -593,10 +591,10 @@ TEST_F(ScriptWizardTest, TheWizardsScriptSavesWithCrLfAndLoadsBack) {
   for (const std::string& line : lines) expected += line + "\r\n";
   EXPECT_EQ(ktest::ReadFile(path), expected);
   EXPECT_EQ(expected.substr(0, 38), "Print_Header\r\nSet_RF_Gen_Level -80.0\r\n");
-  EXPECT_EQ(g_scriptModified, 0);
+  EXPECT_EQ(TheScript().modified, 0);
   FreeCurrentScript();
   ASSERT_EQ(LoadScriptFile(path), 1);
-  EXPECT_EQ(ScriptLines(g_currentScript), lines);
+  EXPECT_EQ(ScriptLines(TheScript().steps), lines);
   EXPECT_EQ(boxes_.count(), 0u);
   FreeCurrentScript();
 }
@@ -655,15 +653,15 @@ TEST_F(ScriptWizardTest, Issue21_GprsPagesRefuseValuesAScriptCannotHold) {
   EXPECT_EQ(boxes[4].text, "Invalid Rf level :- 45.25");
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.last_box().text, "Please enter an integer.");
-  const Lines lines = ScriptLines(g_currentScript);
+  const Lines lines = ScriptLines(TheScript().steps);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "GPRS_Set_Attach_Timeout 45"), lines.end());
   // Saved, it loads back as the same steps.
   ktest::TempDir dir;
   const std::string path = dir.Join("gprs.seq");
-  ASSERT_EQ(WriteScriptFile(g_currentScript, path), 1);
+  ASSERT_EQ(WriteScriptFile(TheScript().steps, path), 1);
   FreeCurrentScript();
   ASSERT_EQ(LoadScriptFile(path), 1);
-  EXPECT_EQ(ScriptLines(g_currentScript), lines);
+  EXPECT_EQ(ScriptLines(TheScript().steps), lines);
   FreeCurrentScript();
 }
 
@@ -691,15 +689,15 @@ TEST_F(ScriptWizardTest, GprsRxPageInModeAGreysBerAndHidesTheModeBoxes) {
 
 // GPRS page 5 shows its built-in values whatever the source of page 1.
 TEST_F(ScriptWizardTest, CancelOnGprsPage5ChangesNothing) {
-  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
-  g_scriptPath = "/scripts/old.seq";
-  g_scriptModified = 1;
+  ASSERT_TRUE(ParseScript("Registration\n", &TheScript().steps));
+  TheScript().path = "/scripts/old.seq";
+  TheScript().modified = 1;
   cfg::GPRS_AttachTimeout = 50;
   cfg::RxLevLo = 9;
   EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
               ToGprsWithoutCall(sheet, boxes_, true);
               // The pages not shown yet take the stored initial settings.
-              g_wizardDefaultsSource = kWizardSourceInitial;
+              TheWizardDefaults().source = kWizardSourceInitial;
               sheet.PressButton(kui::PSBTN_NEXT);
               ASSERT_EQ(Active(sheet), kWizardGprsGeneral);
               EXPECT_EQ(sheet.gprs1.GetDlgItemText(1660), "50");
@@ -719,17 +717,17 @@ TEST_F(ScriptWizardTest, CancelOnGprsPage5ChangesNothing) {
             0);
   cfg::GPRS_AttachTimeout = 30;
   cfg::RxLevLo = 4;
-  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
-  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
-  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_EQ(ScriptLines(TheScript().steps), (Lines{"Registration"}));
+  EXPECT_EQ(TheScript().path, "/scripts/old.seq");
+  EXPECT_EQ(TheScript().modified, 1);
   EXPECT_EQ(boxes_.count(), 1u);  // page 2's question alone
   FreeCurrentScript();
 }
 
 TEST_F(ScriptWizardTest, CancelOnTheFinishPageChangesNothing) {
-  ASSERT_TRUE(ParseScript("Registration\n", &g_currentScript));
-  g_scriptPath = "/scripts/old.seq";
-  g_scriptModified = 0;
+  ASSERT_TRUE(ParseScript("Registration\n", &TheScript().steps));
+  TheScript().path = "/scripts/old.seq";
+  TheScript().modified = 0;
   EXPECT_EQ(NewScript([&](CScriptWizardSheet& sheet) {
               for (int i = 0; i < 8; ++i) sheet.PressButton(kui::PSBTN_NEXT);
               ASSERT_EQ(Active(sheet), kWizardFinish);
@@ -738,9 +736,9 @@ TEST_F(ScriptWizardTest, CancelOnTheFinishPageChangesNothing) {
               sheet.PressButton(kui::PSBTN_CANCEL);
             }),
             0);
-  EXPECT_EQ(ScriptLines(g_currentScript), (Lines{"Registration"}));
-  EXPECT_EQ(g_scriptPath, "/scripts/old.seq");
-  EXPECT_EQ(g_scriptModified, 0);
+  EXPECT_EQ(ScriptLines(TheScript().steps), (Lines{"Registration"}));
+  EXPECT_EQ(TheScript().path, "/scripts/old.seq");
+  EXPECT_EQ(TheScript().modified, 0);
   EXPECT_EQ(boxes_.count(), 0u);
   FreeCurrentScript();
 }

@@ -34,13 +34,11 @@ constexpr const char* kNotReinitialisedText =
 class WizardModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_wizardDefaultsSource = 0;
-    g_wizardSystemType = 0;
+    TheWizardDefaults().Reset();
     SetTesterTypeSource(nullptr);
   }
   void TearDown() override {
-    g_wizardDefaultsSource = 0;
-    g_wizardSystemType = 0;
+    TheWizardDefaults().Reset();
   }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
@@ -69,7 +67,7 @@ TEST_F(WizardPage1, TakesTheSourceAndWarnsOnlyWhenItChangesAfterANext) {
   WizardPage1Model page;  // empty texts are accepted
   page.defaults_source = 2;
   ASSERT_TRUE(page.Next());
-  EXPECT_EQ(g_wizardDefaultsSource, 2);
+  EXPECT_EQ(TheWizardDefaults().source, 2);
   EXPECT_EQ(boxes_.count(), 0u);
 
   ASSERT_TRUE(page.Next());  // the same source again: no warning
@@ -81,7 +79,7 @@ TEST_F(WizardPage1, TakesTheSourceAndWarnsOnlyWhenItChangesAfterANext) {
   EXPECT_EQ(boxes_.last().text, kNotReinitialisedText);
   EXPECT_EQ(boxes_.last().caption, "Kestrova");
   EXPECT_EQ(boxes_.last().flags, kMbOk);
-  EXPECT_EQ(g_wizardDefaultsSource, 1);
+  EXPECT_EQ(TheWizardDefaults().source, 1);
 }
 
 // A comment line longer than the reader takes made a script that the
@@ -110,7 +108,7 @@ TEST_F(WizardPage1, Issue20_RefusesATextWhoseCommentLineTheScriptCannotHold) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     boxes_.Clear();
-    g_wizardDefaultsSource = 0;
+    TheWizardDefaults().source = 0;
     WizardPage1Model page;
     page.title = c.title;
     page.author = c.author;
@@ -126,11 +124,11 @@ TEST_F(WizardPage1, Issue20_RefusesATextWhoseCommentLineTheScriptCannotHold) {
                 std::string("The text is too long for one line of the script and could not be "
                             "saved:- ") +
                     c.named);
-      EXPECT_EQ(g_wizardDefaultsSource, 0);  // nothing taken
+      EXPECT_EQ(TheWizardDefaults().source, 0);  // nothing taken
       EXPECT_EQ(page.visited, 0);
     } else {
       EXPECT_EQ(boxes_.count(), 0u);
-      EXPECT_EQ(g_wizardDefaultsSource, 1);
+      EXPECT_EQ(TheWizardDefaults().source, 1);
     }
   }
 }
@@ -341,8 +339,8 @@ TEST_F(WizardPage2Lists, RegistrationRule) {
 }
 
 TEST_F(WizardPage2Lists, CurrentSettingsReadTheTestSetAndTheSmsTextInForce) {
-  g_mtSmsText = "Text in force";
-  g_wizardSystemType = 6;
+  TheRun().mt_sms_text = "Text in force";
+  TheWizardDefaults().system_type = 6;
   RecordedReads reads({"GetSystemType", "GetBcchArfcn"});
   WizardPage2Model page;
   page.FirstShowing(kWizardSourceCurrent);
@@ -353,7 +351,7 @@ TEST_F(WizardPage2Lists, CurrentSettingsReadTheTestSetAndTheSmsTextInForce) {
   EXPECT_EQ(page.system_type, 6);
   EXPECT_EQ(page.ChannelLines(), (Lines{"128/1", "190/1", "251/1", "512/1", "661/1", "810/1"}));
   EXPECT_EQ(page.control_channel, "0");
-  g_mtSmsText.clear();
+  TheRun().mt_sms_text.clear();
 }
 
 // --- page 2: Next ----------------------------------------------------------------
@@ -461,13 +459,13 @@ TEST_F(WizardPage2Next, FillsTheArraysAndTheSharedTypeAndWarnsOnALaterTypeChange
   EXPECT_EQ(page.timeslots, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(page.power_levels, (std::vector<int>{-300, -200, 30, -100}));
   EXPECT_EQ(page.no_tx_tests, 0);
-  EXPECT_EQ(g_wizardSystemType, 1);
+  EXPECT_EQ(TheWizardDefaults().system_type, 1);
 
   ASSERT_TRUE(page.ChooseSystemType(2, kWizardSourceDefault));
   ASSERT_TRUE(page.Next());
   ASSERT_EQ(boxes_.count(), 1u);
   EXPECT_EQ(boxes_.last().text, kNotReinitialisedText);
-  EXPECT_EQ(g_wizardSystemType, 2);
+  EXPECT_EQ(TheWizardDefaults().system_type, 2);
   EXPECT_EQ(page.channels, (std::vector<int>{512, 661, 810}));
 }
 
@@ -628,7 +626,7 @@ TEST_F(WizardPage2a, ChecksInOrderEveryValueEnabledOrNot) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     boxes_.Clear();
-    g_wizardSystemType = c.page2_type;
+    TheWizardDefaults().system_type = c.page2_type;
     WizardPage2aModel page = valid();
     c.spoil(page);
     EXPECT_EQ(page.Check(c.page2_type), c.failed);

@@ -18,7 +18,7 @@ namespace kestrova::exec {
 
 inline constexpr int kErrUserAbort = 3;
 
-// The run's stop event (g_runStopEvent) as a C handle for the library, for
+// The run's stop event (TheRun().stop_event) as a C handle for the library, for
 // the life of one step; null when the walk has no stop event.
 class StopHandle {
  public:

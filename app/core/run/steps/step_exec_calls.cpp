@@ -18,8 +18,6 @@
 
 namespace kestrova {
 
-std::string g_mtSmsText;
-int g_pageAlerted = 0;
 
 namespace exec {
 namespace {
@@ -74,7 +72,7 @@ StepResult UnitThenCableGain() {
 }
 
 StepResult Registration(ScriptStep& step, bool gprs) {
-  if (g_disableRegister) return kStepGoOn;
+  if (TheRun().disable_register) return kStepGoOn;
   StopHandle stop;
   UiStatusText(gprs ? 61275 : 28400);
   for (bool first = true;; first = false) {
@@ -100,15 +98,15 @@ StepResult Registration(ScriptStep& step, bool gprs) {
     // A failed authentication is recorded as a failure, yet the handset did
     // register: it is the unit under test.
     if (registered) return MakeUnitCurrent();
-    if (g_controlScriptMode) return kStepNextControlScript;
+    if (TheRun().control_script_mode) return kStepNextControlScript;
     StepResult out = kStepAbort;
     if (!Report(gprs ? 61276 : 28500, "", err, "", kFailProcedure, &out)) return out;
   }
 }
 
 void PageAlerted() {
-  if (g_pageAlerted) return;
-  g_pageAlerted = 1;
+  if (TheRun().page_alerted) return;
+  TheRun().page_alerted = 1;
   Beep();
   UiUserAction(kPromptAnswerCall);
 }
@@ -119,10 +117,10 @@ StepResult PageMobileStep(ScriptStep& step) {
   return ProcedureLoop(
       28401, 28501,
       [&](bool first) {
-        g_pageAlerted = 0;
+        TheRun().page_alerted = 0;
         const int t = ProtocolTimeout();
         const int err = KS_CALL(PageMobileEx, stop.get(), t + 1, 1, p[0], p[1], &PageAlerted);
-        if (g_pageAlerted) UiUserAction(-1);
+        if (TheRun().page_alerted) UiUserAction(-1);
         if (err != kErrUserAbort) RecordPassFail(step, first, err);
         return err;
       },
@@ -246,10 +244,10 @@ StepResult MobileTerminatedSms(ScriptStep& step) {
   const bool confirm = step.params.slots[0] == 1;
   return JudgedLoop(29612, 28551, [&](bool first, bool* passed) {
     const int t = ProtocolTimeout();
-    int c = KS_CALL(MtSms, stop.get(), t + 1, 1, g_mtSmsText.c_str());
+    int c = KS_CALL(MtSms, stop.get(), t + 1, 1, TheRun().mt_sms_text.c_str());
     if (c == kErrUserAbort) return c;
     if (c == 0) {
-      *passed = !confirm || AskYes(WithArgument(29613, g_mtSmsText));
+      *passed = !confirm || AskYes(WithArgument(29613, TheRun().mt_sms_text));
     } else if (c == kErrSmsMemoryFull) {
       *passed = !confirm || AskYes(LoadStr(29618));
       if (*passed) c = 0;

@@ -33,10 +33,10 @@ bool InHighBand(int arfcn) { return arfcn >= 512 && arfcn <= 885; }
 }  // namespace
 
 StopHandle::StopHandle() {
-  if (g_runStopEvent != nullptr) {
+  if (TheRun().stop_event != nullptr) {
     // The engine's event outlives every step; the handle only lends it.
     handle_ = kplatform::HandleForEvent(
-        std::shared_ptr<kplatform::Event>(g_runStopEvent, [](kplatform::Event*) {}));
+        std::shared_ptr<kplatform::Event>(TheRun().stop_event, [](kplatform::Event*) {}));
   }
 }
 
@@ -109,7 +109,7 @@ int StableProtocolState(int* registered) {
 }
 
 StepResult CableGainOrGoOn() {
-  return g_autoCableGain ? LookupCableGain(g_autoCableGainText) : kStepGoOn;
+  return TheRun().auto_cable_gain ? LookupCableGain(TheRun().auto_cable_gain_text) : kStepGoOn;
 }
 
 StepResult MakeUnitCurrent() {

@@ -109,7 +109,7 @@ StepResult CallScript(ScriptStep& step) {
   if (!LoadScriptText(path, &text, name)) return kStepAbort;
   ScriptStepList called;
   if (!ParseScript(text, &called)) return kStepAbort;
-  return RunCalledScript(step, called, g_recordResults);
+  return RunCalledScript(step, called, TheRun().record_results);
 }
 
 StepResult LookupScript(ScriptStep& step) {
@@ -121,9 +121,9 @@ StepResult LookupScript(ScriptStep& step) {
 }
 
 StepResult EnableAutoCableGain(ScriptStep& step) {
-  g_autoCableGain = 1;
-  g_autoCableGainText = TextOf(step);
-  return LookupCableGain(g_autoCableGainText);
+  TheRun().auto_cable_gain = 1;
+  TheRun().auto_cable_gain_text = TextOf(step);
+  return LookupCableGain(TheRun().auto_cable_gain_text);
 }
 
 // Time-outs are stored only; the library's answer does not stop a script.
@@ -152,13 +152,13 @@ StepResult CallingPartyNumber(ScriptStep& step) {
 
 StepResult Flag(ScriptStep& step) {
   switch (step.def->step_id) {
-    case kDisableRegister: g_disableRegister = 1; break;
-    case kEnableRegister: g_disableRegister = 0; break;
-    case kDisableHeader: g_disableHeader = 1; break;
-    case kEnableHeader: g_disableHeader = 0; break;
-    case kDisableAutoCableGain: g_autoCableGain = 0; break;
+    case kDisableRegister: TheRun().disable_register = 1; break;
+    case kEnableRegister: TheRun().disable_register = 0; break;
+    case kDisableHeader: TheRun().disable_header = 1; break;
+    case kEnableHeader: TheRun().disable_header = 0; break;
+    case kDisableAutoCableGain: TheRun().auto_cable_gain = 0; break;
     case kSetImsiMnc3: cfg::CurrentImsiMNC3 = step.params.slots[0]; break;
-    case kSetMtSmsMessage: g_mtSmsText = TextOf(step); break;
+    case kSetMtSmsMessage: TheRun().mt_sms_text = TextOf(step); break;
     default: break;
   }
   return kStepGoOn;
@@ -174,7 +174,7 @@ StepResult GprsAttachStep(ScriptStep&) {
 }
 
 StepResult PrintHeader(ScriptStep&) {
-  if (!g_disableHeader) TestRuns().RecordHeader();
+  if (!TheRun().disable_header) TestRuns().RecordHeader();
   return kStepGoOn;
 }
 
@@ -193,7 +193,7 @@ StepResult Wait(ScriptStep& step) {
   UiStatusText(28424);
   for (int i = 0; i < step.params.slots[0]; ++i) {
     kplatform::SleepMs(1000);
-    if (g_runStopEvent != nullptr && g_runStopEvent->IsSet()) return kStepAbort;
+    if (TheRun().stop_event != nullptr && TheRun().stop_event->IsSet()) return kStepAbort;
   }
   return kStepGoOn;
 }

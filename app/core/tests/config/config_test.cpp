@@ -149,8 +149,8 @@ TEST_F(ConfigTest, ReportLanguageFollowsTheInterfaceLanguage) {
                          {4, 4, 3}, {4, 1, 4}, {4, 3, 4},  {4, 5, -1}, {25, 1, -1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.primary << "/" << c.sub);
-    g_uiLanguage = c.primary;
-    g_uiSubLanguage = c.sub;
+    TheLanguage().primary = c.primary;
+    TheLanguage().sub = c.sub;
     LoadStartupConfig();
     EXPECT_EQ(cfg::ReportLang, c.want);
   }

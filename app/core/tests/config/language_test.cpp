@@ -144,8 +144,8 @@ TEST_F(SelectLanguageTest, ChoiceTable) {
 
     SelectLanguage(c.cmd_primary, c.cmd_sub);
 
-    EXPECT_EQ(g_uiLanguage, c.want_primary);
-    EXPECT_EQ(g_uiSubLanguage, c.want_sub);
+    EXPECT_EQ(TheLanguage().primary, c.want_primary);
+    EXPECT_EQ(TheLanguage().sub, c.want_sub);
     int testset = -1;
     GetLanguage(&testset);
     EXPECT_EQ(testset, c.want_testset);
@@ -190,11 +190,11 @@ TEST_F(SelectLanguageTest, HelpFileNameTakesTheLanguageSuffixWhenItsFileExists) 
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.primary << "/" << c.sub);
-    g_uiLanguage = c.primary;
-    g_uiSubLanguage = c.sub;
+    TheLanguage().primary = c.primary;
+    TheLanguage().sub = c.sub;
     EXPECT_EQ(HelpFileName(help), c.want);
   }
-  g_uiLanguage = kLangGerman;
+  TheLanguage().primary = kLangGerman;
   EXPECT_EQ(HelpFileName("abc"), "abc");
 }
 

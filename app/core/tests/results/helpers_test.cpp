@@ -293,8 +293,8 @@ class DateTextTest : public ::testing::Test {
   DateTextTest() : tz_("TZ", "UTC") { tzset(); }
   ~DateTextTest() override {
     cfg::ReportLang = -1;
-    g_uiLanguage = kLangEnglish;
-    g_uiSubLanguage = 1;
+    TheLanguage().primary = kLangEnglish;
+    TheLanguage().sub = 1;
   }
   testing::ScopedEnv tz_;
   // Tuesday 5 March 2024, 14:03:09 UTC.
@@ -302,14 +302,14 @@ class DateTextTest : public ::testing::Test {
 };
 
 TEST_F(DateTextTest, EnglishForms) {
-  g_uiLanguage = kLangEnglish;
+  TheLanguage().primary = kLangEnglish;
   EXPECT_EQ(FormatLongDateTime(kWhen, 1, 0), "Tuesday 5 March 2024,  14:03:09");
   EXPECT_EQ(FormatLongDateTime(kWhen, 0, 0), "Tue Mar 5 14:03:09 2024");
   EXPECT_EQ(FormatShortDate(kWhen, 0), "5 Mar 2024");
 }
 
 TEST_F(DateTextTest, ReportLanguageChoosesTheNames) {
-  g_uiLanguage = kLangEnglish;
+  TheLanguage().primary = kLangEnglish;
   struct Case {
     int report_lang;
     const char* long_form;
@@ -333,12 +333,12 @@ TEST_F(DateTextTest, ReportLanguageChoosesTheNames) {
 
 TEST_F(DateTextTest, ScreenDatesUseTheInterfaceLanguage) {
   cfg::ReportLang = 1;  // French reports
-  g_uiLanguage = kLangGerman;
+  TheLanguage().primary = kLangGerman;
   EXPECT_EQ(FormatLongDateTime(kWhen, 0, 0), "Di Mrz 5 14:03:09 2024");
-  g_uiLanguage = kLangChinese;
-  g_uiSubLanguage = 1;
+  TheLanguage().primary = kLangChinese;
+  TheLanguage().sub = 1;
   EXPECT_EQ(FormatLongDateTime(kWhen, 0, 0), "\u9031\u4e8c 3\u6708 5 14:03:09 2024");
-  g_uiLanguage = 0x19;  // a language without names of ours: English
+  TheLanguage().primary = 0x19;  // a language without names of ours: English
   EXPECT_EQ(FormatShortDate(kWhen, 0), "5 Mar 2024");
 }
 

@@ -625,8 +625,8 @@ class ReportLanguageTest : public ResultTextTest {
     EXPECT_TRUE(SetLanguageTable(TextLanguage::kFrench, kFrenchTexts));
     EXPECT_TRUE(SetLanguageTable(TextLanguage::kGerman, kGermanTexts));
     SetInterfaceLanguage(TextLanguage::kFrench);
-    g_uiLanguage = kLangFrench;
-    g_uiSubLanguage = 1;
+    TheLanguage().primary = kLangFrench;
+    TheLanguage().sub = 1;
     cfg::ReportLang = 2;
   }
   ~ReportLanguageTest() override {

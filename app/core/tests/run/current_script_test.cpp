@@ -35,8 +35,7 @@ class CurrentScriptTest : public CoreTest {
   ~CurrentScriptTest() override { Reset(); }
 
   static void Reset() {
-    FreeCurrentScript();
-    g_scriptChosenByDialog = 0;
+    TheScript().Reset();
     ScriptServices() = ScriptFileServices{};
   }
 
@@ -57,9 +56,9 @@ class CurrentScriptTest : public CoreTest {
 TEST_F(CurrentScriptTest, LoadingMakesTheFileCurrent) {
   const std::string path = Script("a.seq", "Reset\r\nRegistration\r\n");
   EXPECT_EQ(LoadScriptFile(path), 1);
-  EXPECT_EQ(g_currentScript.size(), 2u);
-  EXPECT_EQ(g_scriptPath, path);
-  EXPECT_EQ(g_scriptModified, 0);
+  EXPECT_EQ(TheScript().steps.size(), 2u);
+  EXPECT_EQ(TheScript().path, path);
+  EXPECT_EQ(TheScript().modified, 0);
   EXPECT_TRUE(dialogs_.empty());
   EXPECT_EQ(boxes_.count(), 0u);
 }
@@ -80,8 +79,8 @@ TEST_F(CurrentScriptTest, FailedLoadsLeaveNoScript) {
     ASSERT_EQ(LoadScriptFile(Script("good.seq", "Reset\r\n")), 1);
     boxes_.Clear();
     EXPECT_EQ(LoadScriptFile(c.path), 0);
-    EXPECT_TRUE(g_currentScript.empty());
-    EXPECT_EQ(g_scriptPath, "");
+    EXPECT_TRUE(TheScript().steps.empty());
+    EXPECT_EQ(TheScript().path, "");
     ASSERT_EQ(boxes_.count(), 1u);
     EXPECT_EQ(boxes_.last().caption, "Syntax Error ...");
     EXPECT_EQ(boxes_.last().text, c.box);
@@ -92,11 +91,11 @@ TEST_F(CurrentScriptTest, LoadDialogStartsInScriptDirUntilAFileWasChosen) {
   const std::string path = Script("b.seq", "Reset\r\n");
   DialogAnswers({path, ""});
   EXPECT_EQ(LoadScriptFile(std::nullopt), 1);
-  EXPECT_EQ(g_scriptPath, path);
-  EXPECT_EQ(g_scriptChosenByDialog, 1);
+  EXPECT_EQ(TheScript().path, path);
+  EXPECT_EQ(TheScript().chosen_by_dialog, 1);
   // Cancelling the dialog itself leaves no script: the old one was dropped.
   EXPECT_EQ(LoadScriptFile(std::nullopt), 0);
-  EXPECT_TRUE(g_currentScript.empty());
+  EXPECT_TRUE(TheScript().steps.empty());
   ASSERT_EQ(dialogs_.size(), 2u);
   const FileDialogRequest& first = dialogs_[0];
   EXPECT_FALSE(first.save);
@@ -114,10 +113,10 @@ TEST_F(CurrentScriptTest, ExecScriptMayNameTheNextScriptWithItsOwnText) {
   const std::string next = Script("next.seq", "Registration\r\n");
   ASSERT_EQ(LoadScriptFile(Script("first.seq", "Exec_Script " + next + "\r\n")), 1);
   // The executor hands over the text its step owns; loading frees that step.
-  const std::string& own_text = *g_currentScript.head()->params.text;
+  const std::string& own_text = *TheScript().steps.head()->params.text;
   EXPECT_EQ(LoadScriptFile(own_text), 1);
-  EXPECT_EQ(g_scriptPath, next);
-  EXPECT_EQ(g_currentScript.head()->def->step_id, 3);
+  EXPECT_EQ(TheScript().path, next);
+  EXPECT_EQ(TheScript().steps.head()->def->step_id, 3);
 }
 
 TEST_F(CurrentScriptTest, SaveQuestionOnAModifiedScript) {
@@ -137,8 +136,8 @@ TEST_F(CurrentScriptTest, SaveQuestionOnAModifiedScript) {
     SCOPED_TRACE(c.why);
     const std::string path = Script("mod.seq", "Reset\r\n");
     ASSERT_EQ(LoadScriptFile(path), 1);
-    g_currentScript.Append(*FindScriptStepDef("Registration"), {});
-    g_scriptModified = 1;
+    TheScript().steps.Append(*FindScriptStepDef("Registration"), {});
+    TheScript().modified = 1;
     boxes_.Clear();
     boxes_.Answer({c.answer});
     EXPECT_EQ(CloseScript(1), c.result);
@@ -149,7 +148,7 @@ TEST_F(CurrentScriptTest, SaveQuestionOnAModifiedScript) {
               "Current Script File has not been saved and will be lost.  Do you wish to save the "
               "file now ?");
     EXPECT_EQ(box.flags, kMbYesNoCancel);
-    EXPECT_EQ(g_currentScript.empty(), c.freed);
+    EXPECT_EQ(TheScript().steps.empty(), c.freed);
     EXPECT_EQ(ReadFile(path), c.saved ? "Reset\r\nRegistration\r\n" : "Reset\r\n");
     EXPECT_TRUE(dialogs_.empty()) << "a loaded script is saved without a dialog";
     FreeCurrentScript();
@@ -160,12 +159,12 @@ TEST_F(CurrentScriptTest, FailedSaveKeepsTheModifiedScript) {
   ASSERT_EQ(LoadScriptFile(Script("keep.seq", "Reset\r\n")), 1);
   ScriptStepParams long_text;
   long_text.text = std::string(300, 'x');
-  g_currentScript.Append(*FindScriptStepDef("Prompt"), long_text);
-  g_scriptModified = 1;
+  TheScript().steps.Append(*FindScriptStepDef("Prompt"), long_text);
+  TheScript().modified = 1;
   boxes_.Answer({kIdYes});
   EXPECT_EQ(CloseScript(1), 0);
-  EXPECT_EQ(g_currentScript.size(), 2u);
-  EXPECT_EQ(g_scriptModified, 1);
+  EXPECT_EQ(TheScript().steps.size(), 2u);
+  EXPECT_EQ(TheScript().modified, 1);
   EXPECT_EQ(ReadFile(dir_.Join("keep.seq")), "Reset\r\n");
   EXPECT_EQ(boxes_.last().caption, "Error While saving: ");
 }
@@ -186,8 +185,8 @@ TEST_F(CurrentScriptTest, WizardScriptIsSavedThroughTheDialog) {
     return true;
   };
   ASSERT_EQ(NewScriptWizard(), 1);
-  EXPECT_EQ(g_scriptModified, 1);
-  EXPECT_EQ(g_scriptPath, "");
+  EXPECT_EQ(TheScript().modified, 1);
+  EXPECT_EQ(TheScript().path, "");
 
   const std::string path = dir_.Join("wizard.seq");
   DialogAnswers({path});
@@ -199,9 +198,9 @@ TEST_F(CurrentScriptTest, WizardScriptIsSavedThroughTheDialog) {
   EXPECT_TRUE(dialogs_[0].overwrite_prompt);
   EXPECT_EQ(dialogs_[0].initial_dir, dir_.path());
   EXPECT_EQ(ReadFile(path), "Reset\r\nWait 3\r\n");
-  EXPECT_EQ(g_scriptPath, path);
-  EXPECT_EQ(g_scriptModified, 0);
-  EXPECT_EQ(g_scriptChosenByDialog, 1);
+  EXPECT_EQ(TheScript().path, path);
+  EXPECT_EQ(TheScript().modified, 0);
+  EXPECT_EQ(TheScript().chosen_by_dialog, 1);
 
   // Save As offers the current path.
   DialogAnswers({""});
@@ -212,14 +211,14 @@ TEST_F(CurrentScriptTest, WizardScriptIsSavedThroughTheDialog) {
 
 TEST_F(CurrentScriptTest, WizardWaitsForTheSaveQuestion) {
   ASSERT_EQ(LoadScriptFile(Script("old.seq", "Reset\r\n")), 1);
-  g_scriptModified = 1;
+  TheScript().modified = 1;
   ScriptServices().run_script_wizard = [](ScriptStepList* steps) {
     steps->Append(*FindScriptStepDef("Registration"), {});
     return true;
   };
   boxes_.Answer({kIdCancel});
   EXPECT_EQ(NewScriptWizard(), 0);
-  EXPECT_EQ(g_currentScript.head()->def->step_id, 0) << "the old script stays";
+  EXPECT_EQ(TheScript().steps.head()->def->step_id, 0) << "the old script stays";
   ScriptServices().run_script_wizard = [](ScriptStepList*) { return false; };
   EXPECT_EQ(NewScriptWizard(), 0) << "the wizard was not finished";
 }
@@ -241,15 +240,15 @@ TEST_F(CurrentScriptTest, SettingsFilesRunAtOnceAndLeaveTheScript) {
   EXPECT_EQ(dialogs_[0].title, "Load Settings File");
   EXPECT_EQ(dialogs_[0].filters[0].first, "Test Settings files(*.stg)");
   EXPECT_EQ(dialogs_[0].default_ext, "stg");
-  EXPECT_EQ(g_scriptPath, dir_.Join("main.seq"));
-  EXPECT_EQ(g_currentScript.size(), 1u);
+  EXPECT_EQ(TheScript().path, dir_.Join("main.seq"));
+  EXPECT_EQ(TheScript().steps.size(), 1u);
 
   ran.clear();
   EXPECT_EQ(LoadSettingsFile(Script("bad.stg", "Set_MS_Power 99\n")), 0);
   EXPECT_TRUE(ran.empty()) << "a refused file runs nothing";
   EXPECT_EQ(LoadSettingsFile(dir_.Join("none.stg")), 0);
   EXPECT_EQ(boxes_.last().text, "No such file: :- " + dir_.Join("none.stg"));
-  EXPECT_EQ(g_currentScript.size(), 1u);
+  EXPECT_EQ(TheScript().steps.size(), 1u);
 }
 
 TEST_F(CurrentScriptTest, SavingSettingsWritesWhatTheBuilderReads) {
@@ -267,7 +266,7 @@ TEST_F(CurrentScriptTest, SavingSettingsWritesWhatTheBuilderReads) {
   EXPECT_EQ(dialogs_[0].title, "Save Settings File");
   EXPECT_TRUE(dialogs_[0].overwrite_prompt);
   EXPECT_EQ(dialogs_[0].initial_dir, dir_.path());
-  EXPECT_TRUE(g_currentScript.empty()) << "the current script is not touched";
+  EXPECT_TRUE(TheScript().steps.empty()) << "the current script is not touched";
 }
 
 }  // namespace

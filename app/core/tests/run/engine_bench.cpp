@@ -52,8 +52,8 @@ BENCHMARK(BM_StepWalk)->Unit(benchmark::kMillisecond);
 
 void BM_RecordedRun(benchmark::State& state) {
   SetStepExecutorOverrides(kNoOps);
-  if (!ParseScript(NoOpScript(), &g_currentScript)) state.SkipWithError("script not parsed");
-  g_scriptPath = "noop.seq";
+  if (!ParseScript(NoOpScript(), &TheScript().steps)) state.SkipWithError("script not parsed");
+  TheScript().path = "noop.seq";
   kplatform::Event stop(true, false);
   for (auto _ : state) {
     benchmark::DoNotOptimize(RunScript(&stop, 1));

@@ -288,7 +288,7 @@ TEST_F(RunControlTest, ClosingWhenIdleEndsAtOnceAndReleasesTheScript) {
   EXPECT_EQ(positions_saved_, 1);
   EXPECT_EQ(dialog_ended_.load(), 1);
   EXPECT_TRUE(control_->quit_event().IsSet());
-  EXPECT_TRUE(g_currentScript.empty());
+  EXPECT_TRUE(TheScript().steps.empty());
 }
 
 TEST_F(RunControlTest, ExitQuestionAnsweredNoLeavesEverythingRunning) {
@@ -299,7 +299,7 @@ TEST_F(RunControlTest, ExitQuestionAnsweredNoLeavesEverythingRunning) {
   EXPECT_EQ(dialog_ended_.load(), 0);
   EXPECT_FALSE(control_->Closing());
   EXPECT_FALSE(control_->quit_event().IsSet());
-  EXPECT_FALSE(g_currentScript.empty());
+  EXPECT_FALSE(TheScript().steps.empty());
 }
 
 TEST_F(RunControlTest, EndOfTheSessionAsksButKeepsTheScript) {
@@ -311,7 +311,7 @@ TEST_F(RunControlTest, EndOfTheSessionAsksButKeepsTheScript) {
   answer_exit_ = true;
   OnWindow([&] { answer = control_->OnQueryEndSession(); });
   EXPECT_EQ(answer, 1);
-  EXPECT_FALSE(g_currentScript.empty());
+  EXPECT_FALSE(TheScript().steps.empty());
   OnWindow([&] { control_->OnEndSession(0); });
   EXPECT_EQ(positions_saved_, 0);
   OnWindow([&] { control_->OnEndSession(1); });
@@ -322,7 +322,7 @@ TEST_F(RunControlTest, EndOfTheSessionAsksButKeepsTheScript) {
 // still inside one of its steps.
 TEST_F(RunControlTest, Issue10_ExitDuringRunKeepsScript) {
   LoadCurrent("long.seq", "Prompt a 1\r\nWait 600\r\nPrompt never 1\r\n");
-  const std::string path = g_scriptPath;
+  const std::string path = TheScript().path;
   OnWindow([&] { control_->StartAutoTest(1); });
   ASSERT_EQ(kplatform::WaitForSingle(LongStepStarted(), 10000), kplatform::kWaitObject0);
   answer_exit_ = false;
@@ -335,8 +335,8 @@ TEST_F(RunControlTest, Issue10_ExitDuringRunKeepsScript) {
   EXPECT_EQ(questions_, (std::vector<bool>{true, true})) << "the second pass asks nothing";
   EXPECT_EQ(positions_saved_, 1);
   EXPECT_EQ(TestRuns().last_run()->aborted, 1);
-  EXPECT_FALSE(g_currentScript.empty());
-  EXPECT_EQ(g_scriptPath, path);
+  EXPECT_FALSE(TheScript().steps.empty());
+  EXPECT_EQ(TheScript().path, path);
 }
 
 TEST_F(RunControlTest, ShutdownStopsAndJoinsTheThreadsAndRefusesRequests) {

@@ -42,7 +42,7 @@ RunState LastRunState() {
 int RunCount() { return TestRuns().last_run_index() + 1; }
 
 std::string CursorText() {
-  return g_runCursor != nullptr ? g_runCursor->params.text.value_or("") : "(none)";
+  return TheRun().cursor != nullptr ? TheRun().cursor->params.text.value_or("") : "(none)";
 }
 
 using ScriptEngineTest = EngineTest;
@@ -131,7 +131,7 @@ TEST_F(ScriptEngineTest, WithoutAStopEventTheWalkNeverStops) {
   ASSERT_EQ(ParseScript(text, &steps), 1);
   EXPECT_EQ(RunStepList(nullptr, steps.head(), 1, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "b"}));
-  EXPECT_EQ(g_recordResults, 0);
+  EXPECT_EQ(TheRun().record_results, 0);
   EXPECT_FALSE(TestRuns().recording());
 }
 
@@ -175,7 +175,7 @@ TEST_F(ScriptEngineTest, Issue10_ExecScriptRestartsWithTheScriptItLoads) {
   LoadCurrent("first.seq", "Prompt a 1 pass\r\nExec_Script " + next + "\r\nPrompt never 1\r\n");
   EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "exec", "x"}));
-  EXPECT_EQ(g_scriptPath, next);
+  EXPECT_EQ(TheScript().path, next);
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(TestRuns().last_run()->script_name.value_or(""), "next.seq");
   EXPECT_EQ(TestRuns().last_run()->passed, 2);
@@ -199,9 +199,9 @@ TEST_F(ScriptEngineTest, RestartAfterPauseAndContinueIsAllowed) {
   EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "exec", "x"}));
   EXPECT_EQ(boxes_.count(), 0u);
-  EXPECT_EQ(g_restartCount, 1);
+  EXPECT_EQ(TheRun().restart_count, 1);
   EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn) << "a fresh run starts the count again";
-  EXPECT_EQ(g_restartCount, 0);
+  EXPECT_EQ(TheRun().restart_count, 0);
 }
 
 TEST_F(ScriptEngineTest, CalledScriptKeepsTheCallersPosition) {
@@ -225,8 +225,8 @@ TEST_F(ScriptEngineTest, Issue53_SelfCallingScriptEndsTheRunAsAborted) {
             "Called scripts nested too deeply (a script calls itself) :- " + self);
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 0}));
-  ASSERT_NE(g_runCursor, nullptr);
-  EXPECT_EQ(g_runCursor->def->step_id, 70) << "the walk stopped on the outermost call";
+  ASSERT_NE(TheRun().cursor, nullptr);
+  EXPECT_EQ(TheRun().cursor->def->step_id, 70) << "the walk stopped on the outermost call";
 }
 
 // The called steps are freed when Call_Script ends: Continue resumes after
@@ -235,8 +235,8 @@ TEST_F(ScriptEngineTest, Issue10_PauseInCalledScriptResumesAfterTheCall) {
   const std::string called = Script("called.seq", "Prompt x 1\r\nPrompt y 2\r\nPrompt z 1\r\n");
   LoadCurrent("main.seq", "Prompt a 1\r\nCall_Script " + called + "\r\nPrompt c 1\r\n");
   EXPECT_EQ(RunScript(&stop_, 1), kStepPause);
-  ASSERT_NE(g_runCursor, nullptr);
-  EXPECT_EQ(g_runCursor->def->step_id, 70) << "the cursor is on the Call_Script step";
+  ASSERT_NE(TheRun().cursor, nullptr);
+  EXPECT_EQ(TheRun().cursor->def->step_id, 70) << "the cursor is on the Call_Script step";
   EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "call", "x", "y", "c"}));
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
@@ -251,7 +251,7 @@ TEST_F(ScriptEngineTest, SettingsFileDuringAPauseKeepsThePausedPosition) {
   EXPECT_EQ(LoadSettingsFile(Script("s.stg", "Prompt setting 1\r\n")), 1);
   EXPECT_EQ(RunScript(&stop_, 0), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"a", "setting", "b"}));
-  EXPECT_EQ(g_recordResults, 1);
+  EXPECT_EQ(TheRun().record_results, 1);
   ScriptServices() = ScriptFileServices{};
 }
 
@@ -317,7 +317,7 @@ TEST_F(ControlScriptTest, NextScriptIsTriedAndTheFailedTrialDiscarded) {
   EXPECT_EQ(RunCount(), 1) << "the first trial's run was discarded";
   EXPECT_EQ(TestRuns().last_run()->script_name.value_or(""), "dcs.seq");
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));
-  EXPECT_EQ(g_lastGoodControlScript, second);
+  EXPECT_EQ(TheRun().last_good_control_script, second);
   EXPECT_EQ(boxes_.count(), 0u);
 
   // The last good script is tried first next time.
@@ -336,10 +336,10 @@ TEST_F(ControlScriptTest, StepsRunInControlScriptMode) {
   const std::string only = Script("gsm.seq", "Prompt gsm 1\r\n");
   Configure({only});
   EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
-  EXPECT_EQ(g_controlScriptMode, 1);
-  EXPECT_EQ(g_controlScriptList, (std::vector<std::string>{only}));
-  EXPECT_TRUE(g_controlScriptSteps.empty()) << "the trial's steps are freed";
-  EXPECT_EQ(g_runCursor, nullptr);
+  EXPECT_EQ(TheRun().control_script_mode, 1);
+  EXPECT_EQ(TheRun().control_script_list, (std::vector<std::string>{only}));
+  EXPECT_TRUE(TheRun().control_script_steps.empty()) << "the trial's steps are freed";
+  EXPECT_EQ(TheRun().cursor, nullptr);
 }
 
 TEST_F(ControlScriptTest, OutcomesOfATrial) {
@@ -358,7 +358,7 @@ TEST_F(ControlScriptTest, OutcomesOfATrial) {
   for (const Case& c : kCases) {
     SCOPED_TRACE("the control script returns " + std::to_string(c.result));
     TestRuns().DeleteAllRuns(nullptr, false);
-    g_lastGoodControlScript.clear();
+    TheRun().last_good_control_script.clear();
     Configure({Script("c.seq", "Prompt c " + std::to_string(c.result) + "\r\n"),
                Script("never.seq", "Prompt never 1\r\n")});
     ClearTrace();
@@ -366,7 +366,7 @@ TEST_F(ControlScriptTest, OutcomesOfATrial) {
     EXPECT_EQ(Trace(), (Names{"c"}));
     EXPECT_EQ(RunCount(), 1);
     EXPECT_EQ(LastRunState(), c.run);
-    EXPECT_EQ(!g_lastGoodControlScript.empty(), c.last_good);
+    EXPECT_EQ(!TheRun().last_good_control_script.empty(), c.last_good);
   }
 }
 
@@ -380,7 +380,7 @@ TEST_F(ControlScriptTest, Issue10_FailingEveryControlScriptClosesTheRunAsFailed)
   EXPECT_EQ(boxes_.last().caption, "Kestrova");
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 1}));
-  EXPECT_TRUE(g_lastGoodControlScript.empty());
+  EXPECT_TRUE(TheRun().last_good_control_script.empty());
 }
 
 // A control script that does not parse used to count as completed on the
@@ -391,17 +391,17 @@ TEST_F(ControlScriptTest, Issue10_UnparsableControlScriptIsNotCompleted) {
   Configure({broken, good});
   EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"good"}));
-  EXPECT_EQ(g_lastGoodControlScript, good);
+  EXPECT_EQ(TheRun().last_good_control_script, good);
   EXPECT_EQ(boxes_.boxes().front().caption, "Syntax Error ...");
 
   // Alone, it fails the unit.
   TestRuns().DeleteAllRuns(nullptr, false);
-  g_lastGoodControlScript.clear();
+  TheRun().last_good_control_script.clear();
   Configure({broken});
   EXPECT_EQ(RunControlScripts(&stop_, 1), kStepAbort);
   EXPECT_EQ(boxes_.last().text, "Mobile fails on all Control Scripts");
   EXPECT_EQ(LastRunState(), (RunState{1, 1, 1}));
-  EXPECT_TRUE(g_lastGoodControlScript.empty());
+  EXPECT_TRUE(TheRun().last_good_control_script.empty());
 }
 
 TEST_F(ControlScriptTest, RestartRunsTheLoadedScriptInTheSameRun) {
@@ -410,8 +410,8 @@ TEST_F(ControlScriptTest, RestartRunsTheLoadedScriptInTheSameRun) {
   Configure({control});
   EXPECT_EQ(RunControlScripts(&stop_, 1), kStepGoOn);
   EXPECT_EQ(Trace(), (Names{"c", "exec", "m"}));
-  EXPECT_EQ(g_controlScriptMode, 0);
-  EXPECT_EQ(g_lastGoodControlScript, control);
+  EXPECT_EQ(TheRun().control_script_mode, 0);
+  EXPECT_EQ(TheRun().last_good_control_script, control);
   EXPECT_EQ(RunCount(), 1);
   EXPECT_EQ(TestRuns().last_run()->script_name.value_or(""), "main.seq");
   EXPECT_EQ(LastRunState(), (RunState{1, 0, 0}));

@@ -515,8 +515,8 @@ TEST(BundledConfig, LookupsWorkOutOfTheBox) {
                                  {kLangChinese, 1, "Chinese-Traditional"}};
   for (const Language& l : kLanguages) {
     SCOPED_TRACE(l.dir);
-    g_uiLanguage = l.primary;
-    g_uiSubLanguage = l.sub;
+    TheLanguage().primary = l.primary;
+    TheLanguage().sub = l.sub;
     ASSERT_STREQ(LanguageDirName(), l.dir);
     ResetConfigDirWarnings();
     ForgetCableTableChoice();
@@ -562,7 +562,7 @@ TEST(BundledConfig, LookupsWorkOutOfTheBox) {
     FreeGprsModeRef();
     EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
   }
-  g_uiLanguage = kLangEnglish;
+  TheLanguage().primary = kLangEnglish;
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ class RegisteredHandset : public testing::MainWindowTest {
     ASSERT_EQ(SetSimulationTAC(tac, 0, "20323751"), 15);
     ASSERT_EQ(LoadScriptFile(std::string(KESTROVA_DIST_DIR) + "/Scripts/GSM 900 Quick Test.seq"),
               1);
-    dlg_->SetScriptName(g_scriptPath.c_str());
+    dlg_->SetScriptName(TheScript().path.c_str());
     dlg_->OnRunScript();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->auto_results_page().GetRowCount() == 1; },
                                 5000));

@@ -58,7 +58,7 @@ class SimulatedRun : public testing::MainWindowTest {
     dlg_ = StartWindowOn(nullptr);
     ASSERT_EQ(IsTestSetOpen(), 1);
     ASSERT_EQ(LoadScriptFile(kSampleScript), 1);
-    dlg_->SetScriptName(g_scriptPath.c_str());
+    dlg_->SetScriptName(TheScript().path.c_str());
   }
   bool WaitForIdle() {
     return QTest::qWaitFor([&] { return !dlg_->run_control().RunActive() &&
@@ -124,13 +124,13 @@ TEST_F(SimulatedRun, F5RunsTheSampleScriptAndTheAutoResultsPageListsIt) {
 
 // Blocks in the last step of the script until the run is stopped.
 StepResult WaitForStop(ScriptStep&) {
-  if (g_runStopEvent != nullptr) (void)kplatform::WaitForSingle(*g_runStopEvent, 5000);
+  if (TheRun().stop_event != nullptr) (void)kplatform::WaitForSingle(*TheRun().stop_event, 5000);
   return kStepGoOn;
 }
 
 TEST_F(SimulatedRun, AbortDuringTheRunEndsItAsAbortedOnThePage) {
   ASSERT_NO_FATAL_FAILURE(StartWithSample());
-  const ScriptStep* last = g_currentScript.head();
+  const ScriptStep* last = TheScript().steps.head();
   while (last->next != nullptr) last = last->next;
   const std::vector<StepExecutorEntry> overrides = {{last->def->step_id, WaitForStop}};
   SetStepExecutorOverrides(overrides);

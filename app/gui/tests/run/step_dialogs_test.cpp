@@ -301,7 +301,7 @@ TEST_F(StepDialogs, LoadScriptThenRunItThroughTheRunControl) {
     return true;
   };
   dlg->OnMenuCommand(ID_LOAD_SCRIPT);
-  ASSERT_FALSE(g_currentScript.empty()) << (ui_.boxes().empty() ? "" : ui_.last_box().text.toStdString());
+  ASSERT_FALSE(TheScript().steps.empty()) << (ui_.boxes().empty() ? "" : ui_.last_box().text.toStdString());
   EXPECT_EQ(dlg->GetDlgItemText(IDC_SCRIPT_NAME), "GSM 900 Quick Test.seq");
 
   // The run asks for the test set first; refused here, so it ends at once.
@@ -382,7 +382,7 @@ namespace {
 // Every step waits for the run's stop event, so the run stays active until
 // it is aborted.
 StepResult WaitForStop(ScriptStep&) {
-  if (g_runStopEvent != nullptr) (void)kplatform::WaitForSingle(*g_runStopEvent, 5000);
+  if (TheRun().stop_event != nullptr) (void)kplatform::WaitForSingle(*TheRun().stop_event, 5000);
   return kStepGoOn;
 }
 
@@ -471,7 +471,7 @@ TEST_F(StepDialogs, LoadSettingsFileRunsItsStepsAtOnce) {
   SetStepExecutorOverrides({});
   EXPECT_GT(g_settingsSteps.load(), 0);
   EXPECT_FALSE(title.empty());
-  EXPECT_TRUE(g_currentScript.empty());  // a settings file is not the script
+  EXPECT_TRUE(TheScript().steps.empty());  // a settings file is not the script
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
 }
 

@@ -73,7 +73,7 @@ TEST_F(SampleScriptRun, ShippedScriptsRunToTheirLastStep) {
     cfg::FailMode = 0;
     ASSERT_EQ(LoadScriptFile(kplatform::JoinPath(dir, name)), 1) << boxes_.last().text;
     std::vector<int> want;
-    for (const ScriptStep* s = g_currentScript.head(); s != nullptr; s = s->next) {
+    for (const ScriptStep* s = TheScript().steps.head(); s != nullptr; s = s->next) {
       for (int kind : KindsOfStep(s->def->step_id)) want.push_back(kind);
     }
 

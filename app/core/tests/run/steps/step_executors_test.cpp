@@ -362,13 +362,13 @@ TEST_F(StepExecutors, RegistrationRules) {
   EXPECT_EQ(Run("Disable_Register\nRegistration"), kStepGoOn);
   EXPECT_EQ(recorder_.Count("Register"), registers);
   EXPECT_EQ(ResultsOf(3).size(), 2u);
-  g_disableRegister = 0;
+  TheRun().disable_register = 0;
 
   // In a control script a failed registration tries the next script.
-  g_controlScriptMode = 1;
+  TheRun().control_script_mode = 1;
   recorder_.fail["Register"] = {30};
   EXPECT_EQ(Run("Registration"), kStepNextControlScript);
-  g_controlScriptMode = 0;
+  TheRun().control_script_mode = 0;
   EXPECT_TRUE(warnings_.empty());
 
   // The operator kept the previous unit: the step stops the run.
@@ -558,10 +558,10 @@ TEST_F(StepExecutors, LookupsNeedARegistration) {
     ASSERT_EQ(boxes_.count(), 1u);
     EXPECT_EQ(boxes_.last().text, "Cannot lookup data without prior Registration test");
   }
-  EXPECT_EQ(g_autoCableGain, 1);
-  EXPECT_EQ(g_autoCableGainText, "x");
+  EXPECT_EQ(TheRun().auto_cable_gain, 1);
+  EXPECT_EQ(TheRun().auto_cable_gain_text, "x");
   EXPECT_EQ(Run("Disable_Auto_Cable_Gain"), kStepGoOn);
-  EXPECT_EQ(g_autoCableGain, 0);
+  EXPECT_EQ(TheRun().auto_cable_gain, 0);
 }
 
 TEST_F(StepExecutors, GprsTestModeAutoAsksTheModeFile) {
@@ -612,7 +612,7 @@ TEST_F(StepExecutors, ExecScriptOfTheRunningScriptWithAnAbsolutePath) {
   std::ofstream(dir.Join("a.seq")) << "Exec_Script " << dir.Join("b.seq") << "\r\nPrint_Header\r\n";
   ASSERT_EQ(LoadScriptFile(dir.Join("a.seq")), 1);
   EXPECT_EQ(RunScript(&stop_, 1), kStepGoOn);
-  EXPECT_EQ(g_scriptPath, dir.Join("b.seq"));
+  EXPECT_EQ(TheScript().path, dir.Join("b.seq"));
   EXPECT_EQ(Kinds(Results()), std::vector<int>{32}) << "b ran from its first step; a's rest never";
   FreeCurrentScript();
 }
@@ -651,7 +651,7 @@ TEST_F(StepExecutors, CableGainLookedUpForTheRegisteredHandset) {
   EXPECT_EQ(Run("Lookup_Cable_Gain"), kStepAbort);
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_TRUE(warnings_[0].starts_with("[0.5, -1.5]|")) << warnings_[0];
-  g_autoCableGain = 0;
+  TheRun().auto_cable_gain = 0;
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Each state object's Reset gives the state a freshly started program has,
+// whatever a test or a run left in it: a field that Reset forgot would leak
+// from one test into the next.
+#include <gtest/gtest.h>
+
+#include "core/config/language.h"
+#include "core/run/current_script.h"
+#include "core/run/script_engine.h"
+#include "kplatform/sync.h"
+
+namespace kestrova {
+namespace {
+
+TEST(StateReset, CurrentScriptForgetsStepsFileAndFlags) {
+  CurrentScriptState& script = TheScript();
+  script.steps.Append(*FindScriptStepDef("Reset"), {});
+  script.path = "left.seq";
+  script.modified = 1;
+  script.chosen_by_dialog = 1;
+  script.Reset();
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(script.steps.size(), 0u);
+  EXPECT_EQ(script.path, "");
+  EXPECT_EQ(script.modified, 0);
+  EXPECT_EQ(script.chosen_by_dialog, 0);
+}
+
+TEST(StateReset, RunStartsWithNoStopEventAndRecordsResults) {
+  RunState& run = TheRun();
+  kplatform::Event stop(true, false);
+  ScriptStep step;
+  run.stop_event = &stop;
+  run.cursor = &step;
+  run.record_results = 0;
+  run.restart_count = 3;
+  run.control_script_mode = 1;
+  run.disable_register = 1;
+  run.disable_header = 1;
+  run.auto_cable_gain = 1;
+  run.auto_cable_gain_text = "gain";
+  run.mt_sms_text = "sms";
+  run.page_alerted = 1;
+  run.control_script_list = {"a.seq", "b.seq"};
+  run.control_script_order = {1, 0};
+  run.control_script_index = 1;
+  run.control_script_steps.Append(*FindScriptStepDef("Reset"), {});
+  run.last_good_control_script = "a.seq";
+  run.Reset();
+  EXPECT_EQ(run.stop_event, nullptr);
+  EXPECT_EQ(run.cursor, nullptr);
+  EXPECT_EQ(run.record_results, 1);
+  EXPECT_EQ(run.restart_count, 0);
+  EXPECT_EQ(run.control_script_mode, 0);
+  EXPECT_EQ(run.disable_register, 0);
+  EXPECT_EQ(run.disable_header, 0);
+  EXPECT_EQ(run.auto_cable_gain, 0);
+  EXPECT_EQ(run.auto_cable_gain_text, "");
+  EXPECT_EQ(run.mt_sms_text, "");
+  EXPECT_EQ(run.page_alerted, 0);
+  EXPECT_TRUE(run.control_script_list.empty());
+  EXPECT_TRUE(run.control_script_order.empty());
+  EXPECT_EQ(run.control_script_index, 0);
+  EXPECT_TRUE(run.control_script_steps.empty());
+  EXPECT_EQ(run.last_good_control_script, "");
+}
+
+TEST(StateReset, LanguageIsEnglishAsAtStart) {
+  TheLanguage().primary = kLangGerman;
+  TheLanguage().sub = 2;
+  TheLanguage().Reset();
+  EXPECT_EQ(TheLanguage().primary, kLangEnglish);
+  EXPECT_EQ(TheLanguage().sub, 1);
+}
+
+}  // namespace
+}  // namespace kestrova
