@@ -1,6 +1,6 @@
 #include "manual/manual_control_requests.h"
 
-#include "manual/manual_layout_model.h"
+#include "manual/display/manual_layout_model.h"
 
 namespace kestrova {
 

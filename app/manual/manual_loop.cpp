@@ -16,9 +16,9 @@
 #include "kplatform/kplatform.h"
 #include "kplatform/sync.h"
 #include "manual/ext_app.h"
-#include "manual/manual_display_state.h"
+#include "manual/display/manual_display_state.h"
 #include "manual/manual_mode_state.h"
-#include "manual/tch_test_store.h"
+#include "manual/tch/tch_test_store.h"
 
 namespace kestrova {
 namespace {

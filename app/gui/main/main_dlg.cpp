@@ -41,7 +41,7 @@
 #include "gui/main/repair_hooks.h"
 #include "gui/repair/repair_tree_ctrl.h"
 #include "main_dlg_repair.h"
-#include "manual/manual_displays.h"
+#include "manual/display/manual_displays.h"
 #include "gui/service/password_dlg.h"
 #include "main_dlg_requests.h"
 

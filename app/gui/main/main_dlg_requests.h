@@ -16,10 +16,10 @@
 #include "gui/repair/manager_backlog_dlg.h"
 #include "gui/repair/manager_log_dlg.h"
 #include "manual/manual_mode_state.h"
-#include "manual/manual_settings_dlg.h"
-#include "manual/mobile_info_wnd.h"
-#include "manual/tch_stored_settings_dlg.h"
-#include "manual/trace_wnd.h"
+#include "manual/settings/manual_settings_dlg.h"
+#include "manual/mobile_info/mobile_info_wnd.h"
+#include "manual/tch/tch_stored_settings_dlg.h"
+#include "manual/trace/trace_wnd.h"
 #include "gui/run/step_dialogs.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "manual/manual_layout_model.h"
+#include "manual/display/manual_layout_model.h"
 
 namespace kestrova {
 namespace {

@@ -27,9 +27,9 @@
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 #include "manual/ext_app.h"
-#include "manual/manual_display_state.h"
+#include "manual/display/manual_display_state.h"
 #include "manual/manual_mode_state.h"
-#include "manual/tch_test_store.h"
+#include "manual/tch/tch_test_store.h"
 
 namespace kestrova {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/connection/testset_session.h"
 #include "kplatform/kplatform.h"
 #include "manual/manual_mode_state.h"
-#include "manual/trace_wnd.h"
+#include "manual/trace/trace_wnd.h"
 
 namespace {
 

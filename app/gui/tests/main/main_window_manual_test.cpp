@@ -9,10 +9,10 @@
 #include "core/connection/testset_session.h"
 #include "core/bridge/ui_requests.h"
 #include "gui/tests/gui_fixture.h"
-#include "manual/manual_displays.h"
+#include "manual/display/manual_displays.h"
 #include "manual/manual_mode_state.h"
-#include "manual/manual_settings_dlg.h"
-#include "manual/tch_stored_settings_dlg.h"
+#include "manual/settings/manual_settings_dlg.h"
+#include "manual/tch/tch_stored_settings_dlg.h"
 
 namespace kestrova {
 namespace {
