@@ -142,6 +142,8 @@ class Runtime {
   // Stores the ResultCell's value of kind `kind` into `element`.
   void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
   ValueNode* NewNode(ScriptVariable* var);
+  // The pool that `var`'s new elements come from.
+  ValuePool& NodePool(const ScriptVariable* var);
   bool in_function() const { return current_function_ != nullptr; }
   CallFrame BeginCall();
   void EnterCall(CallFrame& frame, const void* function);
@@ -250,7 +252,7 @@ class Runtime {
 };
 
 // The element `index` of `v`, appending elements (and growing its extent)
-// up to it.
+// up to it; nullptr when the pools cannot hold that many elements.
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index);
 
 // The C integer conversion of a 32-bit long (strtol that saturates).

@@ -43,9 +43,12 @@ bool ResultToInt(Runtime& rt, int r, int32_t* out) {
 
 }  // namespace
 
+ValuePool& Runtime::NodePool(const ScriptVariable* var) {
+  return var->frame_storage ? store_.frame_pool() : store_.current_pool();
+}
+
 ValueNode* Runtime::NewNode(ScriptVariable* var) {
-  ValuePool& pool = var->frame_storage ? store_.frame_pool() : store_.current_pool();
-  ValueNode* node = pool.New<ValueNode>();
+  ValueNode* node = NodePool(var).New<ValueNode>();
   node->kind = kInteger;
   return node;
 }
@@ -203,7 +206,9 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
   if (node->kind == kCall && node->call->index == kArrayElement) {
     target->name = node->call->name;
     target->element = true;
-    if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index)) return rt.Fail("Bad Index");
+    if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index) || target->index < 0) {
+      return rt.Fail("Bad Index");
+    }
     return 1;
   }
   if (node->kind == kCall) {
@@ -219,18 +224,27 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
 
 // Walks to element `index`, creating the missing ones holding 0. Elements
 // made through a by-reference parameter live in this call's frame, so every
-// frame along the alias chain must outlive its call.
-
+// frame along the alias chain must outlive its call. An index past what the
+// pools can still hold gives nullptr before anything is made: the walk would
+// only end in "No more memory left", which ends a server with all its
+// sessions.
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
   ValueNode* node = *v->values;
-  for (uint32_t i = 0; i < index; ++i) {
-    if (node->next == nullptr) {
-      node->next = rt.NewNode(v);
-      for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
-        if (a->alias_flag != nullptr) *a->alias_flag = true;
-      }
+  uint32_t i = 0;
+  for (; i < index && node->next != nullptr; ++i) node = node->next;
+  if (i < index) {
+    const size_t missing = index - i;
+    constexpr size_t kNodeCost = ValuePool::Cost(sizeof(ValueNode));
+    if (missing > kPoolBlockBytes / kNodeCost && missing > rt.NodePool(v).BytesAvailable() / kNodeCost) {
+      return nullptr;
     }
-    node = node->next;
+    for (; i < index; ++i) {
+      node->next = rt.NewNode(v);
+      node = node->next;
+    }
+    for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
+      if (a->alias_flag != nullptr) *a->alias_flag = true;
+    }
   }
   if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);
   return node;
@@ -269,6 +283,7 @@ int IncDec(Runtime& rt, ValueNode* element, ValueNode* amount_node, int op) {
 void StoreArray(Runtime& rt, ScriptVariable* var, const std::vector<ScriptValue>& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     ValueNode* element = WalkToElement(rt, var, static_cast<uint32_t>(i));
+    if (element == nullptr) ThrowFatal("No more memory left");
     if (values[i].kind == kString) {
       rt.result().text = values[i].text;
     } else {
@@ -292,6 +307,7 @@ int CmdSet(Runtime& rt, ValueNode* args, int op) {
   ScriptVariable* v = rt.FindVariable(target.name, mode);
   if (v == nullptr) return rt.Fail("No such variable");
   ValueNode* element = WalkToElement(rt, v, target.element ? static_cast<uint32_t>(target.index) : 0);
+  if (element == nullptr) return rt.Fail("Bad Index");
   if (op == kOpInc || op == kOpDec) return IncDec(rt, element, args->next, op);
   const int r = rt.Evaluate(args->next);
   if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");
