@@ -111,9 +111,11 @@ int CmdSort(Runtime& rt, ValueNode* args, int op) {
     }
   }
   ValueNode** link = v->values;
+  uint32_t at = 0;
   for (const size_t first : order) {
     for (size_t k = 0; k < size; ++k) {
       *link = elements[first + k];
+      v->elements->Reindex(at++, *link);
       link = &(*link)->next;
     }
   }

@@ -148,10 +148,7 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
   for (Binding& b : bindings) {
     ScriptVariable* v = FindVariable(b.name, FindMode::kParameter);
     if (b.shared != nullptr) {
-      v->alias_of = b.shared;
-      v->extent = b.shared->extent;
-      v->values = b.shared->values;
-      v->alias_flag = &frame.mark->keep;
+      ShareVariable(v, b.shared, frame);
     } else {
       std::swap(result_, b.value);
       StoreResult(*v->values, b.kind, v);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "element_chain.h"
 #include "kplatform/clock.h"
 #include "node.h"
 #include "reader.h"
@@ -52,8 +53,9 @@ struct ResultCell {
 
 struct ScriptVariable {
   const char* name = nullptr;
-  int32_t* extent = nullptr;      // shared with the variables that alias it
-  ValueNode** values = nullptr;   // slot of element 0
+  ElementChain* elements = nullptr;  // shared with the variables that alias it
+  int32_t* extent = nullptr;      // &elements->extent
+  ValueNode** values = nullptr;   // &elements->first, the slot of element 0
   ScriptVariable* next = nullptr;
   const void* owner = nullptr;    // the function whose scope it is in; none at top level
   ScriptVariable* alias_of = nullptr;
@@ -145,6 +147,9 @@ class Runtime {
   // The pool that `var`'s new elements come from.
   ValuePool& NodePool(const ScriptVariable* var);
   bool in_function() const { return current_function_ != nullptr; }
+  // Makes the parameter `param` of `frame`'s call stand for the caller's
+  // `shared` (a by-reference or by-name parameter).
+  static void ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame);
   CallFrame BeginCall();
   void EnterCall(CallFrame& frame, const void* function);
   void EndCall(const CallFrame& frame);

@@ -72,11 +72,12 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   auto* v = pool.New<ScriptVariable>();
   v->home_block = pool.current_block();
   v->name = pool.CopyText(name);
-  v->extent = pool.New<int32_t>();
-  v->values = pool.New<ValueNode*>();
+  v->elements = pool.New<ElementChain>();
+  v->extent = &v->elements->extent;
+  v->values = &v->elements->first;
   v->frame_storage = in_frame;
   v->owner = in_frame ? nullptr : current_function_;
-  *v->values = NewNode(v);
+  v->elements->Append(NewNode(v), pool);
   ScriptVariable** list = in_frame ? &frame_list_ : &globals_;
   v->next = *list;
   *list = v;
@@ -136,8 +137,8 @@ int Runtime::EvaluateElement(CallRecord* record) {
   int32_t index = 0;
   if (!ResultToInt(*this, Evaluate(record->args), &index)) return Fail("Bad Array INDEX");
   if (static_cast<uint32_t>(index) > static_cast<uint32_t>(*v->extent)) return Fail("Out of range");
-  const ValueNode* node = *v->values;
-  for (int32_t i = 0; i < index && node != nullptr; ++i) node = node->next;
+  const ElementChain& chain = *v->elements;
+  const ValueNode* node = static_cast<uint32_t>(index) < chain.linked ? chain.At(static_cast<uint32_t>(index)) : nullptr;
   if (node == nullptr || (node->kind != kString && node->kind != kInteger && node->kind != kDouble)) {
     return Fail("NIL variable");
   }
@@ -162,6 +163,14 @@ void Runtime::StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
     case kDouble: element->real = result_.real; break;
     default: break;
   }
+}
+
+void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame) {
+  param->alias_of = shared;
+  param->elements = shared->elements;
+  param->extent = shared->extent;
+  param->values = shared->values;
+  param->alias_flag = &frame.mark->keep;
 }
 
 CallFrame Runtime::BeginCall() {
@@ -229,25 +238,21 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
 // only end in "No more memory left", which ends a server with all its
 // sessions.
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
-  ValueNode* node = *v->values;
-  uint32_t i = 0;
-  for (; i < index && node->next != nullptr; ++i) node = node->next;
-  if (i < index) {
-    const size_t missing = index - i;
-    constexpr size_t kNodeCost = ValuePool::Cost(sizeof(ValueNode));
-    if (missing > kPoolBlockBytes / kNodeCost && missing > rt.NodePool(v).BytesAvailable() / kNodeCost) {
+  ElementChain& chain = *v->elements;
+  if (index >= chain.linked) {
+    const size_t missing = size_t{index} + 1 - chain.linked;
+    constexpr size_t kElementCost = ValuePool::Cost(sizeof(ValueNode)) + ElementChain::kIndexCostPerElement;
+    ValuePool& pool = rt.NodePool(v);
+    if (missing > kPoolBlockBytes / kElementCost && missing > pool.BytesAvailable() / kElementCost) {
       return nullptr;
     }
-    for (; i < index; ++i) {
-      node->next = rt.NewNode(v);
-      node = node->next;
-    }
+    while (chain.linked <= index) chain.Append(rt.NewNode(v), pool);
     for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
       if (a->alias_flag != nullptr) *a->alias_flag = true;
     }
   }
   if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);
-  return node;
+  return chain.At(index);
 }
 
 namespace {
@@ -334,10 +339,9 @@ int CmdSdim(Runtime& rt, ValueNode* args, int /*op*/) {
   for (ValueNode* value = args->next; value != nullptr; value = value->next) {
     if (value != args->next) {
       // The new element holds no value until this value is stored in it.
-      element->next = rt.NewNode(v);
-      element = element->next;
+      element = WalkToElement(rt, v, static_cast<uint32_t>(*v->extent) + 1);
+      if (element == nullptr) ThrowFatal("No more memory left");
       element->kind = kNoKind;
-      ++*v->extent;
     }
     r = rt.Evaluate(value);
     if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");
