@@ -98,7 +98,11 @@ bool Runtime::WaitForSocket(int fd, short events, kplatform::TimePoint deadline)
 }
 
 int Runtime::Fail(const char* reason) {
-  failure_text_ = reason == nullptr ? std::string() : FailureTextFor(reason);
+  if (reason == nullptr) {
+    failure_text_.clear();
+    return kFailed;
+  }
+  failure_text_ = FailureTextFor(reason);
   if (failure_text_.size() > kFailureTextLimit) failure_text_.resize(kFailureTextLimit);
   return kFailed;
 }
@@ -142,7 +146,7 @@ int Runtime::Evaluate(ValueNode* node) {
   if (node == nullptr) return kFailed;
   switch (node->kind) {
     case kName:
-      return EvaluateName(node->text);
+      return EvaluateName(node);
     case kString:
       result_.text = node->text;
       return kString;
@@ -192,10 +196,13 @@ void Runtime::LeaveAllCalls() {
   current_call_ = nullptr;
   call_depth_ = 0;
   eval_depth_ = 0;
+  scope_stamp_ = NewStamp();
 }
 
 void Runtime::ResetForNew() {
   functions_.clear();
+  functions_stamp_ = NewStamp();
+  scope_stamp_ = NewStamp();
   store_.main_pool().Reset();
   store_.frame_pool().Reset();
   store_.set_current_pool(store_.main_pool());

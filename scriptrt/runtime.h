@@ -72,6 +72,7 @@ enum class FindMode { kFind, kCreate, kStatic, kParameter };
 // caller and releases the frame unless it must be kept (value_store.h).
 struct CallFrame {
   FrameMark* mark = nullptr;
+  uint64_t caller_scope = 0;                    // the caller's scope stamp
   ScriptVariable* caller_list = nullptr;        // at BeginCall
   ScriptVariable* caller_list_after_args = nullptr;
   const void* caller_function = nullptr;
@@ -138,7 +139,15 @@ class Runtime {
 
   // --- variables (variables.cpp)
   ScriptVariable* FindVariable(const char* name, FindMode mode);
+  // The same for a name node or an element record, which remember what they
+  // found: kFind and kCreate only.
+  ScriptVariable* FindVariable(ValueNode* name, FindMode mode);
+  ScriptVariable* FindVariable(CallRecord* element, FindMode mode);
+  // A parameter of a call, in a frame list that is not yet in force; `name`
+  // (the definition's text) is not copied.
+  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list);
   int EvaluateName(const char* name);
+  int EvaluateName(ValueNode* name);
   int EvaluateElement(CallRecord* record);
   int EvaluateValueNode(const ValueNode* node);  // an element's value into the cell
   // Stores the ResultCell's value of kind `kind` into `element`.
@@ -217,6 +226,8 @@ class Runtime {
 
  private:
   int CallKeyword(CallRecord* record);
+  ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
+  ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   int RunFunction(const std::string& name);
   int RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
@@ -234,6 +245,24 @@ class Runtime {
   ScriptVariable* globals_ = nullptr;
   ScriptVariable* frame_list_ = nullptr;
   const void* current_function_ = nullptr;
+  // NOTES ON THE STAMPS. A name node or a call record remembers what its
+  // last lookup found, with the stamp in force then; a lookup whose stamp is
+  // still current answers at once, any other does the full search.
+  //  1. scope_stamp_ names one activation: the top level between two jumps,
+  //     or one call of a script function. It is new at EnterCall, at the top
+  //     level after every restart and at NEW, and back to the caller's at
+  //     EndCall. Stamps are never reused.
+  //  2. Within one activation an answer found stays right: a variable is
+  //     made only when its name finds nothing (SET, STATIC, SDIM check that),
+  //     and nothing is destroyed before the activation ends, except by NEW
+  //     or a jump to the top level, which take a new stamp. Failed lookups
+  //     are not remembered.
+  //  3. functions_stamp_ is new whenever a function is registered (a
+  //     FUNCTION form, a library load) and at NEW.
+  uint64_t NewStamp() { return ++stamp_counter_; }
+  uint64_t stamp_counter_ = 2;
+  uint64_t scope_stamp_ = 1;
+  uint64_t functions_stamp_ = 2;
   int remembered_arg_ = 0;
   int poll_count_ = 0;
   std::atomic<bool> interrupt_requested_ = false;

@@ -20,12 +20,20 @@ namespace {
 
 constexpr size_t kEnvironmentLimit = 199;
 
+// Names are short: compared here rather than by a call per variable.
+bool SameName(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
 ScriptVariable* Search(ScriptVariable* list, const char* name, bool check_owner,
                        const void* owner) {
   for (ScriptVariable* v = list; v != nullptr; v = v->next) {
-    if (v->name[0] == name[0] && (!check_owner || v->owner == owner) && std::strcmp(v->name, name) == 0) {
-      return v;
-    }
+    if ((!check_owner || v->owner == owner) && SameName(v->name, name)) return v;
   }
   return nullptr;
 }
@@ -68,20 +76,57 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   }
 
   const bool in_frame = mode == FindMode::kParameter || (mode == FindMode::kCreate && in_function);
+  return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_, true);
+}
+
+// A parameter's name is the definition's own text, which outlives every
+// call: NEW, which alone discards definitions, discards the frames too.
+ScriptVariable* Runtime::NewFrameVariable(const char* name, ScriptVariable** list) {
+  return NewVariable(name, true, list, false);
+}
+
+ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name) {
   ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
-  auto* v = pool.New<ScriptVariable>();
+  const char* own_name = copy_name ? pool.CopyText(name) : name;
+  // The variable, its chain and element 0 in one allocation: a call makes
+  // one for each parameter.
+  struct Fresh {
+    ScriptVariable variable;
+    ElementChain elements;
+    ValueNode first;
+  };
+  auto* fresh = pool.New<Fresh>();
+  ScriptVariable* v = &fresh->variable;
   v->home_block = pool.current_block();
-  v->name = pool.CopyText(name);
-  v->elements = pool.New<ElementChain>();
+  v->name = own_name;
+  v->elements = &fresh->elements;
   v->extent = &v->elements->extent;
   v->values = &v->elements->first;
   v->frame_storage = in_frame;
   v->owner = in_frame ? nullptr : current_function_;
-  v->elements->Append(NewNode(v), pool);
-  ScriptVariable** list = in_frame ? &frame_list_ : &globals_;
+  fresh->first.kind = kInteger;
+  v->elements->Append(&fresh->first, pool);
   v->next = *list;
   *list = v;
   return v;
+}
+
+ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp) {
+  if (*stamp == scope_stamp_) [[likely]] return *found;
+  ScriptVariable* v = FindVariable(name, mode);
+  if (v != nullptr) {
+    *found = v;
+    *stamp = scope_stamp_;
+  }
+  return v;
+}
+
+ScriptVariable* Runtime::FindVariable(ValueNode* name, FindMode mode) {
+  return Remembered(name->text, mode, &name->found, &name->found_stamp);
+}
+
+ScriptVariable* Runtime::FindVariable(CallRecord* element, FindMode mode) {
+  return Remembered(element->name, mode, &element->found_variable, &element->found_stamp);
 }
 
 int Runtime::EvaluateValueNode(const ValueNode* node) {
@@ -91,6 +136,13 @@ int Runtime::EvaluateValueNode(const ValueNode* node) {
     case kDouble: result_.real = node->real; return kDouble;
     default: return Fail("<NIL> evaluation");
   }
+}
+
+int Runtime::EvaluateName(ValueNode* name) {
+  if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
+  ScriptVariable* v = FindVariable(name, FindMode::kFind);
+  if (v == nullptr) return Fail("Undefined Variable");
+  return EvaluateValueNode(*v->values);
 }
 
 int Runtime::EvaluateName(const char* name) {
@@ -132,7 +184,7 @@ int Runtime::EvaluateName(const char* name) {
 }
 
 int Runtime::EvaluateElement(CallRecord* record) {
-  ScriptVariable* v = FindVariable(record->name, FindMode::kFind);
+  ScriptVariable* v = FindVariable(record, FindMode::kFind);
   if (v == nullptr) return Fail("#1-No such variable");
   int32_t index = 0;
   if (!ResultToInt(*this, Evaluate(record->args), &index)) return Fail("Bad Array INDEX");
@@ -178,6 +230,7 @@ CallFrame Runtime::BeginCall() {
   frame.mark = store_.MarkFramePool();
   frame.caller_list = frame_list_;
   frame.caller_function = current_function_;
+  frame.caller_scope = scope_stamp_;
   return frame;
 }
 
@@ -185,6 +238,7 @@ void Runtime::EnterCall(CallFrame& frame, const void* function) {
   frame.caller_list_after_args = frame_list_;
   frame_list_ = nullptr;
   current_function_ = function;
+  scope_stamp_ = NewStamp();
 }
 
 void Runtime::EndCall(const CallFrame& frame) {
@@ -193,6 +247,7 @@ void Runtime::EndCall(const CallFrame& frame) {
   if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
   frame_list_ = frame.caller_list_after_args;
   current_function_ = frame.caller_function;
+  scope_stamp_ = frame.caller_scope;
   store_.ReleaseFramePool(frame.mark);
 }
 
@@ -201,6 +256,8 @@ namespace {
 // The target of SET, STATIC, INC and DEC.
 struct Target {
   const char* name = nullptr;
+  ValueNode* name_node = nullptr;    // a plain name, which remembers its variable
+  CallRecord* element_record = nullptr;
   std::string computed;  // holds a name that an expression gave
   bool element = false;
   int32_t index = 0;
@@ -210,10 +267,12 @@ struct Target {
 int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
   if (node->kind == kName) {
     target->name = node->text;
+    target->name_node = node;
     return 1;
   }
   if (node->kind == kCall && node->call->index == kArrayElement) {
     target->name = node->call->name;
+    target->element_record = node->call;
     target->element = true;
     if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index) || target->index < 0) {
       return rt.Fail("Bad Index");
@@ -309,7 +368,10 @@ int CmdSet(Runtime& rt, ValueNode* args, int op) {
   const FindMode mode = op == kOpSet ? FindMode::kCreate
                         : op == kOpStatic ? FindMode::kStatic
                                           : FindMode::kFind;
-  ScriptVariable* v = rt.FindVariable(target.name, mode);
+  ScriptVariable* v = mode == FindMode::kStatic ? rt.FindVariable(target.name, mode)
+                      : target.name_node != nullptr ? rt.FindVariable(target.name_node, mode)
+                      : target.element_record != nullptr ? rt.FindVariable(target.element_record, mode)
+                                                          : rt.FindVariable(target.name, mode);
   if (v == nullptr) return rt.Fail("No such variable");
   ValueNode* element = WalkToElement(rt, v, target.element ? static_cast<uint32_t>(target.index) : 0);
   if (element == nullptr) return rt.Fail("Bad Index");
