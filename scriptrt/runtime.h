@@ -118,8 +118,20 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // --- evaluation
-  int Evaluate(ValueNode* node);
+  // --- evaluation. Inline: integers and names, the most frequent nodes,
+  // cost no call.
+  int Evaluate(ValueNode* node) {
+    PollMessages(false);
+    if (node == nullptr) return kFailed;
+    switch (node->kind) {
+      case kInteger:
+        result_.integer = node->integer;
+        return kInteger;
+      case kName: return EvaluateName(node);
+      case kCall: return EvaluateCall(node->call);
+      default: return EvaluateLeaf(node);
+    }
+  }
   ResultCell& result() { return result_; }
   int returned_kind() const { return returned_kind_; }
   void set_returned_kind(int kind) { returned_kind_ = kind; }
@@ -174,8 +186,13 @@ class Runtime {
   void SetRestartFunction(std::string name) { options_.function = std::move(name); }
   void HandleInterrupt();
   // The counted poll (force: SLEEP's): empties the message queue every 10000
-  // evaluations and then takes a pending interrupt.
-  void PollMessages(bool force);
+  // evaluations and then takes a pending interrupt. Inline: every
+  // evaluation pays only the count.
+  void PollMessages(bool force) {
+    if (++poll_count_ <= kPollEvery && !force) [[likely]] return;
+    ServeMessages();
+  }
+  static constexpr int kPollEvery = 10000;
   Pump& pump() { return *pump_; }
   // A socket wait of this run (socket_slot.h's SocketWaiter): the pump's,
   // taking an interrupt or quit each time the queue was served, so a wait
@@ -226,6 +243,9 @@ class Runtime {
 
  private:
   int CallKeyword(CallRecord* record);
+  int EvaluateCall(CallRecord* call);
+  int EvaluateLeaf(const ValueNode* node);
+  void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   int RunFunction(const std::string& name);
