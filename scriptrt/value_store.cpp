@@ -67,6 +67,12 @@ bool ValuePool::Holds(const void* p, PoolPosition from) const {
   return false;
 }
 
+size_t ValuePool::BytesAvailable() const {
+  size_t n = current_ == nullptr ? 0 : current_->capacity - offset_;
+  for (PoolBlock* b = current_ == nullptr ? first_ : current_->next; b != nullptr; b = b->next) n += b->capacity;
+  return n + store_.BlocksLeft() * kPoolBlockBytes;
+}
+
 void ValuePool::Rewind(PoolPosition mark) {
   if (mark.block == nullptr) {
     // A mark taken before the first allocation stands for the chain's start.

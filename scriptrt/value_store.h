@@ -63,6 +63,9 @@ class ValuePool {
 
   // `size` bytes, 8-aligned, after one 0xFF marker byte.
   void* Allocate(size_t size);
+  // What one Allocate(size) takes of a block: the data, its marker and the
+  // alignment.
+  static constexpr size_t Cost(size_t size) { return (size + 1 + 7) & ~size_t{7}; }
   char* CopyText(const char* text);
   template <typename T>
   T* New() { return new (Allocate(sizeof(T))) T(); }
@@ -74,6 +77,11 @@ class ValuePool {
   // Back to the start of the chain (the blocks stay for reuse).
   void Reset() { Rewind({first_, 0}); }
   bool Holds(const void* p, PoolPosition from) const;
+  // What the pool could still hand out: the rest of its block, the blocks
+  // ahead of it (a rewind keeps them) and the blocks the store may still
+  // make. Requests pay a marker and alignment on top, so this is an upper
+  // bound: a request larger than it cannot be met.
+  size_t BytesAvailable() const;
 
  private:
   PoolBlock* BlockFor(size_t need);
@@ -111,6 +119,7 @@ class ValueStore {
 
   // %B: value-pool blocks in use times 8000.
   int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
+  size_t BlocksLeft() const { return max_blocks_ - blocks_; }
 
   // A cell for `length` characters owned by `owner` and listed on `home`;
   // returns the characters (terminator included) and sets owner->cell.
