@@ -226,6 +226,67 @@ TEST_F(CompilerTest, SyntaxErrorsNameLineAndColumn) {
   }
 }
 
+// harden-3: a number past its type's range was compiled as a wrong value
+// (1e400 as 0, 99999999999999999999999 as 4294967295) without a word.
+TEST_F(CompilerTest, Harden3_NumberPastItsRangeIsAnErrorAtItsColumn) {
+  struct Row {
+    const char* why;
+    const char* source;
+    std::string diagnostics;
+  };
+  const Row kRows[] = {
+      {"float overflow", "x := 1e400;", At(1) + "Number 1e400 out of range at column 6\n"},
+      {"float underflow", "x := 2.5E-400;", At(1) + "Number 2.5E-400 out of range at column 6\n"},
+      {"integer past 32 bits", "x := 1 + 99999999999999999999999;",
+       At(1) + "Number 99999999999999999999999 out of range at column 10\n"},
+      {"one past the largest integer", "x := 4294967296;",
+       At(1) + "Number 4294967296 out of range at column 6\n"},
+      {"hexadecimal past 32 bits", "x := 0x1FFFFFFFF;",
+       At(1) + "Number 0x1FFFFFFFF out of range at column 6\n"},
+      {"first of two in one statement", "PRINT(1e400, 99999999999999999999999);",
+       At(1) + "Number 1e400 out of range at column 7\n"},
+      {"on a later line", "x := 1;\n\n  y := 1e999;\nx := 2;",
+       At(3) + "Number 1e999 out of range at column 8\n"},
+      {"in a definition", "#define BIG 1e400\n", At(1) + "Number 1e400 out of range at column 13\n"},
+      {"in the parser trace switch", "DEBUG := 4294967296;",
+       At(1) + "Number 4294967296 out of range at column 10\n"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    CompileOutcome outcome = Compile(std::string(r.source) + "\nz := 1;");
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.syntax_errors, 0);
+    EXPECT_EQ(Diagnostics(), r.diagnostics);
+    // The statement is dropped; the compilation goes on after it.
+    Lines code = Listing();
+    ASSERT_GE(code.size(), 4u);
+    EXPECT_EQ(Lines(code.end() - 4, code.end()),
+              (Lines{"literal VAR z", "literal INT 1", "assign", "drop"}));
+  }
+}
+
+TEST_F(CompilerTest, NumbersAtTheirLimitsCompileToTheirValues) {
+  struct Row {
+    const char* why;
+    const char* number;
+    std::string literal;
+  };
+  const Row kRows[] = {
+      {"largest 32-bit decimal", "4294967295", "literal INT -1"},
+      {"largest hexadecimal", "0xffffffff", "literal INT -1"},
+      {"largest double", "1.7976931348623157e308", "literal DBL 1.79769e+308"},
+      {"smallest denormal", "4.9e-324", "literal DBL 4.94066e-324"},
+      {"zero with a huge exponent", "0.0e9999", "literal DBL 0"},
+      {"highest character", "'\\377'", "literal INT 255"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(Compile(std::string("x := ") + r.number + ";").errors, 0);
+    EXPECT_EQ(Diagnostics(), "");
+    EXPECT_EQ(Listing(), (Lines{"literal VAR x", r.literal, "assign", "drop"}));
+  }
+}
+
 TEST_F(CompilerTest, RecoverySkipsToTheNextSemicolonAndGoesOn) {
   CompileOutcome outcome = Compile("x := (1 2 3 4);\ny := 2;\nz := ;\nw := 4;");
   EXPECT_EQ(outcome.syntax_errors, 2);
@@ -513,6 +574,7 @@ TEST_F(CompilerFiles, CompileExitStatus) {
       {"syntax error", "x := ;\n", 1},
       {"semantic error", "SEND(Foo);\n", 1},
       {"fatal compile-time run", "FUNCTION r() RETURN r();\nIMMEDIATE r();\n", 1},
+      {"number out of range", "PRINT(1e400, 99999999999999999999999);\nRUN;\n", 1},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.why);
