@@ -542,10 +542,11 @@ struct ProgramRun {
   std::string out;
   std::string err;
 };
+// `environment`: a prefix such as "env -u DISPLAY".
 ProgramRun RunR740Test(const ktest::TempDir& dir, const std::string& option,
-                       const std::string& file) {
-  std::string command = "cd '" + dir.path() + "' && " + R740TEST_PROGRAM + " " + option + " '" +
-                        file + "' >out.txt 2>err.txt";
+                       const std::string& file, const std::string& environment = "") {
+  std::string command = "cd '" + dir.path() + "' && " + environment + " " + R740TEST_PROGRAM +
+                        " " + option + " '" + file + "' >out.txt 2>err.txt";
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ktest::ReadFile(dir.Join("out.txt")),
           ktest::ReadFile(dir.Join("err.txt"))};
@@ -584,6 +585,26 @@ TEST_F(CompilerFiles, CompileExitStatus) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Couldn't open file " + dir_.Join("none.vms") +
                              " for reading - No such file or directory\nFile Compiled !\n");
+}
+
+// perf-3: a run or a compilation without a window needs no display and
+// never maps the window libraries (whose loading cost more than a short
+// script's run). The script prints its own process's memory map.
+TEST_F(CompilerFiles, RunAndCompileNeitherNeedADisplayNorLoadQt) {
+  const std::string source = dir_.Write(
+      "maps.vms",
+      "f := OPEN(\"/proc/self/maps\", \"r\");\nFOR (; !FEOF(f); ) PRINT(GETS(f));\n"
+      "SAVE \"maps.vmd\";\nRUN;\n");
+  const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  ProgramRun compiled = RunR740Test(dir_, "--compile", source, kNoDisplay);
+  ProgramRun ran = RunR740Test(dir_, "--run", "maps.vmd", kNoDisplay);
+  for (const ProgramRun* r : {&compiled, &ran}) {
+    SCOPED_TRACE(r == &compiled ? "--compile" : "--run");
+    EXPECT_EQ(r->status, 0) << r->err;
+    // The map was read: the program's own platform library is in it.
+    EXPECT_NE(r->out.find("libkplatform.so"), std::string::npos) << r->out;
+    EXPECT_EQ(r->out.find("libQt"), std::string::npos) << r->out;
+  }
 }
 
 // Mutated sample sources: any bytes compile without a crash (the sanitizer
