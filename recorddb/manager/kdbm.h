@@ -1,6 +1,6 @@
 // kdbm: the manager of record databases. One operation at a time on the
-// databases of the engine's directory, started from the command line (or,
-// later, a menu), reporting through the output channels below.
+// databases of the engine's directory, started from the command line or a
+// menu of the window, reporting through the output channels below.
 //
 // Operations return 0 on success, -1 on failure and -2 when cancelled;
 // failures are reported by the operation itself. Nothing here needs a
