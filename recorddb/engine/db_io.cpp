@@ -76,9 +76,11 @@ bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
   return !sync || SyncFile(fd);
 }
 
+// fdatasync: the data and what reading it back needs (an appended file's
+// size), without a journal commit for a time stamp alone.
 bool SyncFile(int fd) {
   Trace('s', fd, 0);
-  return ::fsync(fd) == 0;
+  return ::fdatasync(fd) == 0;
 }
 
 bool RemoveFile(const std::string& path) {

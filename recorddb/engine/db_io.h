@@ -15,11 +15,11 @@ namespace krecdb {
 // Up to `count` bytes from `offset`; fewer only at the end of the file.
 // False on a read error.
 [[nodiscard]] bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes);
-// All of `bytes` at `offset`, then fsync when `sync` is set.
+// All of `bytes` at `offset`, then SyncFile when `sync` is set.
 [[nodiscard]] bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync);
 // The file's size, -1 when it cannot be asked.
 int64_t FileSize(int fd);
-// fsync; every sync of the engine goes through here.
+// Forces the file's data to disk; every sync of the engine goes through here.
 [[nodiscard]] bool SyncFile(int fd);
 // unlink, seen by the trace below.
 bool RemoveFile(const std::string& path);
