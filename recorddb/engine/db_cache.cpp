@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/db_io.h"
 #include "engine/db_journal.h"
@@ -141,6 +143,7 @@ int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
   }
   slot->serial = ++s.serial;
   slot->pinned = 0;
+  std::fill(std::begin(slot->bucketKeysTail), std::end(slot->bucketKeysTail), 0u);
   if (!reopen) {
     // Locks left by a close without release belong to the slot's old
     // database: give them up rather than lose their handles.

@@ -157,11 +157,11 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
   EXPECT_TRUE(finished) << "never completed";
 }
 
-// A new key, a key in a used bucket, an append, a link, a removal and a
-// rebalance.
+// A new key, a key in a used bucket, an append, a link, a removal, a
+// rebalance, and a new key whose path is rebuilt on the way.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
-                                           "rebalance"));
+                                           "rebalance", "rebuild"));
 
 // A few seconds of writers killed at random points while readers list;
 // every write that returned is there at the end, in valid files.
