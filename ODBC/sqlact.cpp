@@ -55,6 +55,14 @@ bool ResizeBuffer(OD_Variable* variable, int32_t bytes) {
   return true;
 }
 
+// Whether the variable of column `i` takes a later column too: a variable
+// listed for several columns holds the last one's value, as the fetch
+// leaves it.
+bool ListedAgain(const std::vector<OD_Variable*>& results, size_t i) {
+  return std::find(results.begin() + static_cast<std::ptrdiff_t>(i) + 1, results.end(),
+                   results[i]) != results.end();
+}
+
 void LoseValues(const SqlStatement& statement) {
   for (OD_Variable* v : statement.results) v->has_value = 0;
 }
@@ -450,6 +458,7 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
   }
   for (size_t i = 0; i < statement.results.size(); ++i) {
     OD_Variable* v = statement.results[i];
+    if (ListedAgain(statement.results, i)) continue;  // a later column has the last word
     const SQLLEN indicator = indicators_[i];
     v->has_value = 1;
     v->length_or_indicator = indicator == SQL_NULL_DATA ? -1 : ToField(indicator);
@@ -462,19 +471,23 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
 }
 
 bool Sqlact::CompleteTexts(const SqlStatement& statement, OD_Error* error) {
-  for (size_t i = 0; i < statement.results.size(); ++i) {
-    OD_Variable* v = statement.results[i];
+  const std::vector<OD_Variable*>& results = statement.results;
+  for (size_t i = 0; i < results.size(); ++i) {
+    OD_Variable* v = results[i];
     const SQLLEN indicator = indicators_[i];
     if (v->type != OD_TYPE_STRING || indicator == SQL_NULL_DATA) continue;
     if (indicator != SQL_NO_TOTAL && indicator < v->buffer_size) continue;
-    if (!ReadWholeText(v, static_cast<int>(i), error)) return false;
+    if (ListedAgain(results, i)) continue;
+    if (!ReadWholeText(statement, static_cast<int>(i), error)) return false;
   }
   return true;
 }
 
 // A text longer than its buffer: read whole (SQLGetData starts a bound
-// column from its beginning) and the column bound again to the new buffer.
-bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
+// column from its beginning) and every column bound to the variable bound
+// again to the new buffer, since the old one is freed.
+bool Sqlact::ReadWholeText(const SqlStatement& statement, int index, OD_Error* error) {
+  OD_Variable* variable = statement.results[static_cast<size_t>(index)];
   const auto column = static_cast<SQLUSMALLINT>(index + 1);
   std::string text;
   char chunk[4096];
@@ -494,13 +507,16 @@ bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
     SetError(error, kMemory, -1, -1);
     return false;
   }
-  SQLLEN& indicator = indicators_[static_cast<size_t>(index)];
-  if (!SQL_SUCCEEDED(SQLBindCol(statement_, column, SQL_C_CHAR, variable->string_value,
-                                variable->buffer_size, &indicator))) {
-    StatementError(56, error, true);
-    return false;
+  for (size_t i = 0; i < statement.results.size(); ++i) {
+    if (statement.results[i] != variable) continue;
+    if (!SQL_SUCCEEDED(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
+                                  variable->string_value, variable->buffer_size,
+                                  &indicators_[i]))) {
+      StatementError(56, error, true);
+      return false;
+    }
   }
-  indicator = static_cast<SQLLEN>(text.size());
+  indicators_[static_cast<size_t>(index)] = static_cast<SQLLEN>(text.size());
   return true;
 }
 

@@ -68,7 +68,7 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   ExecuteResult Fetch(const SqlStatement& statement, int fetches, bool to_last, OD_Error* error);
   // Texts of the current row longer than their buffers are read whole.
   bool CompleteTexts(const SqlStatement& statement, OD_Error* error);
-  bool ReadWholeText(OD_Variable* variable, int column, OD_Error* error);
+  bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
 
   SQLHENV environment_ = SQL_NULL_HENV;

@@ -296,6 +296,53 @@ TEST_F(DriverTest, Issue28_TextLongerThanItsColumnIsNeverCut) {
   }
 }
 
+// One variable may take several columns (a throwaway variable listed for
+// the columns a block does not need); the last of them is its value. A long
+// text read into it must leave every one of its columns bound to the new
+// buffer, or the next fetch writes into the freed one.
+TEST_F(DriverTest, HardenTwo_VariableListedTwiceTakesItsLastColumnWhateverItsLength) {
+  const std::string long_a(300, 'a');
+  const std::string long_b(5000, 'b');
+  Sql("CREATE TABLE t (n INTEGER, a VARCHAR(5), b VARCHAR(5));"
+      "INSERT INTO t VALUES (1, '" + long_a + "', 'short'), (2, 'x', '" + long_b + "'),"
+      "(3, '" + long_a + "', '" + long_b + "'), (4, 'last', 'end'), (5, NULL, 'not null');");
+  struct Row {
+    const char* why;
+    const char* statement;
+    int row;
+    std::string x;
+    std::string y;
+  };
+  const Row rows[] = {
+      {"last row, long texts on the way", "$X, $X = SELECT a, b FROM t WHERE n < 5 ORDER BY n",
+       -1, "end", ""},
+      {"last row, the long text last", "$X, $X = SELECT a, b FROM t WHERE n < 4 ORDER BY n", -1,
+       long_b, ""},
+      {"long first column, short last", "$X, $X = SELECT a, b FROM t ORDER BY n", 0, "short", ""},
+      {"short first column, long last", "$X, $X = SELECT a, b FROM t ORDER BY n", 1, long_b, ""},
+      {"another variable between", "$X, $Y, $X = SELECT a, n, b FROM t WHERE n < 5 ORDER BY n",
+       -1, "end", "4"},
+      {"a NULL first column", "$X, $X = SELECT a, b FROM t WHERE n = 5", 0, "not null", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Call call;
+    call.Param("ROW", OD_TYPE_INTEGER, row.row);
+    call.Return("X", OD_TYPE_STRING);
+    call.Return("Y", OD_TYPE_STRING);
+    call.row_argument = 0;
+    ASSERT_EQ(call.Run(Script("twice.odbc", std::string("1: ") + row.statement + "\n")),
+              OD_RESULT_RAN)
+        << Describe(call.error);
+    EXPECT_EQ(call.Text("X"), row.x);
+    EXPECT_EQ(call.Var("X").length_or_indicator, static_cast<int>(row.x.size()));
+    if (!row.y.empty()) {
+      EXPECT_EQ(call.Text("Y"), row.y);
+    }
+    EXPECT_EQ(OD_TidyUpSQL(), 0);
+  }
+}
+
 // SQLite keeps the last inserted row id per connection: it shows whether a
 // run kept the connection (the id) or made a new one (0).
 TEST_F(DriverTest, ConnectionsAreKeptReconnectedOrClosedByTheLinesOfEachRun) {
