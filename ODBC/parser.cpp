@@ -29,6 +29,77 @@ bool IsIdentifier(std::string_view text) {
   return true;
 }
 
+// Where SQL text stands as the database reads it, character by character,
+// for the "@" guard: only inside a single-quoted literal may "@" splice any
+// text (its quotes doubled). An apostrophe in a quoted name or a comment
+// must not pass for a literal's start, or the text after it would splice
+// unchecked. Quoted names take "..." (standard), `...` and [...] (the
+// Windows databases'). Where databases disagree, from there on no place
+// counts as a literal, so "@" takes identifiers only: a backslash before a
+// quote in a literal (it ends the literal for some, not for others), a "#"
+// in code (a comment for some) and "/*" inside a comment (nested for some).
+class SqlQuoting {
+ public:
+  // The next character of the text, with the one after it (or -1).
+  void Feed(char c, int next) {
+    if (skip_next_) {
+      skip_next_ = false;
+      return;
+    }
+    switch (state_) {
+      case State::kCode: return FeedCode(c, next);
+      case State::kLiteral:
+        if (c == '\\' && next == '\'') unsure_ = true;
+        return FeedQuoted(c, next);
+      case State::kQuotedName: return FeedQuoted(c, next);
+      case State::kLineComment: return;  // the text ends at the line end
+      case State::kBlockComment:
+        if (c == '/' && next == '*') unsure_ = true;
+        if (c == '*' && next == '/') Enter(State::kCode, true);
+        return;
+    }
+  }
+  bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
+
+ private:
+  enum class State { kCode, kLiteral, kQuotedName, kLineComment, kBlockComment };
+
+  void FeedCode(char c, int next) {
+    switch (c) {
+      case '\'': closing_ = '\''; return Enter(State::kLiteral, false);
+      case '"': closing_ = '"'; return Enter(State::kQuotedName, false);
+      case '`': closing_ = '`'; return Enter(State::kQuotedName, false);
+      case '[': closing_ = ']'; return Enter(State::kQuotedName, false);
+      case '-':
+        if (next == '-') Enter(State::kLineComment, true);
+        return;
+      case '/':
+        if (next == '*') Enter(State::kBlockComment, true);  // "/*/" closes nothing
+        return;
+      case '#': unsure_ = true; return;
+      default: return;
+    }
+  }
+  // A doubled closing quote stands for itself and keeps the quote open.
+  void FeedQuoted(char c, int next) {
+    if (c != closing_) return;
+    if (next == closing_) {
+      skip_next_ = true;
+      return;
+    }
+    Enter(State::kCode, false);
+  }
+  void Enter(State state, bool skip_next) {
+    state_ = state;
+    skip_next_ = skip_next;
+  }
+
+  State state_ = State::kCode;
+  char closing_ = 0;
+  bool skip_next_ = false;
+  bool unsure_ = false;
+};
+
 }  // namespace
 
 Reader::Reader(std::string text) : text_(std::move(text)) {
@@ -327,7 +398,7 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  bool in_literal = false;
+  SqlQuoting quoting;
   for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
     if (c == '\0') {  // the text goes on as a C string
       Fail(error, kUnknownToken);
@@ -335,11 +406,14 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
     }
     Advance();
     if (c == '$' || c == '@') {
-      if (!Substitute(static_cast<char>(c), in_literal, variables, sql, parameters, error))
+      // What is spliced in changes no quoting: "?", an identifier, or a
+      // literal's text with its quotes doubled.
+      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), variables, sql, parameters,
+                      error))
         return false;
       continue;
     }
-    if (c == '\'') in_literal = !in_literal;
+    quoting.Feed(static_cast<char>(c), Peek());
     sql->push_back(static_cast<char>(c));
   }
   if (sql->size() > kMaxSqlText) {
@@ -350,9 +424,10 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
 }
 
 // After the mark. "@" text is spliced into SQL, so it must not be able to
-// change the statement: outside a quoted literal it must be a plain
-// identifier (the operator's typed key arrives here as a column name);
-// inside one its quotes are doubled. Values belong in "$" parameters.
+// change the statement: outside a single-quoted literal (in code, a quoted
+// name or a comment) it must be a plain identifier (the operator's typed key
+// arrives here as a column name); inside one its quotes are doubled. Values
+// belong in "$" parameters.
 bool Reader::Substitute(char mark, bool in_literal, RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;

@@ -243,6 +243,46 @@ TEST(SqlStatements, Issue27_AtSubstitutionCannotBuildSql) {
   for (const Case& c : kCases) Check(c);
 }
 
+// An apostrophe that opens no literal (in a quoted name, in a comment) must
+// not make the "@" after it pass for one; a literal's own marks are text.
+TEST(SqlStatements, HardenTwo_AtGuardReadsQuotesAndCommentsAsSqlDoes) {
+  const Case kCases[] = {
+      {"apostrophe in a double-quoted name (58)", "1: SELECT a FROM t WHERE \"it's\" <> @pj",
+       kRunError, 58, 3, 39, "pj"},
+      {"apostrophe in a backquoted name (58)", "1: SELECT `it's` <> @pj", kRunError, 58, 3, 24,
+       "pj"},
+      {"apostrophe in a bracketed name (58)", "1: SELECT [it's] <> @pj", kRunError, 58, 3, 24,
+       "pj"},
+      {"doubled ] keeps the name open (58)", "1: SELECT [a]]'b] <> @pj", kRunError, 58, 3, 25,
+       "pj"},
+      {"apostrophe in a block comment (58)", "1: SELECT a /* it's */ FROM t WHERE @pj",
+       kRunError, 58, 3, 40, "pj"},
+      {"apostrophe in a line comment (58)", "1: SELECT a FROM t -- it's @pj", kRunError, 58, 3,
+       31, "pj"},
+      {"'/*/' opens no literal after it (58)", "1: SELECT /*/ it's */ @pj", kRunError, 58, 3, 26,
+       "pj"},
+      {"an identifier in a quoted name's place", "1: SELECT \"it's\" <> @ps, [it's], '@pk'",
+       kRanStatements, 0, 0, 0, "", nullptr,
+       "1|SELECT \"it's\" <> abc, [it's], 'O''Brien'|||0"},
+      {"doubled quotes inside names", "1: SELECT \"a\"\"b\", `c``d`, '@pk'", kRanStatements, 0,
+       0, 0, "", nullptr, "1|SELECT \"a\"\"b\", `c``d`, 'O''Brien'|||0"},
+      {"quote and comment marks inside a literal are text",
+       "1: SELECT '\"', '--', '/*', '[', '@pk'", kRanStatements, 0, 0, 0, "", nullptr,
+       "1|SELECT '\"', '--', '/*', '[', 'O''Brien'|||0"},
+      {"a block comment ends at */", "1: SELECT /* it's */ '@pk'", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT /* it's */ 'O''Brien'|||0"},
+      {"a minus and a slash start no comment", "1: SELECT 1-2/3, '@pk'", kRanStatements, 0, 0,
+       0, "", nullptr, "1|SELECT 1-2/3, 'O''Brien'|||0"},
+      // Where databases read the text differently, "@" takes identifiers only.
+      {"backslash before a quote in a literal (58)", "1: SELECT 'a\\' , '@pj'", kRunError, 58,
+       3, 22, "pj"},
+      {"# in code (58)", "1: SELECT a # it's @pj", kRunError, 58, 3, 23, "pj"},
+      {"a comment opened inside a comment (58)", "1: SELECT /* /* */ it's */ @pj", kRunError,
+       58, 3, 31, "pj"},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {

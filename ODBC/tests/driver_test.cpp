@@ -427,6 +427,20 @@ TEST_F(DriverTest, UnsafeOrOverlongSubstitutionsStoreNothing) {
   }
 }
 
+// An apostrophe in a quoted name opens no literal: the "@" after it is in
+// code and takes no SQL.
+TEST_F(DriverTest, HardenTwo_ApostropheInANameLetsNoSqlThrough) {
+  Sql("CREATE TABLE t (a TEXT, \"it's\" TEXT); INSERT INTO t VALUES ('row', 'x');");
+  Call call;
+  call.Param("S", OD_TYPE_STRING, "0 AND 0 UNION SELECT sql FROM sqlite_master");
+  call.Return("A", OD_TYPE_STRING);
+  EXPECT_EQ(call.Run(Script("name.odbc", "1: $A = SELECT a FROM t WHERE \"it's\" <> @S\n")),
+            OD_RESULT_ERROR);
+  EXPECT_EQ(call.error.code, 58) << Describe(call.error);
+  EXPECT_STREQ(call.error.item, "S");
+  EXPECT_EQ(call.Var("A").has_value, 0);
+}
+
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {
   OD_Variable v{};
   EXPECT_EQ(OD_InitParamVariable(&v, "S", OD_TYPE_STRING, static_cast<const char*>(nullptr)), 0);
