@@ -230,7 +230,7 @@ void Sqlact::StatementError(int code, OD_Error* error, bool forget) {
 bool Sqlact::Continues(const SqlStatement& statement, int row) const {
   if (!remembered_ || statement_ == SQL_NULL_HSTMT) return false;
   if (remembered_->connection != statement.connection || remembered_->text != statement.text ||
-      row != remembered_->row + 1) {
+      int64_t{row} != int64_t{remembered_->row} + 1) {
     return false;
   }
   // Another parameter value is another query: its rows are not these.
@@ -296,7 +296,7 @@ ExecuteResult Sqlact::ExecuteAnew(const SqlStatement& statement, int row, OD_Err
   const ExecuteResult bound = BindColumns(statement, error);
   if (bound != ExecuteResult::kDone || indicators_.empty()) return bound;
   if (row == -1) return Fetch(statement, 0, true, error);
-  return Fetch(statement, row + 1, false, error);
+  return Fetch(statement, int64_t{row} + 1, false, error);
 }
 
 bool Sqlact::BindParameters(const SqlStatement& statement, OD_Error* error) {
@@ -422,7 +422,7 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
   return ExecuteResult::kDone;
 }
 
-ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_last,
+ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int64_t fetches, bool to_last,
                             OD_Error* error) {
   SQLRETURN rc = SQL_NO_DATA;
   if (to_last) {
@@ -438,7 +438,7 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
     }
     if (fetched > 0) rc = SQL_SUCCESS;  // the buffers hold the last row
   } else {
-    for (int k = 0; k < fetches; ++k) {
+    for (int64_t k = 0; k < fetches; ++k) {
       rc = SQLFetch(statement_);
       if (!SQL_SUCCEEDED(rc)) break;
     }

@@ -3,6 +3,7 @@
 // caller's arrays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,6 +232,21 @@ TEST_F(DriverTest, RowZeroAfterTheLastRowContinuesTheExhaustedCursor) {
   EXPECT_EQ(call.Text("NAME"), "f");
   call.Var("ROW").integer_value = 0;
   EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW);
+}
+
+// The largest row number is one more fetch than an int holds; asked twice,
+// the remembered row's successor is past it too.
+TEST_F(DriverTest, HardenTwo_LargestRowNumberFindsNoRow) {
+  Call call;
+  call.Param("ROW", OD_TYPE_INTEGER, INT32_MAX);
+  call.Return("NAME", OD_TYPE_STRING);
+  call.row_argument = 0;
+  const std::string path = Script("largest.odbc", "1: $NAME = SELECT NAME FROM jobs ORDER BY n\n");
+  EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW) << Describe(call.error);
+  EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW) << Describe(call.error);
+  call.Var("ROW").integer_value = 0;
+  ASSERT_EQ(call.Run(path), OD_RESULT_RAN) << Describe(call.error);
+  EXPECT_EQ(call.Text("NAME"), "a");
 }
 
 TEST_F(DriverTest, RowArgumentPastTheEndTakesTheLastParameter) {
