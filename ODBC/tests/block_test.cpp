@@ -3,6 +3,7 @@
 // to the executor out. The body starts on line 3 of the file ({S}, <B>).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,24 @@ TEST(Blocks, Issue27_BadInputGivesAnErrorNeverACrash) {
       {"100 kB of SQL (20)", "1: S" + std::string(100000, 'x'), kRunError, 20, 3, 100005},
   };
   for (const Case& c : kCases) Check(c);
+}
+
+// Locals are found without a scan: 200,000 of them took minutes when each
+// new name was compared with every earlier one. The bound tells seconds from
+// minutes; it does not measure.
+TEST(Blocks, HardenTwo_ManyLocalsRunInSeconds) {
+  constexpr int kLocals = 200000;
+  std::string body;
+  for (int i = 0; i < kLocals; ++i) {
+    body += "$v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  body += "$ri = $v0 + $v" + std::to_string(kLocals - 1) + "\n";
+  BlockRunner run;
+  AddCallerVariables(&run);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.RunBody(body), kRanStatements) << run.error.message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Values(run), "pi=7 ri=" + std::to_string(kLocals - 1) + " rr=- rs=-");
 }
 
 // Only a regular file of at most the text-file limit is read; anything else
