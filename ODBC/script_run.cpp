@@ -3,6 +3,7 @@
 #include <kplatform/textfile.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "error_text.h"
 #include "parser.h"
@@ -145,8 +146,13 @@ RunResult RunScript(const RunRequest& request, ConnectionList& connections,
   ClearError(error);
   std::string text;
   // Only a regular file within the text-file limit is read: a FIFO or a
-  // device named as the script must not hang the caller.
-  if (kplatform::ReadTextFile(request.path, &text) != 0) return kFileNotOpened;
+  // device named as the script must not hang the caller. A script past the
+  // limit was opened, so it says why it is not run.
+  if (const int rc = kplatform::ReadTextFile(request.path, &text); rc != 0) {
+    if (rc != EFBIG) return kFileNotOpened;
+    SetError(error, kFileTooLarge, -1, -1);
+    return kRunError;
+  }
   Reader reader(std::move(text));
   if (!reader.ReadConnectionLines(connections, error)) return kRunError;
   if (!reader.FindSection(request.section)) return kNoSection;

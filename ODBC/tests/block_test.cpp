@@ -393,12 +393,11 @@ TEST(Blocks, HardenTwo_ManyLocalsRunInSeconds) {
   EXPECT_EQ(Values(run), "pi=7 ri=" + std::to_string(kLocals - 1) + " rr=- rs=-");
 }
 
-// Only a regular file of at most the text-file limit is read; anything else
-// is a file that could not be opened.
+// Only a regular file is read; anything else is a file that could not be
+// opened.
 TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
   ktest::TempDir dir;
-  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path(),
-                                dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '))};
+  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path()};
   for (const std::string& path : kPaths) {
     SCOPED_TRACE(path);
     BlockRunner run;
@@ -408,6 +407,22 @@ TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
     EXPECT_STREQ(run.error.message, "No error");
     EXPECT_TRUE(run.connections.calls.empty());
   }
+}
+
+// A script past the text-file limit is refused with its reason, not as a
+// file that could not be opened.
+TEST(Blocks, HardenTwo_ScriptPastTheSizeLimitSaysSo) {
+  ktest::TempDir dir;
+  const std::string path = dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '));
+  BlockRunner run;
+  RunRequest request{path, "S", "B", {}, {}, -1};
+  EXPECT_EQ(RunScript(request, run.connections, run.executor, &run.error), kRunError);
+  EXPECT_EQ(run.error.code, kFileTooLarge);
+  EXPECT_STREQ(run.error.message, "File too large to be read (more than 8 MB)");
+  EXPECT_EQ(run.error.line, -1);
+  EXPECT_EQ(run.error.column, -1);
+  EXPECT_STREQ(run.error.item, "");
+  EXPECT_TRUE(run.connections.calls.empty());
 }
 
 }  // namespace
