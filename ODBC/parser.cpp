@@ -102,9 +102,10 @@ class SqlQuoting {
 
 }  // namespace
 
-Reader::Reader(std::string text) : text_(std::move(text)) {
-  if (!text_.empty() && text_.back() == '\x1a') text_.pop_back();
-}
+Reader::Reader(std::string text) : Reader(std::make_shared<const ScriptText>(std::move(text))) {}
+
+Reader::Reader(std::shared_ptr<const ScriptText> script)
+    : script_(std::move(script)), text_(script_->text()) {}
 
 int Reader::Peek() const {
   if (pos_ >= text_.size()) return kEof;
@@ -130,58 +131,55 @@ void Reader::Fail(OD_Error* error, int code, std::string_view item) const {
   SetError(error, code, line_, column_, item);
 }
 
-// Header lines start at a line start; the line end is dropped.
-bool Reader::ReadHeaderLine(std::string_view* line) {
-  if (pos_ >= text_.size()) return false;
-  const size_t start = pos_;
-  size_t end = text_.find('\n', start);
-  size_t next = end == std::string::npos ? text_.size() : end + 1;
-  if (end == std::string::npos) end = text_.size();
-  if (end > start && end < text_.size() && text_[end - 1] == '\r') --end;
-  *line = std::string_view(text_).substr(start, end - start);
-  pos_ = next;
-  ++line_;
+void Reader::ResumeAfter(const ScriptText::HeaderLine& header) {
+  pos_ = header.next;
+  line_ = header.line + 1;
+  column_ = 1;
+  line_has_token_ = false;
+}
+
+bool Reader::ReadConnectionLines(ConnectionList& connections, OD_Error* error) {
+  connections.BeginLines();
+  for (const ScriptText::Connection& c : script_->connections()) {
+    if (!connections.Connect(c.values.index, c.values.data_source, c.values.user,
+                             c.values.password)) {
+      connections.CloseAll();
+      SetError(error, kBadConnection, c.line, 1);
+      return false;
+    }
+  }
+  connections.EndLines();
+  pos_ = script_->after_connections();
+  line_ = script_->after_connections_line();
   column_ = 1;
   line_has_token_ = false;
   return true;
 }
 
-bool Reader::ReadConnectionLines(ConnectionList& connections, OD_Error* error) {
-  connections.BeginLines();
-  for (;;) {
-    const size_t line_start = pos_;
-    const int line_number = line_;
-    std::string_view line;
-    if (!ReadHeaderLine(&line)) break;
-    const std::optional<ConnectionLine> match = MatchConnectionLine(line);
-    if (!match) {
-      pos_ = line_start;
-      line_ = line_number;
-      break;
-    }
-    if (!connections.Connect(match->index, match->data_source, match->user, match->password)) {
-      connections.CloseAll();
-      SetError(error, kBadConnection, line_number, 1);
-      return false;
-    }
-  }
-  connections.EndLines();
-  return true;
-}
-
+// Section and subsection lines are looked for among the header lines from
+// the reader's line on.
 bool Reader::FindSection(std::string_view name) {
   const std::string wanted = "{" + std::string(name) + "}";
-  for (std::string_view line; ReadHeaderLine(&line);)
-    if (EqualsNoCase(line, wanted)) return true;
+  for (const ScriptText::HeaderLine& header : script_->headers()) {
+    if (header.start < pos_ || !EqualsNoCase(header.text, wanted)) continue;
+    ResumeAfter(header);
+    return true;
+  }
+  pos_ = text_.size();
   return false;
 }
 
 bool Reader::FindSubsection(std::string_view name) {
   const std::string wanted = "<" + std::string(name) + ">";
-  for (std::string_view line; ReadHeaderLine(&line);) {
-    if (EqualsNoCase(line, wanted)) return true;
-    if (!line.empty() && line[0] == '{') return false;
+  for (const ScriptText::HeaderLine& header : script_->headers()) {
+    if (header.start < pos_) continue;
+    if (EqualsNoCase(header.text, wanted)) {
+      ResumeAfter(header);
+      return true;
+    }
+    if (header.text[0] == '{') break;
   }
+  pos_ = text_.size();
   return false;
 }
 
