@@ -43,12 +43,14 @@ int32_t ToField(SQLLEN value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// A string variable's buffer becomes `bytes` long, zeroed; the old text is
-// not kept, since a fetch overwrites it.
+// A string variable's buffer becomes `bytes` long, holding the empty text;
+// the old text is not kept, since a fetch overwrites it. Not zeroed whole:
+// a long text column's buffer is 64 KiB, made anew for every run of a walk.
 bool ResizeBuffer(OD_Variable* variable, int32_t bytes) {
   if (variable->string_value != nullptr && variable->buffer_size == bytes) return true;
-  char* buffer = static_cast<char*>(std::calloc(static_cast<size_t>(bytes), 1));
+  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(bytes)));
   if (buffer == nullptr) return false;
+  buffer[0] = '\0';
   std::free(variable->string_value);
   variable->string_value = buffer;
   variable->buffer_size = bytes;
