@@ -84,6 +84,16 @@ class ManagerServer {
   pid_t pid_ = -1;
 };
 
+#ifdef KMORV_RUN_PATH
+// Whether the database of units in the server's `dir` holds the key `key`,
+// byte for byte (kdbm's listing shows long keys cut).
+inline bool KeptUnder(const ktest::TempDir& dir, const std::string& key) {
+  const std::string script =
+      dir.Write("kept.kmv", "(IF (ENTRY \"units\" \"" + key + "\") (PRINT \"kept\") (PRINT \"none\"))");
+  return ktest::CommandOutput("KDBASE=" + dir.path() + " " + KMORV_RUN_PATH + " " + script + " 2>&1") == "kept";
+}
+#endif
+
 #ifdef KDBM_PATH
 // What `kdbm -l` lists of the database of units in the server's `kdbase`.
 inline std::string KdbmUnits(const std::string& kdbase) {

@@ -34,15 +34,18 @@ namespace {
 // byte for byte, to received.txt: the server's side of what the link sent.
 std::string RecordingManager(const std::string& sample, const std::string& received) {
   std::string text = sample;
-  const std::string from = "(SET first (KEY \"\"))\n  { every request ends with EOT }\n"
-                           "  (WHILE (NEQUAL (KEY) 4))";
-  const std::string to = "(OFILE \"" + received + "\" \"a\")\n  (SET first (KEY \"\"))\n"
-                         "  (FPRINT first)\n  (SET c (KEY \"\"))\n"
-                         "  (WHILE (NEQUAL c \"\\x04\") (FPRINT c) (SET c (KEY \"\")))\n"
-                         "  (FPRINT \"\\n\")\n  (OFILE)";
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "the sample manager function changed";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
+  const struct {
+    std::string from, to;
+  } kEdits[] = {
+      {"(SET n 0)", "(OFILE \"" + received + "\" \"a\") (SET n 0)"},
+      {"(SET first", "(FPRINT \"\\n\") (OFILE)\n  (SET first"},
+      {"(RETURN k)", "(FPRINT (ASCII k)) (RETURN k)"},
+  };
+  for (const auto& edit : kEdits) {
+    const size_t at = text.find(edit.from);
+    EXPECT_NE(at, std::string::npos) << "the sample manager function changed: " << edit.from;
+    if (at != std::string::npos) text.replace(at, edit.from.size(), edit.to);
+  }
   return text;
 }
 
@@ -68,15 +71,11 @@ std::vector<std::string> Received(const ktest::TempDir& dir) {
 }
 
 // The IMEIs of the units the server read, in order; a unit opens with
-// "DATALOG" ESC and its IMEI. The script's key reading loses some of the
-// ESC bytes of a request (left to the server's side), so the ESC is
-// optional here.
+// "DATALOG" ESC and its IMEI.
 std::vector<std::string> UnitsReceived(const ktest::TempDir& dir) {
   std::vector<std::string> imeis;
   for (const std::string& request : Received(dir)) {
-    if (!request.starts_with("DATALOG")) continue;
-    const size_t at = request[7] == '\x1b' ? 8 : 7;
-    imeis.push_back(request.substr(at, 15));
+    if (request.starts_with("DATALOG\x1b")) imeis.push_back(request.substr(8, 15));
   }
   return imeis;
 }
@@ -114,6 +113,62 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   EXPECT_TRUE(spool_ui.errors.empty());
   EXPECT_EQ(UnitsReceived(dir),
             (std::vector<std::string>{"490154203237100", "490154203237200", "490154203237300"}));
+}
+
+// harden-3: the bundled manager function and the sample keep each unit under
+// the IMEI it was sent with and acknowledge only what they kept; a unit they
+// could not keep stays in the station's spool, and the operator sees why.
+TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
+  struct Function {
+    const char* why;
+    std::string text;
+  };
+  const Function kFunctions[] = {
+      {"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
+      {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")},
+  };
+  const std::string refused = "Kestrova-Manager Error Message: Unit not stored: ";
+  struct Case {
+    const char* why;
+    std::string imei;
+    std::string key;  // empty: not kept
+    std::string box;  // empty: none
+  };
+  const Case kCases[] = {
+      {"the link cuts a long IMEI to its field's 254 bytes", std::string(400, '7'), std::string(254, '7'), ""},
+      {"the telnet layer takes 0xFF and the ESC after 0xFE", "\xff\xfe", "", refused + "damaged DATALOG record"},
+      {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
+      {"an '@' is kept single", "@@@", "@@@", ""},
+  };
+  for (const Function& f : kFunctions) {
+    SCOPED_TRACE(f.why);
+    ktest::TempDir dir;
+    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    const int port = ktest::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    ManagerServer server(dir, f.text);
+    ASSERT_TRUE(server.stored());
+    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.why);
+      ktest::TempDir station_dir;
+      ManagerStation station(station_dir, port);
+      station.sources.LogUnitData(testing::SmallUnit(c.imei));
+      EXPECT_EQ(station.link_ui.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+      if (c.key.empty()) {
+        EXPECT_GT(WaitingBytes(station.settings.spool_path), 0) << "the unit left the spool";
+      } else {
+        EXPECT_EQ(WaitingBytes(station.settings.spool_path), 0);
+      }
+    }
+    for (const Case& c : kCases) {
+      if (!c.key.empty()) {
+        EXPECT_TRUE(KeptUnder(dir, c.key)) << c.why;
+      }
+    }
+    const std::string listing = KdbmUnits(dir.path());
+    EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
+  }
 }
 
 }  // namespace
