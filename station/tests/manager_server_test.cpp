@@ -2,9 +2,12 @@
 // against kmorv serving the sample manager function on a loopback port, as
 // a shop runs them. While the server is away the unit waits in the spool;
 // the next completion after the server is back sends what waited.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +172,51 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
     const std::string listing = KdbmUnits(dir.path());
     EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
   }
+}
+
+int ConnectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True once the server has closed `fd` (everything it sent is read).
+bool ClosedByServer(int fd) {
+  return ktest::Eventually([fd] {
+    char buf[256];
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 10) == 1 && read(fd, buf, sizeof buf) == 0;
+  });
+}
+
+// harden-3: a client that connects and sends nothing holds the one-session
+// server only for the idle limit (short here; minutes by default), and the
+// station behind it is served well within its own reply wait.
+TEST(ManagerServer, Harden3_AnIdleClientHoldsOffTheNextStationOnlyForTheIdleLimit) {
+  ktest::TempDir dir;
+  ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+  const int port = ktest::FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  ManagerServer server(dir, ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv"));
+  ASSERT_TRUE(server.stored());
+  ASSERT_TRUE(server.Start(port, {"--idle-timeout=0.5"})) << server.Errors();
+  const int idle = ConnectLoopback(port);
+  ASSERT_GE(idle, 0);
+
+  ManagerStation station(dir, port);
+  station.sources.LogUnitData(testing::SmallUnit("490154203237100"));
+  EXPECT_EQ(station.link_ui.boxes, std::vector<std::string>{});
+  EXPECT_EQ(WaitingBytes(station.settings.spool_path), 0);
+  EXPECT_TRUE(ClosedByServer(idle));
+  close(idle);
+  EXPECT_NE(KdbmUnits(dir.path()).find("490154203237100 [1]"), std::string::npos) << KdbmUnits(dir.path());
 }
 
 }  // namespace
