@@ -370,6 +370,7 @@ TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
       {"a script file name", {"test.mrv"}, "Script mode not supported\n"},
       {"a server function with a dot", {"-a.b:0"}, "Script mode not supported\n"},
       {"a function that no library holds", {"+kmorvlib", "nosuch"}, "Library/Function missing\n"},
+      {"an idle limit that is no number", {"--idle-timeout=5m", "-serve:0"}, "Bad option: --idle-timeout=5m\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
