@@ -2,9 +2,9 @@
 //
 //   kmorv [--idle-timeout=SECONDS] [-W] [+LIBRARY] [FUNCTION | -FUNCTION[:PORT][:]] [ARG...]
 //
-// --idle-timeout (ours, before the others) ends a server session whose client
-// has sent nothing for that long, as a lost client does, so that one silent
-// client cannot keep the next ones waiting; 0 waits for ever.
+// --idle-timeout (ours, before the others) ends a server session in which
+// nothing has passed either way for that long, as a lost client does, so that
+// one silent client cannot keep the next ones waiting; 0 waits for ever.
 // -W (first and exactly so) switches the engine's flush after every write
 // off; +LIBRARY names the current script library; a plain name runs in the
 // window, "-name" serves telnet clients (port 23 unless one is given), and a
