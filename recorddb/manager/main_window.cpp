@@ -145,6 +145,22 @@ class WindowHost final : public OutputHost {
   KdbmWindow* window_;
 };
 
+class CommandLineHost final : public OutputHost {
+ public:
+  CommandLineHost(KdbmWindow* window, bool askInBoxes) : boxes_(window), ask_(askInBoxes) {}
+
+  bool Box(BoxKind kind, const std::string& caption, const std::string& text) override {
+    if (kind == BoxKind::kQuestion && ask_) return boxes_.Box(kind, caption, text);
+    return console_.Box(kind, caption, text);
+  }
+  void Pane(const std::string& text) override { console_.Pane(text); }
+
+ private:
+  WindowHost boxes_;
+  ConsoleHost console_;
+  bool ask_;
+};
+
 bool TickHook() { return g_window != nullptr && g_window->TickProgress(); }
 void PassReached(bool setTotal) {
   if (g_window != nullptr) g_window->NextPass(setTotal);
@@ -193,6 +209,11 @@ KdbmWindow* KdbmWindow::Current() { return g_window; }
 
 void KdbmWindow::UseWindowOutput() {
   host_ = std::make_unique<WindowHost>(this);
+  SetOutputHost(host_.get());
+}
+
+void KdbmWindow::UseCommandLineOutput(bool askInBoxes) {
+  host_ = std::make_unique<CommandLineHost>(this, askInBoxes);
   SetOutputHost(host_.get());
 }
 
