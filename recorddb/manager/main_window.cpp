@@ -10,6 +10,7 @@
 #include "kplatform/clock.h"
 #include "kui/help.h"
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 
 namespace kdbm {
 namespace {
@@ -186,6 +187,8 @@ KdbmWindow::KdbmWindow() {
   setCentralWidget(pane_);
   BuildMenu();
   progress_ = new ProgressDialog(this);
+  // A listing's lines are up to 80 characters wide.
+  kui::SizeForText(this, pane_, 80, 25);
   choose_directory_ = [](QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
   };

@@ -2,6 +2,7 @@
 #include "kui/window_fit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -36,6 +37,28 @@ QRect FrameOf(const QWidget* window) {
 }
 
 }  // namespace
+
+void FitTitle(QWidget* window) {
+  if (window == nullptr) return;
+  const int wanted =
+      QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+  if (window->width() < wanted) window->resize(wanted, window->height());
+}
+
+void SizeForText(QWidget* window, const QWidget* pane, int columns, int lines) {
+  if (window == nullptr || pane == nullptr) return;
+  const QFontMetrics metrics(pane->font());
+  const int scroll = pane->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pane);
+  const int frame = 2 * pane->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pane) + 8;
+  const QSize text(metrics.horizontalAdvance(QLatin1Char('M')) * columns + scroll + frame,
+                   metrics.lineSpacing() * lines + scroll + frame);
+  // Whatever the window puts around the pane: menu bar, status bar, margins.
+  const QSize around = window->sizeHint() - pane->sizeHint();
+  QSize size = text + around.expandedTo(QSize(0, 0));
+  const QRect area = AvailableAround(window);
+  if (area.isValid()) size = size.boundedTo(area.size());
+  window->resize(size.expandedTo(window->minimumSizeHint()));
+}
 
 QRect KeepInside(const QRect& frame, const QRect& area) {
   if (!area.isValid()) return frame;

@@ -1,5 +1,7 @@
 #include "kui/testkit/layout_check.h"
 
+#include "kui/window_fit.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,10 +16,6 @@
 
 namespace kui::testing {
 namespace {
-
-// Room a title bar needs beside the title: the window menu, minimise,
-// maximise and close buttons of the usual window managers.
-constexpr int kTitleBarButtons = 120;
 
 std::string Name(const QWidget* w) {
   const QString name = w->objectName();
@@ -80,7 +78,7 @@ void CheckWindow(const QWidget* top, std::vector<std::string>* out) {
                    std::to_string(r.height()) + " is not inside the screen");
   }
   const int title = QFontMetrics(QApplication::font()).horizontalAdvance(top->windowTitle());
-  if (!top->windowTitle().isEmpty() && top->width() < title + kTitleBarButtons) {
+  if (!top->windowTitle().isEmpty() && top->width() < title + kui::kTitleBarRoom) {
     out->push_back("window " + Name(top) + " is too narrow for its title " +
                    Quoted(top->windowTitle()));
   }

@@ -17,6 +17,19 @@ class QWidget;
 
 namespace kui {
 
+// Room a title bar needs beside the title: the window menu, minimise,
+// maximise and close buttons of the usual window managers.
+constexpr int kTitleBarRoom = 120;
+
+// Widens the top-level `window` (never narrows it) so that its title fits
+// in the title bar.
+void FitTitle(QWidget* window);
+
+// Gives the main window `window` the size at which its text pane `pane`
+// (fixed-pitch) shows `columns` x `lines` characters with its scroll bars,
+// kept inside the screen's available area.
+void SizeForText(QWidget* window, const QWidget* pane, int columns, int lines);
+
 // `frame` moved (and, when larger, shrunk) so that it lies inside `area`.
 QRect KeepInside(const QRect& frame, const QRect& area);
 
