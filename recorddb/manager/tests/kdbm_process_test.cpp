@@ -94,6 +94,32 @@ TEST_F(KdbmProcessTest, ListsKeysWithCountsAndStatuses) {
   EXPECT_EQ(ReadFile(Path("list.log")), Crlf(kListing));
 }
 
+// A shell reads a command line's listing and results whether or not a
+// display is there ("minimal" stands for a desktop: a platform that is not
+// offscreen, so the program believes a person sees its window).
+TEST_F(KdbmProcessTest, CommandLineWritesWhereAShellReadsItWithOrWithoutADisplay) {
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* why;
+    Env env;
+  };
+  const Case kCases[] = {
+      {"no display", {}},
+      {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}},
+      {"a display", {{"DISPLAY", ":57"}, {"QT_QPA_PLATFORM", "minimal"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RunResult list = RunKdbm(dir_.path(), {"-l", "orders"}, c.env);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("LISTING FOR DATABASE orders"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("ABCDEFGHIJKL"), std::string::npos);
+    const RunResult create = RunKdbm(dir_.path(), {"-c", std::string("fresh_") + c.why[0]}, c.env);
+    EXPECT_EQ(create.status, 0);
+    EXPECT_NE(create.err.find("created OK"), std::string::npos) << create.err;
+  }
+}
+
 TEST_F(KdbmProcessTest, DetailedListingShowsLinksTimesAndFlags) {
   const std::string tail = "\t<none>\t<none>\t<none>\t 9-Sep-01 01:46:40  0x";
   EXPECT_EQ(ListLog("-L"),
