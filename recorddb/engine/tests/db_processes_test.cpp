@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/db_format.h"
+#include "engine_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 
@@ -152,7 +153,7 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
     } else {
       EXPECT_EQ(check.out, "before");
     }
-    EXPECT_FALSE(::access(dir.Join("rollback").c_str(), F_OK) == 0) << "record left behind";
+    EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback"))) << "record left behind";
   }
   EXPECT_TRUE(finished) << "never completed";
 }
