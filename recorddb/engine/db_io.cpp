@@ -12,6 +12,7 @@ namespace {
 int g_writes_until_failure = 0;
 int g_writes_until_kill = 0;
 std::vector<IoEvent>* g_trace = nullptr;
+uint64_t g_database_writes = 0;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -52,7 +53,10 @@ bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
   return true;
 }
 
+uint64_t DatabaseWritesSoFar() { return g_database_writes; }
+
 bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
+  ++g_database_writes;
   if (g_writes_until_kill > 0 && --g_writes_until_kill == 0) ::raise(SIGKILL);
   if (g_writes_until_failure > 0 && --g_writes_until_failure == 0) {
     errno = EIO;

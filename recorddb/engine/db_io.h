@@ -17,6 +17,9 @@ namespace krecdb {
 [[nodiscard]] bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes);
 // All of `bytes` at `offset`, then SyncFile when `sync` is set.
 [[nodiscard]] bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync);
+// How many WriteAt calls this process has made: kept index bytes
+// (db_index_cache.h) are trusted only while no write they did not see was made.
+uint64_t DatabaseWritesSoFar();
 // The file's size, -1 when it cannot be asked.
 int64_t FileSize(int fd);
 // Forces the file's data to disk; every sync of the engine goes through here.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/db_change_file.h"
+#include "engine/db_index_cache.h"
 #include "engine/db_io.h"
 #include "engine/db_open.h"
 
@@ -54,8 +56,6 @@ FileEnd* EndOf(int fd) {
   g_journal.ends.push_back({fd, size, size});
   return &g_journal.ends.back();
 }
-
-std::string RecordPath() { return std::string(DbDirectory(nullptr)) + "/rollback"; }
 
 uint32_t Fnv(std::string_view bytes) {
   uint32_t h = 2166136261u;
@@ -133,20 +133,25 @@ void ReloadHeads(DatabaseSlot* slot) {
   }
 }
 
+// Puts the record's old bytes back after a failed change; false when some
+// could not be (the record then stays for the next taker).
+bool Undo(Journal& j) {
+  const bool done = PutBack(ParseRecord(j.record));
+  ReloadHeads(j.slot);
+  ForgetIndexBlocks(nullptr);  // they may hold bytes of the undone change
+  return done;
+}
+
 // Makes the gathered writes of a finished change as the notes in
 // db_journal.h say; 0, or the error (1 ".fti", 2 ".fdb") after putting the
 // old bytes back.
 int Apply(Journal& j) {
   const bool sync = Flushing();
-  const std::string path = RecordPath();
-  int record = -1;
-  if (!j.record.empty()) {
-    record = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC);
-    if (record < 0 || !WriteAt(record, 0, j.record, sync)) {
-      if (record >= 0) ::close(record);
-      RemoveFile(path);  // no overwrite was made
-      return kErrWriteFdb;
-    }
+  const uint64_t writes_before = DatabaseWritesSoFar();
+  ChangeStamp before, after;
+  if (!j.record.empty() && !WriteChangeRecord(j.record, sync)) {
+    (void)EndChange(false, &before, &after);  // no overwrite was made
+    return kErrWriteFdb;
   }
   int error = 0;
   std::vector<std::pair<int, bool>> written;  // descriptor, index file
@@ -168,15 +173,24 @@ int Apply(Journal& j) {
       }
     }
   }
-  bool record_done = true;
-  if (error != 0) {
-    record_done = PutBack(ParseRecord(j.record));
-    ReloadHeads(j.slot);
+  // A record that could not be put back stays for the next taker. The
+  // stamp moves on either way: other processes may have read our writes.
+  const bool record_done = error == 0 || Undo(j);
+  if (!EndChange(!record_done, &before, &after)) {
+    if (error == 0 && !j.record.empty()) {
+      // The record still says "undo": undo now rather than be undone later,
+      // then try once more to mark it done (it now matches the files).
+      error = kErrWriteFdb;
+      if (Undo(j)) (void)EndChange(false, &before, &after);
+    }
+    ForgetIndexBlocks(nullptr);
+    return error;
   }
-  if (record >= 0) {
-    ::close(record);
-    // A record that could not be put back stays for the next taker.
-    if (record_done) RemoveFile(path);
+  if (error == 0) {
+    for (const PendingWrite& w : j.writes) {
+      if (w.index_file) PatchIndexBlocks(*w.slot, w.offset, w.bytes);
+    }
+    AdvanceIndexBlocks(before, writes_before, after);
   }
   return error;
 }
@@ -217,13 +231,23 @@ bool JournalWrite(DatabaseSlot* slot, bool index_file, uint64_t offset, std::str
   Journal& j = g_journal;
   const int fd = slot != nullptr ? FileOf(*slot, index_file) : -1;
   if (fd < 0) return false;
-  if (j.depth == 0) return WriteAt(fd, offset, bytes, Flushing());
+  if (j.depth == 0) {
+    if (!index_file) return WriteAt(fd, offset, bytes, Flushing());
+    // Outside a change: still seen by processes that keep index bytes.
+    ForgetIndexBlocks(slot);
+    const bool written = WriteAt(fd, offset, bytes, Flushing());
+    ChangeStamp before, after;
+    if (!EngineState().lockHeld) return written;
+    return EndChange(false, &before, &after) && written;
+  }
   FileEnd* file = EndOf(fd);
   if (file == nullptr || slot->name.size() > 255) return false;
   if (offset < uint64_t(file->size) && !bytes.empty()) {
     const uint64_t n = std::min<uint64_t>(bytes.size(), uint64_t(file->size) - offset);
     std::string old;
-    if (!ReadAt(fd, offset, size_t(n), &old) || old.size() != n) return false;
+    const bool read = index_file ? ReadIndexBytes(*slot, offset, size_t(n), &old)
+                                 : ReadAt(fd, offset, size_t(n), &old);
+    if (!read || old.size() != n) return false;
     std::string e;
     e.push_back(index_file ? 'I' : 'D');
     e.push_back(char(slot->name.size()));
@@ -247,19 +271,19 @@ int64_t JournalFileEnd(const DatabaseSlot& slot, bool index_file) {
   return file != nullptr ? file->end : -1;
 }
 
-bool RollbackPending() { return PathExists(RecordPath()); }
+bool RollbackPending() { return ReadChangeState().pending; }
 
 bool RecoverRollback() {
   if (g_journal.depth != 0) return true;  // our own change in progress
-  const std::string path = RecordPath();
-  const int fd = OpenRegular(path, O_RDONLY);
-  if (fd < 0) return !PathExists(path);
   std::string record;
-  const int64_t size = FileSize(fd);
-  const bool read = size >= 0 && ReadAt(fd, 0, size_t(size), &record);
-  ::close(fd);
-  if (!read || !PutBack(ParseRecord(record))) return false;
-  return RemoveFile(path);
+  bool whole_file = false;
+  if (!ReadPendingRecord(&record, &whole_file)) return false;
+  if (record.empty() && !whole_file) return true;
+  if (!PutBack(ParseRecord(record))) return false;
+  ForgetIndexBlocks(nullptr);
+  if (whole_file) return RemoveWholeFileRecord();
+  ChangeStamp before, after;
+  return EndChange(false, &before, &after);
 }
 
 }  // namespace krecdb

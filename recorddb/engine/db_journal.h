@@ -4,18 +4,21 @@
 // Inside a change (JournalScope), writes to a slot's ".fdb" and ".fti" are
 // gathered, not made; reads see the files as they were before the change.
 // The outermost scope's Commit then:
-//   1. writes the old contents of every range about to be overwritten to
-//      the file "rollback" of the database directory, and syncs it;
+//   1. writes the old contents of every range about to be overwritten as
+//      the record of the file "rollback" of the database directory
+//      (db_change_file.h), and syncs it;
 //   2. makes the gathered writes in the order they were asked for, so data
 //      appended to the ".fti" is in the file before the index words that
 //      link it;
 //   3. syncs the ".fti" and then the ".fdb";
-//   4. deletes the record.
+//   4. marks the record done and moves the change stamp on, in one write
+//      (the file stays for the next change).
 // Syncs happen only while flushAfterWrite is on: three per change however
 // many words it touches. A record found by the next taker of the global
 // lock therefore belongs to a writer that died (or a machine that stopped)
 // between 1 and 4: the taker puts the old bytes back, newest save first,
-// and deletes it. Appended bytes are never saved: nothing reaches them until
+// and marks it done. A writer that cannot mark its record done puts the
+// old bytes back itself and reports the change failed. Appended bytes are never saved: nothing reaches them until
 // a link overwrites something.
 //
 // Record: entries, each
@@ -59,10 +62,10 @@ class JournalScope {
 // The file's end, counting what the change in progress appends; -1 when the
 // size cannot be asked.
 int64_t JournalFileEnd(const DatabaseSlot& slot, bool index_file);
-// Puts back what a dead writer's record saved and deletes it. The caller holds
+// Puts back what a dead writer's record saved and marks it done. The caller holds
 // the global lock. False when a record stays (it could not be applied).
 bool RecoverRollback();
-// True when a record exists in the directory.
+// True when a record waits in the directory.
 bool RollbackPending();
 
 }  // namespace krecdb

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "engine/db_index_cache.h"
 #include "engine/db_io.h"
 
 namespace krecdb {
@@ -18,7 +19,7 @@ constexpr size_t kInstanceFirstRead = 512;
 bool ReadKeyEntry(const DatabaseSlot& slot, uint32_t offset, KeyEntry* entry) {
   if (slot.indexFd < 0 || offset < kIndexHeaderBytes) return false;
   std::string bytes;
-  if (!ReadAt(slot.indexFd, offset, kKeyEntryFixedBytes + kMaxKeyBytes, &bytes)) return false;
+  if (!ReadIndexBytes(slot, offset, kKeyEntryFixedBytes + kMaxKeyBytes, &bytes)) return false;
   return DecodeKeyEntry(bytes, slot.order, entry);
 }
 
@@ -41,10 +42,13 @@ KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key, std::vector<
   const uint32_t root_link = kRootsOffset + 4 * uint32_t(DbKeyHash(key));
   uint32_t link = root_link;
   uint32_t at = 0;
-  if (slot.indexFd < 0 || !ReadWordAt(slot.indexFd, link, slot.order, &at)) {
+  const IndexSearchScope kept_blocks(slot);
+  std::string word;
+  if (slot.indexFd < 0 || !ReadIndexBytes(slot, link, 4, &word) || word.size() != 4) {
     result.end = WalkEnd::kUnreachable;
     return result;
   }
+  at = GetWord(reinterpret_cast<const unsigned char*>(word.data()), slot.order);
   if (path != nullptr) path->clear();
   std::unordered_set<uint32_t> seen;
   while (at != 0) {

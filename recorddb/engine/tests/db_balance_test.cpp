@@ -193,7 +193,8 @@ TEST_F(BalanceTest, IssuePerf1_AscendingAndShuffledWritesFindTheSameRecords) {
 
 // Issue perf-1: a durable write synced about 11 times. Now: the rollback
 // record once before any overwrite, the data file and then the index once
-// after the last write, before the record goes, and the log line last.
+// after the last write, before the record is marked done, and the log line
+// last.
 TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsFourTimesInItsOrder) {
   std::vector<std::string> rising = KeysOfOneBucket(9);
   std::sort(rising.begin(), rising.end(), TreeLess);
@@ -232,7 +233,15 @@ TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsFourTimesInItsOrder) {
     };
     EXPECT_LE(std::count_if(events.begin(), events.end(), [](const IoEvent& e) { return e.kind == 's'; }),
               4);
-    const int record_synced = first('s', "rollback"), record_gone = first('u', "rollback");
+    const int record_synced = first('s', "rollback");
+    int record_gone = int(events.size());  // the write that marks it done
+    for (int i = record_synced + 1; i < int(events.size()); ++i) {
+      if (events[size_t(i)].kind == 'w' && events[size_t(i)].file == "rollback") {
+        record_gone = i;
+        break;
+      }
+    }
+    EXPECT_EQ(first('u', "rollback"), int(events.size())) << "the file is kept";
     for (size_t i = 0; i < events.size(); ++i) {
       const IoEvent& e = events[i];
       if (e.kind == 'w' && (e.file == "d.fdb" || e.file == "d.fti") && e.offset < e.size) {

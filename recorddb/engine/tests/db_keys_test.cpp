@@ -529,7 +529,7 @@ TEST(FailedChanges, Issue38_AFailedWriteAtAnyPointLeavesTheIndexAsItWas) {
       if (!done) {
         EXPECT_EQ(after.substr(0, before.size()), before);
       }
-      EXPECT_NE(::access(dir.Join("rollback").c_str(), F_OK), 0);
+      EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
       DatabaseSlot* slot = DbOpen("d", 1);
       ASSERT_NE(slot, nullptr);
       std::string problem;

@@ -186,7 +186,7 @@ TEST_F(KdbmProcessTest, CreateReportsOnStandardErrorWithoutBatch) {
 TEST_F(KdbmProcessTest, DeleteLeavesNoFilesBehind) {
   const RunResult r = Run({"-b", "-d", "orders"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"lockfile", "log", "orders.xpt"}));
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"lockfile", "log", "orders.xpt", "rollback"}));
   const RunResult again = Run({"-d", "orders"});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "Error:  Database orders doesn't exist\n");
@@ -387,7 +387,7 @@ TEST_F(KdbmProcessTest, OptimiseDropsArchivedKeysAndOldVariables) {
             Crlf("\nVAR1\nDELETED: gone\nABCDEFGHIJKL\narch\nFUNC\nsold\np5\n"));
   EXPECT_EQ(Names(dir_.path()),
             (std::vector<std::string>{"lockfile", "log", "opt.log", "orders.fdb",
-                                      "orders.fti", "orders.xpt"}));
+                                      "orders.fti", "orders.xpt", "rollback"}));
   EXPECT_EQ(ListLog(),
             "\nLISTING FOR DATABASE orders"
             "\nVAR1        [1] VARIABLE"
