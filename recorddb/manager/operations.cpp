@@ -21,6 +21,18 @@ using krecdb::DatabaseSlot;
 using krecdb::DbFileExists;
 
 bool Exists(const std::string& name) { return DbFileExists(name.c_str(), 'E') == 0; }
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// One file of a database without the other is what a crash or an unfinished
+// replacement leaves, and may hold the only copy of its data.
+bool Incomplete(const std::string& name) {
+  return PathExists(krecdb::DatabasePath(name, ".fdb")) !=
+         PathExists(krecdb::DatabasePath(name, ".fti"));
+}
 bool Writable(const std::string& name) { return DbFileExists(name.c_str(), 'D') == 0; }
 const char* C(const std::string& s) { return s.c_str(); }
 
@@ -139,6 +151,12 @@ int ListDatabase(const std::string& name, bool detailed) {
 }
 
 int MakeDatabase(const std::string& name) {
+  const std::string incomplete =
+      Format("\nDatabase %s has only one of its files - not created\n", C(name));
+  if (Incomplete(name)) {
+    ErrorText(incomplete);
+    return -1;
+  }
   if (Exists(name)) {
     if (!Writable(name)) {
       ErrorText(Format("\nDatabase %s exists but no permission to overwrite", C(name)));
@@ -152,6 +170,11 @@ int MakeDatabase(const std::string& name) {
   GlobalLock lock;
   if (!lock.held()) {
     ErrorText("\nCan't lock database\n");
+    return -1;
+  }
+  // Again under the lock: another kdbm may have been killed in a replacement since.
+  if (Incomplete(name)) {
+    ErrorText(incomplete);
     return -1;
   }
   if (krecdb::DbCreate(C(name)) != 0) {
