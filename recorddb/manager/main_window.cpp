@@ -282,6 +282,8 @@ void KdbmWindow::RunOperations(const std::function<void()>& body) {
 
 bool KdbmWindow::RunMenuCommand(int id) {
   ManagerState& m = Manager();
+  // Cheap unless a killed kdbm left something to settle.
+  RecoverInterruptedWork();
   switch (id) {
     case kIdCreate: CreateDatabaseDialog(this).DoModal(); break;
     case kIdGeneralInfo: RunOperations([] { DatabaseSummary(); }); break;

@@ -196,7 +196,7 @@ TEST_F(KdbmProcessTest, ExtractWritesTheInstanceOrAnEmptyFile) {
   struct Row {
     const char* instance;
     const char* key;
-    const char* file;
+    const char* file;  // when no file of that name was there before
     const char* message;
   };
   const Row rows[] = {
@@ -207,12 +207,39 @@ TEST_F(KdbmProcessTest, ExtractWritesTheInstanceOrAnEmptyFile) {
       {"-E0", "missing", "", "KDBM:  Extract missing[0] from orders - FAILED\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.instance) + " " + row.key);
-    dir_.Write(row.key, "old contents");
-    const RunResult r = Run({row.instance, "orders", row.key});
-    EXPECT_EQ(r.err, row.message);
-    EXPECT_EQ(r.status, std::string(row.message).find("FAILED") == std::string::npos ? 0 : 1);
-    EXPECT_EQ(ReadFile(Path(row.key)), row.file);
+    const bool failed = std::string(row.message).find("FAILED") != std::string::npos;
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(row.instance) + " " + row.key + (existed ? " over a file" : ""));
+      ::unlink(Path(row.key).c_str());
+      if (existed) dir_.Write(row.key, "old contents");
+      const RunResult r = Run({row.instance, "orders", row.key});
+      EXPECT_EQ(r.err, row.message);
+      EXPECT_EQ(r.status, failed ? 1 : 0);
+      // A failed extract leaves an existing file as it was.
+      EXPECT_EQ(ReadFile(Path(row.key)), existed && failed ? "old contents" : row.file);
+    }
+  }
+}
+
+TEST_F(KdbmProcessTest, Harden3_AFailedExtractKeepsTheFilesOfTheDirectory) {
+  // notes.txt and VAR1 hold the operator's own work; the database has no
+  // key notes.txt and VAR1 no instance 5.
+  dir_.Write("notes.txt", "my notes");
+  dir_.Write("VAR1", "keep");
+  ASSERT_EQ(::chmod(Path("VAR1").c_str(), 0640), 0);
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E", "orders", "notes.txt"}).status, 1);
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E5", "orders", "VAR1"}).status, 1);
+  EXPECT_EQ(ReadFile(Path("notes.txt")), "my notes");
+  EXPECT_EQ(ReadFile(Path("VAR1")), "keep");
+  // A good extract replaces the file whole and keeps its permissions; no
+  // temporary file stays behind.
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E", "orders", "VAR1"}).status, 0);
+  EXPECT_EQ(ReadFile(Path("VAR1")), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("VAR1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const std::string& name : Names(dir_.path())) {
+    EXPECT_EQ(name.find("extract"), std::string::npos) << name;
   }
 }
 
