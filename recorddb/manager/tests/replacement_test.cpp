@@ -66,12 +66,17 @@ class ReplacementTest : public ManagerTest {
     return r.status == 0 ? log : "failed: " + r.err;
   }
 
+  // The directory's files apart from the logs and the engine's rollback
+  // file, which stays between changes.
   std::set<std::string> Names() const {
     std::set<std::string> names;
     std::vector<kplatform::DirEntry> entries;
     EXPECT_EQ(kplatform::ListDirectory(dir_.path(), &entries), 0);
     for (const auto& e : entries) {
-      if (e.name[0] != '.' && e.name != "list.log" && e.name != "logfile") names.insert(e.name);
+      if (e.name[0] != '.' && e.name != "list.log" && e.name != "logfile" &&
+          e.name != "rollback") {
+        names.insert(e.name);
+      }
     }
     return names;
   }
