@@ -242,7 +242,6 @@ class Runtime {
   bool ended() const { return ended_; }
 
  private:
-  int CallKeyword(CallRecord* record);
   int EvaluateCall(CallRecord* call);
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();

@@ -142,7 +142,12 @@ int Runtime::EvaluateName(ValueNode* name) {
   if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
   ScriptVariable* v = FindVariable(name, FindMode::kFind);
   if (v == nullptr) return Fail("Undefined Variable");
-  return EvaluateValueNode(*v->values);
+  const ValueNode* value = *v->values;
+  if (value->kind == kInteger) {
+    result_.integer = value->integer;
+    return kInteger;
+  }
+  return EvaluateValueNode(value);
 }
 
 int Runtime::EvaluateName(const char* name) {
