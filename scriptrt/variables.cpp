@@ -230,32 +230,6 @@ void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallF
   param->alias_flag = &frame.mark->keep;
 }
 
-CallFrame Runtime::BeginCall() {
-  CallFrame frame;
-  frame.mark = store_.MarkFramePool();
-  frame.caller_list = frame_list_;
-  frame.caller_function = current_function_;
-  frame.caller_scope = scope_stamp_;
-  return frame;
-}
-
-void Runtime::EnterCall(CallFrame& frame, const void* function) {
-  frame.caller_list_after_args = frame_list_;
-  frame_list_ = nullptr;
-  current_function_ = function;
-  scope_stamp_ = NewStamp();
-}
-
-void Runtime::EndCall(const CallFrame& frame) {
-  // Caller variables made while the arguments were evaluated lie after the
-  // mark: releasing the frame would take them too.
-  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
-  frame_list_ = frame.caller_list_after_args;
-  current_function_ = frame.caller_function;
-  scope_stamp_ = frame.caller_scope;
-  store_.ReleaseFramePool(frame.mark);
-}
-
 namespace {
 
 // The target of SET, STATIC, INC and DEC.
