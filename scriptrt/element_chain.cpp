@@ -5,12 +5,7 @@
 
 namespace kmorv {
 
-void ElementChain::Append(ValueNode* node, ValuePool& pool) {
-  if (linked == 0) {
-    first = node;
-    linked = 1;
-    return;
-  }
+void ElementChain::AppendLinked(ValueNode* node, ValuePool& pool) {
   if (buckets == nullptr) {
     buckets = static_cast<ValueNode***>(pool.Allocate(kBuckets * sizeof(ValueNode**)));
     for (int b = 0; b < kBuckets; ++b) buckets[b] = nullptr;

@@ -43,7 +43,15 @@ struct ElementChain {
     return buckets[bucket][slot];
   }
   // Links `node` after the last one, taking index storage from `pool`.
-  void Append(ValueNode* node, ValuePool& pool);
+  // Inline for element 0, which every new variable appends.
+  void Append(ValueNode* node, ValuePool& pool) {
+    if (linked == 0) {
+      first = node;
+      linked = 1;
+      return;
+    }
+    AppendLinked(node, pool);
+  }
   // Element `i` (i < linked) is now `node`; the caller mends the links.
   void Reindex(uint32_t i, ValueNode* node);
 
@@ -52,6 +60,7 @@ struct ElementChain {
   static constexpr size_t kIndexCostPerElement = 2 * sizeof(ValueNode*);
 
  private:
+  void AppendLinked(ValueNode* node, ValuePool& pool);
   // Bucket b holds the elements 8 * (2^b - 1) to 8 * (2^(b+1) - 1) - 1.
   static void Locate(uint32_t i, uint32_t* bucket, uint32_t* slot) {
     const uint32_t q = i / 8 + 1;

@@ -157,22 +157,21 @@ int Runtime::EvaluateCall(CallRecord* call) {
   CallRecord* saved = current_call_;
   current_call_ = call;
   int r;
-  if (call->index == kArrayElement) {
+  const int index = call->index;
+  if (index >= 1 && index <= kKeywordCount) [[likely]] {
+    // A keyword: the interrupt is taken before the command runs.
+    if (interrupt_requested_) HandleInterrupt();
+    const Keyword& row = kKeywordTable[index];
+    r = row.command(*this, call->args, row.op);
+  } else if (index == kArrayElement) {
     r = EvaluateElement(call);
-  } else if (call->index == kScriptFunctionCall) {
+  } else if (index == kScriptFunctionCall) {
     r = CallByForm(call);
   } else {
-    r = CallKeyword(call);
+    Fatal("%Ifn(control)");
   }
   current_call_ = saved;
   return r;
-}
-
-int Runtime::CallKeyword(CallRecord* record) {
-  if (record->index < 1 || record->index > kKeywordCount) Fatal("%Ifn(control)");
-  if (interrupt_requested_) HandleInterrupt();
-  const Keyword& row = kKeywordTable[record->index];
-  return row.command(*this, record->args, row.op);
 }
 
 // The driver's call: by name without arguments; anything but a success

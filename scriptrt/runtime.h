@@ -242,7 +242,6 @@ class Runtime {
   bool ended() const { return ended_; }
 
  private:
-  int CallKeyword(CallRecord* record);
   int EvaluateCall(CallRecord* call);
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
@@ -304,6 +303,33 @@ class Runtime {
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };
+
+// The frame steps of every call; inline, as each call pays for them.
+inline CallFrame Runtime::BeginCall() {
+  CallFrame frame;
+  frame.mark = store_.MarkFramePool();
+  frame.caller_list = frame_list_;
+  frame.caller_function = current_function_;
+  frame.caller_scope = scope_stamp_;
+  return frame;
+}
+
+inline void Runtime::EnterCall(CallFrame& frame, const void* function) {
+  frame.caller_list_after_args = frame_list_;
+  frame_list_ = nullptr;
+  current_function_ = function;
+  scope_stamp_ = NewStamp();
+}
+
+inline void Runtime::EndCall(const CallFrame& frame) {
+  // Caller variables made while the arguments were evaluated lie after the
+  // mark: releasing the frame would take them too.
+  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
+  frame_list_ = frame.caller_list_after_args;
+  current_function_ = frame.caller_function;
+  scope_stamp_ = frame.caller_scope;
+  store_.ReleaseFramePool(frame.mark);
+}
 
 // The element `index` of `v`, appending elements (and growing its extent)
 // up to it; nullptr when the pools cannot hold that many elements.

@@ -22,13 +22,9 @@ int SizeClass(size_t bytes) {
 
 }  // namespace
 
-void* ValuePool::Allocate(size_t size) {
-  // The marker byte sits just before the (aligned) start of the data.
-  size_t start = AlignUp(offset_ + 1);
-  if (current_ == nullptr || start + size > current_->capacity) {
-    current_ = BlockFor(size + kAlign);
-    start = kAlign;
-  }
+void* ValuePool::AllocateInNextBlock(size_t size) {
+  current_ = BlockFor(size + kAlign);
+  const size_t start = kAlign;
   current_->data[start - 1] = 0xFF;
   offset_ = start + size;
   return current_->data + start;
@@ -189,18 +185,5 @@ size_t ValueStore::FreeCellsInClass(int size_class) const {
   return n;
 }
 
-FrameMark* ValueStore::MarkFramePool() {
-  const PoolPosition here = frame_.position();
-  FrameMark* mark = frame_.New<FrameMark>();
-  mark->position = here;
-  return mark;
-}
-
-bool ValueStore::ReleaseFramePool(FrameMark* mark) {
-  if (mark->keep) return false;
-  const PoolPosition to = mark->position;  // the mark itself is released too
-  frame_.Rewind(to);
-  return true;
-}
 
 }  // namespace kmorv

@@ -142,7 +142,12 @@ int Runtime::EvaluateName(ValueNode* name) {
   if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
   ScriptVariable* v = FindVariable(name, FindMode::kFind);
   if (v == nullptr) return Fail("Undefined Variable");
-  return EvaluateValueNode(*v->values);
+  const ValueNode* value = *v->values;
+  if (value->kind == kInteger) {
+    result_.integer = value->integer;
+    return kInteger;
+  }
+  return EvaluateValueNode(value);
 }
 
 int Runtime::EvaluateName(const char* name) {
@@ -223,32 +228,6 @@ void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallF
   param->extent = shared->extent;
   param->values = shared->values;
   param->alias_flag = &frame.mark->keep;
-}
-
-CallFrame Runtime::BeginCall() {
-  CallFrame frame;
-  frame.mark = store_.MarkFramePool();
-  frame.caller_list = frame_list_;
-  frame.caller_function = current_function_;
-  frame.caller_scope = scope_stamp_;
-  return frame;
-}
-
-void Runtime::EnterCall(CallFrame& frame, const void* function) {
-  frame.caller_list_after_args = frame_list_;
-  frame_list_ = nullptr;
-  current_function_ = function;
-  scope_stamp_ = NewStamp();
-}
-
-void Runtime::EndCall(const CallFrame& frame) {
-  // Caller variables made while the arguments were evaluated lie after the
-  // mark: releasing the frame would take them too.
-  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
-  frame_list_ = frame.caller_list_after_args;
-  current_function_ = frame.caller_function;
-  scope_stamp_ = frame.caller_scope;
-  store_.ReleaseFramePool(frame.mark);
 }
 
 namespace {
