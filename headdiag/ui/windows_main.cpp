@@ -27,14 +27,17 @@ int main(int argc, char** argv) {
   char cwd[4096];
   const std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
   using headdiag::ui::CExecutionDlg;
-  auto open = [developer](CExecutionDlg::Mode mode) {
-    return [developer, mode](const std::string& path) {
-      CExecutionDlg window(path, mode, developer);
+  // The execution window opens over the list and in front of it.
+  QWidget* opener = nullptr;
+  auto open = [developer, &opener](CExecutionDlg::Mode mode) {
+    return [developer, mode, &opener](const std::string& path) {
+      CExecutionDlg window(path, mode, developer, opener);
       window.DoModal();
     };
   };
   headdiag::ui::CProgramListDlg list(folder, open(CExecutionDlg::Mode::kRun),
                                      open(CExecutionDlg::Mode::kCompile), developer);
+  opener = &list;
   list.DoModal();
   return 0;
 }
