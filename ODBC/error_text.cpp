@@ -74,10 +74,12 @@ constexpr Entry kTexts[] = {
     {54, "Type mismatch between variable and SQL column"},
     {55, "SQL problem fetching data"},
     {56, "SQL problem binding columns"},
-    // Our own: Windows let a division by zero kill the host program, and
-    // spliced any outside text into SQL.
+    // Our own: Windows let a division by zero kill the host program,
+    // spliced any outside text into SQL, and had no limit on a script's
+    // size (the suite's text files have one; the words are the core's).
     {57, "Division by zero"},
     {58, "Unsafe text for @ substitution"},
+    {59, "File too large to be read (more than 8 MB)"},
 };
 static_assert(std::size(kTexts) == kLastErrorCode + 1);
 

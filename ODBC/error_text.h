@@ -50,9 +50,10 @@ enum ErrorCode : int {
   kExtraComma = 45,
   kDivisionByZero = 57,
   kUnsafeSubstitution = 58,
+  kFileTooLarge = 59,
 };
 
-inline constexpr int kLastErrorCode = 58;
+inline constexpr int kLastErrorCode = 59;
 
 // The English text of `code`; nullptr for a code outside the table.
 const char* ErrorText(int code);

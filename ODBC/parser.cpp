@@ -29,11 +29,83 @@ bool IsIdentifier(std::string_view text) {
   return true;
 }
 
+// Where SQL text stands as the database reads it, character by character,
+// for the "@" guard: only inside a single-quoted literal may "@" splice any
+// text (its quotes doubled). An apostrophe in a quoted name or a comment
+// must not pass for a literal's start, or the text after it would splice
+// unchecked. Quoted names take "..." (standard), `...` and [...] (the
+// Windows databases'). Where databases disagree, from there on no place
+// counts as a literal, so "@" takes identifiers only: a backslash before a
+// quote in a literal (it ends the literal for some, not for others), a "#"
+// in code (a comment for some) and "/*" inside a comment (nested for some).
+class SqlQuoting {
+ public:
+  // The next character of the text, with the one after it (or -1).
+  void Feed(char c, int next) {
+    if (skip_next_) {
+      skip_next_ = false;
+      return;
+    }
+    switch (state_) {
+      case State::kCode: return FeedCode(c, next);
+      case State::kLiteral:
+        if (c == '\\' && next == '\'') unsure_ = true;
+        return FeedQuoted(c, next);
+      case State::kQuotedName: return FeedQuoted(c, next);
+      case State::kLineComment: return;  // the text ends at the line end
+      case State::kBlockComment:
+        if (c == '/' && next == '*') unsure_ = true;
+        if (c == '*' && next == '/') Enter(State::kCode, true);
+        return;
+    }
+  }
+  bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
+
+ private:
+  enum class State { kCode, kLiteral, kQuotedName, kLineComment, kBlockComment };
+
+  void FeedCode(char c, int next) {
+    switch (c) {
+      case '\'': closing_ = '\''; return Enter(State::kLiteral, false);
+      case '"': closing_ = '"'; return Enter(State::kQuotedName, false);
+      case '`': closing_ = '`'; return Enter(State::kQuotedName, false);
+      case '[': closing_ = ']'; return Enter(State::kQuotedName, false);
+      case '-':
+        if (next == '-') Enter(State::kLineComment, true);
+        return;
+      case '/':
+        if (next == '*') Enter(State::kBlockComment, true);  // "/*/" closes nothing
+        return;
+      case '#': unsure_ = true; return;
+      default: return;
+    }
+  }
+  // A doubled closing quote stands for itself and keeps the quote open.
+  void FeedQuoted(char c, int next) {
+    if (c != closing_) return;
+    if (next == closing_) {
+      skip_next_ = true;
+      return;
+    }
+    Enter(State::kCode, false);
+  }
+  void Enter(State state, bool skip_next) {
+    state_ = state;
+    skip_next_ = skip_next;
+  }
+
+  State state_ = State::kCode;
+  char closing_ = 0;
+  bool skip_next_ = false;
+  bool unsure_ = false;
+};
+
 }  // namespace
 
-Reader::Reader(std::string text) : text_(std::move(text)) {
-  if (!text_.empty() && text_.back() == '\x1a') text_.pop_back();
-}
+Reader::Reader(std::string text) : Reader(std::make_shared<const ScriptText>(std::move(text))) {}
+
+Reader::Reader(std::shared_ptr<const ScriptText> script)
+    : script_(std::move(script)), text_(script_->text()) {}
 
 int Reader::Peek() const {
   if (pos_ >= text_.size()) return kEof;
@@ -59,58 +131,55 @@ void Reader::Fail(OD_Error* error, int code, std::string_view item) const {
   SetError(error, code, line_, column_, item);
 }
 
-// Header lines start at a line start; the line end is dropped.
-bool Reader::ReadHeaderLine(std::string_view* line) {
-  if (pos_ >= text_.size()) return false;
-  const size_t start = pos_;
-  size_t end = text_.find('\n', start);
-  size_t next = end == std::string::npos ? text_.size() : end + 1;
-  if (end == std::string::npos) end = text_.size();
-  if (end > start && end < text_.size() && text_[end - 1] == '\r') --end;
-  *line = std::string_view(text_).substr(start, end - start);
-  pos_ = next;
-  ++line_;
+void Reader::ResumeAfter(const ScriptText::HeaderLine& header) {
+  pos_ = header.next;
+  line_ = header.line + 1;
+  column_ = 1;
+  line_has_token_ = false;
+}
+
+bool Reader::ReadConnectionLines(ConnectionList& connections, OD_Error* error) {
+  connections.BeginLines();
+  for (const ScriptText::Connection& c : script_->connections()) {
+    if (!connections.Connect(c.values.index, c.values.data_source, c.values.user,
+                             c.values.password)) {
+      connections.CloseAll();
+      SetError(error, kBadConnection, c.line, 1);
+      return false;
+    }
+  }
+  connections.EndLines();
+  pos_ = script_->after_connections();
+  line_ = script_->after_connections_line();
   column_ = 1;
   line_has_token_ = false;
   return true;
 }
 
-bool Reader::ReadConnectionLines(ConnectionList& connections, OD_Error* error) {
-  connections.BeginLines();
-  for (;;) {
-    const size_t line_start = pos_;
-    const int line_number = line_;
-    std::string_view line;
-    if (!ReadHeaderLine(&line)) break;
-    const std::optional<ConnectionLine> match = MatchConnectionLine(line);
-    if (!match) {
-      pos_ = line_start;
-      line_ = line_number;
-      break;
-    }
-    if (!connections.Connect(match->index, match->data_source, match->user, match->password)) {
-      connections.CloseAll();
-      SetError(error, kBadConnection, line_number, 1);
-      return false;
-    }
-  }
-  connections.EndLines();
-  return true;
-}
-
+// Section and subsection lines are looked for among the header lines from
+// the reader's line on.
 bool Reader::FindSection(std::string_view name) {
   const std::string wanted = "{" + std::string(name) + "}";
-  for (std::string_view line; ReadHeaderLine(&line);)
-    if (EqualsNoCase(line, wanted)) return true;
+  for (const ScriptText::HeaderLine& header : script_->headers()) {
+    if (header.start < pos_ || !EqualsNoCase(header.text, wanted)) continue;
+    ResumeAfter(header);
+    return true;
+  }
+  pos_ = text_.size();
   return false;
 }
 
 bool Reader::FindSubsection(std::string_view name) {
   const std::string wanted = "<" + std::string(name) + ">";
-  for (std::string_view line; ReadHeaderLine(&line);) {
-    if (EqualsNoCase(line, wanted)) return true;
-    if (!line.empty() && line[0] == '{') return false;
+  for (const ScriptText::HeaderLine& header : script_->headers()) {
+    if (header.start < pos_) continue;
+    if (EqualsNoCase(header.text, wanted)) {
+      ResumeAfter(header);
+      return true;
+    }
+    if (header.text[0] == '{') break;
   }
+  pos_ = text_.size();
   return false;
 }
 
@@ -327,7 +396,7 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  bool in_literal = false;
+  SqlQuoting quoting;
   for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
     if (c == '\0') {  // the text goes on as a C string
       Fail(error, kUnknownToken);
@@ -335,11 +404,14 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
     }
     Advance();
     if (c == '$' || c == '@') {
-      if (!Substitute(static_cast<char>(c), in_literal, variables, sql, parameters, error))
+      // What is spliced in changes no quoting: "?", an identifier, or a
+      // literal's text with its quotes doubled.
+      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), variables, sql, parameters,
+                      error))
         return false;
       continue;
     }
-    if (c == '\'') in_literal = !in_literal;
+    quoting.Feed(static_cast<char>(c), Peek());
     sql->push_back(static_cast<char>(c));
   }
   if (sql->size() > kMaxSqlText) {
@@ -350,9 +422,10 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
 }
 
 // After the mark. "@" text is spliced into SQL, so it must not be able to
-// change the statement: outside a quoted literal it must be a plain
-// identifier (the operator's typed key arrives here as a column name);
-// inside one its quotes are doubled. Values belong in "$" parameters.
+// change the statement: outside a single-quoted literal (in code, a quoted
+// name or a comment) it must be a plain identifier (the operator's typed key
+// arrives here as a column name); inside one its quotes are doubled. Values
+// belong in "$" parameters.
 bool Reader::Substitute(char mark, bool in_literal, RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;

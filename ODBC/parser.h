@@ -2,23 +2,26 @@
 // {section} and its <subsection>, then the block body token by token with
 // one character of look-ahead, and SQL text with its substitutions.
 //
-// The file is read whole and walked here byte by byte. CR LF and LF each end
-// a line, and one trailing 0x1A is dropped, as everywhere in the suite; but a
+// The file, read whole (ScriptText, with its connection lines and header
+// lines found once), is walked here byte by byte. CR LF and LF each end a
+// line, and one trailing 0x1A is dropped, as everywhere in the suite; but a
 // lone CR does not end a line as the platform's line splitter would: Windows
 // read these files in text mode, where a lone CR is an ordinary character,
-// and here it is an unknown token. Header lines are read whole, however long,
-// so the tail of a long line can never pose as a section line.
+// and here it is an unknown token. Header lines are taken whole, however
+// long, so the tail of a long line can never pose as a section line.
 //
 // Positions are those of the look-ahead character: line from 1, column from
 // 1, a line end at its line's length plus one.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kxodbc.h"
+#include "script_text.h"
 #include "statement.h"
 #include "variables.h"
 
@@ -64,6 +67,8 @@ class Reader {
  public:
   // `text`: the file's bytes.
   explicit Reader(std::string text);
+  // A script read before; the reader keeps it while it walks it.
+  explicit Reader(std::shared_ptr<const ScriptText> script);
 
   // Hands each connection line at the top of the file to `connections`
   // (between BeginLines and EndLines) and stops at the first line that is
@@ -96,7 +101,8 @@ class Reader {
 
   int Peek() const;  // kEof, '\n' for any line end, else the byte
   void Advance();
-  bool ReadHeaderLine(std::string_view* line);
+  // Goes on after `header`, at the start of the next line.
+  void ResumeAfter(const ScriptText::HeaderLine& header);
   void Fail(OD_Error* error, int code, std::string_view item = {}) const;
   bool ReadName(std::string* name, OD_Error* error);
   bool ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
@@ -105,7 +111,8 @@ class Reader {
   bool Substitute(char mark, bool in_literal, RunVariables& variables, std::string* sql,
                   std::vector<OD_Variable*>* parameters, OD_Error* error);
 
-  std::string text_;
+  std::shared_ptr<const ScriptText> script_;
+  std::string_view text_;
   size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;

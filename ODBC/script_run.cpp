@@ -1,11 +1,11 @@
 #include "script_run.h"
 
-#include <kplatform/textfile.h>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "error_text.h"
 #include "parser.h"
+#include "script_cache.h"
 #include "varact.h"
 #include "varcon.h"
 
@@ -143,11 +143,16 @@ class BlockRun {
 RunResult RunScript(const RunRequest& request, ConnectionList& connections,
                     StatementExecutor& executor, OD_Error* error) {
   ClearError(error);
-  std::string text;
+  std::shared_ptr<const ScriptText> script;
   // Only a regular file within the text-file limit is read: a FIFO or a
-  // device named as the script must not hang the caller.
-  if (kplatform::ReadTextFile(request.path, &text) != 0) return kFileNotOpened;
-  Reader reader(std::move(text));
+  // device named as the script must not hang the caller. A script past the
+  // limit was opened, so it says why it is not run.
+  if (const int rc = ProcessScriptCache().Get(request.path, &script); rc != 0) {
+    if (rc != EFBIG) return kFileNotOpened;
+    SetError(error, kFileTooLarge, -1, -1);
+    return kRunError;
+  }
+  Reader reader(std::move(script));
   if (!reader.ReadConnectionLines(connections, error)) return kRunError;
   if (!reader.FindSection(request.section)) return kNoSection;
   if (!reader.FindSubsection(request.subsection)) return kNoSubsection;

@@ -1,5 +1,6 @@
-// One run of a block of an exchange script file: the file is read anew,
-// its connection lines go to the connection list, the {section} and
+// One run of a block of an exchange script file: the file is read (or its
+// kept copy taken while the file is unchanged, script_cache.h), its
+// connection lines go to the connection list, the {section} and
 // <subsection> are looked for, and the block's statements run in order.
 // The ODBC entry point wraps this with the process's connection list and
 // executor; nothing here talks to a database.

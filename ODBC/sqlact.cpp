@@ -43,16 +43,26 @@ int32_t ToField(SQLLEN value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// A string variable's buffer becomes `bytes` long, zeroed; the old text is
-// not kept, since a fetch overwrites it.
+// A string variable's buffer becomes `bytes` long, holding the empty text;
+// the old text is not kept, since a fetch overwrites it. Not zeroed whole:
+// a long text column's buffer is 64 KiB, made anew for every run of a walk.
 bool ResizeBuffer(OD_Variable* variable, int32_t bytes) {
   if (variable->string_value != nullptr && variable->buffer_size == bytes) return true;
-  char* buffer = static_cast<char*>(std::calloc(static_cast<size_t>(bytes), 1));
+  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(bytes)));
   if (buffer == nullptr) return false;
+  buffer[0] = '\0';
   std::free(variable->string_value);
   variable->string_value = buffer;
   variable->buffer_size = bytes;
   return true;
+}
+
+// Whether the variable of column `i` takes a later column too: a variable
+// listed for several columns holds the last one's value, as the fetch
+// leaves it.
+bool ListedAgain(const std::vector<OD_Variable*>& results, size_t i) {
+  return std::find(results.begin() + static_cast<std::ptrdiff_t>(i) + 1, results.end(),
+                   results[i]) != results.end();
 }
 
 void LoseValues(const SqlStatement& statement) {
@@ -222,7 +232,7 @@ void Sqlact::StatementError(int code, OD_Error* error, bool forget) {
 bool Sqlact::Continues(const SqlStatement& statement, int row) const {
   if (!remembered_ || statement_ == SQL_NULL_HSTMT) return false;
   if (remembered_->connection != statement.connection || remembered_->text != statement.text ||
-      row != remembered_->row + 1) {
+      int64_t{row} != int64_t{remembered_->row} + 1) {
     return false;
   }
   // Another parameter value is another query: its rows are not these.
@@ -288,7 +298,7 @@ ExecuteResult Sqlact::ExecuteAnew(const SqlStatement& statement, int row, OD_Err
   const ExecuteResult bound = BindColumns(statement, error);
   if (bound != ExecuteResult::kDone || indicators_.empty()) return bound;
   if (row == -1) return Fetch(statement, 0, true, error);
-  return Fetch(statement, row + 1, false, error);
+  return Fetch(statement, int64_t{row} + 1, false, error);
 }
 
 bool Sqlact::BindParameters(const SqlStatement& statement, OD_Error* error) {
@@ -414,7 +424,7 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
   return ExecuteResult::kDone;
 }
 
-ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_last,
+ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int64_t fetches, bool to_last,
                             OD_Error* error) {
   SQLRETURN rc = SQL_NO_DATA;
   if (to_last) {
@@ -430,7 +440,7 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
     }
     if (fetched > 0) rc = SQL_SUCCESS;  // the buffers hold the last row
   } else {
-    for (int k = 0; k < fetches; ++k) {
+    for (int64_t k = 0; k < fetches; ++k) {
       rc = SQLFetch(statement_);
       if (!SQL_SUCCEEDED(rc)) break;
     }
@@ -450,6 +460,7 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
   }
   for (size_t i = 0; i < statement.results.size(); ++i) {
     OD_Variable* v = statement.results[i];
+    if (ListedAgain(statement.results, i)) continue;  // a later column has the last word
     const SQLLEN indicator = indicators_[i];
     v->has_value = 1;
     v->length_or_indicator = indicator == SQL_NULL_DATA ? -1 : ToField(indicator);
@@ -462,19 +473,23 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int fetches, bool to_
 }
 
 bool Sqlact::CompleteTexts(const SqlStatement& statement, OD_Error* error) {
-  for (size_t i = 0; i < statement.results.size(); ++i) {
-    OD_Variable* v = statement.results[i];
+  const std::vector<OD_Variable*>& results = statement.results;
+  for (size_t i = 0; i < results.size(); ++i) {
+    OD_Variable* v = results[i];
     const SQLLEN indicator = indicators_[i];
     if (v->type != OD_TYPE_STRING || indicator == SQL_NULL_DATA) continue;
     if (indicator != SQL_NO_TOTAL && indicator < v->buffer_size) continue;
-    if (!ReadWholeText(v, static_cast<int>(i), error)) return false;
+    if (ListedAgain(results, i)) continue;
+    if (!ReadWholeText(statement, static_cast<int>(i), error)) return false;
   }
   return true;
 }
 
 // A text longer than its buffer: read whole (SQLGetData starts a bound
-// column from its beginning) and the column bound again to the new buffer.
-bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
+// column from its beginning) and every column bound to the variable bound
+// again to the new buffer, since the old one is freed.
+bool Sqlact::ReadWholeText(const SqlStatement& statement, int index, OD_Error* error) {
+  OD_Variable* variable = statement.results[static_cast<size_t>(index)];
   const auto column = static_cast<SQLUSMALLINT>(index + 1);
   std::string text;
   char chunk[4096];
@@ -494,13 +509,16 @@ bool Sqlact::ReadWholeText(OD_Variable* variable, int index, OD_Error* error) {
     SetError(error, kMemory, -1, -1);
     return false;
   }
-  SQLLEN& indicator = indicators_[static_cast<size_t>(index)];
-  if (!SQL_SUCCEEDED(SQLBindCol(statement_, column, SQL_C_CHAR, variable->string_value,
-                                variable->buffer_size, &indicator))) {
-    StatementError(56, error, true);
-    return false;
+  for (size_t i = 0; i < statement.results.size(); ++i) {
+    if (statement.results[i] != variable) continue;
+    if (!SQL_SUCCEEDED(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
+                                  variable->string_value, variable->buffer_size,
+                                  &indicators_[i]))) {
+      StatementError(56, error, true);
+      return false;
+    }
   }
-  indicator = static_cast<SQLLEN>(text.size());
+  indicators_[static_cast<size_t>(index)] = static_cast<SQLLEN>(text.size());
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include <sql.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,10 +66,12 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   ExecuteResult ExecuteAnew(const SqlStatement& statement, int row, OD_Error* error);
   bool BindParameters(const SqlStatement& statement, OD_Error* error);
   ExecuteResult BindColumns(const SqlStatement& statement, OD_Error* error);
-  ExecuteResult Fetch(const SqlStatement& statement, int fetches, bool to_last, OD_Error* error);
+  // `fetches` counts past the largest row: row INT32_MAX is that many + 1.
+  ExecuteResult Fetch(const SqlStatement& statement, int64_t fetches, bool to_last,
+                      OD_Error* error);
   // Texts of the current row longer than their buffers are read whole.
   bool CompleteTexts(const SqlStatement& statement, OD_Error* error);
-  bool ReadWholeText(OD_Variable* variable, int column, OD_Error* error);
+  bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
 
   SQLHENV environment_ = SQL_NULL_HENV;

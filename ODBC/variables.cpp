@@ -37,8 +37,8 @@ FoundVariable RunVariables::Find(std::string_view name) {
     if (NameOf(v) == name) return {&v, VariableKind::kParameter};
   for (OD_Variable& v : returns_)
     if (NameOf(v) == name) return {&v, VariableKind::kReturn};
-  for (OD_Variable& v : locals_)
-    if (NameOf(v) == name) return {&v, VariableKind::kLocal};
+  if (const auto it = local_index_.find(name); it != local_index_.end())
+    return {it->second, VariableKind::kLocal};
   return {};
 }
 
@@ -53,6 +53,12 @@ FoundVariable RunVariables::FindOrMake(std::string_view name) {
     local.untyped = 1;
     local.integer_value = -1;
     local.real_value = -1.0;
+    try {
+      local_index_.emplace(NameOf(local), &local);
+    } catch (const std::bad_alloc&) {
+      locals_.pop_back();
+      throw;
+    }
     return {&local, VariableKind::kLocal};
   } catch (const std::bad_alloc&) {
     return {};

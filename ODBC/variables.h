@@ -4,13 +4,17 @@
 //
 // Locals live in a deque so that a pointer handed to a statement stays valid
 // while later locals are made; they and their string buffers end with the
-// run (the destructor).
+// run (the destructor). A block may make many thousands of them, so they
+// are found by a hash index of their names beside the deque, which keeps
+// their order. The caller's arrays are searched in order: they are few, and
+// a name may stand twice in them (the first wins).
 #pragma once
 
 #include <deque>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kxodbc.h"
 
@@ -44,6 +48,8 @@ class RunVariables {
   std::span<OD_Variable> parameters_;
   std::span<OD_Variable> returns_;
   std::deque<OD_Variable> locals_;
+  // Views into the locals' own name fields, which never move.
+  std::unordered_map<std::string_view, OD_Variable*> local_index_;
 };
 
 // The variable's name as text, up to its terminator or the field's end.

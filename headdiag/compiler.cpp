@@ -357,6 +357,7 @@ void Parser::Command() {
     case kTokDebug:
       Expect(kTokAssign);
       if (Peek() != kTokUint) SyntaxError();
+      RefuseNumberOutOfRange();
       trace_ = value_.uint != 0;
       Consume();
       break;

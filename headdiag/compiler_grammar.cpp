@@ -426,11 +426,13 @@ void Parser::Primary() {
   Value v{};
   switch (token) {
     case kTokDbl:
+      RefuseNumberOutOfRange();
       v.dbl = value_.dbl;
       Consume();
       EmitOperand("literal", kDbl, v);
       return;
     case kTokUint:
+      RefuseNumberOutOfRange();
       v.unsigned_integer = value_.uint;
       Consume();
       EmitOperand("literal", kInt, v);

@@ -76,6 +76,11 @@ class Parser {
     ++outcome_.errors;
     throw ParseFailure{false};
   }
+  // A number token whose value did not fit its type: an error at its column.
+  void RefuseNumberOutOfRange() {
+    if (value_.out_of_range)
+      SemanticError("Number %s out of range at column %d\n", {value_.text, column_});
+  }
   void Trace(std::string_view what);
 
   // ---- items

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "hot_operations.h"
 #include "kplatform/sync.h"
 #include "operations.h"
 
@@ -16,30 +17,37 @@ struct FatalStop {};
 struct UserAbortStop {};
 struct ScriptAbortStop {};
 
+// Constant-initialised, so the run loop and the operations reach it
+// directly (NOTES 4 in machine.h).
 struct MachineState {
   std::vector<VmInstruction> code;  // capacity grows by doubling
   int count = 0;
-  std::array<DataEntry, kDataStackSize> stack{};
-  int stack_count = 0;
   int current = -1;
   int entries = 0;  // RunEntry calls under way
   FunctionRecord* function = nullptr;
   Stream output = Stream::kOutput;
   std::array<std::FILE*, kFileSlots> files{};
   std::string program_directory;
-  std::set<std::string, std::less<>> source_names;
   DiagnosticPosition position;
   Program program;
   MachineWindow* window = nullptr;
 };
+constinit MachineState machine;
 
-MachineState& State() {
-  static MachineState state;
-  return state;
+// The names instructions record; only the compiler and ClearProgram use them.
+std::set<std::string, std::less<>>& SourceNames() {
+  static std::set<std::string, std::less<>> names;
+  return names;
 }
 
-std::atomic<int> control_flags{0};
-std::atomic<int> trace_flags{0};
+// The one flag word: ControlFlags in bits 0-7, TraceFlags in bits 8-15.
+constexpr int kControlShift = 0;
+constexpr int kTraceShift = 8;
+constexpr int kFieldMask = 0xff;
+constexpr int kControlBits = kFieldMask << kControlShift;
+constexpr int kFlowBit = kTraceFlow << kTraceShift;
+constexpr int kStackBit = kTraceStack << kTraceShift;
+std::atomic<int> machine_flags{0};
 
 kplatform::Event& ControlChanged() {
   static kplatform::Event event(false, false);
@@ -47,7 +55,7 @@ kplatform::Event& ControlChanged() {
 }
 
 void EnsureRoom(int slots) {
-  std::vector<VmInstruction>& code = State().code;
+  std::vector<VmInstruction>& code = machine.code;
   if (static_cast<int>(code.size()) >= slots) return;
   size_t room = code.capacity() == 0 ? kInitialCodeRoom : code.capacity();
   while (room < static_cast<size_t>(slots)) room *= 2;
@@ -101,11 +109,6 @@ double ParseDouble(std::string_view text) {
   return value;
 }
 
-bool IsText(int32_t tag) {
-  return tag == kStringConst || tag == kStringVar || tag == kStringLvar || tag == kStringTmp;
-}
-bool IsNumber(int32_t tag) { return tag == kDbl || tag == kInt || tag == kUint || tag == kDest; }
-
 char* NewText(std::string_view text) {
   char* copy = new char[text.size() + 1];
   std::memcpy(copy, text.data(), text.size());
@@ -120,24 +123,24 @@ std::string_view TextOf(const DataEntry& entry) {
   return entry.value.text;
 }
 
-Program& CurrentProgram() { return State().program; }
+Program& CurrentProgram() { return machine.program; }
 
 const char* InternSourceName(std::string_view name) {
-  auto& names = State().source_names;
+  auto& names = SourceNames();
   auto it = names.find(name);
   if (it == names.end()) it = names.emplace(name).first;
   return it->c_str();
 }
 
-DiagnosticPosition& CurrentPosition() { return State().position; }
+DiagnosticPosition& CurrentPosition() { return machine.position; }
 
 VmInstruction& CodeSlot() {
-  EnsureRoom(State().count + 1);
-  return State().code[static_cast<size_t>(State().count)];
+  EnsureRoom(machine.count + 1);
+  return machine.code[static_cast<size_t>(machine.count)];
 }
 
 void EmitInstruction(int operation) {
-  MachineState& s = State();
+  MachineState& s = machine;
   VmInstruction& slot = CodeSlot();
   slot.operation = operation;
   slot.source_name = s.position.file;
@@ -147,22 +150,22 @@ void EmitInstruction(int operation) {
   next = VmInstruction{};
 }
 
-int CodeCount() { return State().count; }
+int CodeCount() { return machine.count; }
 
 VmInstruction& CodeAt(int index) {
   EnsureRoom(index + 1);
-  return State().code[static_cast<size_t>(index)];
+  return machine.code[static_cast<size_t>(index)];
 }
 
 void ResizeCode(int count) {
   TruncateCode(0);
   EnsureRoom(count + 1);
-  for (int i = 0; i <= count; ++i) State().code[static_cast<size_t>(i)] = VmInstruction{};
-  State().count = count;
+  for (int i = 0; i <= count; ++i) machine.code[static_cast<size_t>(i)] = VmInstruction{};
+  machine.count = count;
 }
 
 void TruncateCode(int index) {
-  MachineState& s = State();
+  MachineState& s = machine;
   if (index < 0 || index > s.count) return;
   for (int i = index; i < s.count; ++i) {
     VmInstruction& in = s.code[static_cast<size_t>(i)];
@@ -174,13 +177,13 @@ void TruncateCode(int index) {
 }
 
 void ResetMachine() {
-  while (State().stack_count > 0) ReleaseEntry(PopEntry());
+  while (StackCount() > 0) ReleaseEntry(PopEntry());
   IfElseStack().Clear();
   ForStack().Clear();
 }
 
 void FinishRun() {
-  MachineState& s = State();
+  MachineState& s = machine;
   s.current = -1;
   s.function = nullptr;
   for (std::FILE*& file : s.files) {
@@ -199,7 +202,7 @@ uint64_t& Generation() {
 uint64_t ProgramGeneration() { return Generation(); }
 
 void ClearProgram() {
-  MachineState& s = State();
+  MachineState& s = machine;
   ++Generation();
   TruncateCode(0);
   FreeSymbols(s.program.variables);
@@ -214,7 +217,7 @@ void ClearProgram() {
   std::vector<VmInstruction>().swap(s.code);
   s.count = 0;
   // Names still recorded by the compiler's position stay valid.
-  if (s.position.file == nullptr) s.source_names.clear();
+  if (s.position.file == nullptr) SourceNames().clear();
 }
 
 void CompileStack::Push(int value) {
@@ -243,6 +246,10 @@ CompileStack& ForStack() {
   return stack;
 }
 
+namespace machine_detail {
+
+constinit DataStack data_stack;
+
 // What a push or pop outside a run gets after its fatal error: the program
 // is gone by then, and the caller reads a typeless entry.
 DataEntry& Scratch() {
@@ -251,47 +258,19 @@ DataEntry& Scratch() {
   return scratch;
 }
 
-DataEntry& PushEntry() {
-  MachineState& s = State();
-  if (s.stack_count >= kDataStackSize) {
-    ReportFatal("Data stack overflow\n");
-    return Scratch();
-  }
-  DataEntry& entry = s.stack[static_cast<size_t>(s.stack_count++)];
-  entry = DataEntry{};
-  return entry;
+DataEntry& StackOverflowed() {
+  ReportFatal("Data stack overflow\n");
+  return Scratch();
 }
 
-DataEntry& PopEntry() {
-  MachineState& s = State();
-  if (s.stack_count <= 0) {
-    ReportFatal("Data stack underflow\n");
-    return Scratch();
-  }
-  return s.stack[static_cast<size_t>(--s.stack_count)];
+DataEntry& StackUnderflowed() {
+  ReportFatal("Data stack underflow\n");
+  return Scratch();
 }
 
-void PushInt(int32_t value) {
-  DataEntry& e = PushEntry();
-  e.type = kInt;
-  e.value.integer = value;
-}
+}  // namespace machine_detail
 
-void PushDouble(double value) {
-  DataEntry& e = PushEntry();
-  e.type = kDbl;
-  e.value.dbl = value;
-}
-
-int StackCount() { return State().stack_count; }
-DataEntry& StackAt(int index) { return State().stack[static_cast<size_t>(index)]; }
-
-void ReleaseEntry(DataEntry& entry) {
-  if (entry.type == kStringTmp) ReleaseText(entry.value.text);
-  entry = DataEntry{};
-}
-
-void ToInteger(DataEntry& e) {
+void machine_detail::ToIntegerSlow(DataEntry& e) {
   int32_t result;
   if (e.type == kDbl) {
     // Out of range doubles would be undefined behaviour when cast directly.
@@ -347,7 +326,7 @@ void ToText(DataEntry& e) {
   e.value.text = owned;
 }
 
-bool Truth(DataEntry& e) {
+bool machine_detail::TruthSlow(DataEntry& e) {
   bool truth;
   if (IsText(e.type)) {
     truth = !TextOf(e).empty();
@@ -362,9 +341,9 @@ bool Truth(DataEntry& e) {
 
 RunEnd RunEntry(int start) {
   ResetMachine();
-  State().function = nullptr;
+  machine.function = nullptr;
   RunEnd end = RunEnd::kCompleted;
-  ++State().entries;
+  ++machine.entries;
   try {
     RunCode(start);
   } catch (const UserAbortStop&) {
@@ -374,48 +353,77 @@ RunEnd RunEntry(int start) {
   } catch (const FatalStop&) {
     end = RunEnd::kFatal;
   }
-  --State().entries;
+  --machine.entries;
   FinishRun();
   if (end == RunEnd::kFatal) ClearProgram();
   return end;
 }
 
-void RunCode(int start) {
-  MachineState& s = State();
-  s.current = start;
-  if (trace_flags.load() & kTraceStack) TraceStack();
+// Waits while Stop is checked, until Step or Abort or unchecking.
+void WaitWhileStopped() {
+  machine_flags.fetch_and(~(kControlStep << kControlShift));
+  if (machine.window != nullptr) machine.window->ShowStopped();
   for (;;) {
-    int index = s.current;
-    if (index < 0 || index >= s.count) break;
-    const Operation* op = OpHandler(s.code[static_cast<size_t>(index)].operation);
-    if (op == nullptr || s.code[static_cast<size_t>(index)].operation == kOpReturn) break;
-    if (trace_flags.load() & kTraceFlow) TraceInstruction(index);
-    if (control_flags.load() & kControlStopped) {
-      control_flags.fetch_and(~kControlStep);
-      if (s.window != nullptr) s.window->ShowStopped();
-      for (;;) {
-        int flags = control_flags.load();
-        if (!(flags & kControlStopped) || (flags & (kControlAbort | kControlStep))) break;
-        kplatform::WaitForSingle(ControlChanged(), kplatform::kInfinite);
-      }
-    }
-    if (control_flags.load() & kControlAbort) {
-      ReportScriptError("Script aborted by user\n");
-      throw UserAbortStop{};
-    }
-    // The code array may move while the operation runs (compile-time code
-    // never grows during a run, but a copy costs nothing here).
-    VmInstruction instruction = s.code[static_cast<size_t>(index)];
-    s.current = op->run(instruction, index);
-    if (trace_flags.load() & kTraceStack) TraceStack();
+    int control = (machine_flags.load() >> kControlShift) & kFieldMask;
+    if (!(control & kControlStopped) || (control & (kControlAbort | kControlStep))) break;
+    kplatform::WaitForSingle(ControlChanged(), kplatform::kInfinite);
   }
-  if (trace_flags.load() & kTraceFlow) TraceInstruction(s.current);
 }
 
-bool Running() { return State().entries > 0; }
-int CurrentInstruction() { return State().current; }
-FunctionRecord* CurrentFunction() { return State().function; }
-void SetCurrentFunction(FunctionRecord* function) { State().function = function; }
+// One instruction: the hot operations inline, the others through the table.
+[[gnu::always_inline]] inline int Execute(const VmInstruction& in, int index) {
+  switch (in.operation) {
+    case kOpBranch: return hot::Branch(in, index);
+    case kOpBranchIfTrue: return hot::BranchIfTrue(in, index);
+    case kOpBranchIfFalse: return hot::BranchIfFalse(in, index);
+    case kOpLiteral: return hot::Literal(in, index);
+    case kOpLoad: return hot::Load(in, index);
+    case kOpAssign: return hot::Assign(in, index);
+    case kOpDrop: return hot::Drop(in, index);
+    case kOpAdd: return hot::Arithmetic<'+'>(in, index);
+    case kOpSub: return hot::Arithmetic<'-'>(in, index);
+    case kOpLessThan: return hot::Compare<hot::Less>(in, index);
+    case kOpLtEqual: return hot::Compare<hot::LessEqual>(in, index);
+    case kOpEqual: return hot::Compare<hot::Equal>(in, index);
+    case kOpLand: return hot::Bitwise<'&'>(in, index);
+    case kOpShl: return hot::Bitwise<'<'>(in, index);
+    case kOpShr: return hot::Bitwise<'>'>(in, index);
+    default: return kOperationTable[in.operation].run(in, index);
+  }
+}
+
+void RunCode(int start) {
+  MachineState& s = machine;
+  int index = start;
+  for (;;) {
+    s.current = index;  // where a diagnostic of the operation points
+    // Run control and tracing: one load of the flag word per instruction.
+    const int flags = machine_flags.load(std::memory_order_relaxed);
+    if (flags & kStackBit) [[unlikely]]
+      TraceStack();  // before the first instruction and after each one
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(s.count)) break;
+    // Nothing an operation calls moves or frees the code array: a fatal
+    // error discards the program only after the throw to RunEntry.
+    const VmInstruction& instruction = s.code[static_cast<size_t>(index)];
+    const int operation = instruction.operation;
+    if (static_cast<unsigned>(operation) >= kOperationCount || operation == kOpReturn) break;
+    if (flags & (kControlBits | kFlowBit)) [[unlikely]] {
+      if (flags & kFlowBit) TraceInstruction(index);
+      if (machine_flags.load() & (kControlStopped << kControlShift)) WaitWhileStopped();
+      if (machine_flags.load() & (kControlAbort << kControlShift)) {
+        ReportScriptError("Script aborted by user\n");
+        throw UserAbortStop{};
+      }
+    }
+    index = Execute(instruction, index);
+  }
+  if (machine_flags.load(std::memory_order_relaxed) & kFlowBit) TraceInstruction(s.current);
+}
+
+bool Running() { return machine.entries > 0; }
+int CurrentInstruction() { return machine.current; }
+FunctionRecord* CurrentFunction() { return machine.function; }
+void SetCurrentFunction(FunctionRecord* function) { machine.function = function; }
 
 void FatalError(std::string_view format, std::initializer_list<FormatArg> args) {
   ReportScriptError(format, args);
@@ -431,7 +439,7 @@ void ReportFatal(std::string_view format, std::initializer_list<FormatArg> args)
 void EndRunByScript() { throw ScriptAbortStop{}; }
 
 void ReportScriptError(std::string_view format, std::initializer_list<FormatArg> args) {
-  MachineState& s = State();
+  MachineState& s = machine;
   const char* file = s.position.file;
   int line = s.position.line;
   if (s.current >= 0 && s.current < static_cast<int>(s.code.size())) {
@@ -449,37 +457,46 @@ void ReportScriptError(std::string_view format, std::initializer_list<FormatArg>
   WriteStatusPane(message);
 }
 
-std::atomic<int>& ControlFlags() { return control_flags; }
-std::atomic<int>& TraceFlags() { return trace_flags; }
+int FlagField::load() const { return (machine_flags.load() >> shift_) & kFieldMask; }
+
+void FlagField::store(int value) const {
+  const int mask = kFieldMask << shift_;
+  int word = machine_flags.load();
+  while (!machine_flags.compare_exchange_weak(word, (word & ~mask) | ((value & kFieldMask) << shift_))) {
+  }
+}
+
+FlagField ControlFlags() { return FlagField(kControlShift); }
+FlagField TraceFlags() { return FlagField(kTraceShift); }
 
 void RequestAbort() {
-  control_flags.fetch_or(kControlAbort);
+  machine_flags.fetch_or(kControlAbort << kControlShift);
   ControlChanged().Set();
 }
 
 void SetStopped(bool stopped) {
   if (stopped)
-    control_flags.fetch_or(kControlStopped);
+    machine_flags.fetch_or(kControlStopped << kControlShift);
   else
-    control_flags.store(0);
+    machine_flags.fetch_and(~kControlBits);
   ControlChanged().Set();
 }
 
 void StepOnce() {
-  control_flags.fetch_or(kControlStopped | kControlStep);
+  machine_flags.fetch_or((kControlStopped | kControlStep) << kControlShift);
   ControlChanged().Set();
 }
 
 void ClearControl() {
-  control_flags.store(0);
+  machine_flags.fetch_and(~kControlBits);
   ControlChanged().Reset();
 }
 
-void SetMachineWindow(MachineWindow* window) { State().window = window; }
-MachineWindow* GetMachineWindow() { return State().window; }
+void SetMachineWindow(MachineWindow* window) { machine.window = window; }
+MachineWindow* GetMachineWindow() { return machine.window; }
 
-Stream& OutputSelection() { return State().output; }
-std::array<std::FILE*, kFileSlots>& FileTable() { return State().files; }
-std::string& ProgramDirectory() { return State().program_directory; }
+Stream& OutputSelection() { return machine.output; }
+std::array<std::FILE*, kFileSlots>& FileTable() { return machine.files; }
+std::string& ProgramDirectory() { return machine.program_directory; }
 
 }  // namespace headdiag

@@ -8,8 +8,12 @@
 // NOTES ON THE DESIGN
 //  1. All program state is process-wide and belongs to the script worker
 //     thread. Only ControlFlags and TraceFlags are written by the window's
-//     thread; they are atomics, and a stopped run blocks on a platform event
-//     that every control change sets, never spinning.
+//     thread; they are two fields of one atomic word, which the machine
+//     reads once per instruction, and a stopped run blocks on a platform
+//     event that every control change sets, never spinning.
+//  4. The data stack is a plain object at namespace scope and its push and
+//     pop are inline: every instruction uses them, and a function-local
+//     static reached out of line cost the run loop a sixth of its time.
 //  2. A text entry either owns its text (kStringTmp, or a parameter slot
 //     holding kStringTmp) or refers to one owned by an instruction, a
 //     constant, a variable or a parameter slot. No two slots ever own the
@@ -52,8 +56,12 @@ enum TypeTag : int32_t {
   kValueTyp = 347,
   kFnptr = 348,
 };
-bool IsText(int32_t tag);
-bool IsNumber(int32_t tag);
+inline bool IsText(int32_t tag) {
+  return tag == kStringConst || tag == kStringVar || tag == kStringLvar || tag == kStringTmp;
+}
+inline bool IsNumber(int32_t tag) {
+  return tag == kDbl || tag == kInt || tag == kUint || tag == kDest;
+}
 
 struct SymbolRecord;
 struct FunctionRecord;
@@ -185,19 +193,87 @@ CompileStack& IfElseStack();
 CompileStack& ForStack();
 
 // ---- the data stack ---------------------------------------------------
-DataEntry& PushEntry();
-DataEntry& PopEntry();  // readable until the next push
-void PushInt(int32_t value);
-void PushDouble(double value);
-int StackCount();
-DataEntry& StackAt(int index);
-// Releases the text an entry owns (kStringTmp) and leaves it typeless.
-void ReleaseEntry(DataEntry& entry);
+namespace machine_detail {
+struct DataStack {
+  std::array<DataEntry, kDataStackSize> entries{};
+  int count = 0;
+};
+extern DataStack data_stack;
+// Report the overflow or underflow (fatal) and give a typeless scratch
+// entry to a caller outside a run.
+DataEntry& StackOverflowed();
+DataEntry& StackUnderflowed();
+void ToIntegerSlow(DataEntry& entry);
+bool TruthSlow(DataEntry& entry);
+}  // namespace machine_detail
 
-void ToInteger(DataEntry& entry);
+inline DataEntry& PushEntry() {
+  machine_detail::DataStack& s = machine_detail::data_stack;
+  if (s.count >= kDataStackSize) [[unlikely]]
+    return machine_detail::StackOverflowed();
+  DataEntry& entry = s.entries[static_cast<size_t>(s.count++)];
+  entry = DataEntry{};
+  return entry;
+}
+// Readable until the next push.
+inline DataEntry& PopEntry() {
+  machine_detail::DataStack& s = machine_detail::data_stack;
+  if (s.count <= 0) [[unlikely]]
+    return machine_detail::StackUnderflowed();
+  return s.entries[static_cast<size_t>(--s.count)];
+}
+// Pushes a whole entry, written in one piece.
+inline void PushTyped(int32_t type, Value value) {
+  machine_detail::DataStack& s = machine_detail::data_stack;
+  if (s.count >= kDataStackSize) [[unlikely]] {
+    machine_detail::StackOverflowed();
+    return;
+  }
+  s.entries[static_cast<size_t>(s.count++)] = DataEntry{type, 0, value};
+}
+inline void PushInt(int32_t value) {
+  Value v{};
+  v.integer = value;
+  PushTyped(kInt, v);
+}
+inline void PushDouble(double value) {
+  Value v{};
+  v.dbl = value;
+  PushTyped(kDbl, v);
+}
+// Pops b then a when both are INT (the loops' and counters' case, taken
+// without copying entries out); false, with nothing popped, otherwise.
+inline bool PopIntPair(uint32_t* a, uint32_t* b) {
+  machine_detail::DataStack& s = machine_detail::data_stack;
+  if (s.count < 2) return false;
+  const DataEntry& top = s.entries[static_cast<size_t>(s.count - 1)];
+  const DataEntry& below = s.entries[static_cast<size_t>(s.count - 2)];
+  if (top.type != kInt || below.type != kInt) return false;
+  *a = below.value.unsigned_integer;
+  *b = top.value.unsigned_integer;
+  s.count -= 2;
+  return true;
+}
+inline int StackCount() { return machine_detail::data_stack.count; }
+inline DataEntry& StackAt(int index) {
+  return machine_detail::data_stack.entries[static_cast<size_t>(index)];
+}
+// Releases the text an entry owns (kStringTmp) and leaves it typeless.
+inline void ReleaseEntry(DataEntry& entry) {
+  if (entry.type == kStringTmp) ReleaseText(entry.value.text);
+  entry = DataEntry{};
+}
+
+inline void ToInteger(DataEntry& entry) {
+  if (entry.type != kInt) machine_detail::ToIntegerSlow(entry);
+}
 void ToDouble(DataEntry& entry);
 void ToText(DataEntry& entry);
-bool Truth(DataEntry& entry);  // releases a kStringTmp
+// Releases a kStringTmp.
+inline bool Truth(DataEntry& entry) {
+  if (entry.type == kInt) return entry.value.integer != 0;
+  return machine_detail::TruthSlow(entry);
+}
 
 // ---- running ------------------------------------------------------------
 enum class RunEnd { kCompleted, kUserAbort, kScriptAbort, kFatal };
@@ -228,8 +304,19 @@ inline constexpr int kControlStep = 4;
 inline constexpr int kTraceFlow = 1;
 inline constexpr int kTraceStack = 2;
 
-std::atomic<int>& ControlFlags();
-std::atomic<int>& TraceFlags();
+// ControlFlags and TraceFlags: each a field of the machine's one flag word.
+class FlagField {
+ public:
+  explicit constexpr FlagField(int shift) : shift_(shift) {}
+  int load() const;
+  void store(int value) const;  // the field's low 8 bits
+  operator int() const { return load(); }
+
+ private:
+  int shift_;
+};
+FlagField ControlFlags();
+FlagField TraceFlags();
 void RequestAbort();          // Abort button
 void SetStopped(bool stopped);  // Stop check box; unchecking clears all
 void StepOnce();              // Step button

@@ -7,7 +7,10 @@
 // Without a file it shows the program list of the current folder; loading a
 // program opens its execution window. --developer also offers the Load Src
 // button and the tracing and program-control groups, which are hidden
-// otherwise.
+// otherwise. The windows live in R740Test-windows beside this program,
+// which this one becomes (exec, same arguments): a run without a window
+// then never loads the window libraries, whose loading and relocation cost
+// more than a short script's whole run.
 //
 // --run and --compile work with no window: the script's Output text goes to standard output,
 // Status text to standard error.
@@ -23,36 +26,30 @@
 //
 // The operator dialogs answer as cancelled: an edit keeps its value, a list
 // gives 0, a message box answers Cancel, else No, else OK.
-#include <QApplication>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "compiler.h"
+#include "kplatform/module.h"
 #include "link_actions.h"
 #include "machine.h"
 #include "operations.h"
 #include "program_file.h"
-#include "ui/execution_dlg.h"
-#include "ui/program_list_dlg.h"
 
 namespace {
 
-int RunWindows(int argc, char** argv, bool developer) {
-  QApplication app(argc, argv);
-  char cwd[4096];
-  const std::string folder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-  using headdiag::ui::CExecutionDlg;
-  auto open = [developer](CExecutionDlg::Mode mode) {
-    return [developer, mode](const std::string& path) {
-      CExecutionDlg window(path, mode, developer);
-      window.DoModal();
-    };
-  };
-  headdiag::ui::CProgramListDlg list(folder, open(CExecutionDlg::Mode::kRun),
-                                     open(CExecutionDlg::Mode::kCompile), developer);
-  list.DoModal();
-  return 0;
+constexpr const char* kWindowsProgram = "R740Test-windows";
+
+// Returns only when the windowed program could not be started.
+int ExecWindows(char** argv) {
+  const std::string path = kplatform::ProgramDirectory() + "/" + kWindowsProgram;
+  execv(path.c_str(), argv);
+  std::fprintf(stderr, "R740Test: cannot start %s - %s\n", path.c_str(), std::strerror(errno));
+  return 2;
 }
 
 }  // namespace
@@ -66,11 +63,11 @@ int main(int argc, char** argv) {
                "       R740Test --compile FILE.vms\n", stderr);
     return 2;
   }
+  if (windows) return ExecWindows(argv);
   headdiag::MarkProgramStart();
   // The head link opens only when a script sets the baud rate.
   headdiag::HeadSession session;
   session.Bind();
-  if (windows) return RunWindows(argc, argv, argc == 2);
   int result;
   if (run) {
     result = headdiag::RunProgramFile(argv[2]);

@@ -5,36 +5,18 @@
 #include <ctime>
 
 #include "kplatform/clock.h"
+#include "hot_operations.h"
 #include "operation_families.h"
 
 namespace headdiag {
 namespace {
 
-int Next(int index) { return index + 1; }
-
-// Pops b then a (a was pushed first).
-struct Pair {
-  DataEntry a;
-  DataEntry b;
-};
-Pair PopPair() {
-  Pair p;
-  p.b = PopEntry();
-  p.a = PopEntry();
-  return p;
-}
+using hot::Next;
+using hot::Pair;
+using hot::PopPair;
+using hot::Wrap;
 
 // ---- control flow and calls --------------------------------------------
-
-int Branch(const VmInstruction& in, int) { return in.operand.integer; }
-
-int BranchIfTrue(const VmInstruction& in, int index) {
-  return Truth(PopEntry()) ? in.operand.integer : Next(index);
-}
-
-int BranchIfFalse(const VmInstruction& in, int index) {
-  return Truth(PopEntry()) ? Next(index) : in.operand.integer;
-}
 
 // Hands the function's result to the caller. Only a text that one of the
 // callee's own argument slots owned becomes the caller's temporary; a
@@ -89,18 +71,6 @@ int Subroutine(const VmInstruction& in, int index) {
 
 // ---- data stack and variables ------------------------------------------
 
-int Literal(const VmInstruction& in, int index) {
-  if (in.operand_type == kStringVar || in.operand_type == kStringLvar ||
-      in.operand_type == kStringTmp)
-    ReportScriptError("Cannot have variable string as parameter\n");
-  DataEntry& e = PushEntry();
-  e.type = in.operand_type;
-  e.value = in.operand;
-  // The instruction keeps its text: an entry owning it would free it.
-  if (e.type == kStringTmp) e.type = kStringConst;
-  return Next(index);
-}
-
 // The stack slot of a parameter of the running function.
 DataEntry& ParameterSlot(const ParameterRecord* p) {
   FunctionRecord* f = CurrentFunction();
@@ -109,7 +79,9 @@ DataEntry& ParameterSlot(const ParameterRecord* p) {
   return StackAt(at);
 }
 
-int Load(const VmInstruction& in, int index) {
+}  // namespace
+
+int hot::LoadAny(const VmInstruction& in, int index) {
   if (in.operand_type == kLsym) {
     DataEntry copy = ParameterSlot(in.operand.parameter);
     if (copy.type == kStringTmp) copy.type = kStringLvar;
@@ -140,6 +112,8 @@ int Load(const VmInstruction& in, int index) {
   }
   return Next(index);
 }
+
+namespace {
 
 DataEntry AssignVariable(SymbolRecord& r, DataEntry v) {
   int32_t old_type = r.type;
@@ -188,7 +162,9 @@ DataEntry AssignParameter(DataEntry& slot, DataEntry v) {
   return v;
 }
 
-int Assign(const VmInstruction&, int index) {
+}  // namespace
+
+int hot::AssignAny(int index) {
   DataEntry v = PopEntry();
   DataEntry t = PopEntry();
   DataEntry result;
@@ -204,6 +180,30 @@ int Assign(const VmInstruction&, int index) {
   PushEntry() = result;
   return Next(index);
 }
+
+int hot::LiteralOfVariableText(const VmInstruction& in, int index) {
+  ReportScriptError("Cannot have variable string as parameter\n");
+  DataEntry& e = PushEntry();
+  e.type = in.operand_type;
+  e.value = in.operand;
+  // The instruction keeps its text: an entry owning it would free it.
+  if (e.type == kStringTmp) e.type = kStringConst;
+  return Next(index);
+}
+
+void hot::WarnDroppingTemporary() {
+  ReportScriptError("Expression without effect: Dropping temporary string\n");
+}
+
+void hot::PopIntegers(uint32_t* a, uint32_t* b) {
+  Pair p = PopPair();
+  ToInteger(p.a);
+  ToInteger(p.b);
+  *a = p.a.value.unsigned_integer;
+  *b = p.b.value.unsigned_integer;
+}
+
+namespace {
 
 DataEntry CopyOf(const DataEntry& e) {
   DataEntry copy = e;
@@ -225,44 +225,7 @@ int Over(const VmInstruction&, int index) {
   return Next(index);
 }
 
-int Drop(const VmInstruction&, int index) {
-  DataEntry& e = PopEntry();
-  if (e.type == kStringTmp)
-    ReportScriptError("Expression without effect: Dropping temporary string\n");
-  ReleaseEntry(e);
-  return Next(index);
-}
-
 // ---- arithmetic ---------------------------------------------------------
-
-// Signed 32-bit arithmetic that wraps: computed unsigned, so no overflow is
-// undefined behaviour.
-int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
-
-template <char kOp>
-int Arithmetic(const VmInstruction&, int index) {
-  Pair p = PopPair();
-  if (p.a.type == kInt && p.b.type == kInt) {
-    uint32_t a = p.a.value.unsigned_integer;
-    uint32_t b = p.b.value.unsigned_integer;
-    int32_t r = 0;
-    if (kOp == '*') r = Wrap(a * b);
-    if (kOp == '+') r = Wrap(a + b);
-    if (kOp == '-') r = Wrap(a - b);
-    if (kOp == '/') {
-      if (b == 0) FatalError("Division by zero\n");
-      // The most negative number divided by -1 wraps to itself.
-      r = (p.b.value.integer == -1) ? Wrap(0u - a) : p.a.value.integer / p.b.value.integer;
-    }
-    PushInt(r);
-    return Next(index);
-  }
-  ToDouble(p.a);
-  ToDouble(p.b);
-  double a = p.a.value.dbl, b = p.b.value.dbl;
-  PushDouble(kOp == '*' ? a * b : kOp == '+' ? a + b : kOp == '-' ? a - b : a / b);
-  return Next(index);
-}
 
 int Neg(const VmInstruction&, int index) {
   DataEntry e = PopEntry();
@@ -276,37 +239,6 @@ int Neg(const VmInstruction&, int index) {
 }
 
 // ---- comparisons and logic ---------------------------------------------
-
-template <int (*kTest)(int)>
-int Compare(const VmInstruction&, int index) {
-  Pair p = PopPair();
-  int order;
-  if (IsText(p.a.type) || IsText(p.b.type)) {
-    ToText(p.a);
-    ToText(p.b);
-    std::string_view a = TextOf(p.a), b = TextOf(p.b);
-    int c = a.compare(b);  // char_traits<char> compares as unsigned bytes
-    order = c < 0 ? -1 : c > 0;
-    ReleaseEntry(p.a);
-    ReleaseEntry(p.b);
-  } else if (p.a.type == kInt && p.b.type == kInt) {
-    order = p.a.value.integer < p.b.value.integer ? -1 : p.a.value.integer > p.b.value.integer;
-  } else {
-    ToDouble(p.a);
-    ToDouble(p.b);
-    double a = p.a.value.dbl, b = p.b.value.dbl;
-    // Unordered (NaN) values make every test but != false.
-    order = a < b ? -1 : a > b ? 1 : a == b ? 0 : 2;
-  }
-  PushInt(kTest(order));
-  return Next(index);
-}
-int Less(int o) { return o == -1; }
-int Greater(int o) { return o == 1; }
-int LessEqual(int o) { return o == -1 || o == 0; }
-int GreaterEqual(int o) { return o == 1 || o == 0; }
-int Equal(int o) { return o == 0; }
-int NotEqual(int o) { return o != 0; }
 
 // A text counts as its length for && and ||.
 void TextAsLength(DataEntry& e) {
@@ -343,22 +275,6 @@ int Cnot(const VmInstruction&, int index) {
   if (e.type == kInt) r = e.value.integer == 0;
   if (e.type == kDbl) r = e.value.dbl == 0.0;
   ReleaseEntry(e);
-  PushInt(r);
-  return Next(index);
-}
-
-template <char kOp>
-int Bitwise(const VmInstruction&, int index) {
-  Pair p = PopPair();
-  ToInteger(p.a);
-  ToInteger(p.b);
-  uint32_t a = p.a.value.unsigned_integer, b = p.b.value.unsigned_integer;
-  int32_t r = 0;
-  if (kOp == '&') r = Wrap(a & b);
-  if (kOp == '|') r = Wrap(a | b);
-  if (kOp == '^') r = Wrap(a ^ b);
-  if (kOp == '<') r = Wrap(a << (b & 31u));
-  if (kOp == '>') r = p.a.value.integer >> (b & 31u);  // arithmetic in C++20
   PushInt(r);
   return Next(index);
 }
@@ -492,40 +408,42 @@ int Abort(const VmInstruction&, int) {
 
 int Nothing(const VmInstruction&, int index) { return Next(index); }
 
-const Operation kOperations[kOperationCount] = {
+}  // namespace
+
+const Operation kOperationTable[kOperationCount] = {
     {"subroutine", Subroutine},
-    {"branch", Branch},
-    {"branch_if_true", BranchIfTrue},
-    {"branch_if_false", BranchIfFalse},
-    {"literal", Literal},
-    {"mult", Arithmetic<'*'>},
-    {"div", Arithmetic<'/'>},
-    {"add", Arithmetic<'+'>},
-    {"sub", Arithmetic<'-'>},
+    {"branch", hot::Branch},
+    {"branch_if_true", hot::BranchIfTrue},
+    {"branch_if_false", hot::BranchIfFalse},
+    {"literal", hot::Literal},
+    {"mult", hot::Arithmetic<'*'>},
+    {"div", hot::Arithmetic<'/'>},
+    {"add", hot::Arithmetic<'+'>},
+    {"sub", hot::Arithmetic<'-'>},
     {"neg", Neg},
-    {"assign", Assign},
-    {"load", Load},
+    {"assign", hot::Assign},
+    {"load", hot::Load},
     {"dup", Dup},
     {"over", Over},
-    {"drop", Drop},
+    {"drop", hot::Drop},
     {"tab", Tab},
     {"nl", Nl},
     {"print", Print},
-    {"lessthan", Compare<Less>},
-    {"gtthan", Compare<Greater>},
-    {"ltequal", Compare<LessEqual>},
-    {"gtequal", Compare<GreaterEqual>},
-    {"equal", Compare<Equal>},
-    {"notequal", Compare<NotEqual>},
-    {"land", Bitwise<'&'>},
-    {"lor", Bitwise<'|'>},
+    {"lessthan", hot::Compare<hot::Less>},
+    {"gtthan", hot::Compare<hot::Greater>},
+    {"ltequal", hot::Compare<hot::LessEqual>},
+    {"gtequal", hot::Compare<hot::GreaterEqual>},
+    {"equal", hot::Compare<hot::Equal>},
+    {"notequal", hot::Compare<hot::NotEqual>},
+    {"land", hot::Bitwise<'&'>},
+    {"lor", hot::Bitwise<'|'>},
     {"cand", Logical<true>},
     {"cor", Logical<false>},
     {"cnot", Cnot},
-    {"lxor", Bitwise<'^'>},
+    {"lxor", hot::Bitwise<'^'>},
     {"lnot", Lnot},
-    {"shl", Bitwise<'<'>},
-    {"shr", Bitwise<'>'>},
+    {"shl", hot::Bitwise<'<'>},
+    {"shr", hot::Bitwise<'>'>},
     {"read_value", ops::ReadValue},
     {"peek_val", ops::PeekValue},
     {"poke_val", ops::PokeValue},
@@ -583,6 +501,8 @@ const Operation kOperations[kOperationCount] = {
     {"breakpoint", Nothing},
 };
 
+namespace {
+
 struct tm LocalTime(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   struct tm out {};
@@ -593,7 +513,7 @@ struct tm LocalTime(int64_t seconds) {
 }  // namespace
 
 const Operation* OpHandler(int index) {
-  return index < 0 || index >= kOperationCount ? nullptr : &kOperations[index];
+  return index < 0 || index >= kOperationCount ? nullptr : &kOperationTable[index];
 }
 
 int CanonicalOperation(int index) { return index == 66 ? 34 : index; }

@@ -69,6 +69,9 @@ enum OperationIndex : int {
   kOpBreakpoint = 87,
 };
 
+// The table itself, for the run loop; OpHandler checks the index.
+extern const Operation kOperationTable[kOperationCount];
+
 // The operation at `index`, or nullptr outside 0 to 87.
 const Operation* OpHandler(int index);
 // The first position holding the same operation (34 for 66): what a

@@ -114,12 +114,17 @@ size_t QuotedLength(std::string_view s, size_t start, char quote) {
   return best;
 }
 
-// strtoul of the Windows C library: 32 bits, saturating.
-uint32_t ToUnsigned(std::string_view digits, int base) {
+// strtoul of the Windows C library: 32 bits, saturating; `overflow` tells
+// a saturated value from 4294967295 itself.
+uint32_t ToUnsigned(std::string_view digits, int base, bool* overflow) {
   uint64_t value = 0;
+  *overflow = false;
   for (char c : digits) {
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(HexValue(c));
-    if (value > 0xffffffffu) return 0xffffffffu;
+    if (value > 0xffffffffu) {
+      *overflow = true;
+      return 0xffffffffu;
+    }
   }
   return static_cast<uint32_t>(value);
 }
@@ -315,23 +320,29 @@ int Scanner::Number(Source& s, TokenValue* value) {
   int rule = 0;
   for (int r = 1; r < 4; ++r)
     if (matched[r] > matched[rule]) rule = r;
+  const size_t length = rule == 0 ? exp_len : rule == 1 ? point_len : rule == 2 ? d : hex_len;
+  int token = kTokUint;
   if (rule <= 1) {
-    size_t length = rule == 0 ? exp_len : point_len;
     double v = 0;
-    std::from_chars(t.data() + p, t.data() + p + length, v, std::chars_format::general);
-    // from_chars stops before a trailing point; the value is the same.
-    s.pos += length;
+    // from_chars stops before a trailing point; the value is the same. It
+    // reports both an overflow and a non-zero value that underflows to 0.
+    auto [end, error] =
+        std::from_chars(t.data() + p, t.data() + p + length, v, std::chars_format::general);
+    (void)end;
     value->dbl = v;
-    return kTokDbl;
-  }
-  if (rule == 2) {
-    value->uint = ToUnsigned(std::string_view(t).substr(p, d), 10);
-    s.pos += d;
+    value->out_of_range = error == std::errc::result_out_of_range;
+    token = kTokDbl;
+  } else if (rule == 2) {
+    value->uint = ToUnsigned(std::string_view(t).substr(p, d), 10, &value->out_of_range);
   } else {
-    value->uint = ToUnsigned(std::string_view(t).substr(p + 2, hex_len - 2), 16);
-    s.pos += hex_len;
+    value->uint = ToUnsigned(std::string_view(t).substr(p + 2, hex_len - 2), 16, &value->out_of_range);
   }
-  return kTokUint;
+  if (value->out_of_range) {
+    text_value_.assign(t, p, length);
+    value->text = text_value_.c_str();
+  }
+  s.pos += length;
+  return token;
 }
 
 int Scanner::Lex(TokenValue* value) {

@@ -54,7 +54,12 @@ std::string TokenName(int token);
 struct TokenValue {
   double dbl = 0;
   uint32_t uint = 0;
-  const char* text = nullptr;  // ID: into the ring; STRING_CONST: until the next token
+  // ID: into the ring; STRING_CONST, and a number out of range (its
+  // spelling): until the next token.
+  const char* text = nullptr;
+  // A UINT past 32 bits (the value saturates) or a DBL that overflows or
+  // underflows to zero: the compiler refuses it rather than use a wrong value.
+  bool out_of_range = false;
 };
 
 inline constexpr int kMaxLoadLevels = 10;

@@ -55,62 +55,99 @@ Value EvaluateArg(Runtime& rt, ValueNode* node) {
   return node == nullptr ? Value{} : Take(rt, rt.Evaluate(node));
 }
 
-int Add(Runtime& rt, ValueNode* args) {
-  Value acc = EvaluateArg(rt, args);
-  if (!Succeeded(acc.kind)) return rt.Fail("#1");
-  for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
+// One argument of ADD into `acc`; false when the string grew past the limit.
+bool AddStep(Value& acc, const Value& v) {
+  switch (acc.kind) {
+    case kString:
+      acc.text += v.kind == kString ? v.text : v.kind == kInteger ? IntText(v.integer) : DoubleText(v.real);
+      return acc.text.size() <= kAddLimit;
+    case kInteger: {
+      const int32_t n = v.kind == kString ? CInteger(v.text.c_str())
+                        : v.kind == kInteger ? v.integer
+                                             : TruncateToInt32(v.real);
+      acc.integer = Wrap(int64_t{acc.integer} + n);
+      return true;
+    }
+    default:
+      acc.real += v.kind == kString ? CFloat(v.text) : v.kind == kInteger ? v.integer : v.real;
+      return true;
+  }
+}
+
+Value IntegerValue(int32_t n) {
+  Value v;
+  v.kind = kInteger;
+  v.integer = n;
+  return v;
+}
+
+// ADD from the argument `arg` on, `acc` holding the sum of those before it.
+int AddFrom(Runtime& rt, Value acc, ValueNode* arg) {
+  for (; arg != nullptr; arg = arg->next) {
     const Value v = EvaluateArg(rt, arg);
     if (!Succeeded(v.kind)) return rt.Fail("#1");
-    switch (acc.kind) {
-      case kString:
-        acc.text += v.kind == kString ? v.text : v.kind == kInteger ? IntText(v.integer) : DoubleText(v.real);
-        if (acc.text.size() > kAddLimit) return rt.Fail("Overflow");
-        break;
-      case kInteger: {
-        const int32_t n = v.kind == kString ? CInteger(v.text.c_str())
-                          : v.kind == kInteger ? v.integer
-                                               : TruncateToInt32(v.real);
-        acc.integer = Wrap(int64_t{acc.integer} + n);
-        break;
-      }
-      default:
-        acc.real += v.kind == kString ? CFloat(v.text) : v.kind == kInteger ? v.integer : v.real;
-        break;
-    }
+    if (!AddStep(acc, v)) return rt.Fail("Overflow");
   }
   if (acc.kind == kString) return String(rt, acc.text);
   return acc.kind == kInteger ? Integer(rt, acc.integer) : Double(rt, acc.real);
 }
 
+// Integers, by far the most common, are summed without a Value; the first
+// argument of another kind hands the sum so far to AddFrom.
+int Add(Runtime& rt, ValueNode* args) {
+  const int first = args == nullptr ? kFailed : rt.Evaluate(args);
+  if (first != kInteger) {
+    const Value acc = Take(rt, first);
+    if (!Succeeded(acc.kind)) return rt.Fail("#1");
+    return AddFrom(rt, acc, args->next);
+  }
+  int32_t sum = rt.result().integer;
+  for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
+    const int r = rt.Evaluate(arg);
+    if (r != kInteger) {
+      Value acc = IntegerValue(sum);
+      const Value v = Take(rt, r);
+      if (!Succeeded(v.kind)) return rt.Fail("#1");
+      AddStep(acc, v);  // an integer sum cannot overflow the string limit
+      return AddFrom(rt, acc, arg->next);
+    }
+    sum = Wrap(int64_t{sum} + rt.result().integer);
+  }
+  return Integer(rt, sum);
+}
+
 enum ArithOp { kSub = 1, kMul, kDiv, kMod };
 
-// One step of SUB, MUL, DIV or MOD on an integer accumulator; nullptr, or
-// the failure reason.
-const char* IntegerStep(int op, int32_t* acc, const Value& v) {
-  if (op == kMod) {
-    if (v.kind == kInteger) {
-      if (v.integer == 0) return "Operand failed";
-      *acc = v.integer == -1 ? 0 : *acc % v.integer;  // INT32_MIN % -1 would trap
-    } else {
-      if (v.real == 0) return "Operand failed";
-      *acc = TruncateToInt32(std::fmod(*acc, v.real));
-    }
-    return nullptr;
-  }
-  if (op == kDiv) {
-    if (v.kind == kInteger && v.integer == 0) return "Divide by 0";
-    if (v.kind == kDouble && v.real == 0) return "Divide by 0.0";
-  }
-  const int32_t n = v.kind == kInteger ? v.integer : TruncateToInt32(v.real);
+// One step of SUB, MUL, DIV or MOD on an integer accumulator with an integer
+// operand; nullptr, or the failure reason.
+const char* IntegerStep(int op, int32_t* acc, int32_t n) {
   switch (op) {
     case kSub: *acc = Wrap(int64_t{*acc} - n); break;
     case kMul: *acc = Wrap(int64_t{*acc} * n); break;
+    case kMod:
+      if (n == 0) return "Operand failed";
+      *acc = n == -1 ? 0 : *acc % n;  // INT32_MIN % -1 would trap
+      break;
     default:
-      if (n == 0) return "Effective divide by zero";
+      if (n == 0) return "Divide by 0";
       *acc = Wrap(int64_t{*acc} / n);  // INT32_MIN / -1 wraps to INT32_MIN
       break;
   }
   return nullptr;
+}
+
+// The same with an integer or double operand.
+const char* IntegerStep(int op, int32_t* acc, const Value& v) {
+  if (v.kind == kInteger) return IntegerStep(op, acc, v.integer);
+  if (op == kMod) {
+    if (v.real == 0) return "Operand failed";
+    *acc = TruncateToInt32(std::fmod(*acc, v.real));
+    return nullptr;
+  }
+  if (op == kDiv && v.real == 0) return "Divide by 0.0";
+  const int32_t n = TruncateToInt32(v.real);
+  if (op != kSub && op != kMul && n == 0) return "Effective divide by zero";
+  return IntegerStep(op, acc, n);
 }
 
 const char* DoubleStep(int op, double* acc, const Value& v) {
@@ -130,17 +167,39 @@ const char* DoubleStep(int op, double* acc, const Value& v) {
   return nullptr;
 }
 
-int Arith(Runtime& rt, ValueNode* args, int op) {
-  Value acc = EvaluateArg(rt, args);
-  if (!Succeeded(acc.kind)) return rt.Fail("Operand failed");
-  for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
-    const Value v = EvaluateArg(rt, arg);
-    if ((v.kind != kInteger && v.kind != kDouble) || acc.kind == kString) return rt.Fail("Operand failed");
-    const char* why = acc.kind == kInteger ? IntegerStep(op, &acc.integer, v) : DoubleStep(op, &acc.real, v);
-    if (why != nullptr) return rt.Fail(why);
+// One operand of SUB, MUL, DIV or MOD; nullptr, or the failure reason.
+const char* ArithStep(int op, Value& acc, const Value& v) {
+  if ((v.kind != kInteger && v.kind != kDouble) || acc.kind == kString) return "Operand failed";
+  return acc.kind == kInteger ? IntegerStep(op, &acc.integer, v) : DoubleStep(op, &acc.real, v);
+}
+
+int ArithFrom(Runtime& rt, Value acc, ValueNode* arg, int op) {
+  for (; arg != nullptr; arg = arg->next) {
+    if (const char* why = ArithStep(op, acc, EvaluateArg(rt, arg))) return rt.Fail(why);
   }
   if (acc.kind == kString) return String(rt, acc.text);
   return acc.kind == kInteger ? Integer(rt, acc.integer) : Double(rt, acc.real);
+}
+
+// As Add: integers without a Value, anything else through ArithFrom.
+int Arith(Runtime& rt, ValueNode* args, int op) {
+  const int first = args == nullptr ? kFailed : rt.Evaluate(args);
+  if (first != kInteger) {
+    const Value acc = Take(rt, first);
+    if (!Succeeded(acc.kind)) return rt.Fail("Operand failed");
+    return ArithFrom(rt, acc, args->next, op);
+  }
+  int32_t acc = rt.result().integer;
+  for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
+    const int r = rt.Evaluate(arg);
+    if (r != kInteger) {
+      Value value = IntegerValue(acc);
+      if (const char* why = ArithStep(op, value, Take(rt, r))) return rt.Fail(why);
+      return ArithFrom(rt, value, arg->next, op);
+    }
+    if (const char* why = IntegerStep(op, &acc, rt.result().integer)) return rt.Fail(why);
+  }
+  return Integer(rt, acc);
 }
 
 int32_t AsInteger(const Value& v) { return v.kind == kInteger ? v.integer : TruncateToInt32(v.real); }
@@ -205,18 +264,38 @@ int Compare(const Value& a, const Value& b) {
 
 enum CompareOp { kLess = 1, kEqual, kGreater, kNequal, kInrange, kPower };
 
+int Verdict(Runtime& rt, int op, int c) {
+  const bool holds = op == kLess ? c < 0 : op == kEqual ? c == 0 : op == kGreater ? c > 0 : c != 0;
+  if (!holds) return rt.Fail(nullptr);
+  rt.result().text.clear();  // success is the empty string
+  return kString;
+}
+
+// Two integers are compared without a Value; any other pair is converted to
+// the kind of the first.
 int Comparison(Runtime& rt, ValueNode* args, int op) {
-  const Value a = EvaluateArg(rt, args);
+  const int first = args == nullptr ? kFailed : rt.Evaluate(args);
+  Value a;
+  if (first == kInteger && args->next != nullptr) {
+    const int32_t x = rt.result().integer;
+    const int second = rt.Evaluate(args->next);
+    if (second == kInteger) {
+      const int32_t y = rt.result().integer;
+      return Verdict(rt, op, (x > y) - (x < y));
+    }
+    a = IntegerValue(x);
+    Value b = Take(rt, second);
+    if (!Succeeded(b.kind)) b = IntegerValue(0);
+    return Verdict(rt, op, Compare(a, ConvertTo(kInteger, b)));
+  }
+  a = Take(rt, first);
   if (!Succeeded(a.kind)) return rt.Fail("#1");
   Value b = args->next == nullptr ? Value{} : EvaluateArg(rt, args->next);
   if (!Succeeded(b.kind)) {
     b = Value{};
     b.kind = a.kind == kString ? kInteger : a.kind;
   }
-  const int c = Compare(a, ConvertTo(a.kind, b));
-  const bool holds = op == kLess ? c < 0 : op == kEqual ? c == 0 : op == kGreater ? c > 0 : c != 0;
-  if (!holds) return rt.Fail(nullptr);
-  return String(rt, "");
+  return Verdict(rt, op, Compare(a, ConvertTo(a.kind, b)));
 }
 
 int Inrange(Runtime& rt, ValueNode* args) {

@@ -59,6 +59,24 @@ int CompareElements(const ValueNode* x, const ValueNode* y, int op) {
   return as_double ? Sign(xd, yd) : Sign(xi, yi);
 }
 
+// SORT's Shell sort of the groups, halving the gap; `compare` gives -1, 0,
+// 1 or kIncomparable, which stops the sort (false).
+template <typename Key, typename Compare>
+bool ShellSort(std::vector<Key>& keys, Compare compare, int op) {
+  for (size_t gap = keys.size() / 2; gap > 0; gap /= 2) {
+    for (size_t i = gap; i < keys.size(); ++i) {
+      for (size_t j = i; j >= gap; j -= gap) {
+        const int c = compare(keys[j - gap], keys[j]);
+        if (c == kIncomparable) return false;
+        const bool exchange = op == kRsort ? c <= 0 : c > 0;
+        if (!exchange) break;
+        std::swap(keys[j - gap], keys[j]);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int CmdInlist(Runtime& rt, ValueNode* args, int /*op*/) {
@@ -98,22 +116,31 @@ int CmdSort(Runtime& rt, ValueNode* args, int op) {
   const size_t size = static_cast<size_t>(group);
   const size_t groups = elements.size() / size;
   std::vector<size_t> order(groups);  // order[k]: the first element of the k-th group
-  for (size_t k = 0; k < groups; ++k) order[k] = k * size;
-  for (size_t gap = groups / 2; gap > 0; gap /= 2) {
-    for (size_t i = gap; i < groups; ++i) {
-      for (size_t j = i; j >= gap; j -= gap) {
-        const int c = CompareElements(elements[order[j - gap]], elements[order[j]], op);
-        if (c == kIncomparable) return rt.Fail("Bad variable in list");
-        const bool exchange = op == kRsort ? c <= 0 : c > 0;
-        if (!exchange) break;
-        std::swap(order[j - gap], order[j]);
-      }
-    }
+  bool all_integers = true;
+  for (size_t k = 0; k < groups; ++k) {
+    order[k] = k * size;
+    all_integers = all_integers && elements[k * size]->kind == kInteger;
+  }
+  if (all_integers) {
+    // The common case, on keys side by side instead of nodes spread over
+    // the pool: the same comparisons, so the same order.
+    struct Key {
+      int32_t value;
+      size_t first;
+    };
+    std::vector<Key> keys(groups);
+    for (size_t k = 0; k < groups; ++k) keys[k] = {elements[order[k]]->integer, order[k]};
+    ShellSort(keys, [](const Key& a, const Key& b) { return Sign(a.value, b.value); }, op);
+    for (size_t k = 0; k < groups; ++k) order[k] = keys[k].first;
+  } else if (!ShellSort(order, [&](size_t a, size_t b) { return CompareElements(elements[a], elements[b], op); }, op)) {
+    return rt.Fail("Bad variable in list");
   }
   ValueNode** link = v->values;
+  uint32_t at = 0;
   for (const size_t first : order) {
     for (size_t k = 0; k < size; ++k) {
       *link = elements[first + k];
+      v->elements->Reindex(at++, *link);
       link = &(*link)->next;
     }
   }

@@ -107,6 +107,7 @@ int ListRecordNames(Runtime& rt, DatabaseBuffer& b, ValueNode* arg) {
         name += inst.data[k];
       }
       ValueNode* element = WalkToElement(rt, v, n++);
+      if (element == nullptr) ThrowFatal("No more memory left");
       rt.result().text = name;
       rt.StoreResult(element, kString, v);
     }

@@ -123,6 +123,7 @@ int RunSession(SocketSlot& client, const CommandLine& cl, const DriverIo& io, st
   Runtime rt(OptionsFor(cl, io, scratch));
   PrepareRuntime(rt, cl);
   TelnetConsole console(client, &rt);
+  client.set_idle_limit(cl.idle_limit_ms);
   client.set_waiter([&rt](int fd, short events, kplatform::TimePoint deadline) {
     return rt.WaitForSocket(fd, events, deadline);
   });
@@ -199,6 +200,7 @@ int RunServer(const CommandLine& cl, const std::vector<std::string>& words, cons
 }  // namespace
 
 int RunKmorv(const CommandLine& cl, const std::vector<std::string>& words, const DriverIo& io) {
+  if (!cl.bad_option.empty()) return FatalAtStart(io, "Bad option: " + cl.bad_option);
   if (cl.no_flush) krecdb::DbSetFlush(0);
   if (cl.function.find('.') != std::string::npos) return FatalAtStart(io, "Script mode not supported");
   std::string scratch_name;

@@ -2,7 +2,9 @@
 // FSTAT and CARFTRANS. FPRINT is in printing.cpp.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "keywords.h"
 #include "runtime.h"
@@ -15,6 +17,9 @@ constexpr size_t kLineLimit = 198;
 constexpr size_t kFieldLimit = 200;
 constexpr size_t kReadStringLimit = 200;
 constexpr int kReadIntegerBytes = 4;
+// FWRITE's fill goes out in pieces of this size: a count of up to 2 GB
+// needs no buffer of its size.
+constexpr size_t kFillPiece = 64 * 1024;
 
 int StringResult(Runtime& rt, std::string text) {
   rt.result().text = std::move(text);
@@ -73,6 +78,18 @@ int ReadField(Runtime& rt, ScriptFile& in, char delimiter, bool skip_blanks, boo
   return StringResult(rt, field);
 }
 
+// `head`, then `fill` up to `count` bytes in all.
+bool WriteFilled(ScriptFile& out, std::string_view head, char fill, size_t count) {
+  if (!out.Write(head)) return false;
+  const std::string piece(std::min(count - head.size(), kFillPiece), fill);
+  for (size_t left = count - head.size(); left > 0;) {
+    const size_t n = std::min(left, piece.size());
+    if (!out.Write(std::string_view(piece).substr(0, n))) return false;
+    left -= n;
+  }
+  return true;
+}
+
 char ModeBit(int bit) {
   if (bit == 14) return 'd';
   if (bit > 8) return '?';
@@ -83,8 +100,12 @@ char ModeBit(int bit) {
 
 int CmdOfile(Runtime& rt, ValueNode* args, int /*op*/) {
   ScriptFiles& files = rt.files();
+  // Bytes a script wrote must not vanish with the file: a close that could
+  // not write them fails, before anything else is opened.
+  const bool closed = files.output_target != OutputTarget::kFile || files.output->Close();
   files.output.reset();
   files.output_target = OutputTarget::kConsole;
+  if (!closed) return rt.Fail(kFileUnwritable);
   if (args == nullptr || rt.Evaluate(args) != kString) return rt.Fail("Closed Output File");
   const std::string name = rt.result().text;
   if (name.empty()) return StringResult(rt, name);
@@ -97,7 +118,7 @@ int CmdOfile(Runtime& rt, ValueNode* args, int /*op*/) {
   files.output = ScriptFile::Open(name, mode);
   if (files.output == nullptr) {
     files.output_target = OutputTarget::kNone;
-    return rt.Fail("Un-writable");
+    return rt.Fail(kFileUnwritable);
   }
   files.output_target = OutputTarget::kFile;
   return StringResult(rt, name);
@@ -160,16 +181,20 @@ int CmdFwrite(Runtime& rt, ValueNode* args, int /*op*/) {
     last_integer = rt.result().integer;
     if (kind == kString && text.size() < static_cast<size_t>(count)) pad = static_cast<char>(last_integer);
   }
-  std::string bytes;
+  // A string's characters, then its pad; an integer's four bytes, then its
+  // sign.
+  const size_t size = static_cast<size_t>(count);
+  std::string head;
+  char fill = pad;
   if (kind == kString) {
-    bytes = text.substr(0, static_cast<size_t>(count));
-    bytes.resize(static_cast<size_t>(count), pad);
+    head = text.substr(0, size);
   } else {
-    for (int32_t i = 0; i < count; ++i) {
-      bytes.push_back(static_cast<char>(i < 4 ? (static_cast<uint32_t>(number) >> (8 * i)) : (number < 0 ? 0xff : 0)));
+    for (size_t i = 0; i < std::min<size_t>(size, 4); ++i) {
+      head.push_back(static_cast<char>(static_cast<uint32_t>(number) >> (8 * i)));
     }
+    fill = static_cast<char>(number < 0 ? 0xff : 0);
   }
-  out->Write(bytes);
+  if (!WriteFilled(*out, head, fill, size)) return rt.Fail(kFileUnwritable);
   return IntegerResult(rt, last_integer);
 }
 

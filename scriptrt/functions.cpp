@@ -39,15 +39,6 @@ Parameter ParseParameter(Runtime& rt, const ValueNode* node) {
   return p;
 }
 
-// One parameter's binding, gathered in the caller's scope before the
-// callee's frame list exists.
-struct Binding {
-  const char* name = nullptr;
-  int kind = kInteger;        // of a value
-  ResultCell value;
-  ScriptVariable* shared = nullptr;  // a reference or a by-name parameter
-};
-
 }  // namespace
 
 CallRecord* Runtime::FindFunction(std::string_view name) const {
@@ -58,10 +49,12 @@ CallRecord* Runtime::FindFunction(std::string_view name) const {
 CallRecord* Runtime::RegisterFunction(const char* name, CallRecord* definition) {
   if (FindFunction(name) != nullptr || LookupKeyword(name) > 0) return nullptr;
   functions_.emplace(name, definition);
+  functions_stamp_ = NewStamp();
   return definition;
 }
 
 int Runtime::CallByForm(CallRecord* record) {
+  if (record->found_stamp == functions_stamp_) [[likely]] return CallDefinition(record->found_definition, record->args);
   const char* name = record->name == nullptr ? "" : record->name;
   CallRecord* definition = FindFunction(name);
   if (definition == nullptr) {
@@ -69,6 +62,8 @@ int Runtime::CallByForm(CallRecord* record) {
     definition = FindFunction(name);
     if (definition == nullptr) Fatal(loaded ? "%SUNKNOWN FUNCTION%G" : "%SFUNCTION NOT FOUND%G", name);
   }
+  record->found_definition = definition;
+  record->found_stamp = functions_stamp_;
   return CallDefinition(definition, record->args);
 }
 
@@ -92,21 +87,19 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
     --call_depth_;
   };
 
-  std::vector<Binding> bindings;
+  // The callee's frame list, built in the caller's scope: each argument is
+  // evaluated with the caller's frame list in force, straight into its
+  // parameter.
+  ScriptVariable* params = nullptr;
   ValueNode* arg = args;
   for (ValueNode* param = definition->args->call->args; param != nullptr; param = param->next) {
     const Parameter p = ParseParameter(*this, param);
-    for (const Binding& b : bindings) {
-      if (std::strcmp(b.name, p.name) == 0) Fatal("Duplicate Parameter name %G", p.name);
+    for (ScriptVariable* b = params; b != nullptr; b = b->next) {
+      if (std::strcmp(b->name, p.name) == 0) Fatal("Duplicate Parameter name %G", p.name);
     }
-    Binding b;
-    b.name = p.name;
+    ScriptVariable* v = NewFrameVariable(p.name, &params);
     const bool optional = p.kind == ParamKind::kOptionalValue || p.kind == ParamKind::kOptionalReference;
-    if (arg == nullptr && optional) {
-      b.kind = kInteger;  // holds 0; no argument is consumed
-      bindings.push_back(std::move(b));
-      continue;
-    }
+    if (arg == nullptr && optional) continue;  // holds 0; no argument is consumed
     switch (p.kind) {
       case ParamKind::kValue:
       case ParamKind::kOptionalValue: {
@@ -115,49 +108,38 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
           undo();
           return Fail("Function called with bad variable");
         }
-        b.kind = r;
-        b.value = result_;
+        StoreResult(*v->values, r, v);
         break;
       }
       case ParamKind::kReference:
-      case ParamKind::kOptionalReference:
+      case ParamKind::kOptionalReference: {
         if (arg == nullptr) Fatal("%SMissing parameter");
         if (arg->kind != kName) Fatal("%S parameter mismatch");
-        b.shared = FindVariable(arg->text, FindMode::kFind);
-        if (b.shared == nullptr) {
+        ScriptVariable* shared = FindVariable(arg, FindMode::kFind);
+        if (shared == nullptr) {
           undo();
           Fatal("%S Parameter doesn't exist");
         }
+        ShareVariable(v, shared, frame);
         break;
+      }
       case ParamKind::kByName: {
         if (arg == nullptr || Evaluate(arg) != kString) Fatal("%S parameter conflict");
-        b.shared = FindVariable(result_.text.c_str(), FindMode::kFind);
-        if (b.shared == nullptr) {
+        ScriptVariable* shared = FindVariable(result_.text.c_str(), FindMode::kFind);
+        if (shared == nullptr) {
           undo();
           Fatal("%S Parameter doesn't exist");
         }
+        ShareVariable(v, shared, frame);
         break;
       }
     }
-    bindings.push_back(std::move(b));
     arg = arg->next;
   }
   if (arg != nullptr) Fatal("%RToo many arguments");
 
   EnterCall(frame, definition);
-  for (Binding& b : bindings) {
-    ScriptVariable* v = FindVariable(b.name, FindMode::kParameter);
-    if (b.shared != nullptr) {
-      v->alias_of = b.shared;
-      v->extent = b.shared->extent;
-      v->values = b.shared->values;
-      v->alias_flag = &frame.mark->keep;
-    } else {
-      std::swap(result_, b.value);
-      StoreResult(*v->values, b.kind, v);
-      std::swap(result_, b.value);
-    }
-  }
+  frame_list_ = params;
 
   int r = kFailed;
   for (ValueNode* stmt = definition->args->next; stmt != nullptr; stmt = stmt->next) {

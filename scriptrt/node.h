@@ -23,13 +23,23 @@ enum NodeKind : int32_t {
 
 struct CallRecord;
 struct StringCell;
+struct ScriptVariable;
 
+// A name remembers the variable it resolved to with the run-time's scope
+// stamp at that moment (Runtime::FindVariable); a name node never holds a
+// double or a call, so the two share their room.
 struct ValueNode {
   NodeKind kind = kNoKind;
   int32_t integer = 0;            // kInteger
-  double real = 0;                // kDouble
+  union {
+    double real = 0;              // kDouble
+    uint64_t found_stamp;         // kName: 0, or the scope stamp of `found`
+  };
   const char* text = nullptr;     // kName, kString: NUL-terminated
-  CallRecord* call = nullptr;     // kCall
+  union {
+    CallRecord* call = nullptr;   // kCall
+    ScriptVariable* found;        // kName: valid while found_stamp is current
+  };
   StringCell* cell = nullptr;     // set when `text` lies in a cell this node owns
   ValueNode* next = nullptr;      // next node of the same list
 };
@@ -43,6 +53,12 @@ struct CallRecord {
   const char* name = nullptr;     // function or array name; a record's first word
   ValueNode* args = nullptr;      // first argument (for an element: the index node)
   CallRecord* next = nullptr;     // used by the library loader only
+  // The last lookup of `name`, valid while found_stamp is the current stamp
+  // of its kind: a function call's definition (function table stamp) or an
+  // element's variable (scope stamp).
+  uint64_t found_stamp = 0;
+  CallRecord* found_definition = nullptr;
+  ScriptVariable* found_variable = nullptr;
 };
 
 }  // namespace kmorv

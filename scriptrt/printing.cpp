@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kWriteOutAbove = 495;
 
-// False when the text could not be sent (the service link is then closed).
+// False when the text could not be sent (the service link is then closed)
+// or the output file did not take it.
 bool WriteOut(Runtime& rt, int op, const std::string& text) {
   ScriptFiles& files = rt.files();
   switch (op) {
@@ -24,11 +25,7 @@ bool WriteOut(Runtime& rt, int op, const std::string& text) {
       std::fputs(text.c_str(), rt.options().error_stream);  // not flushed
       return true;
     case kOpFprint:
-      if (files.output_target == OutputTarget::kFile) {
-        files.output->Write(text);
-        files.output->Flush();
-        return true;
-      }
+      if (files.output_target == OutputTarget::kFile) return files.output->Write(text) && files.output->Flush();
       break;
     case kOpSprint: {
       const std::string bytes = files.service_mode == kInteger ? text + "\n" : text;
@@ -48,6 +45,7 @@ int CmdPrint(Runtime& rt, ValueNode* args, int op) {
     if (!rt.files().service.open()) return rt.Fail("No SOCKET");
     if (args == nullptr) return SendLoadedRecord(rt);
   }
+  const char* failed = op == kOpSprint ? "Couldn't print to socket" : kFileUnwritable;
   std::string collected;
   int last = kFailed;
   for (ValueNode* arg = args; arg != nullptr; arg = arg->next) {
@@ -59,11 +57,11 @@ int CmdPrint(Runtime& rt, ValueNode* args, int op) {
       default: collected += "<NIL>"; break;
     }
     if (collected.size() > kWriteOutAbove) {
-      if (!WriteOut(rt, op, collected)) return rt.Fail("Couldn't print to socket");
+      if (!WriteOut(rt, op, collected)) return rt.Fail(failed);
       collected.clear();
     }
   }
-  if (!collected.empty() && !WriteOut(rt, op, collected)) return rt.Fail("Couldn't print to socket");
+  if (!collected.empty() && !WriteOut(rt, op, collected)) return rt.Fail(failed);
   return last;
 }
 

@@ -6,6 +6,7 @@
 
 #include "errors.h"
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 #include "runtime.h"
 
 namespace kmorv {
@@ -17,7 +18,7 @@ ProgramWindow::ProgramWindow(const CommandLine& cl)
       }),
       console_(&window_),
       windows_(&window_) {
-  window_.show();
+  kui::ShowInFront(&window_);
   // Exit or a confirmed close: the run-time ends at its next poll, from
   // its own frame.
   pump_.set_after_drain([this] {

@@ -19,7 +19,6 @@
 namespace kmorv {
 namespace {
 
-constexpr int kPollEvery = 10000;
 constexpr size_t kFailureTextLimit = 255;
 // Nesting of evaluations (script recursion included) ends through the fatal
 // path before the thread's stack would overflow: at a depth no script needs,
@@ -98,7 +97,11 @@ bool Runtime::WaitForSocket(int fd, short events, kplatform::TimePoint deadline)
 }
 
 int Runtime::Fail(const char* reason) {
-  failure_text_ = reason == nullptr ? std::string() : FailureTextFor(reason);
+  if (reason == nullptr) {
+    failure_text_.clear();
+    return kFailed;
+  }
+  failure_text_ = FailureTextFor(reason);
   if (failure_text_.size() > kFailureTextLimit) failure_text_.resize(kFailureTextLimit);
   return kFailed;
 }
@@ -107,8 +110,7 @@ void Runtime::Fatal(std::string_view templ, std::string_view arg) {
   ThrowFatal(templ, arg, reader_.line());
 }
 
-void Runtime::PollMessages(bool force) {
-  if (++poll_count_ <= kPollEvery && !force) return;
+void Runtime::ServeMessages() {
   poll_count_ = 0;
   pump_->Drain();
   if (options_.windows != nullptr) options_.windows->ServeEvents(*this);
@@ -131,51 +133,45 @@ void Runtime::HandleInterrupt() {
   result_ = saved;
 }
 
-int Runtime::Evaluate(ValueNode* node) {
+int Runtime::EvaluateLeaf(const ValueNode* node) {
+  switch (node->kind) {
+    case kString:
+      result_.text = node->text;
+      return kString;
+    case kDouble:
+      result_.real = node->real;
+      return kDouble;
+    default:
+      return Fail("<NIL> evaluation");
+  }
+}
+
+// Only calls nest, so only they count the depth and look at the stack.
+int Runtime::EvaluateCall(CallRecord* call) {
   char here;
   if (eval_depth_ == 0) stack_floor_ = StackFloor();
   DepthGuard depth(eval_depth_);
   if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
     Fatal("%RNesting too deep");
   }
-  PollMessages(false);
-  if (node == nullptr) return kFailed;
-  switch (node->kind) {
-    case kName:
-      return EvaluateName(node->text);
-    case kString:
-      result_.text = node->text;
-      return kString;
-    case kInteger:
-      result_.integer = node->integer;
-      return kInteger;
-    case kDouble:
-      result_.real = node->real;
-      return kDouble;
-    case kCall: {
-      CallRecord* saved = current_call_;
-      current_call_ = node->call;
-      int r;
-      if (node->call->index == kArrayElement) {
-        r = EvaluateElement(node->call);
-      } else if (node->call->index == kScriptFunctionCall) {
-        r = CallByForm(node->call);
-      } else {
-        r = CallKeyword(node->call);
-      }
-      current_call_ = saved;
-      return r;
-    }
-    default:
-      return Fail("<NIL> evaluation");
+  CallRecord* saved = current_call_;
+  current_call_ = call;
+  int r;
+  const int index = call->index;
+  if (index >= 1 && index <= kKeywordCount) [[likely]] {
+    // A keyword: the interrupt is taken before the command runs.
+    if (interrupt_requested_) HandleInterrupt();
+    const Keyword& row = kKeywordTable[index];
+    r = row.command(*this, call->args, row.op);
+  } else if (index == kArrayElement) {
+    r = EvaluateElement(call);
+  } else if (index == kScriptFunctionCall) {
+    r = CallByForm(call);
+  } else {
+    Fatal("%Ifn(control)");
   }
-}
-
-int Runtime::CallKeyword(CallRecord* record) {
-  if (record->index < 1 || record->index > kKeywordCount) Fatal("%Ifn(control)");
-  if (interrupt_requested_) HandleInterrupt();
-  const Keyword& row = kKeywordTable[record->index];
-  return row.command(*this, record->args, row.op);
+  current_call_ = saved;
+  return r;
 }
 
 // The driver's call: by name without arguments; anything but a success
@@ -192,10 +188,13 @@ void Runtime::LeaveAllCalls() {
   current_call_ = nullptr;
   call_depth_ = 0;
   eval_depth_ = 0;
+  scope_stamp_ = NewStamp();
 }
 
 void Runtime::ResetForNew() {
   functions_.clear();
+  functions_stamp_ = NewStamp();
+  scope_stamp_ = NewStamp();
   store_.main_pool().Reset();
   store_.frame_pool().Reset();
   store_.set_current_pool(store_.main_pool());

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "element_chain.h"
 #include "kplatform/clock.h"
 #include "node.h"
 #include "reader.h"
@@ -52,8 +53,9 @@ struct ResultCell {
 
 struct ScriptVariable {
   const char* name = nullptr;
-  int32_t* extent = nullptr;      // shared with the variables that alias it
-  ValueNode** values = nullptr;   // slot of element 0
+  ElementChain* elements = nullptr;  // shared with the variables that alias it
+  int32_t* extent = nullptr;      // &elements->extent
+  ValueNode** values = nullptr;   // &elements->first, the slot of element 0
   ScriptVariable* next = nullptr;
   const void* owner = nullptr;    // the function whose scope it is in; none at top level
   ScriptVariable* alias_of = nullptr;
@@ -70,6 +72,7 @@ enum class FindMode { kFind, kCreate, kStatic, kParameter };
 // caller and releases the frame unless it must be kept (value_store.h).
 struct CallFrame {
   FrameMark* mark = nullptr;
+  uint64_t caller_scope = 0;                    // the caller's scope stamp
   ScriptVariable* caller_list = nullptr;        // at BeginCall
   ScriptVariable* caller_list_after_args = nullptr;
   const void* caller_function = nullptr;
@@ -115,8 +118,20 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // --- evaluation
-  int Evaluate(ValueNode* node);
+  // --- evaluation. Inline: integers and names, the most frequent nodes,
+  // cost no call.
+  int Evaluate(ValueNode* node) {
+    PollMessages(false);
+    if (node == nullptr) return kFailed;
+    switch (node->kind) {
+      case kInteger:
+        result_.integer = node->integer;
+        return kInteger;
+      case kName: return EvaluateName(node);
+      case kCall: return EvaluateCall(node->call);
+      default: return EvaluateLeaf(node);
+    }
+  }
   ResultCell& result() { return result_; }
   int returned_kind() const { return returned_kind_; }
   void set_returned_kind(int kind) { returned_kind_ = kind; }
@@ -136,13 +151,26 @@ class Runtime {
 
   // --- variables (variables.cpp)
   ScriptVariable* FindVariable(const char* name, FindMode mode);
+  // The same for a name node or an element record, which remember what they
+  // found: kFind and kCreate only.
+  ScriptVariable* FindVariable(ValueNode* name, FindMode mode);
+  ScriptVariable* FindVariable(CallRecord* element, FindMode mode);
+  // A parameter of a call, in a frame list that is not yet in force; `name`
+  // (the definition's text) is not copied.
+  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list);
   int EvaluateName(const char* name);
+  int EvaluateName(ValueNode* name);
   int EvaluateElement(CallRecord* record);
   int EvaluateValueNode(const ValueNode* node);  // an element's value into the cell
   // Stores the ResultCell's value of kind `kind` into `element`.
   void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
   ValueNode* NewNode(ScriptVariable* var);
+  // The pool that `var`'s new elements come from.
+  ValuePool& NodePool(const ScriptVariable* var);
   bool in_function() const { return current_function_ != nullptr; }
+  // Makes the parameter `param` of `frame`'s call stand for the caller's
+  // `shared` (a by-reference or by-name parameter).
+  static void ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame);
   CallFrame BeginCall();
   void EnterCall(CallFrame& frame, const void* function);
   void EndCall(const CallFrame& frame);
@@ -158,8 +186,13 @@ class Runtime {
   void SetRestartFunction(std::string name) { options_.function = std::move(name); }
   void HandleInterrupt();
   // The counted poll (force: SLEEP's): empties the message queue every 10000
-  // evaluations and then takes a pending interrupt.
-  void PollMessages(bool force);
+  // evaluations and then takes a pending interrupt. Inline: every
+  // evaluation pays only the count.
+  void PollMessages(bool force) {
+    if (++poll_count_ <= kPollEvery && !force) [[likely]] return;
+    ServeMessages();
+  }
+  static constexpr int kPollEvery = 10000;
   Pump& pump() { return *pump_; }
   // A socket wait of this run (socket_slot.h's SocketWaiter): the pump's,
   // taking an interrupt or quit each time the queue was served, so a wait
@@ -209,7 +242,11 @@ class Runtime {
   bool ended() const { return ended_; }
 
  private:
-  int CallKeyword(CallRecord* record);
+  int EvaluateCall(CallRecord* call);
+  int EvaluateLeaf(const ValueNode* node);
+  void ServeMessages();
+  ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
+  ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   int RunFunction(const std::string& name);
   int RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
@@ -227,6 +264,24 @@ class Runtime {
   ScriptVariable* globals_ = nullptr;
   ScriptVariable* frame_list_ = nullptr;
   const void* current_function_ = nullptr;
+  // NOTES ON THE STAMPS. A name node or a call record remembers what its
+  // last lookup found, with the stamp in force then; a lookup whose stamp is
+  // still current answers at once, any other does the full search.
+  //  1. scope_stamp_ names one activation: the top level between two jumps,
+  //     or one call of a script function. It is new at EnterCall, at the top
+  //     level after every restart and at NEW, and back to the caller's at
+  //     EndCall. Stamps are never reused.
+  //  2. Within one activation an answer found stays right: a variable is
+  //     made only when its name finds nothing (SET, STATIC, SDIM check that),
+  //     and nothing is destroyed before the activation ends, except by NEW
+  //     or a jump to the top level, which take a new stamp. Failed lookups
+  //     are not remembered.
+  //  3. functions_stamp_ is new whenever a function is registered (a
+  //     FUNCTION form, a library load) and at NEW.
+  uint64_t NewStamp() { return ++stamp_counter_; }
+  uint64_t stamp_counter_ = 2;
+  uint64_t scope_stamp_ = 1;
+  uint64_t functions_stamp_ = 2;
   int remembered_arg_ = 0;
   int poll_count_ = 0;
   std::atomic<bool> interrupt_requested_ = false;
@@ -249,8 +304,35 @@ class Runtime {
   Pump* pump_ = nullptr;
 };
 
+// The frame steps of every call; inline, as each call pays for them.
+inline CallFrame Runtime::BeginCall() {
+  CallFrame frame;
+  frame.mark = store_.MarkFramePool();
+  frame.caller_list = frame_list_;
+  frame.caller_function = current_function_;
+  frame.caller_scope = scope_stamp_;
+  return frame;
+}
+
+inline void Runtime::EnterCall(CallFrame& frame, const void* function) {
+  frame.caller_list_after_args = frame_list_;
+  frame_list_ = nullptr;
+  current_function_ = function;
+  scope_stamp_ = NewStamp();
+}
+
+inline void Runtime::EndCall(const CallFrame& frame) {
+  // Caller variables made while the arguments were evaluated lie after the
+  // mark: releasing the frame would take them too.
+  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
+  frame_list_ = frame.caller_list_after_args;
+  current_function_ = frame.caller_function;
+  scope_stamp_ = frame.caller_scope;
+  store_.ReleaseFramePool(frame.mark);
+}
+
 // The element `index` of `v`, appending elements (and growing its extent)
-// up to it.
+// up to it; nullptr when the pools cannot hold that many elements.
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index);
 
 // The C integer conversion of a 32-bit long (strtol that saturates).

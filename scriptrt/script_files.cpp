@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 namespace kmorv {
 
 std::unique_ptr<ScriptFile> ScriptFile::Open(const std::string& name, std::string_view mode) {
@@ -16,12 +18,19 @@ std::unique_ptr<ScriptFile> ScriptFile::StandardOutput() {
   return std::unique_ptr<ScriptFile>(new ScriptFile(stdout, false, false));
 }
 
-ScriptFile::~ScriptFile() {
-  if (owned_) {
-    std::fclose(stream_);
-  } else {
-    std::fflush(stream_);
-  }
+namespace {
+// Text mode converts this many bytes at a time, so a long text needs no
+// second copy of its size.
+constexpr size_t kTextPiece = 64 * 1024;
+}  // namespace
+
+ScriptFile::~ScriptFile() { Close(); }
+
+bool ScriptFile::Close() {
+  if (stream_ == nullptr) return true;
+  const bool ok = owned_ ? std::fclose(stream_) == 0 : std::fflush(stream_) == 0;
+  stream_ = nullptr;
+  return ok;
 }
 
 void ScriptFile::Turn(bool writing) {
@@ -29,12 +38,23 @@ void ScriptFile::Turn(bool writing) {
   writing_ = writing;
 }
 
+bool ScriptFile::Put(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+}
+
 bool ScriptFile::Write(std::string_view bytes) {
   Turn(true);
-  if (!text_) return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
-  for (char c : bytes) {
-    if (c == '\n' && std::fputc('\r', stream_) == EOF) return false;
-    if (std::fputc(static_cast<unsigned char>(c), stream_) == EOF) return false;
+  if (!text_) return Put(bytes);
+  std::string piece;
+  while (!bytes.empty()) {
+    const std::string_view part = bytes.substr(0, kTextPiece);
+    piece.clear();
+    for (char c : part) {
+      if (c == '\n') piece.push_back('\r');
+      piece.push_back(c);
+    }
+    if (!Put(piece)) return false;
+    bytes.remove_prefix(part.size());
   }
   return true;
 }

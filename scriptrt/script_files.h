@@ -27,8 +27,13 @@ class ScriptFile {
   ScriptFile(const ScriptFile&) = delete;
   ScriptFile& operator=(const ScriptFile&) = delete;
 
+  // False when the stream refused a byte (a full disk): buffered bytes may
+  // fail only at a later Write, Flush, Seek or Close.
   bool Write(std::string_view bytes);
   bool Flush();
+  // Closes the file (flushes standard output); false when buffered bytes
+  // could not be written. Nothing else may be called afterwards.
+  bool Close();
   // The next byte, or -1 at the end.
   int Get();
   // -1 when the stream cannot seek; `offset` < 0 moves to the end.
@@ -40,6 +45,7 @@ class ScriptFile {
   ScriptFile(std::FILE* stream, bool text, bool owned) : stream_(stream), text_(text), owned_(owned) {}
   // C streams need a positioning call between a write and a read.
   void Turn(bool writing);
+  bool Put(std::string_view bytes);
 
   std::FILE* stream_;
   bool text_;
@@ -48,6 +54,10 @@ class ScriptFile {
 };
 
 enum class OutputTarget { kNone, kConsole, kFile };
+
+// The failure of OFILE, FWRITE and FPRINT when the output file cannot be
+// opened or does not take what is written (a full disk).
+inline constexpr char kFileUnwritable[] = "Un-writable";
 
 // Service modes: the kinds of SFILE's second argument.
 constexpr int kServiceClosed = 0;

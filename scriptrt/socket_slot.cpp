@@ -66,7 +66,7 @@ bool SocketSlot::Listen(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(static_cast<uint16_t>(port));
   if (!SetNonBlocking(fd) || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 5) != 0) {
+      bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0) {
     ::close(fd);
     return false;
   }
@@ -93,6 +93,7 @@ bool SocketSlot::AcceptFrom(const SocketSlot& listener) {
     }
     SetKeepAliveTiming(fd);
     fd_ = fd;
+    last_traffic_ = kplatform::GetClock().Now();
     return true;
   }
   return false;
@@ -135,6 +136,7 @@ bool SocketSlot::Connect(const std::string& address, int port) {
     }
   }
   fd_ = fd;
+  last_traffic_ = kplatform::GetClock().Now();
   return true;
 }
 
@@ -149,6 +151,7 @@ int SocketSlot::ReadByte(bool wait) {
     if (n > 0) {
       read_at_ = 0;
       unread_ = static_cast<size_t>(n);
+      last_traffic_ = kplatform::GetClock().Now();
       continue;
     }
     if (n == 0) {
@@ -160,11 +163,22 @@ int SocketSlot::ReadByte(bool wait) {
       Close();
       return kReceiveError;
     }
+    // A person may think for a long time, so the idle limit is generous. A
+    // closed or reset connection makes the socket readable, so a wait ends
+    // then. A script that asks again and again without waiting is idle too.
+    const bool idle = wait ? !WaitFor(fd_, POLLIN, IdleDeadline())
+                           : idle_limit_ms_ != kplatform::kInfinite && kplatform::MillisLeft(IdleDeadline()) == 0;
+    if (idle) {
+      Close();
+      return kIdleTimedOut;
+    }
     if (!wait) return kNothingYet;
-    // No deadline: a person may think for a long time. A closed or reset
-    // connection makes the socket readable, so the wait ends then.
-    WaitFor(fd_, POLLIN, kplatform::TimePoint::max());
   }
+}
+
+kplatform::TimePoint SocketSlot::IdleDeadline() const {
+  if (idle_limit_ms_ == kplatform::kInfinite) return kplatform::TimePoint::max();
+  return last_traffic_ + kplatform::Millis(idle_limit_ms_);
 }
 
 int SocketSlot::Write(const char* data, size_t length) {
@@ -175,6 +189,7 @@ int SocketSlot::Write(const char* data, size_t length) {
     const ssize_t n = send(fd_, data + sent, length - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
+      last_traffic_ = kplatform::GetClock().Now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -1,10 +1,11 @@
 // One socket slot of kmorv: the telnet listener, the telnet client, the
 // service client or the service listener. Plain non-blocking POSIX sockets;
-// every wait is a poll() with a deadline (waits for typing and for clients
-// have none, but end at once when the peer goes away).
+// every wait is a poll() with a deadline (waits for clients have none, and
+// reads only the slot's idle limit, but both end at once when the peer goes
+// away).
 //
 // Read results: 0-255 a byte, kNoSocket, kNothingYet, kPeerClosed,
-// kReceiveError (the last two close the slot).
+// kReceiveError, kIdleTimedOut (the last three close the slot).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 namespace kmorv {
 
+constexpr int kIdleTimedOut = -6;
 constexpr int kNoSocket = -5;
 constexpr int kReceiveError = -4;
 constexpr int kNothingYet = -3;
@@ -57,6 +59,10 @@ class SocketSlot {
   // connection up to kConnectWaitMs; false when it cannot be made.
   bool Connect(const std::string& address, int port);
   int ReadByte(bool wait);
+  // How long the connection may carry nothing either way: a ReadByte that
+  // finds nothing (waiting or not) after that long closes the slot and gives
+  // kIdleTimedOut. kplatform::kInfinite, the default: no limit.
+  void set_idle_limit(uint32_t ms) { idle_limit_ms_ = ms; }
   // Sends all of `length` bytes: `length`, or -1 after a send error or a
   // peer that would not take them within kWritableWaitMs (the slot closes).
   int Write(const char* data, size_t length);
@@ -66,8 +72,11 @@ class SocketSlot {
 
  private:
   bool WaitFor(int fd, short events, kplatform::TimePoint deadline) const;
+  kplatform::TimePoint IdleDeadline() const;
 
   SocketWaiter waiter_;
+  uint32_t idle_limit_ms_ = kplatform::kInfinite;
+  kplatform::TimePoint last_traffic_;  // the last byte either way, or the connection
   int fd_ = -1;
   unsigned char received_[1024];
   size_t read_at_ = 0;

@@ -153,10 +153,8 @@ ValueNode* NamedElement(Runtime& rt, ValueNode* node) {
     index = rt.result().integer;
     if (index < 0 || index > *v->extent) return nullptr;
   }
-  if (v == nullptr) return nullptr;
-  ValueNode* element = *v->values;
-  for (int32_t i = 0; i < index && element != nullptr; ++i) element = element->next;
-  return element;
+  if (v == nullptr || static_cast<uint32_t>(index) >= v->elements->linked) return nullptr;
+  return v->elements->At(static_cast<uint32_t>(index));
 }
 
 std::string Blanked(std::string s) {

@@ -22,13 +22,9 @@ int SizeClass(size_t bytes) {
 
 }  // namespace
 
-void* ValuePool::Allocate(size_t size) {
-  // The marker byte sits just before the (aligned) start of the data.
-  size_t start = AlignUp(offset_ + 1);
-  if (current_ == nullptr || start + size > current_->capacity) {
-    current_ = BlockFor(size + kAlign);
-    start = kAlign;
-  }
+void* ValuePool::AllocateInNextBlock(size_t size) {
+  current_ = BlockFor(size + kAlign);
+  const size_t start = kAlign;
   current_->data[start - 1] = 0xFF;
   offset_ = start + size;
   return current_->data + start;
@@ -65,6 +61,12 @@ bool ValuePool::Holds(const void* p, PoolPosition from) const {
     }
   }
   return false;
+}
+
+size_t ValuePool::BytesAvailable() const {
+  size_t n = current_ == nullptr ? 0 : current_->capacity - offset_;
+  for (PoolBlock* b = current_ == nullptr ? first_ : current_->next; b != nullptr; b = b->next) n += b->capacity;
+  return n + store_.BlocksLeft() * kPoolBlockBytes;
 }
 
 void ValuePool::Rewind(PoolPosition mark) {
@@ -183,18 +185,5 @@ size_t ValueStore::FreeCellsInClass(int size_class) const {
   return n;
 }
 
-FrameMark* ValueStore::MarkFramePool() {
-  const PoolPosition here = frame_.position();
-  FrameMark* mark = frame_.New<FrameMark>();
-  mark->position = here;
-  return mark;
-}
-
-bool ValueStore::ReleaseFramePool(FrameMark* mark) {
-  if (mark->keep) return false;
-  const PoolPosition to = mark->position;  // the mark itself is released too
-  frame_.Rewind(to);
-  return true;
-}
 
 }  // namespace kmorv

@@ -61,8 +61,19 @@ class ValuePool {
   ValuePool(const ValuePool&) = delete;
   ValuePool& operator=(const ValuePool&) = delete;
 
-  // `size` bytes, 8-aligned, after one 0xFF marker byte.
-  void* Allocate(size_t size);
+  // `size` bytes, 8-aligned, after one 0xFF marker byte. Inline: every call
+  // of a script function allocates its frame here.
+  void* Allocate(size_t size) {
+    // The marker byte sits just before the (aligned) start of the data.
+    size_t start = (offset_ + 1 + 7) & ~size_t{7};
+    if (current_ == nullptr || start + size > current_->capacity) [[unlikely]] return AllocateInNextBlock(size);
+    current_->data[start - 1] = 0xFF;
+    offset_ = start + size;
+    return current_->data + start;
+  }
+  // What one Allocate(size) takes of a block: the data, its marker and the
+  // alignment.
+  static constexpr size_t Cost(size_t size) { return (size + 1 + 7) & ~size_t{7}; }
   char* CopyText(const char* text);
   template <typename T>
   T* New() { return new (Allocate(sizeof(T))) T(); }
@@ -74,9 +85,15 @@ class ValuePool {
   // Back to the start of the chain (the blocks stay for reuse).
   void Reset() { Rewind({first_, 0}); }
   bool Holds(const void* p, PoolPosition from) const;
+  // What the pool could still hand out: the rest of its block, the blocks
+  // ahead of it (a rewind keeps them) and the blocks the store may still
+  // make. Requests pay a marker and alignment on top, so this is an upper
+  // bound: a request larger than it cannot be met.
+  size_t BytesAvailable() const;
 
  private:
   PoolBlock* BlockFor(size_t need);
+  void* AllocateInNextBlock(size_t size);
 
   ValueStore& store_;
   PoolBlock* first_ = nullptr;
@@ -111,6 +128,7 @@ class ValueStore {
 
   // %B: value-pool blocks in use times 8000.
   int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
+  size_t BlocksLeft() const { return max_blocks_ - blocks_; }
 
   // A cell for `length` characters owned by `owner` and listed on `home`;
   // returns the characters (terminator included) and sets owner->cell.
@@ -118,9 +136,19 @@ class ValueStore {
   void FreeCell(StringCell* cell);
   size_t FreeCellsInClass(int size_class) const;
 
-  FrameMark* MarkFramePool();
-  // Rewinds the frame pool to `mark` unless the mark is kept; says whether it did.
-  bool ReleaseFramePool(FrameMark* mark);
+  FrameMark* MarkFramePool() {
+    const PoolPosition here = frame_.position();
+    FrameMark* mark = frame_.New<FrameMark>();
+    mark->position = here;
+    return mark;
+  }
+  // Rewinds the frame pool to `mark` unless the mark is kept; says whether it
+  // did. The mark itself is released too.
+  bool ReleaseFramePool(FrameMark* mark) {
+    if (mark->keep) return false;
+    frame_.Rewind(mark->position);
+    return true;
+  }
 
  private:
   friend class ValuePool;

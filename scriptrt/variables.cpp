@@ -20,12 +20,20 @@ namespace {
 
 constexpr size_t kEnvironmentLimit = 199;
 
+// Names are short: compared here rather than by a call per variable.
+bool SameName(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
 ScriptVariable* Search(ScriptVariable* list, const char* name, bool check_owner,
                        const void* owner) {
   for (ScriptVariable* v = list; v != nullptr; v = v->next) {
-    if (v->name[0] == name[0] && (!check_owner || v->owner == owner) && std::strcmp(v->name, name) == 0) {
-      return v;
-    }
+    if ((!check_owner || v->owner == owner) && SameName(v->name, name)) return v;
   }
   return nullptr;
 }
@@ -43,9 +51,12 @@ bool ResultToInt(Runtime& rt, int r, int32_t* out) {
 
 }  // namespace
 
+ValuePool& Runtime::NodePool(const ScriptVariable* var) {
+  return var->frame_storage ? store_.frame_pool() : store_.current_pool();
+}
+
 ValueNode* Runtime::NewNode(ScriptVariable* var) {
-  ValuePool& pool = var->frame_storage ? store_.frame_pool() : store_.current_pool();
-  ValueNode* node = pool.New<ValueNode>();
+  ValueNode* node = NodePool(var).New<ValueNode>();
   node->kind = kInteger;
   return node;
 }
@@ -65,19 +76,57 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   }
 
   const bool in_frame = mode == FindMode::kParameter || (mode == FindMode::kCreate && in_function);
+  return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_, true);
+}
+
+// A parameter's name is the definition's own text, which outlives every
+// call: NEW, which alone discards definitions, discards the frames too.
+ScriptVariable* Runtime::NewFrameVariable(const char* name, ScriptVariable** list) {
+  return NewVariable(name, true, list, false);
+}
+
+ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name) {
   ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
-  auto* v = pool.New<ScriptVariable>();
+  const char* own_name = copy_name ? pool.CopyText(name) : name;
+  // The variable, its chain and element 0 in one allocation: a call makes
+  // one for each parameter.
+  struct Fresh {
+    ScriptVariable variable;
+    ElementChain elements;
+    ValueNode first;
+  };
+  auto* fresh = pool.New<Fresh>();
+  ScriptVariable* v = &fresh->variable;
   v->home_block = pool.current_block();
-  v->name = pool.CopyText(name);
-  v->extent = pool.New<int32_t>();
-  v->values = pool.New<ValueNode*>();
+  v->name = own_name;
+  v->elements = &fresh->elements;
+  v->extent = &v->elements->extent;
+  v->values = &v->elements->first;
   v->frame_storage = in_frame;
   v->owner = in_frame ? nullptr : current_function_;
-  *v->values = NewNode(v);
-  ScriptVariable** list = in_frame ? &frame_list_ : &globals_;
+  fresh->first.kind = kInteger;
+  v->elements->Append(&fresh->first, pool);
   v->next = *list;
   *list = v;
   return v;
+}
+
+ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp) {
+  if (*stamp == scope_stamp_) [[likely]] return *found;
+  ScriptVariable* v = FindVariable(name, mode);
+  if (v != nullptr) {
+    *found = v;
+    *stamp = scope_stamp_;
+  }
+  return v;
+}
+
+ScriptVariable* Runtime::FindVariable(ValueNode* name, FindMode mode) {
+  return Remembered(name->text, mode, &name->found, &name->found_stamp);
+}
+
+ScriptVariable* Runtime::FindVariable(CallRecord* element, FindMode mode) {
+  return Remembered(element->name, mode, &element->found_variable, &element->found_stamp);
 }
 
 int Runtime::EvaluateValueNode(const ValueNode* node) {
@@ -87,6 +136,18 @@ int Runtime::EvaluateValueNode(const ValueNode* node) {
     case kDouble: result_.real = node->real; return kDouble;
     default: return Fail("<NIL> evaluation");
   }
+}
+
+int Runtime::EvaluateName(ValueNode* name) {
+  if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
+  ScriptVariable* v = FindVariable(name, FindMode::kFind);
+  if (v == nullptr) return Fail("Undefined Variable");
+  const ValueNode* value = *v->values;
+  if (value->kind == kInteger) {
+    result_.integer = value->integer;
+    return kInteger;
+  }
+  return EvaluateValueNode(value);
 }
 
 int Runtime::EvaluateName(const char* name) {
@@ -128,13 +189,13 @@ int Runtime::EvaluateName(const char* name) {
 }
 
 int Runtime::EvaluateElement(CallRecord* record) {
-  ScriptVariable* v = FindVariable(record->name, FindMode::kFind);
+  ScriptVariable* v = FindVariable(record, FindMode::kFind);
   if (v == nullptr) return Fail("#1-No such variable");
   int32_t index = 0;
   if (!ResultToInt(*this, Evaluate(record->args), &index)) return Fail("Bad Array INDEX");
   if (static_cast<uint32_t>(index) > static_cast<uint32_t>(*v->extent)) return Fail("Out of range");
-  const ValueNode* node = *v->values;
-  for (int32_t i = 0; i < index && node != nullptr; ++i) node = node->next;
+  const ElementChain& chain = *v->elements;
+  const ValueNode* node = static_cast<uint32_t>(index) < chain.linked ? chain.At(static_cast<uint32_t>(index)) : nullptr;
   if (node == nullptr || (node->kind != kString && node->kind != kInteger && node->kind != kDouble)) {
     return Fail("NIL variable");
   }
@@ -161,27 +222,12 @@ void Runtime::StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
   }
 }
 
-CallFrame Runtime::BeginCall() {
-  CallFrame frame;
-  frame.mark = store_.MarkFramePool();
-  frame.caller_list = frame_list_;
-  frame.caller_function = current_function_;
-  return frame;
-}
-
-void Runtime::EnterCall(CallFrame& frame, const void* function) {
-  frame.caller_list_after_args = frame_list_;
-  frame_list_ = nullptr;
-  current_function_ = function;
-}
-
-void Runtime::EndCall(const CallFrame& frame) {
-  // Caller variables made while the arguments were evaluated lie after the
-  // mark: releasing the frame would take them too.
-  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
-  frame_list_ = frame.caller_list_after_args;
-  current_function_ = frame.caller_function;
-  store_.ReleaseFramePool(frame.mark);
+void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame) {
+  param->alias_of = shared;
+  param->elements = shared->elements;
+  param->extent = shared->extent;
+  param->values = shared->values;
+  param->alias_flag = &frame.mark->keep;
 }
 
 namespace {
@@ -189,6 +235,8 @@ namespace {
 // The target of SET, STATIC, INC and DEC.
 struct Target {
   const char* name = nullptr;
+  ValueNode* name_node = nullptr;    // a plain name, which remembers its variable
+  CallRecord* element_record = nullptr;
   std::string computed;  // holds a name that an expression gave
   bool element = false;
   int32_t index = 0;
@@ -198,12 +246,16 @@ struct Target {
 int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
   if (node->kind == kName) {
     target->name = node->text;
+    target->name_node = node;
     return 1;
   }
   if (node->kind == kCall && node->call->index == kArrayElement) {
     target->name = node->call->name;
+    target->element_record = node->call;
     target->element = true;
-    if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index)) return rt.Fail("Bad Index");
+    if (!ResultToInt(rt, rt.Evaluate(node->call->args), &target->index) || target->index < 0) {
+      return rt.Fail("Bad Index");
+    }
     return 1;
   }
   if (node->kind == kCall) {
@@ -219,21 +271,26 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
 
 // Walks to element `index`, creating the missing ones holding 0. Elements
 // made through a by-reference parameter live in this call's frame, so every
-// frame along the alias chain must outlive its call.
-
+// frame along the alias chain must outlive its call. An index past what the
+// pools can still hold gives nullptr before anything is made: the walk would
+// only end in "No more memory left", which ends a server with all its
+// sessions.
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
-  ValueNode* node = *v->values;
-  for (uint32_t i = 0; i < index; ++i) {
-    if (node->next == nullptr) {
-      node->next = rt.NewNode(v);
-      for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
-        if (a->alias_flag != nullptr) *a->alias_flag = true;
-      }
+  ElementChain& chain = *v->elements;
+  if (index >= chain.linked) {
+    const size_t missing = size_t{index} + 1 - chain.linked;
+    constexpr size_t kElementCost = ValuePool::Cost(sizeof(ValueNode)) + ElementChain::kIndexCostPerElement;
+    ValuePool& pool = rt.NodePool(v);
+    if (missing > kPoolBlockBytes / kElementCost && missing > pool.BytesAvailable() / kElementCost) {
+      return nullptr;
     }
-    node = node->next;
+    while (chain.linked <= index) chain.Append(rt.NewNode(v), pool);
+    for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
+      if (a->alias_flag != nullptr) *a->alias_flag = true;
+    }
   }
   if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);
-  return node;
+  return chain.At(index);
 }
 
 namespace {
@@ -269,6 +326,7 @@ int IncDec(Runtime& rt, ValueNode* element, ValueNode* amount_node, int op) {
 void StoreArray(Runtime& rt, ScriptVariable* var, const std::vector<ScriptValue>& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     ValueNode* element = WalkToElement(rt, var, static_cast<uint32_t>(i));
+    if (element == nullptr) ThrowFatal("No more memory left");
     if (values[i].kind == kString) {
       rt.result().text = values[i].text;
     } else {
@@ -289,9 +347,13 @@ int CmdSet(Runtime& rt, ValueNode* args, int op) {
   const FindMode mode = op == kOpSet ? FindMode::kCreate
                         : op == kOpStatic ? FindMode::kStatic
                                           : FindMode::kFind;
-  ScriptVariable* v = rt.FindVariable(target.name, mode);
+  ScriptVariable* v = mode == FindMode::kStatic ? rt.FindVariable(target.name, mode)
+                      : target.name_node != nullptr ? rt.FindVariable(target.name_node, mode)
+                      : target.element_record != nullptr ? rt.FindVariable(target.element_record, mode)
+                                                          : rt.FindVariable(target.name, mode);
   if (v == nullptr) return rt.Fail("No such variable");
   ValueNode* element = WalkToElement(rt, v, target.element ? static_cast<uint32_t>(target.index) : 0);
+  if (element == nullptr) return rt.Fail("Bad Index");
   if (op == kOpInc || op == kOpDec) return IncDec(rt, element, args->next, op);
   const int r = rt.Evaluate(args->next);
   if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");
@@ -318,10 +380,9 @@ int CmdSdim(Runtime& rt, ValueNode* args, int /*op*/) {
   for (ValueNode* value = args->next; value != nullptr; value = value->next) {
     if (value != args->next) {
       // The new element holds no value until this value is stored in it.
-      element->next = rt.NewNode(v);
-      element = element->next;
+      element = WalkToElement(rt, v, static_cast<uint32_t>(*v->extent) + 1);
+      if (element == nullptr) ThrowFatal("No more memory left");
       element->kind = kNoKind;
-      ++*v->extent;
     }
     r = rt.Evaluate(value);
     if (r != kString && r != kInteger && r != kDouble) return rt.Fail("#1");

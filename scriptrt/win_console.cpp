@@ -20,8 +20,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kui/window_fit.h"
+
 namespace kmorv {
 namespace {
+
+// An output window's first size: a screen of a text console.
+constexpr int kOutputColumns = 80;
+constexpr int kOutputLines = 25;
 
 // Serves the event queue, blocking between events, until `done` holds.
 template <typename Done>
@@ -228,7 +234,9 @@ bool WindowConsole::Create(OutputWindow& w) {
   QObject::connect(close, &QAction::triggered, frame, &QWidget::close);
   w.frame = frame;
   w.pane = pane;
-  frame->show();
+  // A screen of text, opened over the main window.
+  kui::SizeForText(frame, pane, kOutputColumns, kOutputLines);
+  kui::ShowInFront(frame, owner_);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 
 namespace kmorv {
 
@@ -34,6 +35,7 @@ KmorvMainWindow::KmorvMainWindow(std::function<void()> interrupt) {
   });
   // The window is the bar and no more: its height stays fixed.
   setFixedHeight(menuBar()->sizeHint().height() + bar->sizeHint().height());
+  kui::FitTitle(this);
 }
 
 void KmorvMainWindow::EnterRunning() {
@@ -52,6 +54,7 @@ void KmorvMainWindow::EnterIdle(const std::function<void()>& clear_interrupt) {
 void KmorvMainWindow::SetWindowTitleFor(const QString& running_name) {
   QString title = running_name.isEmpty() ? QString(kCaption) : QString("%1 - %2").arg(kCaption, running_name);
   setWindowTitle(title.remove('&'));
+  kui::FitTitle(this);
 }
 
 void KmorvMainWindow::SetServerTitle(const QString& function, int port, bool running) {
@@ -60,6 +63,7 @@ void KmorvMainWindow::SetServerTitle(const QString& function, int port, bool run
   if (port >= 0) title += QString(" [%1]").arg(port);
   title += running ? " - RUNNING" : " - IDLE";
   setWindowTitle(title);
+  kui::FitTitle(this);
 }
 
 void KmorvMainWindow::ShowAbout() {

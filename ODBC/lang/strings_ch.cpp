@@ -65,6 +65,7 @@ const KpStringEntry kStrings[] = {
     {56, "繫結 SQL 欄時發生問題"},
     {57, "除以零"},
     {58, "@ 取代的文字不安全"},
+    {59, "檔案太大，無法讀取（超過 8 MB）"},
 };
 
 }  // namespace

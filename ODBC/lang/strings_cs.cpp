@@ -65,6 +65,7 @@ const KpStringEntry kStrings[] = {
     {56, "绑定 SQL 列时出现问题"},
     {57, "除以零"},
     {58, "@ 替换的文本不安全"},
+    {59, "文件太大，无法读取（超过 8 MB）"},
 };
 
 }  // namespace

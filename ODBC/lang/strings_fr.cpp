@@ -65,6 +65,7 @@ const KpStringEntry kStrings[] = {
     {56, "Problème de liaison des colonnes SQL"},
     {57, "Division par zéro"},
     {58, "Texte non sûr pour la substitution @"},
+    {59, "Fichier trop volumineux pour être lu (plus de 8 Mo)"},
 };
 
 }  // namespace

@@ -65,6 +65,7 @@ const KpStringEntry kStrings[] = {
     {56, "Fehler beim Binden der SQL-Spalten"},
     {57, "Division durch Null"},
     {58, "Unsicherer Text für die @-Ersetzung"},
+    {59, "Datei zu groß zum Lesen (mehr als 8 MB)"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // to the executor out. The body starts on line 3 of the file ({S}, <B>).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,46 @@ TEST(SqlStatements, Issue27_AtSubstitutionCannotBuildSql) {
   for (const Case& c : kCases) Check(c);
 }
 
+// An apostrophe that opens no literal (in a quoted name, in a comment) must
+// not make the "@" after it pass for one; a literal's own marks are text.
+TEST(SqlStatements, HardenTwo_AtGuardReadsQuotesAndCommentsAsSqlDoes) {
+  const Case kCases[] = {
+      {"apostrophe in a double-quoted name (58)", "1: SELECT a FROM t WHERE \"it's\" <> @pj",
+       kRunError, 58, 3, 39, "pj"},
+      {"apostrophe in a backquoted name (58)", "1: SELECT `it's` <> @pj", kRunError, 58, 3, 24,
+       "pj"},
+      {"apostrophe in a bracketed name (58)", "1: SELECT [it's] <> @pj", kRunError, 58, 3, 24,
+       "pj"},
+      {"doubled ] keeps the name open (58)", "1: SELECT [a]]'b] <> @pj", kRunError, 58, 3, 25,
+       "pj"},
+      {"apostrophe in a block comment (58)", "1: SELECT a /* it's */ FROM t WHERE @pj",
+       kRunError, 58, 3, 40, "pj"},
+      {"apostrophe in a line comment (58)", "1: SELECT a FROM t -- it's @pj", kRunError, 58, 3,
+       31, "pj"},
+      {"'/*/' opens no literal after it (58)", "1: SELECT /*/ it's */ @pj", kRunError, 58, 3, 26,
+       "pj"},
+      {"an identifier in a quoted name's place", "1: SELECT \"it's\" <> @ps, [it's], '@pk'",
+       kRanStatements, 0, 0, 0, "", nullptr,
+       "1|SELECT \"it's\" <> abc, [it's], 'O''Brien'|||0"},
+      {"doubled quotes inside names", "1: SELECT \"a\"\"b\", `c``d`, '@pk'", kRanStatements, 0,
+       0, 0, "", nullptr, "1|SELECT \"a\"\"b\", `c``d`, 'O''Brien'|||0"},
+      {"quote and comment marks inside a literal are text",
+       "1: SELECT '\"', '--', '/*', '[', '@pk'", kRanStatements, 0, 0, 0, "", nullptr,
+       "1|SELECT '\"', '--', '/*', '[', 'O''Brien'|||0"},
+      {"a block comment ends at */", "1: SELECT /* it's */ '@pk'", kRanStatements, 0, 0, 0, "",
+       nullptr, "1|SELECT /* it's */ 'O''Brien'|||0"},
+      {"a minus and a slash start no comment", "1: SELECT 1-2/3, '@pk'", kRanStatements, 0, 0,
+       0, "", nullptr, "1|SELECT 1-2/3, 'O''Brien'|||0"},
+      // Where databases read the text differently, "@" takes identifiers only.
+      {"backslash before a quote in a literal (58)", "1: SELECT 'a\\' , '@pj'", kRunError, 58,
+       3, 22, "pj"},
+      {"# in code (58)", "1: SELECT a # it's @pj", kRunError, 58, 3, 23, "pj"},
+      {"a comment opened inside a comment (58)", "1: SELECT /* /* */ it's */ @pj", kRunError,
+       58, 3, 31, "pj"},
+  };
+  for (const Case& c : kCases) Check(c);
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {
@@ -334,12 +375,29 @@ TEST(Blocks, Issue27_BadInputGivesAnErrorNeverACrash) {
   for (const Case& c : kCases) Check(c);
 }
 
-// Only a regular file of at most the text-file limit is read; anything else
-// is a file that could not be opened.
+// Locals are found without a scan: 200,000 of them took minutes when each
+// new name was compared with every earlier one. The bound tells seconds from
+// minutes; it does not measure.
+TEST(Blocks, HardenTwo_ManyLocalsRunInSeconds) {
+  constexpr int kLocals = 200000;
+  std::string body;
+  for (int i = 0; i < kLocals; ++i) {
+    body += "$v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  body += "$ri = $v0 + $v" + std::to_string(kLocals - 1) + "\n";
+  BlockRunner run;
+  AddCallerVariables(&run);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.RunBody(body), kRanStatements) << run.error.message;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Values(run), "pi=7 ri=" + std::to_string(kLocals - 1) + " rr=- rs=-");
+}
+
+// Only a regular file is read; anything else is a file that could not be
+// opened.
 TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
   ktest::TempDir dir;
-  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path(),
-                                dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '))};
+  const std::string kPaths[] = {dir.Join("absent.odbc"), dir.path()};
   for (const std::string& path : kPaths) {
     SCOPED_TRACE(path);
     BlockRunner run;
@@ -349,6 +407,22 @@ TEST(Blocks, UnreadableFileGivesZeroAndNoError) {
     EXPECT_STREQ(run.error.message, "No error");
     EXPECT_TRUE(run.connections.calls.empty());
   }
+}
+
+// A script past the text-file limit is refused with its reason, not as a
+// file that could not be opened.
+TEST(Blocks, HardenTwo_ScriptPastTheSizeLimitSaysSo) {
+  ktest::TempDir dir;
+  const std::string path = dir.Write("huge.odbc", std::string((8u << 20) + 1, ' '));
+  BlockRunner run;
+  RunRequest request{path, "S", "B", {}, {}, -1};
+  EXPECT_EQ(RunScript(request, run.connections, run.executor, &run.error), kRunError);
+  EXPECT_EQ(run.error.code, kFileTooLarge);
+  EXPECT_STREQ(run.error.message, "File too large to be read (more than 8 MB)");
+  EXPECT_EQ(run.error.line, -1);
+  EXPECT_EQ(run.error.column, -1);
+  EXPECT_STREQ(run.error.item, "");
+  EXPECT_TRUE(run.connections.calls.empty());
 }
 
 }  // namespace

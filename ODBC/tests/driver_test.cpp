@@ -3,6 +3,7 @@
 // caller's arrays.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,6 +234,21 @@ TEST_F(DriverTest, RowZeroAfterTheLastRowContinuesTheExhaustedCursor) {
   EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW);
 }
 
+// The largest row number is one more fetch than an int holds; asked twice,
+// the remembered row's successor is past it too.
+TEST_F(DriverTest, HardenTwo_LargestRowNumberFindsNoRow) {
+  Call call;
+  call.Param("ROW", OD_TYPE_INTEGER, INT32_MAX);
+  call.Return("NAME", OD_TYPE_STRING);
+  call.row_argument = 0;
+  const std::string path = Script("largest.odbc", "1: $NAME = SELECT NAME FROM jobs ORDER BY n\n");
+  EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW) << Describe(call.error);
+  EXPECT_EQ(call.Run(path), OD_RESULT_NO_ROW) << Describe(call.error);
+  call.Var("ROW").integer_value = 0;
+  ASSERT_EQ(call.Run(path), OD_RESULT_RAN) << Describe(call.error);
+  EXPECT_EQ(call.Text("NAME"), "a");
+}
+
 TEST_F(DriverTest, RowArgumentPastTheEndTakesTheLastParameter) {
   Call call;
   call.Param("X", OD_TYPE_INTEGER, 5);
@@ -292,6 +308,53 @@ TEST_F(DriverTest, Issue28_TextLongerThanItsColumnIsNeverCut) {
         << Describe(call.error);
     EXPECT_EQ(call.Text("S"), row.expected != nullptr ? row.expected : long_text);
     EXPECT_EQ(call.Var("S").length_or_indicator, static_cast<int>(call.Text("S").size()));
+    EXPECT_EQ(OD_TidyUpSQL(), 0);
+  }
+}
+
+// One variable may take several columns (a throwaway variable listed for
+// the columns a block does not need); the last of them is its value. A long
+// text read into it must leave every one of its columns bound to the new
+// buffer, or the next fetch writes into the freed one.
+TEST_F(DriverTest, HardenTwo_VariableListedTwiceTakesItsLastColumnWhateverItsLength) {
+  const std::string long_a(300, 'a');
+  const std::string long_b(5000, 'b');
+  Sql("CREATE TABLE t (n INTEGER, a VARCHAR(5), b VARCHAR(5));"
+      "INSERT INTO t VALUES (1, '" + long_a + "', 'short'), (2, 'x', '" + long_b + "'),"
+      "(3, '" + long_a + "', '" + long_b + "'), (4, 'last', 'end'), (5, NULL, 'not null');");
+  struct Row {
+    const char* why;
+    const char* statement;
+    int row;
+    std::string x;
+    std::string y;
+  };
+  const Row rows[] = {
+      {"last row, long texts on the way", "$X, $X = SELECT a, b FROM t WHERE n < 5 ORDER BY n",
+       -1, "end", ""},
+      {"last row, the long text last", "$X, $X = SELECT a, b FROM t WHERE n < 4 ORDER BY n", -1,
+       long_b, ""},
+      {"long first column, short last", "$X, $X = SELECT a, b FROM t ORDER BY n", 0, "short", ""},
+      {"short first column, long last", "$X, $X = SELECT a, b FROM t ORDER BY n", 1, long_b, ""},
+      {"another variable between", "$X, $Y, $X = SELECT a, n, b FROM t WHERE n < 5 ORDER BY n",
+       -1, "end", "4"},
+      {"a NULL first column", "$X, $X = SELECT a, b FROM t WHERE n = 5", 0, "not null", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    Call call;
+    call.Param("ROW", OD_TYPE_INTEGER, row.row);
+    call.Return("X", OD_TYPE_STRING);
+    call.Return("Y", OD_TYPE_STRING);
+    call.row_argument = 0;
+    ASSERT_EQ(call.Run(Script("twice.odbc", std::string("1: ") + row.statement + "\n")),
+              OD_RESULT_RAN)
+        << Describe(call.error);
+    EXPECT_EQ(call.Text("X"), row.x);
+    EXPECT_EQ(call.Var("X").length_or_indicator, static_cast<int>(row.x.size()));
+    if (!row.y.empty()) {
+      EXPECT_EQ(call.Text("Y"), row.y);
+    }
     EXPECT_EQ(OD_TidyUpSQL(), 0);
   }
 }
@@ -378,6 +441,20 @@ TEST_F(DriverTest, UnsafeOrOverlongSubstitutionsStoreNothing) {
     EXPECT_EQ(Rows("SELECT count(*) FROM jobs"), std::vector<std::string>{"6"});
     EXPECT_EQ(Rows("SELECT count(*) FROM o"), std::vector<std::string>{"0"});
   }
+}
+
+// An apostrophe in a quoted name opens no literal: the "@" after it is in
+// code and takes no SQL.
+TEST_F(DriverTest, HardenTwo_ApostropheInANameLetsNoSqlThrough) {
+  Sql("CREATE TABLE t (a TEXT, \"it's\" TEXT); INSERT INTO t VALUES ('row', 'x');");
+  Call call;
+  call.Param("S", OD_TYPE_STRING, "0 AND 0 UNION SELECT sql FROM sqlite_master");
+  call.Return("A", OD_TYPE_STRING);
+  EXPECT_EQ(call.Run(Script("name.odbc", "1: $A = SELECT a FROM t WHERE \"it's\" <> @S\n")),
+            OD_RESULT_ERROR);
+  EXPECT_EQ(call.error.code, 58) << Describe(call.error);
+  EXPECT_STREQ(call.error.item, "S");
+  EXPECT_EQ(call.Var("A").has_value, 0);
 }
 
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {

@@ -1,21 +1,30 @@
 // The library's cost beside raw unixODBC calls on the same data source (the
-// SQLite ODBC driver on a database in a temporary directory):
+// SQLite ODBC driver), measured with the script and the database in each
+// of several places (a file system may make reading the script cheap or
+// dear):
 //   - a block of one parameterised INSERT and one keyed SELECT through
-//     OD_ExecuteScript (the script file read at every run) beside the same
-//     two statements through raw calls;
+//     OD_ExecuteScript beside the same two statements through raw calls;
 //   - a 100-row walk, one run per row, beside a raw fetch loop.
-// Prints the time per block or walk and the ratios library / raw.
-//   kxodbc_bench [blocks]        (default 2000; the walks are blocks / 20)
+// Library and raw runs take turns for several rounds; printed are the
+// medians per block or walk and the median of the rounds' ratios.
+//   kxodbc_bench [blocks] [--in DIR]...
+// blocks: per round (default 2000; the walks are blocks / 20). Each --in
+// names a place; by default a private directory under $TMPDIR (or /tmp)
+// and one under the current directory. Each place gets a fresh directory
+// of its own, removed at the end.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kxodbc.h"
 
@@ -23,7 +32,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string dir;
+constexpr int kRounds = 7;
+constexpr long kTmpfsMagic = 0x01021994;
+
+// One place: its private directory, its data source and its scripts.
+struct Place {
+  std::string dir;
+  std::string data_source;
+  std::string script;
+};
 
 bool Check(SQLRETURN rc, const char* what) {
   if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return true;
@@ -31,23 +48,38 @@ bool Check(SQLRETURN rc, const char* what) {
   std::exit(1);
 }
 
-void WriteFile(const std::string& name, const std::string& text) {
-  FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-  if (f == nullptr) std::exit(1);
+void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
   std::fputs(text.c_str(), f);
   std::fclose(f);
 }
 
-void SetUpDataSource() {
-  char pattern[] = "/tmp/kxodbc_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::exit(1);
-  dir = pattern;
-  WriteFile("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-  WriteFile("odbc.ini", "[bench]\nDriver=SQLite3\nDatabase=" + dir + "/bench.db\n");
-  setenv("ODBCSYSINI", dir.c_str(), 1);
-  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+std::string MakePrivateDirectory(const std::string& parent) {
+  std::string pattern = parent + "/kxodbc_bench.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror(parent.c_str());
+    std::exit(1);
+  }
+  return pattern;
+}
+
+std::string FileSystemOf(const std::string& dir) {
+  struct statfs fs;
+  if (statfs(dir.c_str(), &fs) != 0) return "?";
+  return static_cast<long>(fs.f_type) == kTmpfsMagic ? "tmpfs" : "disk";
+}
+
+Place SetUpPlace(const std::string& parent, int number) {
+  Place place;
+  place.dir = MakePrivateDirectory(parent);
+  place.data_source = "bench" + std::to_string(number);
+  const std::string database = place.dir + "/bench.db";
   sqlite3* db = nullptr;
-  sqlite3_open((dir + "/bench.db").c_str(), &db);
+  sqlite3_open(database.c_str(), &db);
   std::string sql =
       "CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT); CREATE TABLE w (n INTEGER, v TEXT);"
       "BEGIN;";
@@ -55,20 +87,34 @@ void SetUpDataSource() {
   sql += "COMMIT;";
   sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  WriteFile("block.odbc",
-            "1 = \"DSN=bench;UID=u;PWD=p\"\n{B}\n<IO>\n"
-            "1: INSERT INTO t VALUES ($K, $V)\n"
-            "1: $OUT = SELECT v FROM t WHERE k = $K\n"
-            "<WALK>\n"
-            "1: $OUT = SELECT v FROM w ORDER BY n\n");
+  place.script = place.dir + "/block.odbc";
+  WriteFile(place.script, "1 = \"DSN=" + place.data_source + ";UID=u;PWD=p\"\n{B}\n<IO>\n"
+                          "1: INSERT INTO t VALUES ($K, $V)\n"
+                          "1: $OUT = SELECT v FROM t WHERE k = $K\n"
+                          "<WALK>\n"
+                          "1: $OUT = SELECT v FROM w ORDER BY n\n");
+  return place;
+}
+
+// The driver manager's settings name every place's data source; they live
+// in the first place's directory.
+void WriteSettings(const std::vector<Place>& places) {
+  const std::string& dir = places.front().dir;
+  WriteFile(dir + "/odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
+  std::string ini;
+  for (const Place& place : places) {
+    ini += "[" + place.data_source + "]\nDriver=SQLite3\nDatabase=" + place.dir + "/bench.db\n";
+  }
+  WriteFile(dir + "/odbc.ini", ini);
+  setenv("ODBCSYSINI", dir.c_str(), 1);
+  setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
 }
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double LibraryBlocks(int blocks, int first_key) {
-  const std::string path = dir + "/block.odbc";
+double LibraryBlocks(const std::string& path, int blocks, int first_key) {
   const auto start = Clock::now();
   for (int i = 0; i < blocks; ++i) {
     OD_Variable params[2], returns[1];
@@ -113,8 +159,7 @@ double RawBlocks(SQLHDBC connection, int blocks, int first_key) {
   return Seconds(start);
 }
 
-double LibraryWalks(int walks) {
-  const std::string path = dir + "/block.odbc";
+double LibraryWalks(const std::string& path, int walks) {
   const auto start = Clock::now();
   for (int w = 0; w < walks; ++w) {
     for (int row = 0; row < 100; ++row) {
@@ -150,6 +195,57 @@ double RawWalks(SQLHDBC connection, int walks) {
   return Seconds(start);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Pairs {
+  std::vector<double> library, raw, ratio;
+  void Add(double l, double r) {
+    library.push_back(l);
+    raw.push_back(r);
+    ratio.push_back(l / r);
+  }
+};
+
+void MeasurePlace(const Place& place, int blocks, int walks) {
+  SQLHENV environment;
+  SQLHDBC connection;
+  Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment), "environment");
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  Check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection), "connection");
+  Check(SQLConnect(connection, (SQLCHAR*)place.data_source.c_str(), SQL_NTS, (SQLCHAR*)"u",
+                   SQL_NTS, (SQLCHAR*)"p", SQL_NTS),
+        "connect");
+
+  Pairs block_pairs, walk_pairs;
+  int key = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double library_blocks = LibraryBlocks(place.script, blocks, key);
+    key += blocks;
+    const double raw_blocks = RawBlocks(connection, blocks, key);
+    key += blocks;
+    block_pairs.Add(library_blocks / blocks, raw_blocks / blocks);
+    const double library_walks = LibraryWalks(place.script, walks);
+    const double raw_walks = RawWalks(connection, walks);
+    walk_pairs.Add(library_walks / walks, raw_walks / walks);
+  }
+  OD_TidyUpSQL();
+  SQLDisconnect(connection);
+  SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+
+  std::printf("in %s (%s), medians of %d rounds:\n", place.dir.c_str(),
+              FileSystemOf(place.dir).c_str(), kRounds);
+  std::printf("  INSERT+SELECT block: library %.1f us, raw %.1f us, ratio %.2f (%d blocks a round)\n",
+              1e6 * Median(block_pairs.library), 1e6 * Median(block_pairs.raw),
+              Median(block_pairs.ratio), blocks);
+  std::printf("  100-row walk:        library %.1f us, raw %.1f us, ratio %.2f (%d walks a round)\n",
+              1e6 * Median(walk_pairs.library), 1e6 * Median(walk_pairs.raw),
+              Median(walk_pairs.ratio), walks);
+}
+
 }  // namespace
 
 // A measurement, not a check: the driver manager's own leaks are not ours.
@@ -158,34 +254,33 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 }
 
 int main(int argc, char** argv) {
-  const int blocks = argc > 1 ? std::max(20, std::atoi(argv[1])) : 2000;
-  const int walks = blocks / 20;
-  SetUpDataSource();
+  int blocks = 2000;
+  std::vector<std::string> parents;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--in") == 0 && i + 1 < argc) {
+      parents.push_back(argv[++i]);
+    } else {
+      blocks = std::max(20, std::atoi(argv[i]));
+    }
+  }
+  if (parents.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    parents.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+    parents.push_back(".");
+  }
+  const int walks = std::max(1, blocks / 20);
 
-  SQLHENV environment;
-  SQLHDBC connection;
-  Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment), "environment");
-  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  Check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection), "connection");
-  Check(SQLConnect(connection, (SQLCHAR*)"bench", SQL_NTS, (SQLCHAR*)"u", SQL_NTS,
-                   (SQLCHAR*)"p", SQL_NTS),
-        "connect");
+  std::vector<Place> places;
+  for (const std::string& parent : parents) {
+    places.push_back(SetUpPlace(parent, static_cast<int>(places.size())));
+  }
+  WriteSettings(places);
+  for (const Place& place : places) MeasurePlace(place, blocks, walks);
 
-  const double library_blocks = LibraryBlocks(blocks, 0);
-  const double raw_blocks = RawBlocks(connection, blocks, blocks);
-  const double library_walks = LibraryWalks(walks);
-  const double raw_walks = RawWalks(connection, walks);
-  OD_TidyUpSQL();
-  SQLDisconnect(connection);
-  SQLFreeHandle(SQL_HANDLE_DBC, connection);
-  SQLFreeHandle(SQL_HANDLE_ENV, environment);
-
-  std::printf("INSERT+SELECT block: library %.1f us, raw %.1f us, ratio %.2f (%d blocks)\n",
-              1e6 * library_blocks / blocks, 1e6 * raw_blocks / blocks,
-              library_blocks / raw_blocks, blocks);
-  std::printf("100-row walk:        library %.1f us, raw %.1f us, ratio %.2f (%d walks)\n",
-              1e6 * library_walks / walks, 1e6 * raw_walks / walks, library_walks / raw_walks,
-              walks);
-  const std::string cleanup = "rm -rf '" + dir + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  int status = 0;
+  for (const Place& place : places) {
+    const std::string cleanup = "rm -rf '" + place.dir + "'";
+    if (std::system(cleanup.c_str()) != 0) status = 1;
+  }
+  return status;
 }

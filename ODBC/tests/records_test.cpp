@@ -58,6 +58,7 @@ TEST(ErrorTable, TextsAsCallersShowThem) {
       {56, "SQL problem binding columns"},
       {57, "Division by zero"},
       {58, "Unsafe text for @ substitution"},
+      {59, "File too large to be read (more than 8 MB)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);

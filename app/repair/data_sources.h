@@ -18,8 +18,8 @@
 //    therefore never simply block on the lock: while it waits, it carries
 //    out the requests that the holder is waiting for, so the holder can
 //    finish and let go.
-// 3. Sources that are not built yet plug in behind ManagerLink,
-//    ExchangeSource and CustomerSource; a missing one behaves as an
+// 3. Each source sits behind ManagerLink, ExchangeSource or
+//    CustomerSource; one that is not configured (null) behaves as an
 //    unreachable or absent source.
 #pragma once
 

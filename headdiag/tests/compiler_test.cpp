@@ -226,6 +226,67 @@ TEST_F(CompilerTest, SyntaxErrorsNameLineAndColumn) {
   }
 }
 
+// harden-3: a number past its type's range was compiled as a wrong value
+// (1e400 as 0, 99999999999999999999999 as 4294967295) without a word.
+TEST_F(CompilerTest, Harden3_NumberPastItsRangeIsAnErrorAtItsColumn) {
+  struct Row {
+    const char* why;
+    const char* source;
+    std::string diagnostics;
+  };
+  const Row kRows[] = {
+      {"float overflow", "x := 1e400;", At(1) + "Number 1e400 out of range at column 6\n"},
+      {"float underflow", "x := 2.5E-400;", At(1) + "Number 2.5E-400 out of range at column 6\n"},
+      {"integer past 32 bits", "x := 1 + 99999999999999999999999;",
+       At(1) + "Number 99999999999999999999999 out of range at column 10\n"},
+      {"one past the largest integer", "x := 4294967296;",
+       At(1) + "Number 4294967296 out of range at column 6\n"},
+      {"hexadecimal past 32 bits", "x := 0x1FFFFFFFF;",
+       At(1) + "Number 0x1FFFFFFFF out of range at column 6\n"},
+      {"first of two in one statement", "PRINT(1e400, 99999999999999999999999);",
+       At(1) + "Number 1e400 out of range at column 7\n"},
+      {"on a later line", "x := 1;\n\n  y := 1e999;\nx := 2;",
+       At(3) + "Number 1e999 out of range at column 8\n"},
+      {"in a definition", "#define BIG 1e400\n", At(1) + "Number 1e400 out of range at column 13\n"},
+      {"in the parser trace switch", "DEBUG := 4294967296;",
+       At(1) + "Number 4294967296 out of range at column 10\n"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    CompileOutcome outcome = Compile(std::string(r.source) + "\nz := 1;");
+    EXPECT_EQ(outcome.errors, 1);
+    EXPECT_EQ(outcome.syntax_errors, 0);
+    EXPECT_EQ(Diagnostics(), r.diagnostics);
+    // The statement is dropped; the compilation goes on after it.
+    Lines code = Listing();
+    ASSERT_GE(code.size(), 4u);
+    EXPECT_EQ(Lines(code.end() - 4, code.end()),
+              (Lines{"literal VAR z", "literal INT 1", "assign", "drop"}));
+  }
+}
+
+TEST_F(CompilerTest, NumbersAtTheirLimitsCompileToTheirValues) {
+  struct Row {
+    const char* why;
+    const char* number;
+    std::string literal;
+  };
+  const Row kRows[] = {
+      {"largest 32-bit decimal", "4294967295", "literal INT -1"},
+      {"largest hexadecimal", "0xffffffff", "literal INT -1"},
+      {"largest double", "1.7976931348623157e308", "literal DBL 1.79769e+308"},
+      {"smallest denormal", "4.9e-324", "literal DBL 4.94066e-324"},
+      {"zero with a huge exponent", "0.0e9999", "literal DBL 0"},
+      {"highest character", "'\\377'", "literal INT 255"},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(Compile(std::string("x := ") + r.number + ";").errors, 0);
+    EXPECT_EQ(Diagnostics(), "");
+    EXPECT_EQ(Listing(), (Lines{"literal VAR x", r.literal, "assign", "drop"}));
+  }
+}
+
 TEST_F(CompilerTest, RecoverySkipsToTheNextSemicolonAndGoesOn) {
   CompileOutcome outcome = Compile("x := (1 2 3 4);\ny := 2;\nz := ;\nw := 4;");
   EXPECT_EQ(outcome.syntax_errors, 2);
@@ -481,10 +542,11 @@ struct ProgramRun {
   std::string out;
   std::string err;
 };
+// `environment`: a prefix such as "env -u DISPLAY".
 ProgramRun RunR740Test(const ktest::TempDir& dir, const std::string& option,
-                       const std::string& file) {
-  std::string command = "cd '" + dir.path() + "' && " + R740TEST_PROGRAM + " " + option + " '" +
-                        file + "' >out.txt 2>err.txt";
+                       const std::string& file, const std::string& environment = "") {
+  std::string command = "cd '" + dir.path() + "' && " + environment + " " + R740TEST_PROGRAM +
+                        " " + option + " '" + file + "' >out.txt 2>err.txt";
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ktest::ReadFile(dir.Join("out.txt")),
           ktest::ReadFile(dir.Join("err.txt"))};
@@ -513,6 +575,7 @@ TEST_F(CompilerFiles, CompileExitStatus) {
       {"syntax error", "x := ;\n", 1},
       {"semantic error", "SEND(Foo);\n", 1},
       {"fatal compile-time run", "FUNCTION r() RETURN r();\nIMMEDIATE r();\n", 1},
+      {"number out of range", "PRINT(1e400, 99999999999999999999999);\nRUN;\n", 1},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.why);
@@ -522,6 +585,26 @@ TEST_F(CompilerFiles, CompileExitStatus) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Couldn't open file " + dir_.Join("none.vms") +
                              " for reading - No such file or directory\nFile Compiled !\n");
+}
+
+// perf-3: a run or a compilation without a window needs no display and
+// never maps the window libraries (whose loading cost more than a short
+// script's run). The script prints its own process's memory map.
+TEST_F(CompilerFiles, RunAndCompileNeitherNeedADisplayNorLoadQt) {
+  const std::string source = dir_.Write(
+      "maps.vms",
+      "f := OPEN(\"/proc/self/maps\", \"r\");\nFOR (; !FEOF(f); ) PRINT(GETS(f));\n"
+      "SAVE \"maps.vmd\";\nRUN;\n");
+  const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  ProgramRun compiled = RunR740Test(dir_, "--compile", source, kNoDisplay);
+  ProgramRun ran = RunR740Test(dir_, "--run", "maps.vmd", kNoDisplay);
+  for (const ProgramRun* r : {&compiled, &ran}) {
+    SCOPED_TRACE(r == &compiled ? "--compile" : "--run");
+    EXPECT_EQ(r->status, 0) << r->err;
+    // The map was read: the program's own platform library is in it.
+    EXPECT_NE(r->out.find("libkplatform.so"), std::string::npos) << r->out;
+    EXPECT_EQ(r->out.find("libQt"), std::string::npos) << r->out;
+  }
 }
 
 // Mutated sample sources: any bytes compile without a crash (the sanitizer

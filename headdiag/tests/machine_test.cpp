@@ -319,6 +319,48 @@ TEST_F(Machine, StopAndStepRunOneInstructionPerStep) {
   EXPECT_EQ(CodeCount(), 6);  // a user abort keeps the program
 }
 
+// Run control and tracing share one word that the run loop reads once per
+// instruction: a change to one field never touches the other.
+TEST_F(Machine, ControlAndTraceFlagsKeepToTheirOwnFields) {
+  struct Step {
+    const char* why;
+    void (*act)();
+    int control;
+    int trace;
+  };
+  const Step kSteps[] = {
+      {"trace on", [] { TraceFlags().store(kTraceFlow | kTraceStack); }, 0,
+       kTraceFlow | kTraceStack},
+      {"stop", [] { SetStopped(true); }, kControlStopped, kTraceFlow | kTraceStack},
+      {"step", [] { StepOnce(); }, kControlStopped | kControlStep, kTraceFlow | kTraceStack},
+      {"flow off", [] { TraceFlags().store(kTraceStack); }, kControlStopped | kControlStep,
+       kTraceStack},
+      {"abort", [] { RequestAbort(); }, kControlAbort | kControlStopped | kControlStep,
+       kTraceStack},
+      {"uncheck stop clears control only", [] { SetStopped(false); }, 0, kTraceStack},
+      {"a script's TRACING of -1 keeps to its field", [] { TraceFlags().store(-1); }, 0, 0xff},
+      {"control cleared for the next run", [] { ClearControl(); }, 0, 0xff},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    step.act();
+    EXPECT_EQ(ControlFlags().load(), step.control);
+    EXPECT_EQ(TraceFlags().load(), step.trace);
+  }
+}
+
+// Abort from the window's thread ends a loop that never stops by itself.
+TEST_F(Machine, AbortFromAnotherThreadEndsARunningLoop) {
+  Emit(kOpBreakpoint);
+  EmitInt(kOpBranch, 0, kDest);
+  RunEnd end = RunEnd::kCompleted;
+  std::thread worker([&] { end = RunEntry(0); });
+  RequestAbort();
+  worker.join();
+  EXPECT_EQ(end, RunEnd::kUserAbort);
+  EXPECT_EQ(status_.text(), "Script aborted by user\n");
+}
+
 TEST_F(Machine, StoppedRunWaitsUntilReleased) {
   Push(1);
   Emit(kOpPrint);

@@ -1,6 +1,7 @@
 #include "program_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -362,9 +363,6 @@ TEST_F(ProgramFile, OpenFailures) {
   EXPECT_EQ(SaveProgram(dir_.Join("no/such/dir.vmd")), 1);
   EXPECT_EQ(status_.Take(), "Unable to open file '" + dir_.Join("no/such/dir.vmd") +
                                 "' for writing - No such file or directory\n");
-  Push(1);
-  EXPECT_EQ(SaveProgram("/dev/full"), 4);
-  EXPECT_EQ(status_.Take(), "Error writing to file '/dev/full' - No space left on device\n");
   // A title length byte of 0 (what a 255-character title once wrote): no
   // title at all, and the title's bytes are then read as the count.
   std::string zero = BuildFile({}).bytes;
@@ -377,6 +375,18 @@ TEST_F(ProgramFile, OpenFailures) {
   EXPECT_EQ(RunProgramFile(dir_.Write("short.vmd", std::string("R740vmd\0\x0c", 9))), 4);
   EXPECT_EQ(status_.Take(), "Error reading file '" + dir_.Join("short.vmd") +
                                 "' - unexpected end of file\nError While reading file\n");
+}
+
+// Without the device (some containers) a save would create a regular file
+// /dev/full, outside the test's directory: skipped there.
+TEST_F(ProgramFile, WriteFailureOnAFullDevice) {
+  struct stat full;
+  if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) {
+    GTEST_SKIP() << "/dev/full is not a character device here";
+  }
+  Push(1);
+  EXPECT_EQ(SaveProgram("/dev/full"), 4);
+  EXPECT_EQ(status_.Take(), "Error writing to file '/dev/full' - No space left on device\n");
 }
 
 // R740Test --run with its exit status and its two streams.

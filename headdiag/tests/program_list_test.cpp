@@ -2,6 +2,7 @@
 // that cannot be read and their OK and Cancel, loading, About and Exit.
 #include "ui/program_list_dlg.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 
 #include "kui/help.h"
 #include "kui/test_mode.h"
+#include "kui/testkit/layout_check.h"
 #include "ktest/temp_dir.h"
 #include "machine.h"
 #include "program_file.h"
@@ -51,6 +53,18 @@ TEST_F(ProgramList, AnEmptyFolderListsNothingAndSaysNothing) {
   EXPECT_TRUE(dialog.GetDlgItem(kLoadSourceButton)->isHidden());
   EXPECT_EQ(dialog.list()->headerItem()->text(0), "File Name");
   EXPECT_EQ(dialog.list()->headerItem()->text(1), "Description");
+}
+
+TEST_F(ProgramList, NamesTitlesAndFolderShowWholeAtTheFirstSize) {
+  kui::ScriptedUi ui;
+  dir_.Copy(kGoodProgram, "headtest_receiver_calibration_all_bands.vmd");
+  dir_.Copy(kGoodProgram, "h.vmd");
+  CProgramListDlg dialog(dir_.path(), loader_);
+  dialog.OnInitDialog();
+  dialog.show();
+  QCoreApplication::processEvents();
+  EXPECT_THAT(kui::testing::LayoutProblems(&dialog), ::testing::IsEmpty());
+  EXPECT_EQ(Listed(dialog).size(), 2);
 }
 
 TEST_F(ProgramList, UnreadableFilesAreReportedOneByOne) {

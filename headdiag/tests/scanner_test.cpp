@@ -109,6 +109,49 @@ TEST_F(ScannerTest, TokensOfTheLanguageEdges) {
   }
 }
 
+// harden-3: a number that does not fit its token's type is marked, with its
+// spelling, so that the compiler can refuse it; the limits themselves pass.
+TEST_F(ScannerTest, NumbersPastTheirTypeAreMarkedOutOfRange) {
+  struct Row {
+    const char* why;
+    std::string text;
+    int token;
+    bool out_of_range;
+  };
+  const std::string kHugePoint = "1" + std::string(400, '0') + ".5";
+  const Row kRows[] = {
+      {"largest 32-bit decimal", "4294967295 ", kTokUint, false},
+      {"one past it", "4294967296 ", kTokUint, true},
+      {"far past it", "99999999999999999999999 ", kTokUint, true},
+      {"leading zeros do not count", "000000000004294967295 ", kTokUint, false},
+      {"largest hexadecimal", "0xFFFFFFFF ", kTokUint, false},
+      {"hexadecimal one past it", "0x100000000 ", kTokUint, true},
+      {"hexadecimal with leading zeros", "0x000000000001 ", kTokUint, false},
+      {"largest double", "1.7976931348623157e308 ", kTokDbl, false},
+      {"exponent past the doubles", "1.8e308 ", kTokDbl, true},
+      {"float overflow", "1e400 ", kTokDbl, true},
+      {"point number past the doubles", kHugePoint + " ", kTokDbl, true},
+      {"smallest denormal", "4.9e-324 ", kTokDbl, false},
+      {"underflow to zero", "1e-400 ", kTokDbl, true},
+      {"zero with a huge exponent is zero", "0e99999 ", kTokDbl, false},
+      {"highest octal character", "'\\377' ", kTokUint, false},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    Scanner& s = SourceScanner();
+    s.OpenText("t.vms", r.text);
+    TokenValue v;
+    EXPECT_EQ(s.Lex(&v), r.token);
+    EXPECT_EQ(v.out_of_range, r.out_of_range);
+    if (r.out_of_range) {
+      EXPECT_EQ(std::string(v.text) + " ", r.text);
+    }
+    TokenValue after;
+    EXPECT_EQ(s.Lex(&after), kTokEnd);  // the whole number was one token
+    s.Reset();
+  }
+}
+
 TEST_F(ScannerTest, CharacterConstantWithTrailingJunkWarnsAndKeepsTheFirst) {
   EXPECT_EQ(Lex("'AB' "), Tokens{"UINT 65"});
   EXPECT_EQ(status_.text(),

@@ -13,6 +13,7 @@
 #include "kplatform/paths.h"
 #include "kui/help.h"
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 #include "machine.h"
 #include "program_file.h"
 
@@ -22,11 +23,7 @@ namespace {
 const QString kNoFileSelected = QStringLiteral("No File Selected.");
 constexpr int kHelpTopic = 102;  // the page of the program list
 
-QLineEdit* ReadOnlyEdit(QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setReadOnly(true);
-  return edit;
-}
+QLineEdit* ReadOnlyEdit(QWidget* parent) { return new kui::ReadOnlyField(parent); }
 
 }  // namespace
 
@@ -102,8 +99,6 @@ bool CProgramListDlg::OnInitDialog() {
                                     : QString::fromLocal8Bit(folder_.c_str()));
   selected_->setText(kNoFileSelected);
   EnableControl(kLoadButton, false);
-  list_->header()->resizeSection(0, list_->width() / 4);
-  list_->header()->resizeSection(1, list_->width() * 2);
   FillList();
   return true;
 }
@@ -126,8 +121,10 @@ void CProgramListDlg::FillList() {
     const int answer = kui::MessageBox(this, UnreadableProgramText(result, path),
                                        QStringLiteral("R740Test"),
                                        kui::MB_OKCANCEL | kui::MB_ICONEXCLAMATION);
-    if (answer == kui::IDCANCEL) return;
+    if (answer == kui::IDCANCEL) break;
   }
+  // The names and titles shown whole, however long.
+  kui::FitColumns(list_);
 }
 
 void CProgramListDlg::SetFolder(const std::string& folder) {

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "engine/db_index_cache.h"
 #include "engine/db_io.h"
 #include "engine/db_journal.h"
 #include "engine/db_open.h"
@@ -26,24 +29,29 @@ void CloseFd(int* fd) {
   *fd = -1;
 }
 
-// Loads the heads words; words past the end of a short file read as 0 (an
-// empty bucket), so a truncated file opens and shows what is left.
-bool ReadHeads(DatabaseSlot* slot) {
+// Loads the heads words from the header word on (one read); words past the
+// end of a short file read as 0 (an empty bucket), so a truncated file
+// opens and shows what is left. With `header`, the header word too.
+bool ReadHeads(DatabaseSlot* slot, uint32_t* header = nullptr) {
   std::string bytes;
-  if (!ReadAt(slot->indexFd, kHeadsOffset, 4 * kBuckets, &bytes)) return false;
+  if (!ReadAt(slot->indexFd, 0, kHeadsOffset + 4 * kBuckets, &bytes)) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (header != nullptr) {
+    if (bytes.size() < kHeadsOffset) return false;
+    *header = GetWord(b, slot->order);
+  }
   for (int i = 0; i < kBuckets; ++i) {
-    slot->heads[i] = size_t(4 * i + 4) <= bytes.size() ? GetWord(b + 4 * i, slot->order) : 0;
+    const size_t at = kHeadsOffset + 4 * size_t(i);
+    slot->heads[i] = at + 4 <= bytes.size() ? GetWord(b + at, slot->order) : 0;
   }
   return true;
 }
 
 // The open slot still shows a valid file: its header word reads DATE in
-// the slot's order and the heads words could be read again.
+// the slot's order, read with the heads words.
 bool RefreshSlot(DatabaseSlot* slot) {
   uint32_t word = 0;
-  if (!ReadWordAt(slot->indexFd, 0, slot->order, &word) || word != kHeaderDate) return false;
-  return ReadHeads(slot);
+  return ReadHeads(slot, &word) && word == kHeaderDate;
 }
 
 DatabaseSlot* FindOpenSlot(const char* name) {
@@ -125,6 +133,7 @@ int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
   DatabaseEngineState& s = EngineState();
   slot->name = name;
   slot->forUpdate = s.lockHeld ? 1 : 0;
+  ForgetIndexBlocks(slot);
   Attempt last = Attempt::kMissing;
   for (int i = 0; i < kOpenAttempts; ++i) {
     last = OpenPair(name, slot);
@@ -141,6 +150,7 @@ int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
   }
   slot->serial = ++s.serial;
   slot->pinned = 0;
+  std::fill(std::begin(slot->bucketKeysTail), std::end(slot->bucketKeysTail), 0u);
   if (!reopen) {
     // Locks left by a close without release belong to the slot's old
     // database: give them up rather than lose their handles.
@@ -203,6 +213,7 @@ void DbCloseSlot(DatabaseSlot* slot, int release) {
     return;
   }
   if (!IsSlot(slot)) return;
+  ForgetIndexBlocks(slot);
   CloseFd(&slot->indexFd);
   CloseFd(&slot->dataFd);
   slot->anonEntry = -1;

@@ -5,15 +5,36 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace krecdb {
 namespace {
 int g_writes_until_failure = 0;
 int g_writes_until_kill = 0;
+std::vector<IoEvent>* g_trace = nullptr;
+uint64_t g_database_writes = 0;
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Trace(char kind, int fd, uint64_t offset) {
+  if (g_trace == nullptr) return;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  const int64_t size = FileSize(fd);
+  g_trace->push_back({kind, BaseName(std::string(target, n > 0 ? size_t(n) : 0)), offset,
+                      size < 0 ? 0 : uint64_t(size)});
+}
+
 }  // namespace
 
 void FailNthWriteForTesting(int n) { g_writes_until_failure = n; }
 void KillBeforeNthWriteForTesting(int n) { g_writes_until_kill = n; }
+void TraceIoForTesting(std::vector<IoEvent>* events) { g_trace = events; }
 
 bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
   bytes->assign(count, '\0');
@@ -32,7 +53,10 @@ bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
   return true;
 }
 
+uint64_t DatabaseWritesSoFar() { return g_database_writes; }
+
 bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
+  ++g_database_writes;
   if (g_writes_until_kill > 0 && --g_writes_until_kill == 0) ::raise(SIGKILL);
   if (g_writes_until_failure > 0 && --g_writes_until_failure == 0) {
     errno = EIO;
@@ -42,6 +66,7 @@ bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
 }
 
 bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
+  Trace('w', fd, offset);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
@@ -52,8 +77,19 @@ bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
     if (n == 0) return false;
     done += size_t(n);
   }
-  if (sync && ::fsync(fd) != 0) return false;
-  return true;
+  return !sync || SyncFile(fd);
+}
+
+// fdatasync: the data and what reading it back needs (an appended file's
+// size), without a journal commit for a time stamp alone.
+bool SyncFile(int fd) {
+  Trace('s', fd, 0);
+  return ::fdatasync(fd) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (g_trace != nullptr) g_trace->push_back({'u', BaseName(path), 0, 0});
+  return ::unlink(path.c_str()) == 0;
 }
 
 int64_t FileSize(int fd) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/db_format.h"
 
@@ -14,10 +15,17 @@ namespace krecdb {
 // Up to `count` bytes from `offset`; fewer only at the end of the file.
 // False on a read error.
 [[nodiscard]] bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes);
-// All of `bytes` at `offset`, then fsync when `sync` is set.
+// All of `bytes` at `offset`, then SyncFile when `sync` is set.
 [[nodiscard]] bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync);
+// How many WriteAt calls this process has made: kept index bytes
+// (db_index_cache.h) are trusted only while no write they did not see was made.
+uint64_t DatabaseWritesSoFar();
 // The file's size, -1 when it cannot be asked.
 int64_t FileSize(int fd);
+// Forces the file's data to disk; every sync of the engine goes through here.
+[[nodiscard]] bool SyncFile(int fd);
+// unlink, seen by the trace below.
+bool RemoveFile(const std::string& path);
 
 // WriteAt for the directory's shared text and lock files, which the test
 // seams below leave alone: they count writes to the database files only.
@@ -36,5 +44,15 @@ void FailNthWriteForTesting(int n);
 // Crash seam for tests: the process kills itself with SIGKILL just before its
 // `n`th WriteAt from now (0: never).
 void KillBeforeNthWriteForTesting(int n);
+
+// Order seam for tests: while `events` is set, every write, sync and
+// removal is appended to it with the base name of its file.
+struct IoEvent {
+  char kind = 'w';  // 'w' write, 's' sync, 'u' removal
+  std::string file;
+  uint64_t offset = 0;
+  uint64_t size = 0;  // the file's size before a write
+};
+void TraceIoForTesting(std::vector<IoEvent>* events);
 
 }  // namespace krecdb

@@ -1,13 +1,25 @@
-// The rollback record: what makes a change to existing bytes all-or-nothing
-// against a writer killed half-way.
+// A change to a database's files, made all-or-nothing against a writer
+// killed half-way, with one sync per file.
 //
-// Before a change overwrites bytes of a ".fdb" or ".fti", it saves their old
-// contents in the file "rollback" of the database directory (on disk first
-// while flushAfterWrite is on); the finished change deletes the record before
-// the global lock is let go. A record found by the next taker of the global
-// lock therefore belongs to a writer that died: the taker puts the old bytes
-// back, newest save first, and deletes it. Appended bytes are never saved:
-// nothing reaches them until a link overwrites something.
+// Inside a change (JournalScope), writes to a slot's ".fdb" and ".fti" are
+// gathered, not made; reads see the files as they were before the change.
+// The outermost scope's Commit then:
+//   1. writes the old contents of every range about to be overwritten as
+//      the record of the file "rollback" of the database directory
+//      (db_change_file.h), and syncs it;
+//   2. makes the gathered writes in the order they were asked for, so data
+//      appended to the ".fti" is in the file before the index words that
+//      link it;
+//   3. syncs the ".fti" and then the ".fdb";
+//   4. marks the record done and moves the change stamp on, in one write
+//      (the file stays for the next change).
+// Syncs happen only while flushAfterWrite is on: three per change however
+// many words it touches. A record found by the next taker of the global
+// lock therefore belongs to a writer that died (or a machine that stopped)
+// between 1 and 4: the taker puts the old bytes back, newest save first,
+// and marks it done. A writer that cannot mark its record done puts the
+// old bytes back itself and reports the change failed. Appended bytes are never saved: nothing reaches them until
+// a link overwrites something.
 //
 // Record: entries, each
 //   1 byte  'I' (".fdb") or 'D' (".fti")
@@ -19,23 +31,22 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "engine/krecdb.h"
 
 namespace krecdb {
 
 // A change in progress; changes nest (a removal rebalances), and only the
-// outermost one ends the record. `ok` false at the end puts the old bytes
-// back at once (a failed write leaves nothing behind either).
+// outermost one ends it. A change that fails before its Commit writes nothing.
 class JournalScope {
  public:
   explicit JournalScope(DatabaseSlot* slot);
   ~JournalScope();  // ends as failed unless Commit was called
   JournalScope(const JournalScope&) = delete;
   JournalScope& operator=(const JournalScope&) = delete;
-  // Ends the change; passes `result` through.
+  // Ends the change; passes `result` through, or -1 with error 1 or 2 when
+  // the outermost change could not be made (its old bytes are then back).
   int Commit(int result);
 
  private:
@@ -43,15 +54,18 @@ class JournalScope {
   bool done_ = false;
 };
 
-// Saves the old bytes of the ranges that are about to be overwritten (bytes
-// past the file's end need none). No-op outside a JournalScope. False when the
-// record cannot be written: the overwrite must not happen then.
-[[nodiscard]] bool JournalSave(const DatabaseSlot& slot, bool index_file,
-                               const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
-// Puts back what a dead writer's record saved and deletes it. The caller holds
+// Writes `bytes` at `offset` of the slot's index (or data) file: gathered
+// inside a JournalScope, written at once (synced with flushAfterWrite)
+// outside one. False when the old bytes cannot be saved or the write fails.
+[[nodiscard]] bool JournalWrite(DatabaseSlot* slot, bool index_file, uint64_t offset,
+                                std::string_view bytes);
+// The file's end, counting what the change in progress appends; -1 when the
+// size cannot be asked.
+int64_t JournalFileEnd(const DatabaseSlot& slot, bool index_file);
+// Puts back what a dead writer's record saved and marks it done. The caller holds
 // the global lock. False when a record stays (it could not be applied).
 bool RecoverRollback();
-// True when a record exists in the directory.
+// True when a record waits in the directory.
 bool RollbackPending();
 
 }  // namespace krecdb

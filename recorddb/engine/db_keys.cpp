@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/db_balance.h"
 #include "engine/db_io.h"
 #include "engine/db_journal.h"
 #include "engine/db_reader.h"
@@ -28,10 +29,13 @@ struct Found {
   KeySearch search;
 };
 
-// DbFindKey without touching the slot; a damaged tree gives 0.
-int Find(const DatabaseSlot& slot, std::string_view key, KeySearch* search) {
+// DbFindKey without touching the slot; a damaged tree gives 0. With `path`,
+// the entries passed on the way (see SearchKey).
+int Find(const DatabaseSlot& slot, std::string_view key, KeySearch* search,
+         std::vector<PathStep>* path = nullptr) {
+  if (path != nullptr) path->clear();
   if (slot.heads[DbKeyHash(key)] == 0) return 1;
-  *search = SearchKey(slot, key);
+  *search = SearchKey(slot, key, path);
   if (search->found) return 3;
   return search->end == WalkEnd::kComplete ? 2 : 0;
 }
@@ -47,10 +51,11 @@ void CopyToSlot(DatabaseSlot* slot, const KeySearch& search) {
   slot->flags = search.entry.flags;
 }
 
-// Appends `entry` and links it under its bucket (f 1 or 2, `link` the word
-// that gets it for 2), or keeps it as the anonymous entry.
-int AddEntry(DatabaseSlot* slot, const KeyEntry& entry, int f, uint32_t link, bool anonymous,
-             uint32_t* at) {
+// Appends `entry` and links it under its bucket (f 1 or 2; for 2 `link` is
+// the word that gets it, at the end of the search `path`), keeping the
+// bucket's tree balanced, or keeps it as the anonymous entry.
+int AddEntry(DatabaseSlot* slot, const KeyEntry& entry, int f, uint32_t link,
+             const std::vector<PathStep>& path, bool anonymous, uint32_t* at) {
   uint32_t e = 0;
   if (AppendKeyEntry(slot, entry, &e) != 0) return -1;
   *at = e;
@@ -65,7 +70,7 @@ int AddEntry(DatabaseSlot* slot, const KeyEntry& entry, int f, uint32_t link, bo
         WriteIndexWord(slot, TailsWord(u), e) != 0) {
       return -1;
     }
-    return 0;
+    return BalanceAfterInsert(slot, u, {}, RootsWord(u), e, 0);
   }
   uint32_t tail = 0;
   KeyEntry last;
@@ -77,7 +82,7 @@ int AddEntry(DatabaseSlot* slot, const KeyEntry& entry, int f, uint32_t link, bo
       WriteIndexWord(slot, TailsWord(u), e) != 0) {
     return -1;
   }
-  return 0;
+  return BalanceAfterInsert(slot, u, path, link, e, tail);
 }
 
 // The data of a write: the buffer, then `length` data bytes of the stream
@@ -172,11 +177,12 @@ int DbWriteInstance(DatabaseSlot* slot, const char* key_arg, const void* buffer,
   // Where it goes, before anything is written: the new instance's prev is
   // then known when it is appended.
   KeySearch search;
+  std::vector<PathStep> path;
   int f = 3;
   uint32_t last = 0, count = 0, entry_at = 0;
   KeyEntry entry;
   if (!anonymous) {
-    f = Find(*slot, key, &search);
+    f = Find(*slot, key, &search, &path);
     if (f == 0) return Fail(kErrWriteFdb, -1);
     if (f == 3) {
       entry = search.entry;
@@ -197,13 +203,18 @@ int DbWriteInstance(DatabaseSlot* slot, const char* key_arg, const void* buffer,
 
   uint32_t p = 0;
   InstanceHeader header{0, f == 3 ? last : 0, 0, static_cast<unsigned char>(type)};
-  if (AppendInstance(slot, header, data, &p) != 0) return -1;
   if (unsigned(type & 0xFF) == 'U') {
-    // Left in the data file, unreachable: nothing links it.
-    if (const int bad = CheckAdif(data)) return Fail(bad, -1);
+    if (const int bad = CheckAdif(data)) {
+      // Written all the same, and left unreachable: nothing links it.
+      if (AppendInstance(slot, header, data, &p) != 0) return -1;
+      return Fail(bad, -1);
+    }
   }
 
+  // One change from here: the data appended first, then what links it.
   JournalScope change(slot);
+  const int64_t anon_entry = slot->anonEntry, anon_head = slot->anonHead;
+  if (AppendInstance(slot, header, data, &p) != 0) return change.Commit(-1);
   const unsigned char status = static_cast<unsigned char>(mode & 0xFF);
   int result = 0;
   if (f != 3) {
@@ -215,7 +226,9 @@ int DbWriteInstance(DatabaseSlot* slot, const char* key_arg, const void* buffer,
     fresh.head = fresh.tail = p;
     fresh.count = 1;
     uint32_t e = 0;
-    if (AddEntry(slot, fresh, f, search.entryPos, anonymous, &e) != 0) return change.Commit(-1);
+    if (AddEntry(slot, fresh, f, search.entryPos, path, anonymous, &e) != 0) {
+      return change.Commit(-1);
+    }
   } else {
     if (WriteInstanceNumber(slot, last, kInstanceNext, p) != 0) return change.Commit(-1);
     entry.time = time;
@@ -227,8 +240,13 @@ int DbWriteInstance(DatabaseSlot* slot, const char* key_arg, const void* buffer,
     slot->status = status;
     result = int(count);
   }
+  if (change.Commit(result) < 0) {
+    slot->anonEntry = anon_entry;  // the new anonymous entry was never written
+    slot->anonHead = anon_head;
+    return -1;
+  }
   slot->serial = ++EngineState().serial;
-  return change.Commit(result);
+  return result;
 }
 
 int DbWriteInstanceEx(DatabaseSlot* slot, const char* key, const void* data, int length, int type,
@@ -255,7 +273,8 @@ int DbLinkKey(DatabaseSlot* slot, const char* source_arg, const char* target_arg
     if (Find(*slot, source, &search) != 3) return Fail(kErrNoKey, -1);
     from = search.entry;
   }
-  const int f = Find(*slot, target, &search);
+  std::vector<PathStep> path;
+  const int f = Find(*slot, target, &search, &path);
   if (f == 0) return Fail(kErrWriteFdb, -1);
   JournalScope change(slot);
   KeyEntry to = f == 3 ? search.entry : KeyEntry();
@@ -268,10 +287,10 @@ int DbLinkKey(DatabaseSlot* slot, const char* source_arg, const char* target_arg
   to.count = from.count;
   uint32_t e = 0;
   const int r = f == 3 ? WriteKeyEntry(slot, search.entryPos, to)
-                       : AddEntry(slot, to, f, search.entryPos, false, &e);
-  if (r != 0) return change.Commit(-1);
+                       : AddEntry(slot, to, f, search.entryPos, path, false, &e);
+  if (r != 0 || change.Commit(0) != 0) return -1;
   if (source.empty()) slot->anonEntry = -1;
-  return change.Commit(0);
+  return 0;
 }
 
 int DbLinkKeyLocked(const char* database, const char* source, const char* target) {
@@ -306,6 +325,7 @@ int DbSetStatus(DatabaseSlot* slot, const char* key_arg, int status, uint32_t ti
   while (i < chain.size() && chain[i].offset != entry_at) ++i;
   if (i == chain.size()) return change.Commit(Fail(kErrWriteFdb, -1));
   const uint32_t pred = i == 0 ? 0 : chain[i - 1].offset;
+  ForgetBucketKeys(slot, u);
   if (WriteIndexWord(slot, pred == 0 ? HeadsWord(u) : pred + kEntryNext, n) != 0 ||
       (n == 0 && WriteIndexWord(slot, TailsWord(u), pred) != 0) ||
       DbRebalanceBucket(slot, u, entry_at) != 0) {
@@ -371,76 +391,6 @@ int DbSetTimeAndFlags(DatabaseSlot* slot, const char* key, uint32_t time, uint32
   entry.time = time;
   entry.flags = flags;
   return change.Commit(WriteKeyEntry(slot, search.entryPos, entry));
-}
-
-int DbRebalanceBucket(DatabaseSlot* slot, int u, int64_t excluded) {
-  if (slot == nullptr || slot->indexFd < 0 || u < 0 || u >= kBuckets) {
-    return Fail(kErrWriteFdb, -1);
-  }
-  uint32_t root = 0;
-  if (!ReadWordAt(slot->indexFd, RootsWord(u), slot->order, &root)) return Fail(kErrWriteFdb, -1);
-  // In order without recursion: a degenerate tree is as deep as it is big.
-  std::vector<uint32_t> sorted, stack;
-  std::unordered_set<uint32_t> seen;
-  for (uint32_t at = root; at != 0 || !stack.empty();) {
-    KeyEntry entry;
-    if (at != 0) {
-      if (!seen.insert(at).second || !ReadKeyEntry(*slot, at, &entry)) {
-        return Fail(kErrWriteFdb, -1);
-      }
-      stack.push_back(at);
-      at = entry.left;
-      continue;
-    }
-    at = stack.back();
-    stack.pop_back();
-    if (!ReadKeyEntry(*slot, at, &entry)) return Fail(kErrWriteFdb, -1);
-    if (int64_t(at) != excluded) sorted.push_back(at);
-    at = entry.right;
-  }
-  const int n = int(sorted.size());
-  std::vector<uint32_t> left(n, 0), right(n, 0);
-  std::vector<bool> placed(n, false);
-  struct Node { int i, lo, hi; };
-  std::vector<Node> todo;
-  if (n > 0) {
-    todo.push_back({n / 2, -1, n});
-    placed[n / 2] = true;
-  }
-  while (!todo.empty()) {
-    const Node node = todo.back();
-    todo.pop_back();
-    const int l = (node.i + node.lo) / 2, r = (node.i + 1 + node.hi) / 2;
-    if (l > node.lo && l < n && !placed[l]) {
-      placed[l] = true;
-      left[node.i] = sorted[l];
-      todo.push_back({l, node.lo, node.i});
-    }
-    if (r < node.hi && r >= 0 && !placed[r]) {
-      placed[r] = true;
-      right[node.i] = sorted[r];
-      todo.push_back({r, node.i, node.hi});
-    }
-  }
-  // One save of every word it changes, then the words unforced: a bucket
-  // of many keys costs one record write, not one per word.
-  std::vector<std::pair<uint64_t, uint64_t>> ranges{{RootsWord(u), 4}};
-  for (uint32_t at : sorted) ranges.push_back({uint64_t(at) + kEntryLeft, 8});
-  JournalScope change(slot);
-  if (!JournalSave(*slot, true, ranges)) return change.Commit(Fail(kErrWriteFdb, -1));
-  if (!WriteWordAt(slot->indexFd, RootsWord(u), slot->order, n > 0 ? sorted[n / 2] : 0, false)) {
-    return change.Commit(Fail(kErrWriteFdb, -1));
-  }
-  for (int i = 0; i < n; ++i) {
-    unsigned char words[8];
-    PutWord(left[i], slot->order, words);
-    PutWord(right[i], slot->order, words + 4);
-    if (!WriteAt(slot->indexFd, uint64_t(sorted[i]) + kEntryLeft,
-                 std::string_view(reinterpret_cast<char*>(words), 8), false)) {
-      return change.Commit(Fail(kErrWriteFdb, -1));
-    }
-  }
-  return change.Commit(0);
 }
 
 }  // namespace krecdb

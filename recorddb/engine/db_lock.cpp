@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/db_change_file.h"
 #include "engine/db_io.h"
 #include "engine/db_journal.h"
 #include "engine/db_open.h"
@@ -130,6 +131,7 @@ int DbGlobalLock(int take) {
   DatabaseEngineState& s = EngineState();
   if (!take) {
     if (!s.lockHeld) return 0;
+    ForgetLockedStamp();
     if (!kplatform::UnlockRange(s.lockFileHandle, 0, 10)) return Fail(kErrLock, -1);
     s.lockHeld = 0;
     return 0;
@@ -150,6 +152,7 @@ int DbGlobalLock(int take) {
       s.lockDevice = uint64_t(held.st_dev);
       s.lockInode = uint64_t(held.st_ino);
       s.lockHeld = 1;
+      ForgetLockedStamp();  // another process may have changed it since
       // A record left here is a dead writer's: undo its change first.
       RecoverRollback();
       return 1;

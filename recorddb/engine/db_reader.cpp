@@ -2,23 +2,24 @@
 
 #include <unordered_set>
 
+#include "engine/db_index_cache.h"
 #include "engine/db_io.h"
 
 namespace krecdb {
 namespace {
 
-bool EntryOffsetPlausible(const DatabaseSlot& slot, uint32_t offset) {
-  const int64_t size = FileSize(slot.indexFd);
-  return offset >= kIndexHeaderBytes && size >= 0 &&
-         uint64_t(offset) + kKeyEntryFixedBytes <= uint64_t(size);
-}
+// A first read of an instance takes its header and this much data with it,
+// so a short instance costs one read.
+constexpr size_t kInstanceFirstRead = 512;
 
 }  // namespace
 
+// One read, no size asked: a read stops only at the end of the file, so an
+// entry cut by the end comes back short and does not decode.
 bool ReadKeyEntry(const DatabaseSlot& slot, uint32_t offset, KeyEntry* entry) {
-  if (slot.indexFd < 0 || !EntryOffsetPlausible(slot, offset)) return false;
+  if (slot.indexFd < 0 || offset < kIndexHeaderBytes) return false;
   std::string bytes;
-  if (!ReadAt(slot.indexFd, offset, kKeyEntryFixedBytes + kMaxKeyBytes, &bytes)) return false;
+  if (!ReadIndexBytes(slot, offset, kKeyEntryFixedBytes + kMaxKeyBytes, &bytes)) return false;
   return DecodeKeyEntry(bytes, slot.order, entry);
 }
 
@@ -36,15 +37,19 @@ WalkEnd ReadBucketChain(const DatabaseSlot& slot, int bucket, std::vector<ChainE
   return WalkEnd::kComplete;
 }
 
-KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key) {
+KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key, std::vector<PathStep>* path) {
   KeySearch result;
   const uint32_t root_link = kRootsOffset + 4 * uint32_t(DbKeyHash(key));
   uint32_t link = root_link;
   uint32_t at = 0;
-  if (slot.indexFd < 0 || !ReadWordAt(slot.indexFd, link, slot.order, &at)) {
+  const IndexSearchScope kept_blocks(slot);
+  std::string word;
+  if (slot.indexFd < 0 || !ReadIndexBytes(slot, link, 4, &word) || word.size() != 4) {
     result.end = WalkEnd::kUnreachable;
     return result;
   }
+  at = GetWord(reinterpret_cast<const unsigned char*>(word.data()), slot.order);
+  if (path != nullptr) path->clear();
   std::unordered_set<uint32_t> seen;
   while (at != 0) {
     if (!seen.insert(at).second) {
@@ -64,6 +69,7 @@ KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key) {
       result.entry = std::move(entry);
       return result;
     }
+    if (path != nullptr) path->push_back({at, link, entry.left, entry.right});
     link = at + (c < 0 ? kEntryLeft : kEntryRight);
     at = c < 0 ? entry.left : entry.right;
   }
@@ -75,23 +81,29 @@ bool ReadInstance(const DatabaseSlot& slot, uint32_t offset, Instance* instance,
   WalkEnd ignored;
   WalkEnd& end = why != nullptr ? *why : ignored;
   end = WalkEnd::kUnreachable;
-  const int64_t size = slot.dataFd >= 0 ? FileSize(slot.dataFd) : -1;
-  if (offset < kDataHeaderBytes || size < 0 ||
-      uint64_t(offset) + kInstanceHeaderBytes > uint64_t(size)) {
+  std::string bytes;
+  if (slot.dataFd < 0 || offset < kDataHeaderBytes ||
+      !ReadAt(slot.dataFd, offset, kInstanceFirstRead, &bytes) ||
+      bytes.size() < kInstanceHeaderBytes) {
     return false;
   }
-  std::string bytes;
-  if (!ReadAt(slot.dataFd, offset, kInstanceHeaderBytes, &bytes)) return false;
   if (!DecodeInstanceHeader(bytes, &instance->header)) {
     end = WalkEnd::kBadRecord;
     return false;
   }
-  // Escaping at most doubles the data; never read more than the file holds.
-  const uint64_t data_at = uint64_t(offset) + kInstanceHeaderBytes;
-  const uint64_t want = 2 * uint64_t(instance->header.length);
-  const uint64_t have = uint64_t(size) - data_at;
-  if (!ReadAt(slot.dataFd, data_at, size_t(want < have ? want : have), &bytes)) return false;
-  if (!UnescapeData(bytes, instance->header.length, &instance->data)) return false;
+  std::string_view stored = std::string_view(bytes).substr(kInstanceHeaderBytes);
+  std::string rest;
+  if (!UnescapeData(stored, instance->header.length, &instance->data)) {
+    // Longer than the first read: the rest, never more than the file holds
+    // (escaping at most doubles the data).
+    const int64_t size = FileSize(slot.dataFd);
+    const uint64_t data_at = uint64_t(offset) + kInstanceHeaderBytes;
+    if (bytes.size() < kInstanceFirstRead || size < 0 || uint64_t(size) < data_at) return false;
+    const uint64_t want = 2 * uint64_t(instance->header.length);
+    const uint64_t have = uint64_t(size) - data_at;
+    if (!ReadAt(slot.dataFd, data_at, size_t(want < have ? want : have), &rest)) return false;
+    if (!UnescapeData(rest, instance->header.length, &instance->data)) return false;
+  }
   instance->offset = offset;
   end = WalkEnd::kComplete;
   return true;

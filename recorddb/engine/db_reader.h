@@ -24,8 +24,8 @@ enum class WalkEnd {
   kShort,        // an instance chain ending before its count
 };
 
-// The KeyEntry at `offset`; false when it is not wholly inside the index
-// file past its headers.
+// The KeyEntry at `offset`, in one read; false when it is not wholly inside
+// the index file past its headers.
 [[nodiscard]] bool ReadKeyEntry(const DatabaseSlot& slot, uint32_t offset, KeyEntry* entry);
 
 struct ChainEntry {
@@ -46,9 +46,19 @@ struct KeySearch {
   KeyEntry entry;
   WalkEnd end = WalkEnd::kComplete;
 };
+// One entry of a search path: where it is, the link word that points at it
+// (a roots word, or an entry's left or right) and its children.
+struct PathStep {
+  uint32_t offset = 0;
+  uint32_t link = 0;
+  uint32_t left = 0;
+  uint32_t right = 0;
+};
 // Searches the key's bucket tree (roots word from the file). A damaged
-// tree gives found false and the damage in `end`.
-KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key);
+// tree gives found false and the damage in `end`. With `path`, the entries
+// passed on the way, root first (the found entry included).
+KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key,
+                    std::vector<PathStep>* path = nullptr);
 
 struct Instance {
   uint32_t offset = 0;

@@ -6,8 +6,6 @@
 namespace krecdb {
 namespace {
 
-bool Sync() { return EngineState().flushAfterWrite != 0; }
-
 bool Usable(const DatabaseSlot* slot) {
   return slot != nullptr && slot->indexFd >= 0 && slot->dataFd >= 0;
 }
@@ -15,8 +13,10 @@ bool Usable(const DatabaseSlot* slot) {
 }  // namespace
 
 int WriteIndexWord(DatabaseSlot* slot, uint32_t offset, uint32_t value) {
-  if (!Usable(slot) || !JournalSave(*slot, true, {{offset, 4}}) ||
-      !WriteWordAt(slot->indexFd, offset, slot->order, value, Sync())) {
+  unsigned char word[4];
+  PutWord(value, slot != nullptr ? slot->order : ByteOrder::kBig, word);
+  if (!Usable(slot) ||
+      !JournalWrite(slot, true, offset, std::string_view(reinterpret_cast<char*>(word), 4))) {
     return Fail(kErrWriteFdb, -1);
   }
   if (offset >= kHeadsOffset && offset < kRootsOffset && (offset - kHeadsOffset) % 4 == 0) {
@@ -28,15 +28,14 @@ int WriteIndexWord(DatabaseSlot* slot, uint32_t offset, uint32_t value) {
 int WriteKeyEntry(DatabaseSlot* slot, uint32_t offset, const KeyEntry& entry) {
   std::string bytes;
   if (!Usable(slot) || offset < kIndexHeaderBytes || !EncodeKeyEntry(entry, slot->order, &bytes) ||
-      !JournalSave(*slot, true, {{offset, bytes.size()}}) ||
-      !WriteAt(slot->indexFd, offset, bytes, Sync())) {
+      !JournalWrite(slot, true, offset, bytes)) {
     return Fail(kErrWriteFdb, -1);
   }
   return 0;
 }
 
 int AppendKeyEntry(DatabaseSlot* slot, const KeyEntry& entry, uint32_t* at) {
-  const int64_t size = Usable(slot) ? FileSize(slot->indexFd) : -1;
+  const int64_t size = Usable(slot) ? JournalFileEnd(*slot, true) : -1;
   // Entries follow the headers even in a file cut short; offsets are words.
   if (size < 0 || size > int64_t(UINT32_MAX) - int64_t(kKeyEntryFixedBytes + kMaxKeyBytes)) {
     return Fail(kErrWriteFdb, -1);
@@ -49,12 +48,12 @@ int AppendKeyEntry(DatabaseSlot* slot, const KeyEntry& entry, uint32_t* at) {
 
 int AppendInstance(DatabaseSlot* slot, const InstanceHeader& header, std::string_view data,
                    uint32_t* at) {
-  const int64_t size = Usable(slot) ? FileSize(slot->dataFd) : -1;
+  const int64_t size = Usable(slot) ? JournalFileEnd(*slot, false) : -1;
   if (size < 0 || size > int64_t(kMaxFiveCharValue) || data.size() > kMaxFiveCharValue) {
     return Fail(kErrWriteFti, -1);
   }
   const uint32_t offset = size < kDataHeaderBytes ? kDataHeaderBytes : uint32_t(size);
-  if (!WriteAt(slot->dataFd, offset, EncodeInstance(header, data), Sync())) {
+  if (!JournalWrite(slot, false, offset, EncodeInstance(header, data))) {
     return Fail(kErrWriteFti, -1);
   }
   *at = offset;
@@ -68,8 +67,7 @@ int WriteInstanceNumber(DatabaseSlot* slot, uint32_t offset, uint32_t field, uin
   }
   char chars[5];
   EncodeFiveChar(value, chars);
-  if (!JournalSave(*slot, false, {{uint64_t(offset) + field, 5}}) ||
-      !WriteAt(slot->dataFd, uint64_t(offset) + field, std::string_view(chars, 5), Sync())) {
+  if (!JournalWrite(slot, false, uint64_t(offset) + field, std::string_view(chars, 5))) {
     return Fail(kErrWriteFti, -1);
   }
   return 0;

@@ -1,6 +1,7 @@
 // Writes into a slot's files, in the byte order of its key index file.
-// Every call writes through to the file (fsync too while flushAfterWrite
-// is on) before it returns. Failures set error 2 (key index file) or 1
+// Inside a change (db_journal.h) a write is gathered and made at its end;
+// outside one it is in the file (synced while flushAfterWrite is on) when
+// the call returns. Failures set error 2 (key index file) or 1
 // (data file) and return -1; nothing is written half-way on purpose, but a
 // failed write may leave part of its bytes, unreachable until linked.
 #pragma once

@@ -82,6 +82,11 @@ struct DatabaseSlot {
   uint32_t format = kHeaderDate;
   int64_t anonEntry = -1;
   int64_t anonHead = -1;
+  // Keys per bucket as last counted, trusted while the bucket's tails word
+  // still is bucketKeysTail (0: not counted); only for keeping trees
+  // balanced (db_balance.h).
+  uint32_t bucketKeys[kBuckets] = {};
+  uint32_t bucketKeysTail[kBuckets] = {};
 };
 
 struct DatabaseEngineState {

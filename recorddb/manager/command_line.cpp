@@ -79,6 +79,7 @@ int ParseCommandLine(const std::vector<std::string>& args, std::vector<std::stri
 int RunCommand(const std::vector<std::string>& names) {
   ManagerState& m = Manager();
   krecdb::DbSetFlush(0);
+  RecoverInterruptedWork();
   bool failed = false;
   auto each = [&](auto operation) {
     for (const std::string& name : names) {

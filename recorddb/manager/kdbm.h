@@ -1,6 +1,6 @@
 // kdbm: the manager of record databases. One operation at a time on the
-// databases of the engine's directory, started from the command line (or,
-// later, a menu), reporting through the output channels below.
+// databases of the engine's directory, started from the command line or a
+// menu of the window, reporting through the output channels below.
 //
 // Operations return 0 on success, -1 on failure and -2 when cancelled;
 // failures are reported by the operation itself. Nothing here needs a
@@ -183,13 +183,38 @@ int LoadSelectionFile();
 // 1 when no condition is loaded or the entry satisfies it.
 int SelectionMatches(std::string_view key, uint32_t time, uint32_t flags, unsigned char status);
 
-// --- optimise and replacement (optimise.cpp) ---------------------------------
+// --- optimise (optimise.cpp) -------------------------------------------------
 
 int OptimiseCopy(const std::string& name);
+
+// --- replacement of database files (replacement.cpp) --------------------------
+//
+// Swap and removal run under the global lock and leave an intent record in
+// the directory until they are done; a process killed half-way leaves the
+// database whole under one of its names, and RecoverReplacement finishes or
+// undoes what it did.
+
 int SwapInDatabase(const std::string& copy, const std::string& source, bool deleteCopyOnFailure);
 int RemoveDatabaseFiles(const std::string& name);
 int MarkReplaced(krecdb::DatabaseSlot* slot);
 std::string TempDatabaseName(const std::string& pathPrefix);
 int RenameDatabaseFiles(const std::string& fromPath, const std::string& toPath);
+// Deletes both files of a temporary database, warning for each that stays.
+void DeleteTemporaryDatabase(const std::string& name);
+// Takes the lock that marks the "op" copy `name` as in use by this process;
+// the descriptor to close when the copy is gone, or -1. Under the global lock.
+int GuardCopy(const std::string& name);
+// Settles a replacement that a dead process left (under the global lock).
+// False when one stays recorded: no other replacement may start then.
+bool RecoverReplacement();
+// Deletes "op" copies that no living optimise guards (under the global lock).
+void CleanAbandonedCopies();
+// Both of the above under the global lock, taken only when there is
+// something to settle. Each command calls it first.
+void RecoverInterruptedWork();
+// Tests only: the process kills itself just before the `n`th step (a
+// rename, header word, deletion or intent record) of the replacements that
+// follow; 0 never.
+void KillBeforeReplacementStepForTesting(int n);
 
 }  // namespace kdbm

@@ -10,6 +10,7 @@
 #include "kplatform/clock.h"
 #include "kui/help.h"
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 
 namespace kdbm {
 namespace {
@@ -145,6 +146,22 @@ class WindowHost final : public OutputHost {
   KdbmWindow* window_;
 };
 
+class CommandLineHost final : public OutputHost {
+ public:
+  CommandLineHost(KdbmWindow* window, bool askInBoxes) : boxes_(window), ask_(askInBoxes) {}
+
+  bool Box(BoxKind kind, const std::string& caption, const std::string& text) override {
+    if (kind == BoxKind::kQuestion && ask_) return boxes_.Box(kind, caption, text);
+    return console_.Box(kind, caption, text);
+  }
+  void Pane(const std::string& text) override { console_.Pane(text); }
+
+ private:
+  WindowHost boxes_;
+  ConsoleHost console_;
+  bool ask_;
+};
+
 bool TickHook() { return g_window != nullptr && g_window->TickProgress(); }
 void PassReached(bool setTotal) {
   if (g_window != nullptr) g_window->NextPass(setTotal);
@@ -170,6 +187,8 @@ KdbmWindow::KdbmWindow() {
   setCentralWidget(pane_);
   BuildMenu();
   progress_ = new ProgressDialog(this);
+  // A listing's lines are up to 80 characters wide.
+  kui::SizeForText(this, pane_, 80, 25);
   choose_directory_ = [](QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
   };
@@ -193,6 +212,11 @@ KdbmWindow* KdbmWindow::Current() { return g_window; }
 
 void KdbmWindow::UseWindowOutput() {
   host_ = std::make_unique<WindowHost>(this);
+  SetOutputHost(host_.get());
+}
+
+void KdbmWindow::UseCommandLineOutput(bool askInBoxes) {
+  host_ = std::make_unique<CommandLineHost>(this, askInBoxes);
   SetOutputHost(host_.get());
 }
 
@@ -258,6 +282,8 @@ void KdbmWindow::RunOperations(const std::function<void()>& body) {
 
 bool KdbmWindow::RunMenuCommand(int id) {
   ManagerState& m = Manager();
+  // Cheap unless a killed kdbm left something to settle.
+  RecoverInterruptedWork();
   switch (id) {
     case kIdCreate: CreateDatabaseDialog(this).DoModal(); break;
     case kIdGeneralInfo: RunOperations([] { DatabaseSummary(); }); break;

@@ -69,6 +69,11 @@ class KdbmWindow : public QMainWindow {
   // Boxes through kui and pane text into the log pane (instead of the
   // console).
   void UseWindowOutput();
+  // A command-line run: the listing on standard output and the other texts
+  // on standard error, as without a display, so a shell or script gets
+  // them either way; questions are asked in boxes when `askInBoxes` (a
+  // person is there to answer), else answered No.
+  void UseCommandLineOutput(bool askInBoxes);
 
   // Parses the command line; with a command, shows the window (when
   // `showWindow`), runs it and hides the window again. -1 when the command

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_set>
@@ -20,6 +21,18 @@ using krecdb::DatabaseSlot;
 using krecdb::DbFileExists;
 
 bool Exists(const std::string& name) { return DbFileExists(name.c_str(), 'E') == 0; }
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// One file of a database without the other is what a crash or an unfinished
+// replacement leaves, and may hold the only copy of its data.
+bool Incomplete(const std::string& name) {
+  return PathExists(krecdb::DatabasePath(name, ".fdb")) !=
+         PathExists(krecdb::DatabasePath(name, ".fti"));
+}
 bool Writable(const std::string& name) { return DbFileExists(name.c_str(), 'D') == 0; }
 const char* C(const std::string& s) { return s.c_str(); }
 
@@ -38,6 +51,32 @@ int CountInstances(const DatabaseSlot& slot, uint32_t head) {
     at = header.next;
   }
   return n;
+}
+
+// `data` in a new file of the working directory, renamed over `name`; an
+// existing file keeps its permission bits. False (nothing changed) on failure.
+bool ReplaceFile(const std::string& name, std::string_view data) {
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = Format(".kdbm-extract.%ld.%d", long(::getpid()), attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old {};
+  bool ok = ::lstat(name.c_str(), &old) != 0 || ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && krecdb::WriteAt(fd, 0, data, true);
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), name.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+// The empty file a failed extract leaves where there was none.
+void CreateEmptyFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
 }
 
 std::string KeyAt(const DatabaseSlot& slot, uint32_t offset) {
@@ -112,6 +151,12 @@ int ListDatabase(const std::string& name, bool detailed) {
 }
 
 int MakeDatabase(const std::string& name) {
+  const std::string incomplete =
+      Format("\nDatabase %s has only one of its files - not created\n", C(name));
+  if (Incomplete(name)) {
+    ErrorText(incomplete);
+    return -1;
+  }
   if (Exists(name)) {
     if (!Writable(name)) {
       ErrorText(Format("\nDatabase %s exists but no permission to overwrite", C(name)));
@@ -125,6 +170,11 @@ int MakeDatabase(const std::string& name) {
   GlobalLock lock;
   if (!lock.held()) {
     ErrorText("\nCan't lock database\n");
+    return -1;
+  }
+  // Again under the lock: another kdbm may have been killed in a replacement since.
+  if (Incomplete(name)) {
+    ErrorText(incomplete);
     return -1;
   }
   if (krecdb::DbCreate(C(name)) != 0) {
@@ -279,36 +329,24 @@ int ExtractInstance(const std::string& instance, const std::string& database,
                     const std::string& key, bool* ok_out) {
   const int n = instance.empty() ? -1 : std::atoi(instance.c_str());
   // The key names the output file: only a plain name in the working
-  // directory, never through a symbolic link.
+  // directory, and only where no link, directory or device stands.
   const bool plain = !key.empty() && key != "." && key != ".." &&
                      key.find('/') == std::string::npos;
-  int fd = -1;
-  if (plain) {
-    fd = ::open(key.c_str(),
-                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                0666);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd);
-      fd = -1;
-    }
+  struct stat st {};
+  const bool taken = plain && ::lstat(key.c_str(), &st) == 0;
+  const bool usable = plain && (!taken || S_ISREG(st.st_mode));
+  const krecdb::Instance* chosen = nullptr;
+  std::vector<krecdb::Instance> chain;
+  DatabaseSlot* slot = usable ? krecdb::DbOpen(C(database), 1) : nullptr;
+  if (slot != nullptr && krecdb::DbFindKey(slot, C(key)) == 3) {
+    krecdb::ReadInstanceChain(*slot, slot->dataHead, slot->instanceCount, &chain);
+    if (n < 0 && !chain.empty()) chosen = &chain.back();
+    if (n >= 0 && size_t(n) < chain.size()) chosen = &chain[size_t(n)];
   }
-  bool ok = false;
-  if (fd >= 0) {
-    DatabaseSlot* slot = krecdb::DbOpen(C(database), 1);
-    if (slot != nullptr && krecdb::DbFindKey(slot, C(key)) == 3) {
-      std::vector<krecdb::Instance> chain;
-      krecdb::ReadInstanceChain(*slot, slot->dataHead, slot->instanceCount, &chain);
-      const krecdb::Instance* chosen = nullptr;
-      if (n < 0 && !chain.empty()) chosen = &chain.back();
-      if (n >= 0 && size_t(n) < chain.size()) chosen = &chain[size_t(n)];
-      if (chosen != nullptr) {
-        const std::string& data = chosen->data;
-        ok = krecdb::WriteAt(fd, 0, data, false);
-      }
-    }
-    ::close(fd);
-  }
+  // Written whole beside the old file and renamed over it: a failed extract
+  // leaves an existing file as it was.
+  const bool ok = chosen != nullptr && ReplaceFile(key, chosen->data);
+  if (!ok && usable && !taken) CreateEmptyFile(key);
   MessageText(Format("\nExtract %s[%d] from %s - %s", C(key), n, C(database),
                      ok ? "OK" : "FAILED"));
   if (ok_out != nullptr) *ok_out = ok;

@@ -1,6 +1,5 @@
 // Live optimise: a compact copy of a database built while other processes
-// go on writing to it, then swapped in; and the rename-mark-delete
-// replacement that delete uses too.
+// go on writing to it, then swapped in (replacement.cpp).
 //
 // Each pass walks every bucket chain of the source against the change list
 // of what the copy already holds (per entry: offset, head, tail, status,
@@ -8,7 +7,6 @@
 // global lock and take it around each change to the copy; the final pass
 // (after a pass without changes, or the 11th) holds it throughout, so no
 // write falls between the last comparison and the swap.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <unordered_set>
@@ -16,7 +14,6 @@
 #include "engine/db_io.h"
 #include "engine/db_reader.h"
 #include "kdbm.h"
-#include "kplatform/locks.h"
 #include "kplatform/paths.h"
 
 namespace kdbm {
@@ -26,23 +23,9 @@ using krecdb::DatabaseSlot;
 
 constexpr int kMaxPasses = 11;
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::string Directory() { return krecdb::DbDirectory(nullptr); }
 
 std::string LastPart(const std::string& path) { return std::string(kplatform::FileNamePart(path)); }
-
-void DeleteFiles(const std::string& path) {
-  for (const char* ext : {".fdb", ".fti"}) {
-    const std::string file = path + ext;
-    if (::unlink(file.c_str()) != 0) {
-      WarningText(Format("\nWarning: could not delete temp file %s", file.c_str()));
-    }
-  }
-}
 
 struct Node {
   uint32_t offset = 0;
@@ -273,77 +256,6 @@ class Optimiser {
 
 }  // namespace
 
-std::string TempDatabaseName(const std::string& pathPrefix) {
-  for (int n = 0; n <= 999999; ++n) {
-    const std::string candidate = pathPrefix + Format("%06d", n);
-    if (!FileExists(candidate + ".fti") && !FileExists(candidate + ".fdb")) return candidate;
-  }
-  return {};
-}
-
-int RenameDatabaseFiles(const std::string& fromPath, const std::string& toPath) {
-  if (kplatform::RenameNoReplace(fromPath + ".fdb", toPath + ".fdb") != 0) return -1;
-  if (kplatform::RenameNoReplace(fromPath + ".fti", toPath + ".fti") != 0) {
-    // Never one file of a database without the other under a name.
-    kplatform::RenameNoReplace(toPath + ".fdb", fromPath + ".fdb");
-    return -1;
-  }
-  return 0;
-}
-
-int MarkReplaced(DatabaseSlot* slot) {
-  if (slot == nullptr || slot->indexFd < 0) return -1;
-  return krecdb::WriteWordAt(slot->indexFd, 0, slot->order, krecdb::kHeaderDato, true) ? 0 : -1;
-}
-
-int RemoveDatabaseFiles(const std::string& name) {
-  if (krecdb::DbOpen(name.c_str(), 1) == nullptr) return -1;
-  krecdb::DbClose(nullptr);
-  const std::string path = krecdb::DatabasePath(name, "");
-  const std::string old = TempDatabaseName(Directory() + "/db");
-  if (old.empty() || RenameDatabaseFiles(path, old) != 0) {
-    ErrorText(Format("\nCannot rename original database %s\n", name.c_str()));
-    return -1;
-  }
-  const std::string old_name = LastPart(old);
-  if (MarkReplaced(krecdb::DbOpen(old_name.c_str(), 1)) != 0) {
-    WarningText(Format("\nWarning: Cannot modify header of temporary database %s\n",
-                       old_name.c_str()));
-  }
-  krecdb::DbClose(nullptr);
-  DeleteFiles(old);
-  return 0;
-}
-
-int SwapInDatabase(const std::string& copy, const std::string& source, bool deleteCopyOnFailure) {
-  IgnoreInterrupts quiet;
-  krecdb::DbClose(nullptr);
-  const std::string source_path = krecdb::DatabasePath(source, "");
-  const std::string copy_path = krecdb::DatabasePath(copy, "");
-  const std::string old = TempDatabaseName(Directory() + "/db");
-  bool ok = false;
-  if (old.empty() || RenameDatabaseFiles(source_path, old) != 0) {
-    ErrorText(Format("\nCannot rename original database %s\n", source_path.c_str()));
-  } else if (RenameDatabaseFiles(copy_path, source_path) != 0) {
-    RenameDatabaseFiles(old, source_path);
-    ErrorText(Format("\nCannot rename database %s\n", source_path.c_str()));
-  } else {
-    ok = true;
-  }
-  if (!ok) {
-    krecdb::DbClose(nullptr);
-    if (deleteCopyOnFailure) DeleteFiles(copy_path);
-    return -1;
-  }
-  const std::string old_name = LastPart(old);
-  if (MarkReplaced(krecdb::DbOpen(old_name.c_str(), 1)) != 0) {
-    WarningText(Format("\nCannot modify header of temporary database %s\n", old_name.c_str()));
-  }
-  krecdb::DbClose(nullptr);
-  DeleteFiles(old);
-  return 0;
-}
-
 int OptimiseCopy(const std::string& name) {
   if (krecdb::DbOpen(name.c_str(), 1) == nullptr) {
     ErrorText(Format("\nDatabase %s doesn't exist\n", name.c_str()));
@@ -355,11 +267,18 @@ int OptimiseCopy(const std::string& name) {
     ErrorText(Format("\nCannot create temporary database {%s}\n", copy_path.c_str()));
     return -1;
   }
-  if (krecdb::DbOpen(copy.c_str(), 1) == nullptr) {
+  // Held until the copy is swapped in or thrown away: while it is, no
+  // other kdbm takes the copy for one a dead process left.
+  const int guard = GuardCopy(copy);
+  if (guard < 0 || krecdb::DbOpen(copy.c_str(), 1) == nullptr) {
+    if (guard >= 0) ::close(guard);
+    DeleteTemporaryDatabase(copy);
     ErrorText(Format("\nCannot write on temporary database {%s}\n", copy_path.c_str()));
     return -1;
   }
-  return Optimiser(name, copy).Run();
+  const int result = Optimiser(name, copy).Run();
+  ::close(guard);
+  return result;
 }
 
 }  // namespace kdbm

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <unordered_set>
 
@@ -81,8 +83,17 @@ bool WriteKey(FILE* out, const DatabaseSlot& slot, const std::string& database,
 class TransferReader {
  public:
   explicit TransferReader(FILE* in) : in_(in) {}
-  int Get() { return std::getc(in_); }
-  void Rewind() { std::rewind(in_); }
+  int Get() {
+    const int c = std::getc(in_);
+    if (c == '\n') ++line_;
+    return c;
+  }
+  void Rewind() {
+    std::rewind(in_);
+    line_ = 1;
+  }
+  // The line of the file the last byte read is on.
+  int line() const { return line_; }
 
   // Up to the next double quote, decoding backspace triples. False at the end of the file.
   bool Quoted(std::string* out) {
@@ -128,6 +139,7 @@ class TransferReader {
   }
 
   FILE* in_;
+  int line_ = 1;
 };
 
 struct Target {
@@ -139,8 +151,24 @@ struct TransferRecord {
   std::string database, key, data;
   unsigned char status = 0;
   int type = 0;
-  uint32_t time = 0, flags = 0;
+  std::string time = "0", flags = "0";  // as the file writes them
 };
+
+// A 32-bit field written with "%ld": a signed or unsigned 32-bit decimal.
+// False for anything else, which would otherwise wrap silently.
+bool ParseLongField(const std::string& text, uint32_t* value) {
+  const char* p = text.c_str();
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p == '\0' || std::strspn(p, "0123456789") != std::strlen(p) || std::strlen(p) > 10) {
+    return false;
+  }
+  const long long magnitude = std::strtoll(p, nullptr, 10);
+  const long long v = negative ? -magnitude : magnitude;
+  if (v < INT32_MIN || v > int64_t(UINT32_MAX)) return false;
+  *value = uint32_t(v);
+  return true;
+}
 
 enum class ReadEnd { kRecord, kSkipped, kEndOfFile, kCutShort };
 
@@ -149,17 +177,14 @@ ReadEnd ReadRecord(TransferReader& in, int first, TransferRecord* r) {
   if (!in.Quoted(&r->database)) return ReadEnd::kCutShort;
   if (in.Get() == EOF || !in.Quoted(&r->key)) return ReadEnd::kCutShort;
   int c = in.Get();
-  r->time = r->flags = 0;
+  r->time = r->flags = "0";
   if (c == '+') {
     c = in.Get();
     r->status = static_cast<unsigned char>(c);
-    std::string time, flags;
-    if (c == EOF || in.Get() != '"' || !in.Quoted(&time) || in.Get() != '"' ||
-        !in.Quoted(&flags)) {
+    if (c == EOF || in.Get() != '"' || !in.Quoted(&r->time) || in.Get() != '"' ||
+        !in.Quoted(&r->flags)) {
       return ReadEnd::kCutShort;
     }
-    r->time = uint32_t(std::strtoll(time.c_str(), nullptr, 10));
-    r->flags = uint32_t(std::strtoll(flags.c_str(), nullptr, 10));
   } else {
     if (c == EOF) return ReadEnd::kCutShort;
     r->status = static_cast<unsigned char>(c);
@@ -373,6 +398,7 @@ int ReadTransferFile(const std::string& name, int mode) {
         }
       }
       TransferRecord r;
+      const int line = in.line();
       const ReadEnd end = ReadRecord(in, c, &r);
       if (end == ReadEnd::kSkipped) {
         if (pass == 2) {
@@ -419,6 +445,14 @@ int ReadTransferFile(const std::string& name, int mode) {
         ++left_out;
         continue;
       }
+      uint32_t time = 0, flags = 0;
+      if (!ParseLongField(r.time, &time) || !ParseLongField(r.flags, &flags)) {
+        WarningText(Format("\nTime \"%s\" or flags \"%s\" out of range for %s[%s] at line %d"
+                           " - not loaded\n",
+                           r.time.c_str(), r.flags.c_str(), db, r.key.c_str(), line));
+        ++errors;
+        continue;
+      }
       if (!target.met) {
         target.met = true;
         if (!unarchive && krecdb::DbFileExists(db, 'E') == 0 && RemoveDatabaseFiles(r.database) != 0) {
@@ -436,7 +470,7 @@ int ReadTransferFile(const std::string& name, int mode) {
       }
       ListingText(Format("\n%s[%s]", db, r.key.c_str()));
       if (krecdb::DbWriteInstanceEx(slot, r.key.c_str(), r.data.data(), int(r.data.size()), r.type,
-                                    r.status, r.time, r.flags) < 0) {
+                                    r.status, time, flags) < 0) {
         WarningText(Format("\nError writing to database %s for key %s : %s\n", db, r.key.c_str(),
                            krecdb::DbErrorText(krecdb::DbLastError())));
         ++errors;

@@ -1,9 +1,10 @@
 // kdbm as a program: the window, then the command line; with a command the
 // program runs it and ends, otherwise it waits for menu commands.
 //
-// Without a display the program runs on Qt's offscreen platform and boxes
-// go to standard error (questions answered No), so a command line never
-// waits on a box nobody sees.
+// A command line writes its listing to standard output and its other texts
+// to standard error, with or without a display. Without a display the
+// program runs on Qt's offscreen platform and questions are answered No,
+// so a command line never waits on a box nobody sees.
 #include "window.h"
 
 // Before Qt: its "slots" macro would rename the engine's slot table.
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kui/window_fit.h"
 #include "main_window.h"
 #include "tolvex32.h"
 
@@ -37,9 +39,10 @@ int RunProgram(int argc, char** argv) {
   int status = 0;
   {
     KdbmWindow window;
-    // Offscreen, nobody sees a box: they go to standard error.
+    // Offscreen, nobody sees a box: questions are answered No.
     const bool headless = QGuiApplication::platformName() == "offscreen";
-    if (!headless) window.UseWindowOutput();
+    // The command line's texts go where a shell reads them, display or not.
+    window.UseCommandLineOutput(!headless);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     bool has_command = false;
@@ -47,7 +50,8 @@ int RunProgram(int argc, char** argv) {
     if (result != 0) {
       status = 1;
     } else if (!has_command && !headless) {
-      window.show();
+      window.UseWindowOutput();
+      kui::ShowInFront(&window);
       app.exec();
     }
   }

@@ -1,5 +1,5 @@
-// kdbm's window: the log pane, the command line run once the window exists,
-// boxes through kui. Menus and dialogs come later.
+// kdbm's window: the log pane, its menus and dialogs, the command line run
+// once the window exists, boxes through kui.
 #pragma once
 
 namespace kdbm {

@@ -47,6 +47,47 @@ TEST(Arithmetic, Issue49_SmallestIntegerOverMinusOneWraps) {
   });
 }
 
+// Integer operands take a shorter road than the other kinds; at the 32-bit
+// limits, and where an argument of another kind turns up part way through a
+// list, the answers must not depend on the road.
+TEST(Arithmetic, IntegerLimitsAndMixedKindsGiveTheSameAnswers) {
+  RunCases({
+      {"ADD wraps both ways", R"k((PRINT (ADD -2147483648 -1) "|" (ADD 2147483647 2147483647 2)))k", "2147483647|0"},
+      {"SUB wraps both ways", R"k((PRINT (SUB -2147483648 1) "|" (SUB 2147483647 -1) "|" (SUB 0 -2147483648)))k",
+       "2147483647|-2147483648|-2147483648"},
+      {"MUL keeps the low 32 bits",
+       R"k((PRINT (MUL 2147483647 2) "|" (MUL -2147483648 -1) "|" (MUL 65536 32768) "|" (MUL 46341 46341)))k",
+       "-2|-2147483648|-2147483648|-2147479015"},
+      {"DIV and MOD of negatives", R"k((PRINT (DIV -7 2) "|" (MOD -7 2) "|" (MOD 7 -2)))k", "-3|-1|1"},
+      {"ADD: a string or double after integers",
+       R"k((PRINT (ADD 1 2 "3x" 4.9) "|" (ADD 1 2.5 3) "|" (ADD 1 "a") "|" (ADD 2147483647 "1")))k",
+       "10|6|1|-2147483648"},
+      {"ADD: integers again after a double", R"k((PRINT (ADD 2147483647 1.5) "|" (ADD 1 2 3.7 2147483647)))k",
+       "-2147483648|-2147483643"},
+      {"SUB MUL DIV MOD: a double part way",
+       R"k((PRINT (SUB 10 1 2.9 1) "|" (MUL 3 2 0.5 7) "|" (DIV 100 2 2.5 3) "|" (MOD 100 7 2.5)))k", "6|0|8|2"},
+      {"a bad operand after integers",
+       R"k((PRINT (SUB 10 1 "2") (TRACE) "|" (DIV 10 2 0) (TRACE) "|" (DIV 10 2 0.0) (TRACE) "|" (DIV 10 2 0.5) (TRACE)))k",
+       "<NIL>Operand failed |<NIL>Divide by 0 |<NIL>Divide by 0.0 |<NIL>Effective divide by zero "},
+      {"MOD by zero after integers", R"k((PRINT (MOD 10 3 0) (TRACE) "|" (MOD 10 3 0.0) (TRACE)))k",
+       "<NIL>Operand failed |<NIL>Operand failed "},
+      {"a failing argument after integers", R"k((PRINT (ADD 1 2 nosuch) (TRACE) "|" (SUB 1 2 nosuch) (TRACE)))k",
+       "<NIL>Faulty Argument Number 1|<NIL>Operand failed "},
+      {"integer comparisons at the limits",
+       R"k((PRINT (TYPE (LESS 1 2)) (TYPE (LESS 2 1)) (TYPE (LESS -2147483648 2147483647)) (TYPE (GREATER -2147483648 2147483647)) (TYPE (EQUAL 5 5)) (TYPE (NEQUAL 5 5))))k",
+       "836383638363"},
+      {"an integer against another kind",
+       R"k((PRINT (TYPE (LESS 1 "2")) (TYPE (LESS 3 "2")) (TYPE (LESS 1 1.5)) (TYPE (EQUAL 1 1.9))))k", "83636383"},
+      {"an integer against a failure is against zero",
+       R"k((PRINT (TYPE (LESS 1 nosuch)) (TYPE (GREATER 1 nosuch)) (TYPE (LESS -1 nosuch))))k", "638383"},
+      {"a comparison of integers leaves the empty string", R"k((SET t "x") (SET r (LESS 1 2)) (PRINT "[" r "]" (TYPE r)))k",
+       "[]83"},
+      {"a failing second argument's text stays when the comparison holds",
+       R"k((PRINT (LESS 1 nosuch) "|" (TRACE) "|" (GREATER 1 nosuch) "|" (TRACE) "|"))k",
+       "<NIL>|||Undefined Variable |"},
+  });
+}
+
 TEST(Arithmetic, ComparisonsAndRanges) {
   RunCases({
       {"a string against the integer's text", R"k((PRINT (TYPE (EQUAL "10" 10))))k", "83"},

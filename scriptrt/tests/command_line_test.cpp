@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "kplatform/clock.h"
 
 namespace kmorv {
 namespace {
@@ -52,6 +53,44 @@ TEST(CommandLine, ReadsFlagsLibraryFunctionAndMode) {
 
 TEST(CommandLine, KeepsAtMost200CharactersOfTheName) {
   EXPECT_EQ(ParseCommandLine({std::string(250, 'f')}).function, std::string(200, 'f'));
+}
+
+// The server's idle limit comes before the specified arguments, so that "-W"
+// still counts only as the first of those.
+TEST(CommandLine, Harden3_TakesTheIdleLimitFirst) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> words;
+    uint32_t idle_limit_ms;
+    std::string bad_option;
+    bool no_flush;
+    std::string function;
+    std::vector<std::string> args;
+  };
+  const Case kCases[] = {
+      {"minutes by default", {"-srv"}, kDefaultIdleLimitMs, "", false, "srv", {}},
+      {"seconds", {"--idle-timeout=90", "-srv"}, 90000, "", false, "srv", {}},
+      {"a fraction, then -W", {"--idle-timeout=0.25", "-W", "-srv"}, 250, "", true, "srv", {}},
+      {"0 waits for ever", {"--idle-timeout=0", "-srv"}, kplatform::kInfinite, "", false, "srv", {}},
+      {"the last one counts", {"--idle-timeout=1", "--idle-timeout=2", "-srv"}, 2000, "", false, "srv", {}},
+      {"not a number", {"--idle-timeout=5m", "-srv"}, kDefaultIdleLimitMs, "--idle-timeout=5m", false, "srv", {}},
+      {"negative", {"--idle-timeout=-1", "-srv"}, kDefaultIdleLimitMs, "--idle-timeout=-1", false, "srv", {}},
+      {"more than a millisecond count holds", {"--idle-timeout=4294968", "-srv"}, kDefaultIdleLimitMs,
+       "--idle-timeout=4294968", false, "srv", {}},
+      {"after -W it is the function argument", {"-W", "--idle-timeout=5"}, kDefaultIdleLimitMs, "", true,
+       "-idle-timeout=5", {}},
+      {"after the function it is an argument", {"-srv", "--idle-timeout=5"}, kDefaultIdleLimitMs, "", false, "srv",
+       {"--idle-timeout=5"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const CommandLine cl = ParseCommandLine(c.words);
+    EXPECT_EQ(cl.idle_limit_ms, c.idle_limit_ms);
+    EXPECT_EQ(cl.bad_option, c.bad_option);
+    EXPECT_EQ(cl.no_flush, c.no_flush);
+    EXPECT_EQ(cl.function, c.function);
+    EXPECT_EQ(cl.args, c.args);
+  }
 }
 
 }  // namespace

@@ -141,6 +141,45 @@ TEST(Files, WriteSeekAndReadBack) {
   EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/z.bin"), "");
 }
 
+// A count past one write's piece: the fill goes out whole, text mode turning
+// each line feed into CR LF across the pieces.
+TEST(Files, Harden3_LongWritesGoOutWhole) {
+  InTempDir here;
+  RunCases({
+      {"a text-mode pad of line feeds", R"k((OFILE "t.txt") (PRINT (FWRITE "a\n" 150000 10)) (OFILE ""))k", "10"},
+      {"a negative integer's sign", R"k((OFILE "m.bin" "wb") (PRINT (FWRITE -2 70000)) (OFILE ""))k", "70000"},
+  });
+  std::string text = "a\r\n";
+  for (int i = 2; i < 150000; ++i) text += "\r\n";
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/t.txt"), text);
+  EXPECT_EQ(ktest::ReadFile(here.dir().path() + "/m.bin"), "\xfe" + std::string(69999, '\xff'));
+}
+
+// A file that does not take what is written, as on a full disk: the command
+// that finds it out fails, and the script goes on.
+TEST(Files, Harden3_WritesToAFullDiskFail) {
+  struct stat st {};
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) {
+    GTEST_SKIP() << "no /dev/full character device to stand for a full disk";
+  }
+  InTempDir here;
+  std::filesystem::create_symlink("/dev/full", here.dir().path() + "/full");
+  RunCases({
+      {"FPRINT writes each text through", R"k((OFILE "full" "wb") (PRINT (FPRINT "x") (TRACE)))k", "<NIL>Un-writable "},
+      {"FWRITE past the stream's buffer", R"k((OFILE "full" "wb") (PRINT (FWRITE "x" 5000) (TRACE)))k",
+       "<NIL>Un-writable "},
+      {"FWRITE in text mode", R"k((OFILE "full") (PRINT (FWRITE "a\n" 100000 10) (TRACE)))k", "<NIL>Un-writable "},
+      {"FWRITE of 2 GB fails at its first piece", R"k((OFILE "full" "wb") (PRINT (FWRITE "x" 2147483647) (TRACE)))k",
+       "<NIL>Un-writable "},
+      {"a buffered byte fails at the close, and the console takes over",
+       R"k((OFILE "full" "wb") (PRINT (FWRITE 65 1) "," (OFILE "") (TRACE) ",") (FPRINT "y"))k",
+       "1,<NIL>Un-writable ,y"},
+      {"a failed close opens no other file",
+       R"k((OFILE "full" "wb") (FWRITE 65 1) (PRINT (OFILE "other.txt") (TRACE)))k", "<NIL>Un-writable "},
+  });
+  EXPECT_FALSE(std::filesystem::exists(here.dir().path() + "/other.txt"));
+}
+
 TEST(Files, InputFileFieldsAndLines) {
   InTempDir here;
   here.dir().Write("f.txt", "a, b\r\nc\n");

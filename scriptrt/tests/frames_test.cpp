@@ -117,10 +117,7 @@ TEST_F(Frames, AnArrayGrownThroughAnAliasSurvivesTheCall) {
   CallFrame call = rt_.BeginCall();
   rt_.EnterCall(call, &function_f_);
   ScriptVariable* p = rt_.FindVariable("p", FindMode::kParameter);
-  p->alias_of = caller;
-  p->extent = caller->extent;
-  p->values = caller->values;
-  p->alias_flag = &call.mark->keep;
+  Runtime::ShareVariable(p, caller, call);
   Eval("(SET p[5] \"grown\")");
   EXPECT_TRUE(call.mark->keep);
   rt_.EndCall(call);

@@ -150,7 +150,12 @@ TEST_F(KmorvServer, AnswersTheManagerLinkOnFreshConnectionsBackToBack) {
   };
   const Case kCases[] = {
       {"version", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
-      {"a unit", "DATALOG\x1b" "123\x1b\x16\x04", "\x06\x16\x04"},
+      {"a unit, kept under its IMEI", "DATALOG\x1b" "123" + std::string(11, '\x1b') + "\x16" "END\x16\x04",
+       "\x06\x16\x04"},
+      {"a DATALOG record short of its fields is refused", "DATALOG\x1b" "123\x1b\x16\x04",
+       "\x15\x1b" "Unit not stored: damaged DATALOG record\x16\x04"},
+      {"a unit without an IMEI is refused", "DATALOG" + std::string(12, '\x1b') + "\x16" "END\x16\x04",
+       "\x15\x1b" "Unit not stored: Illegal Database Key \x16\x04"},
       {"history", "HISTORY\x1b" "490154203237518\x16\x04", "END\x16\x04"},
       {"hints", "HINTS\x1b" "490154203237518\x16TEST\x1b" "A\x16" "END\x16\x04", "END\x16\x04"},
       {"version again", "VERSION\x16\x04", "VERSION\x1b" "2\x16\x04"},
@@ -365,6 +370,7 @@ TEST_F(KmorvServer, CommandLineErrorsEndAtOnce) {
       {"a script file name", {"test.mrv"}, "Script mode not supported\n"},
       {"a server function with a dot", {"-a.b:0"}, "Script mode not supported\n"},
       {"a function that no library holds", {"+kmorvlib", "nosuch"}, "Library/Function missing\n"},
+      {"an idle limit that is no number", {"--idle-timeout=5m", "-serve:0"}, "Bad option: --idle-timeout=5m\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

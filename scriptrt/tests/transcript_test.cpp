@@ -147,6 +147,27 @@ TEST(Transcript, Variables) {
        "Faulty Argument Number 1 - bad evaluation"},
       {"SET of a number", R"k((SET 5 1) (PRINT (TRACE)))k", "Bad variable name "},
       {"SET of an element whose index fails", R"k((SET a[nosuch] 1) (PRINT (TRACE)))k", "Bad Index "},
+  });
+}
+
+// harden-3: an index below zero, or past what the pools can hold, used to walk
+// toward four billion elements until "No more memory left" ended the run
+// (and a one-session server with it). It fails the command at once.
+TEST(Transcript, Harden3_AbsurdElementIndexesFailAtOnce) {
+  RunCases({
+      {"a negative index from a variable",
+       R"k((SET x[2] 1) (SET i -1) (SET x[i] 5) (PRINT (TRACE) (EXTENT x) "|next"))k", "Bad Index 2|next"},
+      {"a negative literal index leaves no variable behind",
+       R"k((SET y[-1] 5) (PRINT (TRACE) (FAILS y)))k", "Bad Index 1"},
+      {"a negative index from a double or a string",
+       R"k((SET x[-1.5] 5) (PRINT (TRACE)) (SET x["-3"] 5) (PRINT (TRACE)))k", "Bad Index Bad Index "},
+      {"a double past 32 bits", R"k((SET x[1e12] 5) (PRINT (TRACE)))k", "Bad Index "},
+      {"the largest index", R"k((SET x[2147483647] 5) (PRINT (TRACE) (EXTENT x)))k", "Bad Index 0"},
+      {"past what the pools hold", R"k((SET x[100000000] 5) (PRINT (TRACE) (EXTENT x)))k", "Bad Index 0"},
+      {"INC and DEC of a negative element",
+       R"k((SET x 1) (INC x[-1]) (PRINT (TRACE)) (DEC x[-2147483648]) (PRINT (TRACE) x))k",
+       "Bad Index Bad Index 1"},
+      {"a large index that fits", R"k((SET x[200000] 5) (PRINT (EXTENT x) x[199999] x[200000]))k", "20000005"},
       {"STATIC makes a variable once", R"k((SET) (STATIC c 0) (PRINT (STATIC c 1) "|" (TRACE) "|" c))k",
        "<NIL>||0"},
       {"SDIM fills three kinds", R"k((SDIM tbl 1 "two" 3.0) (PRINT (EXTENT tbl) tbl[0] tbl[1] tbl[2]))k", "21two3"},

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ktest/command_output.h"
 #include "ktest/eventually.h"
@@ -39,13 +40,20 @@ class ManagerServer {
     return access(path.c_str(), R_OK) == 0 ? ktest::ReadFile(path) : std::string();
   }
 
-  // Starts it on `port`; true once it says it listens.
-  bool Start(int port) {
+  // Starts it on `port`, with kmorv's own `options` first; true once it
+  // says it listens.
+  bool Start(int port, const std::vector<std::string>& options = {}) {
     int out[2];
     if (pipe(out) != 0) return false;
     const std::string kdbase = dir_.path();
     const std::string serve = "-manager:" + std::to_string(port);
     const std::string err = dir_.Join("kmorv-stderr.txt");
+    std::vector<std::string> words = {KMORV_PATH};
+    words.insert(words.end(), options.begin(), options.end());
+    words.insert(words.end(), {"+managerlib", serve});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
@@ -53,7 +61,7 @@ class ManagerServer {
       if (!freopen(err.c_str(), "a", stderr)) _exit(126);
       setenv("KDBASE", kdbase.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      execl(KMORV_PATH, KMORV_PATH, "+managerlib", serve.c_str(), static_cast<char*>(nullptr));
+      execv(KMORV_PATH, argv.data());
       _exit(127);
     }
     setpgid(pid_, pid_);
@@ -83,6 +91,16 @@ class ManagerServer {
   bool stored_ = false;
   pid_t pid_ = -1;
 };
+
+#ifdef KMORV_RUN_PATH
+// Whether the database of units in the server's `dir` holds the key `key`,
+// byte for byte (kdbm's listing shows long keys cut).
+inline bool KeptUnder(const ktest::TempDir& dir, const std::string& key) {
+  const std::string script =
+      dir.Write("kept.kmv", "(IF (ENTRY \"units\" \"" + key + "\") (PRINT \"kept\") (PRINT \"none\"))");
+  return ktest::CommandOutput("KDBASE=" + dir.path() + " " + KMORV_RUN_PATH + " " + script + " 2>&1") == "kept";
+}
+#endif
 
 #ifdef KDBM_PATH
 // What `kdbm -l` lists of the database of units in the server's `kdbase`.

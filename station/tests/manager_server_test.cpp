@@ -2,9 +2,12 @@
 // against kmorv serving the sample manager function on a loopback port, as
 // a shop runs them. While the server is away the unit waits in the spool;
 // the next completion after the server is back sends what waited.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +37,18 @@ namespace {
 // byte for byte, to received.txt: the server's side of what the link sent.
 std::string RecordingManager(const std::string& sample, const std::string& received) {
   std::string text = sample;
-  const std::string from = "(SET first (KEY \"\"))\n  { every request ends with EOT }\n"
-                           "  (WHILE (NEQUAL (KEY) 4))";
-  const std::string to = "(OFILE \"" + received + "\" \"a\")\n  (SET first (KEY \"\"))\n"
-                         "  (FPRINT first)\n  (SET c (KEY \"\"))\n"
-                         "  (WHILE (NEQUAL c \"\\x04\") (FPRINT c) (SET c (KEY \"\")))\n"
-                         "  (FPRINT \"\\n\")\n  (OFILE)";
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "the sample manager function changed";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
+  const struct {
+    std::string from, to;
+  } kEdits[] = {
+      {"(SET n 0)", "(OFILE \"" + received + "\" \"a\") (SET n 0)"},
+      {"(SET first", "(FPRINT \"\\n\") (OFILE)\n  (SET first"},
+      {"(RETURN k)", "(FPRINT (ASCII k)) (RETURN k)"},
+  };
+  for (const auto& edit : kEdits) {
+    const size_t at = text.find(edit.from);
+    EXPECT_NE(at, std::string::npos) << "the sample manager function changed: " << edit.from;
+    if (at != std::string::npos) text.replace(at, edit.from.size(), edit.to);
+  }
   return text;
 }
 
@@ -68,15 +74,11 @@ std::vector<std::string> Received(const ktest::TempDir& dir) {
 }
 
 // The IMEIs of the units the server read, in order; a unit opens with
-// "DATALOG" ESC and its IMEI. The script's key reading loses some of the
-// ESC bytes of a request (left to the server's side), so the ESC is
-// optional here.
+// "DATALOG" ESC and its IMEI.
 std::vector<std::string> UnitsReceived(const ktest::TempDir& dir) {
   std::vector<std::string> imeis;
   for (const std::string& request : Received(dir)) {
-    if (!request.starts_with("DATALOG")) continue;
-    const size_t at = request[7] == '\x1b' ? 8 : 7;
-    imeis.push_back(request.substr(at, 15));
+    if (request.starts_with("DATALOG\x1b")) imeis.push_back(request.substr(8, 15));
   }
   return imeis;
 }
@@ -114,6 +116,107 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
   EXPECT_TRUE(spool_ui.errors.empty());
   EXPECT_EQ(UnitsReceived(dir),
             (std::vector<std::string>{"490154203237100", "490154203237200", "490154203237300"}));
+}
+
+// harden-3: the bundled manager function and the sample keep each unit under
+// the IMEI it was sent with and acknowledge only what they kept; a unit they
+// could not keep stays in the station's spool, and the operator sees why.
+TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
+  struct Function {
+    const char* why;
+    std::string text;
+  };
+  const Function kFunctions[] = {
+      {"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
+      {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")},
+  };
+  const std::string refused = "Kestrova-Manager Error Message: Unit not stored: ";
+  struct Case {
+    const char* why;
+    std::string imei;
+    std::string key;  // empty: not kept
+    std::string box;  // empty: none
+  };
+  const Case kCases[] = {
+      {"the link cuts a long IMEI to its field's 254 bytes", std::string(400, '7'), std::string(254, '7'), ""},
+      {"the telnet layer takes 0xFF and the ESC after 0xFE", "\xff\xfe", "", refused + "damaged DATALOG record"},
+      {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
+      {"an '@' is kept single", "@@@", "@@@", ""},
+  };
+  for (const Function& f : kFunctions) {
+    SCOPED_TRACE(f.why);
+    ktest::TempDir dir;
+    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    const int port = ktest::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    ManagerServer server(dir, f.text);
+    ASSERT_TRUE(server.stored());
+    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.why);
+      ktest::TempDir station_dir;
+      ManagerStation station(station_dir, port);
+      station.sources.LogUnitData(testing::SmallUnit(c.imei));
+      EXPECT_EQ(station.link_ui.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+      if (c.key.empty()) {
+        EXPECT_GT(WaitingBytes(station.settings.spool_path), 0) << "the unit left the spool";
+      } else {
+        EXPECT_EQ(WaitingBytes(station.settings.spool_path), 0);
+      }
+    }
+    for (const Case& c : kCases) {
+      if (!c.key.empty()) {
+        EXPECT_TRUE(KeptUnder(dir, c.key)) << c.why;
+      }
+    }
+    const std::string listing = KdbmUnits(dir.path());
+    EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
+  }
+}
+
+int ConnectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True once the server has closed `fd` (everything it sent is read).
+bool ClosedByServer(int fd) {
+  return ktest::Eventually([fd] {
+    char buf[256];
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 10) == 1 && read(fd, buf, sizeof buf) == 0;
+  });
+}
+
+// harden-3: a client that connects and sends nothing holds the one-session
+// server only for the idle limit (short here; minutes by default), and the
+// station behind it is served well within its own reply wait.
+TEST(ManagerServer, Harden3_AnIdleClientHoldsOffTheNextStationOnlyForTheIdleLimit) {
+  ktest::TempDir dir;
+  ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+  const int port = ktest::FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  ManagerServer server(dir, ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv"));
+  ASSERT_TRUE(server.stored());
+  ASSERT_TRUE(server.Start(port, {"--idle-timeout=0.5"})) << server.Errors();
+  const int idle = ConnectLoopback(port);
+  ASSERT_GE(idle, 0);
+
+  ManagerStation station(dir, port);
+  station.sources.LogUnitData(testing::SmallUnit("490154203237100"));
+  EXPECT_EQ(station.link_ui.boxes, std::vector<std::string>{});
+  EXPECT_EQ(WaitingBytes(station.settings.spool_path), 0);
+  EXPECT_TRUE(ClosedByServer(idle));
+  close(idle);
+  EXPECT_NE(KdbmUnits(dir.path()).find("490154203237100 [1]"), std::string::npos) << KdbmUnits(dir.path());
 }
 
 }  // namespace

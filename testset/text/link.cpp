@@ -40,8 +40,12 @@ uint32_t TextBaudRate(int rate_index) {
 }
 
 uint32_t TextVisaBaudRate(int rate_index) {
-  const uint32_t baud = rate_index == 3 ? 0 : TextBaudRate(rate_index);
-  return baud == 0 ? 2400 : baud;
+  switch (rate_index) {
+    case 1: return 4800;
+    case 2: return 9600;
+    case 4: return 19200;
+    default: return 2400;
+  }
 }
 
 bool FirmwareAccepted(int major, int minor) { return major >= 10 || (major == 8 && minor >= 10); }

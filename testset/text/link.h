@@ -47,8 +47,8 @@
 
 namespace cdlib::text {
 
-// The VISA link's rate table: as the serial one, but index 3 and any index
-// the table does not know give 2400.
+// The VISA link's rate table: 1, 2 and 4 as on the serial link; every other
+// index, 3 (14400) and 5 (38400) among them, gives 2400.
 uint32_t TextVisaBaudRate(int rate_index);
 
 // Rate index to baud: 0 2400, 1 4800, 2 9600, 3 14400, 4 19200, 5 38400.

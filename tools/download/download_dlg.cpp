@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "kui/window_fit.h"
 #include "progress_dlg.h"
 
 namespace download {
@@ -96,12 +97,11 @@ CDownloadDlg::CDownloadDlg(const CDownloadCommandLineInfo& start, QWidget* paren
       program_(RunProgressDialog),
       browse_(RunBrowseDialog) {
   setWindowTitle(QStringLiteral("R740 GSM Test Head --- Application DownLoad"));
-  auto* file_name = new QLineEdit(this);
-  file_name->setReadOnly(true);
+  // Read-only fields that grow with a long path or status.
+  auto* file_name = new kui::ReadOnlyField(this);
   auto* information = new QPlainTextEdit(this);
   information->setReadOnly(true);
-  auto* status = new QLineEdit(this);
-  status->setReadOnly(true);
+  auto* status = new kui::ReadOnlyField(this);
   RegisterControl(IDC_FILENAME, file_name);
   RegisterControl(IDC_INFORMATION, information);
   RegisterControl(IDC_STATUS, status);

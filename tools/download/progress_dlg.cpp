@@ -9,16 +9,14 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "kui/window_fit.h"
 #include "kui/message_box.h"
 
 namespace download {
 namespace {
 
-QLineEdit* ReadOnlyEdit(QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setReadOnly(true);
-  return edit;
-}
+// Its text shown whole: the loading line carries the image's full path.
+QLineEdit* ReadOnlyEdit(QWidget* parent) { return new kui::ReadOnlyField(parent); }
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// What each request answers when its window is absent: not built yet, or
+// What each request answers when its window is absent: not open yet, or
 // gone. Nobody saw the request, so nothing goes on as if an operator had
 // answered: a question backs out (Abort, Cancel, Ignore, values unchanged),
 // a query finds nothing, and a display change is left undone. The bridge

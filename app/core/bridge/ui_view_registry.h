@@ -1,7 +1,7 @@
 // The views of the request bridge: each window registers the small
 // interface through which requests reach it (ui_views.h), and a request
 // finds its window here on the window thread. A request whose view is not
-// registered (its window is not built, or already gone) gets the
+// registered (its window is not open yet, or already gone) gets the
 // interface's "window absent" answer (View::Absent(), ui_absent_views.h)
 // and a trace line, so nothing is dropped unseen.
 //

@@ -3,8 +3,8 @@
 // history, the job import of the Details page. The main window keeps one
 // while it exists; its end removes every hook it set.
 //
-// The Repair Hints window is not built yet either:
-// until it sets show_hints_window, fetched hints are shown nowhere.
+// The main window sets show_hints_window to its Repair Hints window
+// (CHintsWnd::ShowHints); without it, fetched hints are shown nowhere.
 #pragma once
 
 #include <functional>

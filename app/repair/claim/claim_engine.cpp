@@ -12,6 +12,8 @@
 //  4. "<title", "<associated" and "<optional" act in every pass.
 //  5. A loop action that moves the reader sets the skip flag: the tag read
 //     next is the loop's own, and its action is passed over once.
+//  6. The record pass also holds the template's numbers against what a page
+//     can hold (claim_page_bounds.h), so neither later pass meets them.
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,7 @@
 #include "repair/claim/claim_fields.h"
 #include "repair/claim/claim_form.h"
 #include "repair/claim/claim_messages.h"
+#include "repair/claim/claim_page_bounds.h"
 #include "repair/claim/claim_parser.h"
 #include "repair/claim/claim_render.h"
 
@@ -155,9 +158,11 @@ class ClaimFormState final : public claim::ClaimFormActions {
     return !Rendering() || render_out_.Printer(landscape);
   }
   bool DraftPrinter(int width, std::optional<bool> landscape) override {
+    if (Recording()) return Bounded(bounds_.Output(width, Line()));
     return !Rendering() || render_out_.DraftPrinter(width, landscape);
   }
   bool File(const std::optional<std::string>& name, int width) override {
+    if (Recording()) return Bounded(bounds_.Output(width, Line()));
     return !Rendering() || render_out_.File(name, width);
   }
   bool Font(int kind) override { return !Rendering() || render_out_.Font(kind); }
@@ -166,18 +171,29 @@ class ClaimFormState final : public claim::ClaimFormActions {
   bool Break() override { return !Rendering() || render_out_.Break(); }
   bool PageBreak() override { return !Rendering() || render_out_.PageBreak(); }
   bool TableStart(int border, int gutter) override {
+    if (Recording()) return Bounded(bounds_.Table(border, gutter, Line()));
     return !Rendering() || render_out_.TableStart(border, gutter);
   }
   bool CellStart(int width) override {
+    if (Recording()) return Bounded(bounds_.Cell(width, Line()));
     if (pass_ == Pass::kCheck && width < 1) {
       messages_.Error(FormatClaimText(kStrClaimBadColumnWidth, width, Line()));
       return false;
     }
     return !Rendering() || render_out_.CellStart(width, Line());
   }
-  bool CellEnd() override { return !Rendering() || render_out_.CellEnd(); }
-  bool RowEnd() override { return !Rendering() || render_out_.RowEnd(); }
-  bool TableEnd() override { return !Rendering() || render_out_.TableEnd(); }
+  bool CellEnd() override {
+    if (Recording()) bounds_.CellEnd();
+    return !Rendering() || render_out_.CellEnd();
+  }
+  bool RowEnd() override {
+    if (Recording()) bounds_.RowEnd();
+    return !Rendering() || render_out_.RowEnd();
+  }
+  bool TableEnd() override {
+    if (Recording()) bounds_.TableEnd();
+    return !Rendering() || render_out_.TableEnd();
+  }
   bool LoopStart(const std::string& name, size_t tag_offset, int line) override;
   bool LoopEnd(size_t tag_offset, int line) override;
   bool Prompt(const std::string& text) override {
@@ -192,6 +208,13 @@ class ClaimFormState final : public claim::ClaimFormActions {
 
  private:
   bool Rendering() const { return pass_ == Pass::kRender; }
+  bool Recording() const { return pass_ == Pass::kRecord; }
+  // An error text from the page bounds: shown, and the parse stops.
+  bool Bounded(const std::string& error) {
+    if (error.empty()) return true;
+    messages_.Error(error);
+    return false;
+  }
   bool Walking() const { return pass_ == Pass::kCheck || pass_ == Pass::kRender; }
   int Line() const { return parser_ != nullptr ? parser_->line() : 0; }
   bool IsOptional(const std::string& normalised) const {
@@ -220,6 +243,7 @@ class ClaimFormState final : public claim::ClaimFormActions {
   std::vector<ClaimFormLoopFrame> frames_;
   std::vector<int> loop_binds_;  // the bound frame of each active loop
   int current_frame_ = -1;
+  ClaimPageBounds bounds_;
   std::vector<ClaimFormItemDef> items_;
   std::vector<std::string> item_names_;
   std::vector<std::string> item_values_;

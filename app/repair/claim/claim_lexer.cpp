@@ -215,9 +215,12 @@ Token ClaimFormLexer::Lex(LexContext context) {
           break;
         }
         token.kind = Tok::kNumber;
+        // A number past INT_MAX reads as INT_MAX, which every bound refuses.
         while (std::isdigit(Peek())) {
           token.text.push_back(static_cast<char>(Get()));
-          if (token.number < INT_MAX / 10) token.number = token.number * 10 + (token.text.back() - '0');
+          const int digit = token.text.back() - '0';
+          token.number =
+              token.number > (INT_MAX - digit) / 10 ? INT_MAX : token.number * 10 + digit;
         }
         break;
       case LexContext::kField:

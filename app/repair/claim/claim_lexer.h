@@ -4,12 +4,14 @@
 // which context each token is read in; the lexer never guesses.
 //
 // The whole template is held in memory, so returning to a recorded offset
-// (loops) is a plain seek. Offsets are those of the file's bytes; a CR LF
-// pair reads as one newline, as text mode gives it on Windows.
+// (loops) is a plain seek. Offsets are those of the file's bytes (less any
+// NUL bytes, which are dropped); a CR LF pair reads as one newline, as text
+// mode gives it on Windows.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace kestrova::claim {
 
@@ -53,7 +55,12 @@ struct Token {
 
 class ClaimFormLexer {
  public:
-  explicit ClaimFormLexer(std::string bytes) : bytes_(std::move(bytes)) {}
+  // A NUL byte is no character of the language (the template is text): it
+  // is dropped wherever it stands, so no text, value or file name holds one.
+  // Offsets are those of the bytes that remain.
+  explicit ClaimFormLexer(std::string bytes) : bytes_(std::move(bytes)) {
+    std::erase(bytes_, '\0');
+  }
 
   Token Lex(LexContext context);
 

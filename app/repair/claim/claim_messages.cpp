@@ -55,6 +55,10 @@ constexpr StringEntry kClaimStrings[] = {
     {29073, "must have a value specified\n\n"},
     {29074, "In Section: "},
     {29075, "Loop section %s not recognised"},
+    {27504, "%s=%d on line %d is more than a page can hold (at most %d)"},
+    {27505, "Column does not fit within a page on line %d\n\nRequested width = %d; "
+            "Width available = %d"},
+    {27506, "Tables nested more than %d deep on line %d"},
 };
 
 }  // namespace

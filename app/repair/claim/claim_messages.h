@@ -48,6 +48,10 @@ inline constexpr int kStrClaimLoopNeedsData = 29072;
 inline constexpr int kStrClaimMustHaveValue = 29073;
 inline constexpr int kStrClaimInSection = 29074;
 inline constexpr int kStrClaimLoopUnknown = 29075;
+// Ids of our own: numbers past what a page can hold (claim_page_bounds.h).
+inline constexpr int kStrClaimBeyondPage = 27504;
+inline constexpr int kStrClaimCellBeyondPage = 27505;
+inline constexpr int kStrClaimTablesTooDeep = 27506;
 
 // Adds the claim-form texts to the program's string table (once).
 void RegisterClaimFormStrings();

@@ -136,23 +136,8 @@ bool ClaimPrinterOutput::Text(const std::string& text) {
     return true;
   }
   if (!Graphic() || text.empty()) return true;
-  std::string_view rest = text;
-  int start_column = x_;
-  bool first_word = true;
-  for (;;) {
-    size_t crlf = rest.find("\r\n");
-    size_t marks = rest.find("++++");
-    size_t cut = std::min(crlf, marks);
-    Place(rest.substr(0, cut), &start_column, &first_word);
-    if (cut == std::string_view::npos) return true;
-    rest.remove_prefix(cut + (cut == crlf ? 2 : 4));
-    y_ += line_height_;
-    x_ = start_column;
-  }
-}
-
-void ClaimPrinterOutput::Place(std::string_view piece, int* start_column, bool* first_word) {
-  FlowWords(piece, current_->left, current_->right, &x_, *this, start_column, first_word);
+  FlowText(text, current_->left, current_->right, &x_, *this);
+  return true;
 }
 
 void ClaimPrinterOutput::Draw(int x, std::string_view text) {
@@ -164,10 +149,25 @@ int ClaimPrinterOutput::Blank(int x) {
   return device_->TextWidth(" ");
 }
 
+// The longest beginning of `word` that fits: lengths doubling until one
+// does not, then halving between the last two, so only about twice the
+// characters that fit are measured, however long the word.
 size_t ClaimPrinterOutput::Fits(int x, int right, std::string_view word) {
-  size_t fits = 0;
-  while (fits < word.size() && x + device_->TextWidth(word.substr(0, fits + 1)) <= right + 1) ++fits;
-  return fits;
+  auto fits = [&](size_t n) { return x + device_->TextWidth(word.substr(0, n)) <= right + 1; };
+  size_t good = 0, bad = 1;
+  while (bad <= word.size() && fits(bad)) {
+    good = bad;
+    bad *= 2;
+  }
+  if (bad > word.size()) {
+    if (good == word.size() || fits(word.size())) return word.size();
+    bad = word.size();
+  }
+  while (bad - good > 1) {
+    const size_t mid = good + (bad - good) / 2;
+    (fits(mid) ? good : bad) = mid;
+  }
+  return good;
 }
 
 bool ClaimPrinterOutput::Break() {

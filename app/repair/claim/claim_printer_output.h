@@ -68,7 +68,6 @@ class ClaimPrinterOutput final : public ClaimFormOutput, private WordFlowTarget 
   bool FlushDraft();
   void SelectFormFont();
   void LineDown(int lines);
-  void Place(std::string_view piece, int* start_column, bool* first_word);
   // WordFlowTarget at the selected font's widths.
   int Width(std::string_view text) override { return device_->TextWidth(text); }
   void Draw(int x, std::string_view text) override;

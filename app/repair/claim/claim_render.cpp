@@ -3,6 +3,7 @@
 #include "repair/claim/claim_render.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,24 +19,37 @@ namespace {
 constexpr int kAppendAttempts = 10;
 constexpr uint32_t kAppendRetryMs = 1000;
 
+enum class Opened { kOpen, kHeld, kRefused };
+
 // Opens for writing with readers allowed and other writers refused: the
-// whole file is locked for us (another station appending holds it).
-int OpenDenyingWriters(const std::string& path, bool append) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : 0);
+// whole file is locked for us (another station appending holds it). Only a
+// regular file is taken: a FIFO or a device would block the window thread
+// or swallow the form. kHeld, the one outcome worth waiting on, is another
+// writer's lock; a missing directory or a refused name stays so.
+Opened OpenDenyingWriters(const std::string& path, bool append, int* out) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0);
   int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return -1;
-  if (kplatform::LockRange(fd, 0, std::numeric_limits<int64_t>::max(),
-                           kplatform::LockMode::kExclusive, 0) != kplatform::LockResult::kLocked) {
+  if (fd < 0) return Opened::kRefused;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    return -1;
+    return Opened::kRefused;
+  }
+  kplatform::LockResult lock = kplatform::LockRange(fd, 0, std::numeric_limits<int64_t>::max(),
+                                                    kplatform::LockMode::kExclusive, 0);
+  if (lock != kplatform::LockResult::kLocked) {
+    ::close(fd);
+    return lock == kplatform::LockResult::kBusy ? Opened::kHeld : Opened::kRefused;
   }
   // Truncated only once the lock is ours, so a writer that holds the file
   // keeps its text.
   if (!append && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
-    return -1;
+    return Opened::kRefused;
   }
-  return fd;
+  *out = fd;
+  return Opened::kOpen;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -54,12 +68,13 @@ bool WriteAll(int fd, const std::string& text) {
 bool WriteClaimFormLines(const std::string& path, bool append,
                          const std::vector<std::string>& lines) {
   int fd = -1;
-  for (int attempt = 0; attempt < (append ? kAppendAttempts : 1); ++attempt) {
-    if (attempt > 0) kplatform::SleepMs(kAppendRetryMs);
-    fd = OpenDenyingWriters(path, append);
-    if (fd >= 0) break;
+  Opened opened = OpenDenyingWriters(path, append, &fd);
+  for (int attempt = 1; opened == Opened::kHeld && append && attempt < kAppendAttempts;
+       ++attempt) {
+    kplatform::SleepMs(kAppendRetryMs);
+    opened = OpenDenyingWriters(path, append, &fd);
   }
-  if (fd < 0) return false;
+  if (opened != Opened::kOpen) return false;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   bool ok = WriteAll(fd, text);

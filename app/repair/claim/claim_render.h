@@ -16,8 +16,9 @@ namespace kestrova {
 
 // FlushTextForm's file part: appends (up to ten attempts one second apart,
 // through the clock seam, while another writer holds the file) or writes
-// anew (one attempt); every line ends with CR LF. False when the file
-// could not be opened or written.
+// anew (one attempt); every line ends with CR LF. False at once when the
+// name is no regular file or cannot be opened (no directory, no right), and
+// when the file could not be written.
 bool WriteClaimFormLines(const std::string& path, bool append,
                          const std::vector<std::string>& lines);
 

@@ -37,22 +37,7 @@ void ClaimTextLayout::Put(int column, int line, std::string_view word) {
 
 void ClaimTextLayout::Text(std::string_view text) {
   if (text.empty() || current_ == nullptr) return;
-  int start_column = x_;
-  bool first_word = true;
-  for (;;) {
-    size_t crlf = text.find("\r\n");
-    size_t marks = text.find("++++");
-    size_t cut = std::min(crlf, marks);
-    Place(text.substr(0, cut), &start_column, &first_word);
-    if (cut == std::string_view::npos) return;
-    text.remove_prefix(cut + (cut == crlf ? 2 : 4));
-    ++y_;
-    x_ = start_column;
-  }
-}
-
-void ClaimTextLayout::Place(std::string_view piece, int* start_column, bool* first_word) {
-  FlowWords(piece, current_->left, current_->right, &x_, *this, start_column, first_word);
+  FlowText(text, current_->left, current_->right, &x_, *this);
 }
 
 size_t ClaimTextLayout::Fits(int x, int right, std::string_view word) {
@@ -147,7 +132,12 @@ void ClaimTextLayout::RowEnd() {
     }
     const int bottom_line = a.row_bottom + Whole(g + 0.5) + 1;
     dashes(c, d, bottom_line);
-    for (int stop : a.stops) {
+    for (size_t i = 0; i < a.stops.size(); ++i) {
+      // A stop left of the page draws nothing, and one that repeats the
+      // stop before it (cells of width 1 share their frame column) draws
+      // the same marks again: passed over, so a row costs what it shows.
+      const int stop = a.stops[i];
+      if (stop < 0 || (i > 0 && stop == a.stops[i - 1])) continue;
       Put(stop, bottom_line, "+");
       Put(stop, a.row_top - Whole(b + g + 0.5), "+");
       for (int line = a.row_top - Whole(g + 0.5); line <= a.row_bottom + Whole(g + 0.5); ++line) {

@@ -71,7 +71,6 @@ class ClaimTextLayout : private WordFlowTarget {
   int y() const { return y_; }
 
  private:
-  void Place(std::string_view piece, int* start_column, bool* first_word);
   // WordFlowTarget: one character a column; the blank is left as it is.
   int Width(std::string_view text) override { return static_cast<int>(text.size()); }
   void Draw(int x, std::string_view text) override { Put(x, y_, text); }

@@ -30,6 +30,7 @@ struct PrintLog {
   std::vector<Shape> shapes;
   int jobs = 0;
   int pages = 0;
+  size_t measured = 0;  // characters whose width was asked for
   bool fail_start_job = false;
   bool fail_end_page = false;
   // The texts of one page joined by "|", in drawing order.
@@ -81,7 +82,10 @@ class FakePrintDevice final : public PrintDevice {
   }
   int FontHeight() const override { return height_; }
   int FontLeading() const override { return 2; }
-  int TextWidth(std::string_view text) const override { return 10 * static_cast<int>(text.size()); }
+  int TextWidth(std::string_view text) const override {
+    log_.measured += text.size();
+    return 10 * static_cast<int>(text.size());
+  }
   void DrawText(int x, int y, std::string_view text) override {
     log_.texts.push_back({log_.pages, x, y, std::string(text), height_, bold_});
   }

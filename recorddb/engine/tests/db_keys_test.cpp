@@ -486,15 +486,28 @@ TEST_F(LocksTest, Issue38_AReaderWaitsForAReplacementsRenames) {
 // leaves the key index file as it was (appended bytes aside) and valid.
 TEST(FailedChanges, Issue38_AFailedWriteAtAnyPointLeavesTheIndexAsItWas) {
   const auto keys = SameBucketKeys(3);
+  // Nine keys of one bucket in tree order: eight written first make a chain
+  // as deep as the bound, and the ninth has its path rebuilt.
+  auto rising = SameBucketKeys(9);
+  std::sort(rising.begin(), rising.end(),
+            [](const std::string& a, const std::string& b) { return DbCompareKeys(a, b) < 0; });
+  const auto write_chain = [&] {
+    for (size_t i = 0; i + 1 < rising.size(); ++i) {
+      ASSERT_EQ(DbWriteRecord("d", rising[i].c_str(), "c", 1, 'U', 'U'), 0);
+    }
+  };
   const struct {
     const char* name;
     std::function<int()> change;
+    std::function<void()> prepare;
   } rows[] = {
-      {"new key", [&] { return DbWriteRecord("d", keys[2].c_str(), "x", 1, 'U', 'U'); }},
-      {"append", [&] { return DbWriteRecord("d", keys[0].c_str(), "x", 1, 'U', 'U'); }},
-      {"link", [&] { return DbLinkKeyLocked("d", keys[0].c_str(), keys[2].c_str()); }},
-      {"remove", [&] { return DbSetStatusLocked("d", keys[0].c_str(), -1); }},
-      {"flags", [&] { return DbModifyFlags("d", keys[1].c_str(), 3, 8); }},
+      {"new key", [&] { return DbWriteRecord("d", keys[2].c_str(), "x", 1, 'U', 'U'); }, {}},
+      {"append", [&] { return DbWriteRecord("d", keys[0].c_str(), "x", 1, 'U', 'U'); }, {}},
+      {"link", [&] { return DbLinkKeyLocked("d", keys[0].c_str(), keys[2].c_str()); }, {}},
+      {"remove", [&] { return DbSetStatusLocked("d", keys[0].c_str(), -1); }, {}},
+      {"flags", [&] { return DbModifyFlags("d", keys[1].c_str(), 3, 8); }, {}},
+      {"rebuild", [&] { return DbWriteRecord("d", rising.back().c_str(), "x", 1, 'U', 'U'); },
+       write_chain},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -507,6 +520,7 @@ TEST(FailedChanges, Issue38_AFailedWriteAtAnyPointLeavesTheIndexAsItWas) {
       DbSetFlush(0);
       ASSERT_EQ(DbWriteRecord("d", keys[0].c_str(), "a", 1, 'U', 'U'), 0);
       ASSERT_EQ(DbWriteRecord("d", keys[1].c_str(), "b", 1, 'U', 'U'), 0);
+      if (row.prepare) row.prepare();
       const std::string before = ReadFile(dir.Join("d.fdb"));
       FailNthWriteForTesting(n);
       done = row.change() >= 0;
@@ -515,7 +529,7 @@ TEST(FailedChanges, Issue38_AFailedWriteAtAnyPointLeavesTheIndexAsItWas) {
       if (!done) {
         EXPECT_EQ(after.substr(0, before.size()), before);
       }
-      EXPECT_NE(::access(dir.Join("rollback").c_str(), F_OK), 0);
+      EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
       DatabaseSlot* slot = DbOpen("d", 1);
       ASSERT_NE(slot, nullptr);
       std::string problem;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/db_format.h"
+#include "engine_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 
@@ -152,16 +153,16 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
     } else {
       EXPECT_EQ(check.out, "before");
     }
-    EXPECT_FALSE(::access(dir.Join("rollback").c_str(), F_OK) == 0) << "record left behind";
+    EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback"))) << "record left behind";
   }
   EXPECT_TRUE(finished) << "never completed";
 }
 
-// A new key, a key in a used bucket, an append, a link, a removal and a
-// rebalance.
+// A new key, a key in a used bucket, an append, a link, a removal, a
+// rebalance, and a new key whose path is rebuilt on the way.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
-                                           "rebalance"));
+                                           "rebalance", "rebuild"));
 
 // A few seconds of writers killed at random points while readers list;
 // every write that returned is there at the end, in valid files.
@@ -201,3 +202,54 @@ TEST(ProcessesTest, Issue38_SoakOfKilledWritersAndListingReaders) {
 }
 
 }  // namespace
+
+// Issue perf-1: a reader keeps index bytes between searches, and a writer
+// keeps them between its changes. Another process's write must never be
+// hidden by them: neither a changed entry (an appended instance) nor a new
+// key linked under a kept leaf, on a slot that is not opened again.
+TEST(ProcessesTest, IssuePerf1_KeptIndexBytesNeverHideAnotherProcesssWrite) {
+  using namespace krecdb;
+  ktest::TempDir dir;
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  DbSetFlush(0);
+  const int bucket = DbKeyHash("k7");
+  std::vector<std::string> in_bucket;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    ASSERT_EQ(DbWriteRecord("db", key.c_str(), "v", 1, 'U', 1), 0);
+  }
+  // The bucket's entries end well before the file's last, partly filled, block.
+  for (int i = 0, padded = 0; padded < 400; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    if (DbKeyHash(key) == bucket) continue;
+    ASSERT_EQ(DbWriteRecord("db", key.c_str(), "v", 1, 'U', 1), 0);
+    ++padded;
+  }
+  std::vector<std::string> fresh;  // new keys of the same bucket
+  for (int i = 0; fresh.size() < 4; ++i) {
+    const std::string key = "n" + std::to_string(i);
+    if (DbKeyHash(key) == bucket) fresh.push_back(key);
+  }
+  DatabaseSlot* slot = DbOpen("db", 1);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(DbFindKey(slot, "k7"), 3);
+  EXPECT_EQ(slot->instanceCount, 1u);
+  for (const std::string& key : fresh) EXPECT_EQ(DbFindKey(slot, key.c_str()), 2) << key;
+
+  EXPECT_EQ(Helper(dir.path(), "write db k7 w 1").out, "1");
+  for (const std::string& key : fresh) {
+    EXPECT_EQ(Helper(dir.path(), "write db " + key + " w 1").out, "0");
+  }
+  ASSERT_EQ(DbFindKey(slot, "k7"), 3);
+  EXPECT_EQ(slot->instanceCount, 2u);
+  for (const std::string& key : fresh) EXPECT_EQ(DbFindKey(slot, key.c_str()), 3) << key;
+
+  // A writer between its own changes.
+  EXPECT_EQ(DbWriteRecord("db", "k7", "z", 1, 'U', 1), 2);
+  EXPECT_EQ(Helper(dir.path(), "write db k7 w 1").out, "3");
+  EXPECT_EQ(DbWriteRecord("db", "k7", "z", 1, 'U', 1), 4);
+  EXPECT_EQ(DbWriteRecord("db", fresh[0].c_str(), "z", 1, 'U', 1), 1);
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/krecdb.h"
@@ -25,6 +26,23 @@ class EngineTest : public ::testing::Test {
 
   ktest::TempDir dir_;
 };
+
+// True when the directory's "rollback" file holds a record still to be put
+// back: a file without the "KRBK" header holding bytes, or a header whose
+// record length (big-endian, bytes 12-19) is not 0. Read as another
+// process would, without the engine.
+inline bool RollbackRecordPending(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char b[20];
+  const size_t n = std::fread(b, 1, sizeof b, f);
+  std::fclose(f);
+  if (n < sizeof b || std::string(b, 4) != "KRBK") return n > 0;
+  for (int i = 12; i < 20; ++i) {
+    if (b[i] != 0) return true;
+  }
+  return false;
+}
 
 // The ".fdb" bytes of a new database.
 inline std::string NewIndexFile() {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -33,15 +34,24 @@ namespace {
 int g_waits = 0;
 void CountWait(int) { ++g_waits; }
 
-// Seven keys of one bucket, the same in every run.
-std::vector<std::string> SameBucketKeys() {
+// Keys of one bucket, the same in every run.
+std::vector<std::string> SameBucketKeys(size_t count = 7) {
   std::map<int, std::vector<std::string>> by_bucket;
   for (int i = 0;; ++i) {
     std::string key = "k" + std::to_string(i);
     auto& keys = by_bucket[DbKeyHash(key)];
     keys.push_back(key);
-    if (keys.size() == 7) return keys;
+    if (keys.size() == count) return keys;
   }
+}
+
+// Nine keys of one bucket in tree order: the first eight written in that
+// order make a chain as deep as the bound, which the ninth passes.
+std::vector<std::string> RisingKeys() {
+  std::vector<std::string> keys = SameBucketKeys(9);
+  std::sort(keys.begin(), keys.end(),
+            [](const std::string& a, const std::string& b) { return DbCompareKeys(a, b) < 0; });
+  return keys;
 }
 
 uint32_t Count(DatabaseSlot* slot, const std::string& key) {
@@ -63,6 +73,12 @@ int Prepare(const std::string& scenario) {
       if (Write("c", key, "1") != 0) return 1;
     }
   }
+  if (scenario == "rebuild") {
+    const auto keys = RisingKeys();
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+      if (Write("c", keys[i], "1") != 0) return 1;
+    }
+  }
   return 0;
 }
 
@@ -72,6 +88,7 @@ int Operate(const std::string& scenario) {
   if (scenario == "used") return Write("c", keys[1], "2") < 0;
   if (scenario == "append") return Write("c", keys[0], "2") < 0;
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
+  if (scenario == "rebuild") return Write("c", RisingKeys().back(), "2") < 0;
   if (scenario == "remove") return DbSetStatusLocked("c", keys[3].c_str(), -1) != 0;
   if (scenario == "rebalance") {
     if (DbGlobalLock(1) != 1) return 1;
@@ -94,6 +111,16 @@ std::string Judge(const std::string& scenario) {
   if (scenario == "new") {
     if (Count(slot, "seed") != 1) return "seed lost";
     return Count(slot, "new") == 1 ? "after" : Count(slot, "new") == 0 ? "before" : "bad count";
+  }
+  if (scenario == "rebuild") {
+    const auto rising = RisingKeys();
+    for (size_t i = 0; i + 1 < rising.size(); ++i) {
+      if (Count(slot, rising[i]) != 1) return "key " + rising[i] + " lost";
+    }
+    std::vector<PathStep> path;
+    const KeySearch search = SearchKey(*slot, rising.back(), &path);
+    if (!search.found) return "before";
+    return path.size() < rising.size() ? "after" : "after, not rebuilt";
   }
   if (Count(slot, keys[0]) == 0) return "prepared key lost";
   if (scenario == "used") return Count(slot, keys[1]) == 1 ? "after" : "before";

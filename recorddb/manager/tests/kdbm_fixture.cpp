@@ -9,7 +9,8 @@
 
 namespace kdbm::test {
 
-RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args) {
+RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& env) {
   const std::string out_path = cwd + "/.kdbm-stdout", err_path = cwd + "/.kdbm-stderr";
   const std::string run_dir = cwd + "/.run";
   ::mkdir(run_dir.c_str(), 0700);
@@ -26,6 +27,7 @@ RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args) 
     ::unsetenv("KDBASE");
     ::setenv("TZ", "UTC", 1);
     ::setenv("XDG_RUNTIME_DIR", run_dir.c_str(), 1);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KDBM_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

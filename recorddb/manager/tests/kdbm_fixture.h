@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kdbm.h"
@@ -45,8 +46,10 @@ struct RunResult {
   std::string err;
 };
 
-// Runs kdbm with `args` in `cwd` without a display (TZ UTC), waiting for it.
-RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args);
+// Runs kdbm with `args` in `cwd` without a display (TZ UTC), waiting for it;
+// `env` (name, value pairs) is set on top, e.g. a display.
+RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Boxes and pane text as a test sees them; questions answered from a queue
 // (then No).

@@ -94,6 +94,32 @@ TEST_F(KdbmProcessTest, ListsKeysWithCountsAndStatuses) {
   EXPECT_EQ(ReadFile(Path("list.log")), Crlf(kListing));
 }
 
+// A shell reads a command line's listing and results whether or not a
+// display is there ("minimal" stands for a desktop: a platform that is not
+// offscreen, so the program believes a person sees its window).
+TEST_F(KdbmProcessTest, CommandLineWritesWhereAShellReadsItWithOrWithoutADisplay) {
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* why;
+    Env env;
+  };
+  const Case kCases[] = {
+      {"no display", {}},
+      {"offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}},
+      {"a display", {{"DISPLAY", ":57"}, {"QT_QPA_PLATFORM", "minimal"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RunResult list = RunKdbm(dir_.path(), {"-l", "orders"}, c.env);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("LISTING FOR DATABASE orders"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("ABCDEFGHIJKL"), std::string::npos);
+    const RunResult create = RunKdbm(dir_.path(), {"-c", std::string("fresh_") + c.why[0]}, c.env);
+    EXPECT_EQ(create.status, 0);
+    EXPECT_NE(create.err.find("created OK"), std::string::npos) << create.err;
+  }
+}
+
 TEST_F(KdbmProcessTest, DetailedListingShowsLinksTimesAndFlags) {
   const std::string tail = "\t<none>\t<none>\t<none>\t 9-Sep-01 01:46:40  0x";
   EXPECT_EQ(ListLog("-L"),
@@ -160,7 +186,7 @@ TEST_F(KdbmProcessTest, CreateReportsOnStandardErrorWithoutBatch) {
 TEST_F(KdbmProcessTest, DeleteLeavesNoFilesBehind) {
   const RunResult r = Run({"-b", "-d", "orders"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"lockfile", "log", "orders.xpt"}));
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"lockfile", "log", "orders.xpt", "rollback"}));
   const RunResult again = Run({"-d", "orders"});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "Error:  Database orders doesn't exist\n");
@@ -170,7 +196,7 @@ TEST_F(KdbmProcessTest, ExtractWritesTheInstanceOrAnEmptyFile) {
   struct Row {
     const char* instance;
     const char* key;
-    const char* file;
+    const char* file;  // when no file of that name was there before
     const char* message;
   };
   const Row rows[] = {
@@ -181,12 +207,39 @@ TEST_F(KdbmProcessTest, ExtractWritesTheInstanceOrAnEmptyFile) {
       {"-E0", "missing", "", "KDBM:  Extract missing[0] from orders - FAILED\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.instance) + " " + row.key);
-    dir_.Write(row.key, "old contents");
-    const RunResult r = Run({row.instance, "orders", row.key});
-    EXPECT_EQ(r.err, row.message);
-    EXPECT_EQ(r.status, std::string(row.message).find("FAILED") == std::string::npos ? 0 : 1);
-    EXPECT_EQ(ReadFile(Path(row.key)), row.file);
+    const bool failed = std::string(row.message).find("FAILED") != std::string::npos;
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(row.instance) + " " + row.key + (existed ? " over a file" : ""));
+      ::unlink(Path(row.key).c_str());
+      if (existed) dir_.Write(row.key, "old contents");
+      const RunResult r = Run({row.instance, "orders", row.key});
+      EXPECT_EQ(r.err, row.message);
+      EXPECT_EQ(r.status, failed ? 1 : 0);
+      // A failed extract leaves an existing file as it was.
+      EXPECT_EQ(ReadFile(Path(row.key)), existed && failed ? "old contents" : row.file);
+    }
+  }
+}
+
+TEST_F(KdbmProcessTest, Harden3_AFailedExtractKeepsTheFilesOfTheDirectory) {
+  // notes.txt and VAR1 hold the operator's own work; the database has no
+  // key notes.txt and VAR1 no instance 5.
+  dir_.Write("notes.txt", "my notes");
+  dir_.Write("VAR1", "keep");
+  ASSERT_EQ(::chmod(Path("VAR1").c_str(), 0640), 0);
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E", "orders", "notes.txt"}).status, 1);
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E5", "orders", "VAR1"}).status, 1);
+  EXPECT_EQ(ReadFile(Path("notes.txt")), "my notes");
+  EXPECT_EQ(ReadFile(Path("VAR1")), "keep");
+  // A good extract replaces the file whole and keeps its permissions; no
+  // temporary file stays behind.
+  EXPECT_EQ(RunKdbm(dir_.path(), {"-n.", "-E", "orders", "VAR1"}).status, 0);
+  EXPECT_EQ(ReadFile(Path("VAR1")), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("VAR1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const std::string& name : Names(dir_.path())) {
+    EXPECT_EQ(name.find("extract"), std::string::npos) << name;
   }
 }
 
@@ -361,7 +414,7 @@ TEST_F(KdbmProcessTest, OptimiseDropsArchivedKeysAndOldVariables) {
             Crlf("\nVAR1\nDELETED: gone\nABCDEFGHIJKL\narch\nFUNC\nsold\np5\n"));
   EXPECT_EQ(Names(dir_.path()),
             (std::vector<std::string>{"lockfile", "log", "opt.log", "orders.fdb",
-                                      "orders.fti", "orders.xpt"}));
+                                      "orders.fti", "orders.xpt", "rollback"}));
   EXPECT_EQ(ListLog(),
             "\nLISTING FOR DATABASE orders"
             "\nVAR1        [1] VARIABLE"

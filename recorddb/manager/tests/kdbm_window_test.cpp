@@ -2,6 +2,7 @@
 // directory, the dialogs' refusals and the progress display.
 #include "main_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include "kui/help.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/app_environment.h"
+#include "kui/testkit/layout_check.h"
 #include "progress.h"
 
 namespace kdbm::test {
@@ -378,6 +380,49 @@ TEST_F(WindowTest, HelpTopicsOpensTheManagersTopic) {
 }
 
 // --- command line and waits -------------------------------------------------------
+
+// --- first sizes ------------------------------------------------------------------
+
+// Shows `w` at its first size after its OnInitDialog and names what is cut.
+std::vector<std::string> ProblemsOf(QWidget* w) {
+  if (auto* dialog = dynamic_cast<kui::Dialog*>(w)) dialog->OnInitDialog();
+  w->show();
+  QCoreApplication::processEvents();
+  std::vector<std::string> problems = kui::testing::LayoutProblems(w);
+  w->hide();
+  return problems;
+}
+
+TEST_F(WindowTest, WindowShowsAListingLineAndEveryMenuAtItsFirstSize) {
+  Write("orders", "A", "(a)");
+  EXPECT_THAT(ProblemsOf(&window_), ::testing::IsEmpty());
+  const QFontMetrics metrics(window_.pane()->font());
+  EXPECT_GE(window_.pane()->viewport()->width(), 80 * metrics.horizontalAdvance(QLatin1Char('M')));
+  EXPECT_GE(window_.pane()->viewport()->height(), 20 * metrics.lineSpacing());
+}
+
+TEST_F(WindowTest, EveryDialogShowsItsTextsAtItsFirstSize) {
+  Write("a_database_with_a_rather_long_name_for_the_list", "A", "(a)");
+  using Extra = SelDatabaseDialog::Extra;
+  SelDatabaseDialog archive(&window_, "Archive Database(s)", "*.fti", Extra::kStatuses);
+  SelDatabaseDialog unarchive(&window_, "Unarchive", "*.acv", Extra::kDeleteArchive);
+  SelDatabaseDialog list(&window_, "List Database(s)", "*.fti", Extra::kDetails);
+  ExtractDialog extract(&window_);
+  CreateDatabaseDialog create(&window_);
+  LogFileDialog log(&window_);
+  DescriptionFileDialog description(&window_);
+  ProgressIntervalDialog interval(&window_, &window_.counter());
+  AboutDialog about(&window_);
+  const std::pair<const char*, QWidget*> kDialogs[] = {
+      {"archive", &archive}, {"unarchive", &unarchive}, {"list", &list},
+      {"extract", &extract}, {"create", &create},       {"log file", &log},
+      {"description", &description}, {"interval", &interval}, {"about", &about},
+  };
+  for (const auto& [why, dialog] : kDialogs) {
+    SCOPED_TRACE(why);
+    EXPECT_THAT(ProblemsOf(dialog), ::testing::IsEmpty());
+  }
+}
 
 TEST_F(WindowTest, CommandLineListShowsThePaneOnlyWhileItRuns) {
   Write("orders", "A", "(a)");

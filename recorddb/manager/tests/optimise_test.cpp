@@ -280,6 +280,76 @@ TEST_F(TransferTest, ReconstituteCountsBadRecordsAndGoesOn) {
   EXPECT_EQ(Read("r", "plain").data, std::vector<std::string>{"old form"});
 }
 
+TEST_F(TransferTest, Harden3_TimesAndFlagsOutsideTheirFieldsAreRefusedWithTheirLine) {
+  struct Row {
+    const char* time;
+    const char* flags;
+    bool loaded;
+    uint32_t want_time, want_flags;
+  };
+  const Row rows[] = {
+      {"-2147483648", "4294967295", true, 0x80000000u, 0xFFFFFFFFu},
+      {"2147483647", "-1", true, 0x7FFFFFFFu, 0xFFFFFFFFu},
+      {"4294967296", "0", false, 0, 0},
+      {"0", "-2147483649", false, 0, 0},
+      {"99999999999", "0", false, 0, 0},
+      {"12abc", "0", false, 0, 0},
+      {"0", "", false, 0, 0},
+      {"0", " 5", false, 0, 0},
+  };
+  std::string file;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    // One record a line; a line feed in the data moves the next one on too.
+    file += XptRecord("w", "k" + std::to_string(i), 'U', rows[i].time, rows[i].flags, 'T',
+                      i == 0 ? "two\nlines" : "x") +
+            "\n";
+  }
+  ktest::WriteFile(Path("w.xpt"), file);
+  Manager().settings.confirm = false;
+  {
+    GlobalLock lock;
+    EXPECT_EQ(ReadTransferFile("w", 0), 6);
+  }
+  std::vector<std::string> warnings;
+  for (const std::string& box : host_.boxes) {
+    if (box.rfind("Warning:", 0) == 0) warnings.push_back(box);
+  }
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "Warning:\nTime \"4294967296\" or flags \"0\" out of range for w[k2] at line 4"
+                " - not loaded\n",
+                "Warning:\nTime \"0\" or flags \"-2147483649\" out of range for w[k3] at line 5"
+                " - not loaded\n",
+                "Warning:\nTime \"99999999999\" or flags \"0\" out of range for w[k4] at line 6"
+                " - not loaded\n",
+                "Warning:\nTime \"12abc\" or flags \"0\" out of range for w[k5] at line 7"
+                " - not loaded\n",
+                "Warning:\nTime \"0\" or flags \"\" out of range for w[k6] at line 8 - not loaded\n",
+                "Warning:\nTime \"0\" or flags \" 5\" out of range for w[k7] at line 9 - not loaded\n",
+            }));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const KeyState k = Read("w", "k" + std::to_string(i));
+    EXPECT_EQ(k.found, rows[i].loaded);
+    EXPECT_EQ(k.time, rows[i].want_time);
+    EXPECT_EQ(k.flags, rows[i].want_flags);
+  }
+}
+
+TEST_F(TransferTest, Harden3_ARecordGoesToTheDatabaseItNamesOnlyOnceThatOneIsAccepted) {
+  ktest::WriteFile(Path("r.xpt"), XptRecord("r", "mine", 'U', "1", "0", 'T', "a") +
+                                      XptRecord("stock", "other", 'U', "1", "0", 'T', "b"));
+  host_.answers = {true, false};
+  {
+    GlobalLock lock;
+    EXPECT_EQ(ReadTransferFile("r", 0), 0);
+  }
+  EXPECT_EQ(host_.boxes, (std::vector<std::string>{"KDBM:OK to recreate r ? ",
+                                                   "KDBM:OK to recreate stock ? "}));
+  EXPECT_TRUE(Read("r", "mine").found);
+  EXPECT_EQ(krecdb::DbFileExists("stock", 'E'), -1);
+}
+
 TEST_F(TransferTest, ARecordWithoutStampReadsWithTimeAndFlagsZero) {
   ktest::WriteFile(Path("s.xpt"), "\f\"s\"\"k\"PTdata\f");
   Manager().settings.confirm = false;

@@ -15,10 +15,10 @@
 
 namespace ktest {
 
-// A FIFO at `path` for readers that must refuse it at once. Should a reader
-// block on it all the same, a guard thread opens the writing end once
-// `bound` has passed (real time, but only when the reader is at fault), so
-// the reader returns and the test fails instead of hanging.
+// A FIFO at `path` for readers (or writers) that must refuse it at once.
+// Should one block on it all the same, a guard thread opens the other end
+// once `bound` has passed (real time, but only when the code is at fault),
+// so the call returns and the test fails instead of hanging.
 class FifoTrap {
  public:
   explicit FifoTrap(std::string path,
@@ -29,12 +29,19 @@ class FifoTrap {
       std::unique_lock lock(mutex_);
       if (done_cv_.wait_for(lock, bound, [this] { return done_; })) return;
       sprung_ = true;
+      // Sets a stuck writer free; drained so that its writes never fill
+      // the pipe.
+      int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       while (!done_) {
         // Fails with ENXIO until the stuck reader has the FIFO open.
         int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
+        char drained[4096];
+        while (reader >= 0 && ::read(reader, drained, sizeof drained) > 0) {
+        }
         done_cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
       }
+      if (reader >= 0) ::close(reader);
     });
   }
   ~FifoTrap() { Release(); }

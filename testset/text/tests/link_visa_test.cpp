@@ -74,8 +74,8 @@ TEST_F(TextVisaLinkTest, OpensOverASerialResourceWithTheVisaRates) {
     int rate_index;
     uint32_t baud;
   };
-  // Index 3 has no VISA rate of its own.
-  const RateCase cases[] = {{3, 2400}, {2, 9600}, {5, 38400}};
+  // Indexes 3 and 5 have no VISA rate of their own.
+  const RateCase cases[] = {{3, 2400}, {2, 9600}, {5, 2400}};
   for (const RateCase& c : cases) {
     SCOPED_TRACE(c.rate_index);
     LineSettings line;
@@ -178,7 +178,7 @@ TEST(TextVisaOpenComms, OpensTheSetOverSerialAndSocketResources) {
 
 TEST(TextVisaRate, TableAndItsDefault) {
   const std::pair<int, uint32_t> cases[] = {{0, 2400}, {1, 4800}, {2, 9600}, {3, 2400},
-                                            {4, 19200}, {5, 38400}, {6, 2400}, {-1, 2400}};
+                                            {4, 19200}, {5, 2400}, {6, 2400}, {-1, 2400}};
   for (const auto& [index, baud] : cases) {
     SCOPED_TRACE(index);
     EXPECT_EQ(TextVisaBaudRate(index), baud);

@@ -3,6 +3,7 @@
 // the emulated head with its boxes answered by the test.
 #include "download_dlg.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include "download_fixture.h"
 #include "image_fixture.h"
 #include "kui/test_mode.h"
+#include "kui/testkit/layout_check.h"
 #include "progress_dlg.h"
 
 namespace download {
@@ -51,6 +53,16 @@ TEST_F(DownloadWindows, CommandLineShowsTheImageAtStart) {
   EXPECT_EQ(requests[0].version, "1.05");
   EXPECT_EQ(requests[0].baud_choice, 2);
   EXPECT_EQ(requests[0].port_index, 2);
+}
+
+TEST_F(DownloadWindows, ALongImagePathShowsWholeAtTheFirstSize) {
+  const std::string image = dir_.Write("r740_head_application_release_candidate_build.app",
+                                       MakeImage({.size = 1000, .major = 1, .minor = 5}));
+  CDownloadDlg window(CommandLine({image}));
+  window.OnInitDialog();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_THAT(kui::testing::LayoutProblems(&window), ::testing::IsEmpty());
 }
 
 TEST_F(DownloadWindows, BrowseShowsWhyAnImageCannotBeProgrammed) {
@@ -120,6 +132,9 @@ TEST_F(DownloadWindows, ProgressDialogRunsADownload) {
   CDownloadProgressDlg progress(request, nullptr, &link);
   ui_.DriveDialog([&](kui::Dialog& dialog) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_LOADING), QString("Loading : %1").arg(request.path));
+    // The path and the progress texts are not cut.
+    QCoreApplication::processEvents();
+    EXPECT_THAT(kui::testing::LayoutProblems(&dialog), ::testing::IsEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRunning(), 30000);
   });
   EXPECT_EQ(progress.DoModal(), kui::IDOK);

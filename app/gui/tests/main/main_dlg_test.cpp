@@ -290,7 +290,7 @@ struct SevenDialog final : UiModalDialog {
   int DoModal() override { return 7; }
 };
 
-// The requests whose windows are not built yet back out: nobody saw them,
+// The requests whose windows are not open back out: nobody saw them,
 // so nothing goes on as if an operator had answered.
 TEST_F(MainDlgTest, RequestsOfMissingWindowsBackOut) {
   auto dlg = StartWindow();

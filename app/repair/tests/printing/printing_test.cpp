@@ -614,5 +614,35 @@ TEST_F(ClaimOnPrinter, StylesCountAndRuleIsDrawn) {
   EXPECT_EQ(log_.shapes[0].pen, 2);
 }
 
+// A word wider than the page is cut at the longest beginning that fits,
+// line after line; the characters measured grow with the word, not with
+// the word times its lines.
+TEST_F(ClaimOnPrinter, Issue_harden2_LongWordIsCutWithoutMeasuringItWhole) {
+  struct Case {
+    const char* why;
+    size_t length;
+    size_t lines;  // 210 characters fill the 2100-pixel line
+  };
+  const Case kCases[] = {
+      {"shorter than a line", 150, 1},
+      {"exactly a line", 210, 1},
+      {"one past a line", 211, 2},
+      {"many lines", 10'000, 48},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    log_ = {};
+    testing::ClaimRun run = Print(std::string(c.length, 'w'));
+    EXPECT_EQ(run.result, 1) << run.first_text();
+    ASSERT_EQ(log_.texts.size(), c.lines);
+    for (size_t i = 0; i < c.lines; ++i) {
+      EXPECT_EQ(log_.texts[i].x, 0);
+      EXPECT_EQ(log_.texts[i].y, static_cast<int>(i) * 20);
+      EXPECT_EQ(log_.texts[i].text.size(), i + 1 < c.lines ? 210 : c.length - 210 * i);
+    }
+    EXPECT_LE(log_.measured, 30 * c.length + 1000);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -1,0 +1,158 @@
+// Hostile claim-form templates: numbers past what a page can hold, deep
+// tables, huge words, NUL bytes, and output names that are no file. Each
+// must end in a template error or a form, in seconds, with output that
+// grows with what the template asks for; none may wait on the clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "repair/tests/claim_test_support.h"
+#include "kplatform/clock.h"
+#include "ktest/fifo_trap.h"
+#include "repair/claim/claim_form.h"
+
+namespace kestrova {
+namespace {
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// `depth` tables, each in the only cell of the one before.
+std::string NestedTables(int depth, const std::string& attributes) {
+  return Repeat("<table" + attributes + "><tr><td width=5>", depth) + "x" +
+         Repeat("</td></tr></table>", depth);
+}
+
+constexpr size_t kNone = 0;
+
+struct Hostile {
+  const char* why;
+  std::string body;      // after the "<file" tag
+  std::string width;     // of the "<file" tag
+  std::string out;       // the output's name in the test's directory; "fifo": a FIFO
+  const char* box;       // the only box shown, up to the template's path; "": none
+  size_t min_output, max_output;  // bytes written
+};
+
+TEST(HostileClaimForms, Issue_harden2_EndInSecondsWithBoundedOutput) {
+  const std::string word(5'000'000, 'x');
+  const Hostile kCases[] = {
+      {"a gutter of 16000000", "<table cellgutter=16000000><tr><td width=10>x</td></tr></table>",
+       "80", "out.txt", "cellgutter=16000000 on line 1 is more than a page can hold (at most 1000)",
+       kNone, kNone},
+      {"a gutter near INT_MAX", "<table cellgutter=2147483000><tr><td width=10>x</td></tr></table>",
+       "80", "out.txt",
+       "cellgutter=2147483000 on line 1 is more than a page can hold (at most 1000)", kNone, kNone},
+      {"the widest gutter a page holds",
+       "<table cellgutter=1000><tr><td width=10>x</td></tr></table>", "80", "out.txt", "", 1,
+       100'000},
+      {"a border past a page", "<table border=5000><tr><td width=10>x</td></tr></table>", "80",
+       "out.txt", "border=5000 on line 1 is more than a page can hold (at most 4000)", kNone,
+       kNone},
+      {"a file as wide as INT_MAX, with a rule", "<hr>", "2147483647", "out.txt",
+       "width=2147483647 on line 1 is more than a page can hold (at most 1000)", kNone, kNone},
+      {"a width past INT_MAX reads as INT_MAX", "<hr>", "99999999999", "out.txt",
+       "width=2147483647 on line 1 is more than a page can hold (at most 1000)", kNone, kNone},
+      {"the widest file a page holds, with a rule", "<hr>", "1000", "out.txt", "", 1004, 1004},
+      {"a draft printer past a page", "x\n<draftprinter width=5000>", "80", "out.txt",
+       "width=5000 on line 2 is more than a page can hold (at most 1000)", kNone, kNone},
+      {"a cell wider than a page", "<table><tr><td width=5000>x</td></tr></table>", "80",
+       "out.txt",
+       "Column does not fit within a page on line 1\n\nRequested width = 5000; Width available "
+       "= 1000",
+       kNone, kNone},
+      {"a row of cells wider than a page",
+       "<table><tr><td width=600>a</td><td width=600>b</td></tr></table>", "80", "out.txt",
+       "Column does not fit within a page on line 1\n\nRequested width = 600; Width available = "
+       "401",
+       kNone, kNone},
+      {"4000 nested tables", NestedTables(4000, ""), "80", "out.txt",
+       "Tables nested more than 50 deep on line 1", kNone, kNone},
+      {"50 nested tables without frames", NestedTables(50, " border=0 cellgutter=0"), "80",
+       "out.txt", "", 1, 1000},
+      {"51 nested tables without frames", NestedTables(51, " border=0 cellgutter=0"), "80",
+       "out.txt", "Tables nested more than 50 deep on line 1", kNone, kNone},
+      {"a 5 MB word at width 10", word, "10", "out.txt", "", 6'000'000, 6'000'000},
+      {"a million ++++ line ends", Repeat("a++++", 1'000'000), "80", "out.txt", "", 3'000'002,
+       3'000'002},
+      {"NUL bytes in text are dropped", std::string("a\0b\0", 4), "80", "out.txt", "", 4, 4},
+      {"a FIFO as the output file", "text", "80", "fifo",
+       "Problem writing Warranty Claim Form to output file", kNone, kNone},
+      {"an output file in a missing directory", "text", "80", "no such dir/out.txt",
+       "Problem writing Warranty Claim Form to output file", kNone, kNone},
+  };
+  for (const Hostile& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ktest::TempDir dir;
+    const std::string out = dir.Join(c.out);
+    std::unique_ptr<ktest::FifoTrap> fifo;
+    if (c.out == "fifo") fifo = std::make_unique<ktest::FifoTrap>(out);
+    kplatform::FakeClock clock;
+    kplatform::ScopedClock scoped(&clock);
+    const kplatform::TimePoint clock_start = clock.Now();
+    const std::string path = testing::WriteTemplate(
+        dir, "<body><file name=\"" + out + "\" width=" + c.width + ">" + c.body + "</body>");
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    testing::ClaimRun run = testing::Print(path, testing::ClaimUnit());
+    const auto wall = std::chrono::steady_clock::now() - wall_start;
+
+    EXPECT_LT(wall, std::chrono::seconds(30)) << "seconds, not minutes";
+    EXPECT_EQ(clock.Now() - clock_start, kplatform::Millis(0)) << "no attempt waits";
+    if (fifo) {
+      EXPECT_FALSE(fifo->Release()) << "the FIFO was refused without blocking";
+    }
+    const bool refused = *c.box != '\0';
+    EXPECT_EQ(run.result, refused ? 0 : 1) << run.first_text();
+    if (refused) {
+      ASSERT_EQ(run.boxes.size(), 1u);
+      const std::string& text = run.boxes[0].text;
+      EXPECT_EQ(text.substr(0, text.rfind(" (")), c.box);
+    } else {
+      EXPECT_TRUE(run.boxes.empty()) << run.first_text();
+    }
+    const size_t written = fifo == nullptr && std::filesystem::is_regular_file(out)
+                               ? std::filesystem::file_size(out)
+                               : 0;
+    EXPECT_GE(written, c.min_output);
+    EXPECT_LE(written, c.max_output);
+  }
+}
+
+// The cut pieces of a long word and a text of many line ends land where
+// short ones do: only the work changed.
+TEST(HostileClaimForms, LongWordsAndLineEndsKeepTheirPlaces) {
+  ktest::TempDir dir;
+  const std::string out = dir.Join("out.txt");
+  const std::string body = std::string(25, 'w') + std::string("++++a\0b++++", 11) + "zzz";
+  const std::string path = testing::WriteTemplate(
+      dir, "<body><file name=\"" + out + "\" width=10>" + std::string("x ") + body +
+               std::string("\0", 1) + "</body>");
+  testing::ClaimRun run = testing::Print(path, testing::ClaimUnit());
+  EXPECT_EQ(run.result, 1) << run.first_text();
+  EXPECT_EQ(ktest::ReadFile(out),
+            "x\r\nwwwwwwwwww\r\nwwwwwwwwww\r\nwwwww\r\nab\r\nzzz\r\n");
+}
+
+// Checking a template meets the same bounds as printing it.
+TEST(HostileClaimForms, ValidationRefusesWhatAPageCannotHold) {
+  ktest::TempDir dir;
+  testing::ClaimRun run = testing::Validate(
+      testing::WriteTemplate(dir, "<body>\n<table cellgutter=1001><tr><td width=1>x</td></tr>"
+                                  "</table></body>"),
+      testing::ClaimUnit());
+  EXPECT_EQ(run.result, 0);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text.substr(0, run.boxes[0].text.rfind(" (")),
+            "cellgutter=1001 on line 2 is more than a page can hold (at most 1000)");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,63 @@
+// Windows that open where a person can see them and show what they hold:
+// placement inside the screen's available area and in front of the window
+// that opened them, columns as wide as their header and contents, and
+// read-only fields that grow with their text.
+//
+// The windows call these themselves; nothing here runs behind their back,
+// so a window that remembers its place keeps it when it is on screen.
+#pragma once
+
+#include <QLineEdit>
+#include <QRect>
+
+class QHeaderView;
+class QAbstractItemView;
+class QTreeView;
+class QWidget;
+
+namespace kui {
+
+// Room a title bar needs beside the title: the window menu, minimise,
+// maximise and close buttons of the usual window managers.
+constexpr int kTitleBarRoom = 120;
+
+// Widens the top-level `window` (never narrows it) so that its title fits
+// in the title bar.
+void FitTitle(QWidget* window);
+
+// Gives the main window `window` the size at which its text pane `pane`
+// (fixed-pitch) shows `columns` x `lines` characters with its scroll bars,
+// kept inside the screen's available area.
+void SizeForText(QWidget* window, const QWidget* pane, int columns, int lines);
+
+// `frame` moved (and, when larger, shrunk) so that it lies inside `area`.
+QRect KeepInside(const QRect& frame, const QRect& area);
+
+// Places the top-level `window` before it is shown: over the middle of
+// `opener` when there is one, else where it is; either way inside the
+// available area of the screen it lands on (a remembered position on a
+// screen that is gone comes back onto the opener's or the primary screen).
+void PlaceWindow(QWidget* window, const QWidget* opener = nullptr);
+
+// PlaceWindow, then shown, raised and given the focus.
+void ShowInFront(QWidget* window, const QWidget* opener = nullptr);
+
+// Every visible column at least as wide as its header text and its widest
+// cell; the view is asked to be wide enough for all of them, up to the
+// screen's available width.
+void FitColumns(QTreeView* view);
+
+// A read-only text field whose size hint follows its text, so a dialog
+// with a long path or status in it grows to show the whole text (up to the
+// screen's available width).
+class ReadOnlyField : public QLineEdit {
+ public:
+  explicit ReadOnlyField(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  int TextWidth() const;
+};
+
+}  // namespace kui

@@ -1,0 +1,21 @@
+// What a person would miss on a window at its first size, for the window
+// tests of every program: texts cut short, columns narrower than their
+// header or cells, a window that is not on the screen or smaller than its
+// contents ask for.
+//
+//   EXPECT_THAT(kui::testing::LayoutProblems(&window), ::testing::IsEmpty());
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kui::testing {
+
+// One line per problem, naming the widget (object name, else class) and its
+// text; empty when there is none. Looks at `top` and its visible children;
+// `top` should be shown (offscreen is enough) so that layouts have run.
+std::vector<std::string> LayoutProblems(const QWidget* top);
+
+}  // namespace kui::testing

@@ -1,0 +1,109 @@
+#include "kui/testkit/layout_check.h"
+
+#include "kui/window_fit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
+
+namespace kui::testing {
+namespace {
+
+std::string Name(const QWidget* w) {
+  const QString name = w->objectName();
+  return (name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name).toStdString();
+}
+
+std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+
+void CheckText(const QWidget* w, std::vector<std::string>* out) {
+  if (const auto* label = qobject_cast<const QLabel*>(w)) {
+    if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull() &&
+        label->sizeHint().width() > label->width()) {
+      out->push_back("label " + Name(w) + " " + Quoted(label->text()) + " is cut");
+    }
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    if (!button->text().isEmpty() && button->sizeHint().width() > button->width()) {
+      out->push_back("button " + Name(w) + " " + Quoted(button->text()) + " is cut");
+    }
+  } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    if (!edit->isReadOnly() || edit->text().isEmpty()) return;
+    const int frame = 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const int room = edit->width() - frame - edit->textMargins().left() - edit->textMargins().right() - 4;
+    if (edit->fontMetrics().horizontalAdvance(edit->text()) > room) {
+      out->push_back("field " + Name(w) + " " + Quoted(edit->text()) + " is cut");
+    }
+  } else if (const auto* bar = qobject_cast<const QMenuBar*>(w)) {
+    if (bar->sizeHint().width() > bar->width()) out->push_back("menu bar " + Name(w) + " is cut");
+  }
+}
+
+void CheckColumns(const QAbstractItemView* view, const QHeaderView* header,
+                  std::vector<std::string>* out) {
+  if (header == nullptr || header->isHidden()) return;
+  const QAbstractItemModel* model = header->model();
+  for (int i = 0; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    const std::string column =
+        "column " + std::to_string(i) + " " +
+        Quoted(model->headerData(i, header->orientation()).toString()) + " of " + Name(view);
+    if (header->sectionSizeHint(i) > header->sectionSize(i)) {
+      out->push_back(column + " is narrower than its header");
+    }
+    if (view->sizeHintForColumn(i) > header->sectionSize(i)) {
+      out->push_back(column + " is narrower than its cells");
+    }
+  }
+  // Fits within the view: no column runs past its right edge.
+  const int used = header->length() - header->offset();
+  if (header->count() > 0 && used > view->viewport()->width()) {
+    out->push_back("columns of " + Name(view) + " run past the view");
+  }
+}
+
+void CheckWindow(const QWidget* top, std::vector<std::string>* out) {
+  const QScreen* screen = top->screen();
+  if (screen != nullptr && !screen->availableGeometry().contains(top->frameGeometry())) {
+    const QRect r = top->frameGeometry();
+    out->push_back("window " + Name(top) + " at " + std::to_string(r.x()) + "," +
+                   std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height()) + " is not inside the screen");
+  }
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(top->windowTitle());
+  if (!top->windowTitle().isEmpty() && top->width() < title + kui::kTitleBarRoom) {
+    out->push_back("window " + Name(top) + " is too narrow for its title " +
+                   Quoted(top->windowTitle()));
+  }
+  const QSize hint = top->minimumSizeHint();
+  if (hint.isValid() && (top->width() < hint.width() || top->height() < hint.height())) {
+    out->push_back("window " + Name(top) + " is smaller than its contents");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutProblems(const QWidget* top) {
+  std::vector<std::string> problems;
+  if (top == nullptr) return problems;
+  CheckWindow(top, &problems);
+  for (const QWidget* w : top->findChildren<const QWidget*>()) {
+    if (!w->isVisibleTo(top) || w->window() != top) continue;
+    CheckText(w, &problems);
+    if (const auto* tree = qobject_cast<const QTreeView*>(w)) {
+      CheckColumns(tree, tree->header(), &problems);
+    } else if (const auto* table = qobject_cast<const QTableView*>(w)) {
+      CheckColumns(table, table->horizontalHeader(), &problems);
+    }
+  }
+  return problems;
+}
+
+}  // namespace kui::testing
