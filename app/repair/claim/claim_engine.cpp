@@ -15,12 +15,11 @@
 //  6. The record pass also holds the template's numbers against what a page
 //     can hold (claim_page_bounds.h), so neither later pass meets them.
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
+#include "kplatform/textfile.h"
 #include "repair/claim/claim_fields.h"
 #include "repair/claim/claim_form.h"
 #include "repair/claim/claim_messages.h"
@@ -51,11 +50,10 @@ std::string Normalised(const FieldRef& ref) {
   return "$" + ref.name + ":" + (ref.has_field ? ref.field : "") + "$";
 }
 
+// A regular file only, read without blocking: a FIFO named as the template
+// would otherwise hang the window thread.
 bool ReadTemplate(const std::string& path, std::string* bytes) {
-  std::ifstream in(kplatform::ResolvePathNoCase(path), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return kplatform::ReadWholeFile(kplatform::ResolvePathNoCase(path), bytes) == 0;
 }
 
 // One level of loop walking.

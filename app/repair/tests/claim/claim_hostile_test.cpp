@@ -141,6 +141,15 @@ TEST(HostileClaimForms, LongWordsAndLineEndsKeepTheirPlaces) {
             "x\r\nwwwwwwwwww\r\nwwwwwwwwww\r\nwwwww\r\nab\r\nzzz\r\n");
 }
 
+// A FIFO where the template should be is a template that cannot be opened.
+TEST(HostileClaimForms, AFifoAsTheTemplateIsRefusedWithoutWaiting) {
+  ktest::TempDir dir;
+  ktest::FifoTrap fifo(dir.Join("form.tpl"));
+  EXPECT_EQ(GetClaimFormAssociation(fifo.path()), 5);
+  EXPECT_EQ(GetClaimFormTitle(fifo.path()), "");
+  EXPECT_FALSE(fifo.Release()) << "the template's read blocked on the FIFO";
+}
+
 // Checking a template meets the same bounds as printing it.
 TEST(HostileClaimForms, ValidationRefusesWhatAPageCannotHold) {
   ktest::TempDir dir;
