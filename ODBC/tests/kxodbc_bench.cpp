@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -279,8 +280,9 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const Place& place : places) {
-    const std::string cleanup = "rm -rf '" + place.dir + "'";
-    if (std::system(cleanup.c_str()) != 0) status = 1;
+    std::error_code error;
+    std::filesystem::remove_all(place.dir, error);
+    if (error) status = 1;
   }
   return status;
 }
