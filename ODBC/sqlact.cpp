@@ -65,6 +65,15 @@ bool ListedAgain(const std::vector<OD_Variable*>& results, size_t i) {
                    results[i]) != results.end();
 }
 
+// What the driver is handed of a string variable's buffer: it pads the
+// whole bound length at every fetch, and a 64 KiB buffer for a short text
+// would cost more than the fetch itself.
+constexpr int32_t kBoundTextBytes = 4096;
+
+SQLLEN BoundBytes(const OD_Variable& variable) {
+  return std::min(variable.buffer_size, kBoundTextBytes);
+}
+
 void LoseValues(const SqlStatement& statement) {
   for (OD_Variable* v : statement.results) v->has_value = 0;
 }
@@ -201,6 +210,8 @@ void Sqlact::FreeStatement() {
   statement_ = SQL_NULL_HSTMT;
   statement_connection_ = -1;
   indicators_.clear();
+  column_count_ = -1;
+  columns_.clear();
 }
 
 void Sqlact::Forget() { remembered_.reset(); }
@@ -345,13 +356,15 @@ bool Sqlact::BindParameters(const SqlStatement& statement, OD_Error* error) {
 
 ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error) {
   indicators_.clear();
-  column_names_.clear();
-  SQLSMALLINT columns = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
-    StatementError(53, error, true);
-    return ExecuteResult::kError;
+  if (column_count_ < 0) {
+    SQLSMALLINT columns = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &columns))) {
+      StatementError(53, error, true);
+      return ExecuteResult::kError;
+    }
+    column_count_ = std::max<SQLSMALLINT>(columns, 0);
   }
-  const size_t wanted = static_cast<size_t>(std::max<SQLSMALLINT>(columns, 0));
+  const size_t wanted = static_cast<size_t>(column_count_);
   if (statement.results.size() != wanted) {
     SetError(error, statement.results.size() < wanted ? 17 : 18, -1, -1);
     Forget();
@@ -361,19 +374,11 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
 
   std::vector<SQLLEN> indicators(wanted, 0);
   for (size_t i = 0; i < wanted; ++i) {
-    const auto column = static_cast<SQLUSMALLINT>(i + 1);
-    SQLCHAR name[256] = {};
-    SQLSMALLINT name_length = 0, sql_type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(statement_, column, name, sizeof name, &name_length,
-                                      &sql_type, &size, &digits, &nullable))) {
-      StatementError(53, error, true);
-      return ExecuteResult::kError;
-    }
-    column_names_.emplace_back(reinterpret_cast<const char*>(name));
+    if (!DescribeColumn(i, error)) return ExecuteResult::kError;
+    const Column& described = columns_[i];
     OD_Variable* v = statement.results[i];
     if (v->untyped) {
-      const std::optional<int32_t> type = VariableTypeFor(sql_type);
+      const std::optional<int32_t> type = VariableTypeFor(described.sql_type);
       if (!type) {
         SetProgramError(error, kModule);
         return ExecuteResult::kError;
@@ -381,7 +386,8 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
       v->type = *type;
       v->untyped = 0;
     }
-    if (v->type == OD_TYPE_STRING && !ResizeBuffer(v, StringBufferFor(sql_type, size))) {
+    if (v->type == OD_TYPE_STRING &&
+        !ResizeBuffer(v, StringBufferFor(described.sql_type, described.size))) {
       SetError(error, kMemory, -1, -1);
       Forget();
       return ExecuteResult::kError;
@@ -401,7 +407,7 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
         rc = SQLBindCol(statement_, column, SQL_C_DOUBLE, &v->real_value, 8, &indicators_[i]);
         break;
       case OD_TYPE_STRING:
-        rc = SQLBindCol(statement_, column, SQL_C_CHAR, v->string_value, v->buffer_size,
+        rc = SQLBindCol(statement_, column, SQL_C_CHAR, v->string_value, BoundBytes(*v),
                         &indicators_[i]);
         break;
       case OD_TYPE_TIMESTAMP:
@@ -424,6 +430,23 @@ ExecuteResult Sqlact::BindColumns(const SqlStatement& statement, OD_Error* error
   return ExecuteResult::kDone;
 }
 
+// Column `index` of the open statement, asked of the driver only the first
+// time after its execution.
+bool Sqlact::DescribeColumn(size_t index, OD_Error* error) {
+  if (index < columns_.size()) return true;
+  SQLCHAR name[256] = {};
+  SQLSMALLINT name_length = 0, sql_type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  if (!SQL_SUCCEEDED(SQLDescribeCol(statement_, static_cast<SQLUSMALLINT>(index + 1), name,
+                                    sizeof name, &name_length, &sql_type, &size, &digits,
+                                    &nullable))) {
+    StatementError(53, error, true);
+    return false;
+  }
+  columns_.push_back({sql_type, size, reinterpret_cast<const char*>(name)});
+  return true;
+}
+
 ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int64_t fetches, bool to_last,
                             OD_Error* error) {
   SQLRETURN rc = SQL_NO_DATA;
@@ -433,20 +456,22 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int64_t fetches, bool
     int fetched = 0;
     while (SQL_SUCCEEDED(rc = SQLFetch(statement_))) {
       ++fetched;
-      if (!CompleteTexts(statement, error)) {
+      if (!CompleteTexts(statement, true, error)) {
         LoseValues(statement);
         return ExecuteResult::kError;
       }
     }
     if (fetched > 0) rc = SQL_SUCCESS;  // the buffers hold the last row
   } else {
+    // A row passed over still leaves its texts in the buffers, cut to them,
+    // as a fetch into the whole buffer would.
     for (int64_t k = 0; k < fetches; ++k) {
       rc = SQLFetch(statement_);
       if (!SQL_SUCCEEDED(rc)) break;
-    }
-    if (SQL_SUCCEEDED(rc) && !CompleteTexts(statement, error)) {
-      LoseValues(statement);
-      return ExecuteResult::kError;
+      if (!CompleteTexts(statement, k + 1 == fetches, error)) {
+        LoseValues(statement);
+        return ExecuteResult::kError;
+      }
     }
   }
   if (rc == SQL_NO_DATA) {
@@ -472,15 +497,31 @@ ExecuteResult Sqlact::Fetch(const SqlStatement& statement, int64_t fetches, bool
   return ExecuteResult::kDone;
 }
 
-bool Sqlact::CompleteTexts(const SqlStatement& statement, OD_Error* error) {
+bool Sqlact::CompleteTexts(const SqlStatement& statement, bool whole, OD_Error* error) {
   const std::vector<OD_Variable*>& results = statement.results;
   for (size_t i = 0; i < results.size(); ++i) {
     OD_Variable* v = results[i];
     const SQLLEN indicator = indicators_[i];
     if (v->type != OD_TYPE_STRING || indicator == SQL_NULL_DATA) continue;
-    if (indicator != SQL_NO_TOTAL && indicator < v->buffer_size) continue;
+    if (indicator != SQL_NO_TOTAL && indicator < BoundBytes(*v)) continue;
     if (ListedAgain(results, i)) continue;
-    if (!ReadWholeText(statement, static_cast<int>(i), error)) return false;
+    const bool fits = indicator != SQL_NO_TOTAL && indicator < v->buffer_size;
+    const bool ok = whole && !fits ? ReadWholeText(statement, static_cast<int>(i), error)
+                                   : FillText(statement, i, error);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The text of column `index` into its variable's whole buffer, cut to it.
+bool Sqlact::FillText(const SqlStatement& statement, size_t index, OD_Error* error) {
+  OD_Variable* variable = statement.results[index];
+  SQLLEN got = 0;
+  const SQLRETURN rc = SQLGetData(statement_, static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR,
+                                  variable->string_value, variable->buffer_size, &got);
+  if (!SQL_SUCCEEDED(rc) || got == SQL_NULL_DATA) {
+    SetError(error, 55, -1, -1, columns_[index].name);
+    return false;
   }
   return true;
 }
@@ -498,7 +539,7 @@ bool Sqlact::ReadWholeText(const SqlStatement& statement, int index, OD_Error* e
     const SQLRETURN rc = SQLGetData(statement_, column, SQL_C_CHAR, chunk, sizeof chunk, &got);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc) || got == SQL_NULL_DATA) {
-      SetError(error, 55, -1, -1, column_names_[static_cast<size_t>(index)]);
+      SetError(error, 55, -1, -1, columns_[static_cast<size_t>(index)].name);
       return false;
     }
     const bool partial = got == SQL_NO_TOTAL || got >= static_cast<SQLLEN>(sizeof chunk);
@@ -512,7 +553,7 @@ bool Sqlact::ReadWholeText(const SqlStatement& statement, int index, OD_Error* e
   for (size_t i = 0; i < statement.results.size(); ++i) {
     if (statement.results[i] != variable) continue;
     if (!SQL_SUCCEEDED(SQLBindCol(statement_, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
-                                  variable->string_value, variable->buffer_size,
+                                  variable->string_value, BoundBytes(*variable),
                                   &indicators_[i]))) {
       StatementError(56, error, true);
       return false;

@@ -13,7 +13,13 @@
 //   column and copies it into the record's 32-bit field after each fetch.
 //   Continuation: a remembered statement continues only for the same
 //   connection, the same text, the next row and the same parameter values;
-//   otherwise it is executed anew.
+//   otherwise it is executed anew. Its result columns are described once
+//   per execution (columns_); a continuation binds from that description
+//   without asking the driver again.
+//   Text columns: a string variable's buffer is column size + 1, but the
+//   driver is handed at most kBoundTextBytes of it, since it pads the whole
+//   bound length at every fetch; a longer text is fetched after the row
+//   with SQLGetData, so the variable ends as if the whole buffer was bound.
 #pragma once
 
 #include <sql.h>
@@ -57,6 +63,12 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   struct Connection;
   struct Remembered;
   struct ParameterValue;
+  // A result column as the driver described it.
+  struct Column {
+    SQLSMALLINT sql_type = 0;
+    SQLULEN size = 0;
+    std::string name;  // for messages
+  };
 
   void CloseConnection(Connection& connection);
   void FreeStatement();
@@ -66,11 +78,14 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   ExecuteResult ExecuteAnew(const SqlStatement& statement, int row, OD_Error* error);
   bool BindParameters(const SqlStatement& statement, OD_Error* error);
   ExecuteResult BindColumns(const SqlStatement& statement, OD_Error* error);
+  bool DescribeColumn(size_t index, OD_Error* error);
   // `fetches` counts past the largest row: row INT32_MAX is that many + 1.
   ExecuteResult Fetch(const SqlStatement& statement, int64_t fetches, bool to_last,
                       OD_Error* error);
-  // Texts of the current row longer than their buffers are read whole.
-  bool CompleteTexts(const SqlStatement& statement, OD_Error* error);
+  // Texts of the current row longer than what was bound are fetched into
+  // their buffers; with `whole`, one longer than its buffer is read whole.
+  bool CompleteTexts(const SqlStatement& statement, bool whole, OD_Error* error);
+  bool FillText(const SqlStatement& statement, size_t index, OD_Error* error);
   bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
 
@@ -81,7 +96,8 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   std::unique_ptr<Remembered> remembered_;
   std::vector<SQLLEN> indicators_;           // one per bound column
   std::vector<SQLLEN> parameter_indicators_;  // for parameters bound as NULL
-  std::vector<std::string> column_names_;    // of the bound columns, for messages
+  int column_count_ = -1;                    // of the open statement; -1 not asked yet
+  std::vector<Column> columns_;              // described so far, in order
   long executions_ = 0;
 };
 
