@@ -2,7 +2,9 @@
 // times from.
 #include "kplatform/file_version.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <ctime>
@@ -28,9 +30,28 @@ int64_t FileClockNow() {
   return Nanoseconds(now);
 }
 
+int64_t Nanoseconds(const struct statx_timestamp& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 }  // namespace
 
+// A reader checks the version at every call: statx asks only for the fields
+// a version holds (the device comes with every answer), which is cheaper
+// than a whole stat. Without statx (an old kernel) stat answers.
 int StatFileVersion(const std::string& path, FileVersion* version) {
+  struct statx sx;
+  constexpr unsigned kWanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (::statx(AT_FDCWD, path.c_str(), 0, kWanted, &sx) == 0) {
+    if ((sx.stx_mask & kWanted) == kWanted) {
+      *version = FileVersion{static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                             sx.stx_ino, static_cast<int64_t>(sx.stx_size),
+                             Nanoseconds(sx.stx_mtime), Nanoseconds(sx.stx_ctime)};
+      return 0;
+    }
+  } else if (errno != ENOSYS) {
+    return errno;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno;
   *version = VersionOf(st);

@@ -4,6 +4,7 @@
 #include "kplatform/file_version.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +44,25 @@ TEST(FileVersion, AReadKeepsItsVersionUntilTheFileChanges) {
   ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
   ASSERT_EQ(StatFileVersion(path, &now), 0);
   EXPECT_NE(now, read) << "replaced by a rename";
+}
+
+// The version holds what stat tells of the file, field for field, for a
+// file and for a directory on another file system.
+TEST(FileVersion, IsWhatStatTells) {
+  ktest::TempDir dir;
+  const std::string paths[] = {dir.Write("script", "some text"), dir.path(), "/proc/self"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    FileVersion version;
+    ASSERT_EQ(StatFileVersion(path, &version), 0);
+    EXPECT_EQ(version.device, static_cast<uint64_t>(st.st_dev));
+    EXPECT_EQ(version.inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(version.size, static_cast<int64_t>(st.st_size));
+    EXPECT_EQ(version.modified_ns, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
+    EXPECT_EQ(version.changed_ns, st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec);
+  }
 }
 
 // A write within the tick of a read can keep the file's version (same
