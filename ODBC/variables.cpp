@@ -29,7 +29,8 @@ bool StoreString(OD_Variable* variable, std::string_view text) {
 }
 
 RunVariables::~RunVariables() {
-  for (OD_Variable& local : locals_) std::free(local.string_value);
+  if (!locals_) return;
+  for (OD_Variable& local : *locals_) std::free(local.string_value);
 }
 
 FoundVariable RunVariables::Find(std::string_view name) {
@@ -46,7 +47,8 @@ FoundVariable RunVariables::FindOrMake(std::string_view name) {
   if (FoundVariable found = Find(name)) return found;
   if (name.empty() || name.size() > OD_NAME_MAX) return {};
   try {
-    OD_Variable& local = locals_.emplace_back();
+    if (!locals_) locals_.emplace();
+    OD_Variable& local = locals_->emplace_back();
     std::memset(&local, 0, sizeof local);
     std::memcpy(local.name, name.data(), name.size());
     local.type = OD_TYPE_INTEGER;
@@ -56,7 +58,7 @@ FoundVariable RunVariables::FindOrMake(std::string_view name) {
     try {
       local_index_.emplace(NameOf(local), &local);
     } catch (const std::bad_alloc&) {
-      locals_.pop_back();
+      locals_->pop_back();
       throw;
     }
     return {&local, VariableKind::kLocal};

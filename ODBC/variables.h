@@ -4,13 +4,15 @@
 //
 // Locals live in a deque so that a pointer handed to a statement stays valid
 // while later locals are made; they and their string buffers end with the
-// run (the destructor). A block may make many thousands of them, so they
+// run (the destructor). The deque is made at the first local: an empty one
+// already allocates, and most runs make no local. A block may make many thousands of them, so they
 // are found by a hash index of their names beside the deque, which keeps
 // their order. The caller's arrays are searched in order: they are few, and
 // a name may stand twice in them (the first wins).
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,12 +44,12 @@ class RunVariables {
   FoundVariable FindOrMake(std::string_view name);
 
   std::span<OD_Variable> parameters() const { return parameters_; }
-  size_t local_count() const { return locals_.size(); }
+  size_t local_count() const { return locals_ ? locals_->size() : 0; }
 
  private:
   std::span<OD_Variable> parameters_;
   std::span<OD_Variable> returns_;
-  std::deque<OD_Variable> locals_;
+  std::optional<std::deque<OD_Variable>> locals_;
   // Views into the locals' own name fields, which never move.
   std::unordered_map<std::string_view, OD_Variable*> local_index_;
 };
