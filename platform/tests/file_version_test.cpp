@@ -4,6 +4,7 @@
 #include "kplatform/file_version.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -47,10 +48,14 @@ TEST(FileVersion, AReadKeepsItsVersionUntilTheFileChanges) {
 }
 
 // The version holds what stat tells of the file, field for field, for a
-// file and for a directory on another file system.
+// file (its modification time set apart from its change time) and for
+// directories, one on another file system.
 TEST(FileVersion, IsWhatStatTells) {
   ktest::TempDir dir;
-  const std::string paths[] = {dir.Write("script", "some text"), dir.path(), "/proc/self"};
+  const std::string file = dir.Write("script", "some text");
+  const struct timespec times[2] = {{1'000'000'000, 5}, {1'000'000'000, 7}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  const std::string paths[] = {file, dir.path(), "/proc/self"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     struct stat st;
