@@ -38,7 +38,8 @@ int64_t Nanoseconds(const struct statx_timestamp& t) {
 
 // A reader checks the version at every call: statx asks only for the fields
 // a version holds (the device comes with every answer), which is cheaper
-// than a whole stat. Without statx (an old kernel) stat answers.
+// than a whole stat. Where statx fails (an old kernel, or a container's
+// filter answering EPERM) stat answers, and its error is the one reported.
 int StatFileVersion(const std::string& path, FileVersion* version) {
   struct statx sx;
   constexpr unsigned kWanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
@@ -49,8 +50,6 @@ int StatFileVersion(const std::string& path, FileVersion* version) {
                              Nanoseconds(sx.stx_mtime), Nanoseconds(sx.stx_ctime)};
       return 0;
     }
-  } else if (errno != ENOSYS) {
-    return errno;
   }
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno;
