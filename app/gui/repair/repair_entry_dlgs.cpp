@@ -55,7 +55,7 @@ constexpr PartColumn kPartColumns[] = {{28007, 12}, {28008, 20}, {28009, 20},
                                        {28011, 10}, {28010, 10}, {28006, 28}};
 
 // The value dialogs' common face: the prompt, the code's text, the edit and
-// an OK button alone.
+// OK and Help (no Cancel).
 QVBoxLayout* ValueLayout(kui::Dialog* dlg, const char* prompt, const std::string& code_text) {
   auto* layout = new QVBoxLayout(dlg);
   layout->addWidget(new QLabel(QString::fromUtf8(prompt), dlg));
@@ -69,7 +69,7 @@ QLineEdit* AddValueEdit(kui::Dialog* dlg, QVBoxLayout* layout, int id) {
   auto* edit = new QLineEdit(dlg);
   dlg->RegisterControl(id, edit);
   layout->addWidget(edit);
-  layout->addLayout(dlg->MakeButtonRow({kui::IDOK}));
+  layout->addLayout(dlg->MakeButtonRow({kui::IDOK, kui::IDHELP}));
   dlg->setMinimumWidth(300);
   return edit;
 }
@@ -167,7 +167,7 @@ CSelectionDlg::CSelectionDlg(const RepairCodeFile& file, RepairTreeModel::ValueA
   RegisterControl(IDC_SELECTION_LIST, list_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
-  auto* buttons = MakeButtonRow({kui::IDOK, kui::IDCANCEL});
+  auto* buttons = MakeButtonRow({kui::IDOK, kui::IDCANCEL, kui::IDHELP});
   buttons->insertWidget(0, MakeButton(IDC_SELECTION_BACK, QStringLiteral(" << &Back...")));
   layout->addLayout(buttons);
   SetCommandHandler(IDC_SELECTION_BACK, [this] { OnBack(); });
@@ -257,7 +257,7 @@ CRepairCodeDlg::CRepairCodeDlg(const RepairIndexNode& section, RepairTreeModel::
   RegisterControl(IDC_VALUE_TEXT, edit);
   layout->addWidget(label);
   layout->addWidget(edit);
-  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL}));
+  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL, kui::IDHELP}));
   setMinimumWidth(300);
 }
 
@@ -303,7 +303,7 @@ CPartsSelectDlg::CPartsSelectDlg(const std::vector<PartRecord>& parts, QWidget* 
   layout->addWidget(entry_);
   layout->addWidget(new QLabel(QStringLiteral("Or select item from list below"), this));
   layout->addWidget(list_);
-  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL}));
+  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL, kui::IDHELP}));
   resize(560, 360);
 
   // Letters typed become capitals.
@@ -413,7 +413,7 @@ CPartInfoDlg::CPartInfoDlg(QWidget* parent) : kui::Dialog(IDD_PART_INFO, parent)
     RegisterControl(id, edit);
     layout->addWidget(edit);
   }
-  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL}));
+  layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDCANCEL, kui::IDHELP}));
   setMinimumWidth(320);
 }
 

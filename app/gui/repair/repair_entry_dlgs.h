@@ -48,8 +48,9 @@ inline constexpr int IDC_PART_TYPE = 1460;
 inline constexpr int IDC_PART_COST = 1461;
 inline constexpr int IDC_PART_USER_STOCK = 1472;
 
-// The three value dialogs: only OK, Escape does nothing, and OK takes a
-// valid value only.
+// The three value dialogs: OK and Help but no Cancel, Escape does nothing,
+// and OK takes a valid value only (the edit starts at 0 even when a range
+// excludes it).
 class CEnterTextDlg : public kui::Dialog {
   Q_OBJECT
 

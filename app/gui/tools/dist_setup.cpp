@@ -15,9 +15,12 @@
 // the claim forms print; and the manager server on loopback port 2323
 // (LogVardeni, TolvexPort; port 23 needs privilege) with its spool file
 // there. The data source is written to
-// the directory's odbc.ini, for ODBCINI to name. Files and values are again
-// written only when absent: a second run keeps the logged units and any
-// change the user made.
+// the directory's odbc.ini, for ODBCINI to name. Reports and claim forms go
+// to the always-installed PDF printer, into Kestrova-Reports.pdf and
+// Kestrova-Forms.pdf there, so that Print and Go/NoGo mode find a printer.
+// Files and values are again written only when absent: a second run keeps
+// the logged units and any change the user made (a stored printer choice is
+// kept whole).
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -27,8 +30,10 @@
 #include <string>
 
 #include "core/config/config.h"
+#include "core/config/printer_settings.h"
 #include "kplatform/paths.h"
 #include "kplatform/registry.h"
+#include "repair/printing/printer_setup.h"
 
 namespace {
 
@@ -80,6 +85,24 @@ bool Setup(const std::string& tree) {
     return false;
   }
   if (app.SetDword("SoftMode", 1) != 0) return Fail("SoftMode");
+  return true;
+}
+
+// The PDF printer for reports (Rep...) or claim forms (Wcf...), printing
+// into `pdf_path`; a set-up already stored is kept.
+bool SetPdfPrinterIfAbsent(RegKey& key, bool claim_forms, const std::string& pdf_path) {
+  const std::string prefix = claim_forms ? "Wcf" : "Rep";
+  if (HasValue(key, (prefix + "DevMode").c_str())) return true;
+  kestrova::PrinterSetup setup;
+  setup.mode.device_name = kestrova::kPdfPrinterName;
+  setup.names = {"pdf", kestrova::kPdfPrinterName, pdf_path};
+  setup.print_to_file = 1;
+  // The mode goes last: a set-up is taken as stored once its mode is there.
+  if (key.SetBinary(prefix + "DevNames", kestrova::EncodePrinterDevNames(setup.names)) != 0 ||
+      key.SetDword(prefix + "PrintToFile", 1) != 0 ||
+      key.SetBinary(prefix + "DevMode", kestrova::EncodePrinterDevMode(setup.mode)) != 0) {
+    return Fail(claim_forms ? "the claim-form printer" : "the report printer");
+  }
   return true;
 }
 
@@ -149,6 +172,10 @@ bool SetupLogging(const std::string& tree, const std::string& data) {
   if (!SetTextIfAbsent(app, "Name", "Kestrova Sample Repairs") ||
       !SetTextIfAbsent(app, "Address", "1 Bench Street, Testford") ||
       !SetTextIfAbsent(app, "Telephone", "01632 960000")) {
+    return false;
+  }
+  if (!SetPdfPrinterIfAbsent(app, false, kplatform::JoinPath(data, "Kestrova-Reports.pdf")) ||
+      !SetPdfPrinterIfAbsent(app, true, kplatform::JoinPath(data, "Kestrova-Forms.pdf"))) {
     return false;
   }
   return SetTextIfAbsent(app, "ODBCfile", kplatform::JoinPath(tree, "Exchange/kestrova.odbc")) &&

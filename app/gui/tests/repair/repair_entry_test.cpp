@@ -4,15 +4,20 @@
 // commands over a small code set.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "core/config/settings.h"
 #include "ktest/temp_dir.h"
+#include "kui/help.h"
 #include "gui/repair/repair_entry_dlgs.h"
 #include "gui/repair/repair_tree_ctrl.h"
 #include "gui/tests/unit_pages_fixture.h"
@@ -226,6 +231,69 @@ TEST_F(RepairEntryTest, PartInformationTakesSixEmptyFields) {
   ui_.DriveDialog([](kui::Dialog& d) { d.OnCommand(kui::IDOK); });
   EXPECT_EQ(dlg.DoModal(), kui::IDOK);
   EXPECT_EQ(PartItemText(dlg.part), "/////");
+}
+
+// ux-1: the count of "Resoldered joints, $RANGE, 1, 20$" came up in a box
+// with OK alone. Every entry dialog has Help, on the dialog's own topic; the
+// value dialogs keep their start value 0 and have no Cancel.
+TEST_F(RepairEntryTest, UX1_EveryEntryDialogHasHelpAndTheValueDialogsNoCancel) {
+  RepairIndexNode section;
+  section.name = "Repair Action";
+  section.codes = Codes("[Main]\nR01 = Resoldered joints, $RANGE, 1, 20$\n");
+  const RepairCodeDef& count = section.codes.main_codes.at(0);
+  const std::vector<PartRecord> parts = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"}};
+  struct Case {
+    const char* why;
+    std::function<std::unique_ptr<kui::Dialog>()> make;
+    bool has_cancel;
+  };
+  const Case kCases[] = {
+      {"Enter Text", [&] { return std::make_unique<CEnterTextDlg>(count.text); }, false},
+      {"Enter Integer Data", [&] { return std::make_unique<CEnterIntegerDataDlg>(count.text); },
+       false},
+      {"Enter Integer",
+       [&] { return std::make_unique<CEnterIntegerDlg>(count.text, 1, 20); }, false},
+      {"Selection",
+       [&] { return std::make_unique<CSelectionDlg>(section.codes, DialogValueAsker(nullptr)); },
+       true},
+      {"Repair Data",
+       [&] { return std::make_unique<CRepairCodeDlg>(section, DialogValueAsker(nullptr)); },
+       true},
+      {"Parts Selection", [&] { return std::make_unique<CPartsSelectDlg>(parts); }, true},
+      {"Enter Part information", [] { return std::make_unique<CPartInfoDlg>(); }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::unique_ptr<kui::Dialog> dlg = c.make();
+    EXPECT_NE(dlg->GetDlgItem(kui::IDOK), nullptr);
+    EXPECT_EQ(dlg->GetDlgItem(kui::IDCANCEL) != nullptr, c.has_cancel);
+    auto* help = qobject_cast<QPushButton*>(dlg->GetDlgItem(kui::IDHELP));
+    ASSERT_NE(help, nullptr);
+    dlg->show();
+    help->click();
+    kui::HelpWindow* window = kui::HelpWindow::Instance(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->CurrentTopic(), dlg->HelpContext());
+    EXPECT_EQ(dlg->HelpContext(), kui::HID_BASE_RESOURCE + dlg->GetDialogId());
+    window->close();
+  }
+  // The range's count starts at 0, which OK refuses with the range's box.
+  ui_.Clear();
+  QString start;
+  bool open_after_ok = false;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    start = d.GetDlgItemText(IDC_VALUE_INTEGER);
+    d.OnCommand(kui::IDOK);
+    open_after_ok = d.IsRunning();
+    d.SetDlgItemText(IDC_VALUE_INTEGER, "20");
+    d.OnCommand(kui::IDOK);
+  });
+  std::string value;
+  EXPECT_TRUE(EnterRepairValue(count, &value, nullptr));
+  EXPECT_EQ(start, "0");
+  EXPECT_TRUE(open_after_ok);
+  EXPECT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(value, "20");
 }
 
 // --- the control -------------------------------------------------------------

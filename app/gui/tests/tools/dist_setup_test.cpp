@@ -14,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/bridge/message_box_recorder.h"
 #include "core/config/config.h"
+#include "core/config/printer_settings.h"
+#include "core/config/settings.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kplatform/registry.h"
+#include "repair/printing/printer_setup.h"
+#include "repair/tests/fake_print_device.h"
 
 namespace {
 
@@ -190,6 +195,73 @@ TEST_F(DistSetupTest, ASecondRunKeepsTheLoggedUnitsAndTheUsersChanges) {
   EXPECT_EQ(AppNumber("SoftMode"), 1);
   EXPECT_EQ(Query("SELECT IMEI FROM sessions"), "490154203237518");
   EXPECT_EQ(ktest::ReadFile(data_ + "/odbc.ini"), "[kestrova]\nDriver = PostgreSQL Unicode\n");
+}
+
+// ux-1: on the bundled configuration Go/NoGo warned "Printer not defined"
+// at every start and Print failed with "Error - Printer not defined for
+// printing reports". Reports and forms now go to the PDF printer, into files
+// of the data directory; a printer the user chose later is kept.
+TEST_F(DistSetupTest, UX1_ReportsAndFormsPrintToPdfFilesOfTheDataDirectory) {
+  ASSERT_EQ(Run({kDist, data_}), 0) << ktest::ReadFile(dir_.Join("stderr.txt"));
+  const std::string data = Canonical(data_);
+  kestrova::InstallPrinterServices();  // a stored printer must be installed to load
+  struct Kind { const char* why; bool claim_forms; std::string pdf; };
+  const Kind kKinds[] = {{"reports", false, data + "/Kestrova-Reports.pdf"},
+                         {"claim forms", true, data + "/Kestrova-Forms.pdf"}};
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.why);
+    kestrova::PrinterSetup setup;
+    ASSERT_EQ(kestrova::LoadPrinterSetup(k.claim_forms, &setup), 1);
+    EXPECT_EQ(setup.mode.device_name, kestrova::kPdfPrinterName);
+    EXPECT_EQ(setup.names.output, k.pdf);
+    EXPECT_EQ(setup.print_to_file, 1);
+  }
+
+  // Entering Go/NoGo mode with printing switched on finds both printers, and
+  // a report prints into its file without a word.
+  std::vector<std::string> printed_to;
+  kestrova::testing::PrintLog log;
+  kestrova::PrinterSystem system;
+  system.make_device = [&](const kestrova::PrinterSetup& s) {
+    printed_to.push_back(s.names.output);
+    return std::make_unique<kestrova::testing::FakePrintDevice>(log);
+  };
+  system.gonogo_mode = [] { return true; };
+  kestrova::SetPrinterSystem(system);
+  kestrova::ForgetPrinterChoices();
+  const int32_t saved_pass = kestrova::cfg::PrintResultsPass;
+  const int32_t saved_form = kestrova::cfg::PrintWarrantyFormFail;
+  kestrova::cfg::PrintResultsPass = 1;
+  kestrova::cfg::PrintWarrantyFormFail = 1;
+  {
+    kestrova::MessageBoxRecorder boxes;
+    kestrova::CheckGoNogoPrinters();
+    EXPECT_NE(kestrova::OpenPrinterDC(false, false, std::nullopt), nullptr);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.last().text;
+  }
+  kestrova::cfg::PrintResultsPass = saved_pass;
+  kestrova::cfg::PrintWarrantyFormFail = saved_form;
+  kestrova::SetPrinterSystem({});
+  kestrova::ForgetPrinterChoices();
+  ASSERT_FALSE(printed_to.empty());
+  EXPECT_EQ(printed_to.back(), kKinds[0].pdf);
+
+  // The user picks another report printer; a second run keeps it whole.
+  kestrova::PrinterSetup office;
+  office.mode.device_name = "Office";
+  office.names = {"cups", "Office", ""};
+  kestrova::SavePrinterSetup(0, office);
+  ASSERT_EQ(Run({kDist, data_}), 0) << ktest::ReadFile(dir_.Join("stderr.txt"));
+  RegKey app;
+  ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, kestrova::kAppKeyPath, &app), 0);
+  std::vector<uint8_t> bytes;
+  uint32_t type = 0;
+  ASSERT_EQ(app.QueryValue("RepDevMode", &type, &bytes), 0);
+  EXPECT_EQ(kestrova::DecodePrinterDevMode(bytes).value_or(kestrova::PrinterDevMode{}).device_name, "Office");
+  ASSERT_EQ(app.QueryValue("RepDevNames", &type, &bytes), 0);
+  EXPECT_EQ(kestrova::DecodePrinterDevNames(bytes).value_or(kestrova::PrinterDevNames{}).device, "Office");
+  ASSERT_EQ(app.QueryValue("RepPrintToFile", &type, &bytes), 0);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 // Without a data directory nothing logs: a station of its own is the user's

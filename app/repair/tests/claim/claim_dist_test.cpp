@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include "repair/tests/claim_test_support.h"
 #include "core/config/settings.h"
 #include "repair/claim/claim_form.h"
+#include "repair/claim/claim_printer_output.h"
+#include "repair/tests/fake_print_device.h"
 #include "repair/unit_completion.h"
 #include "repair/tests/test_support.h"
 
@@ -149,6 +152,56 @@ TEST_F(ShippedForms, TextFileVariantsWriteTheExpectedText) {
     EXPECT_EQ(ktest::ReadFile(dir.Join(c.output)), ktest::ReadFile((kGolden / c.golden).string()));
   }
   fs::current_path(previous);
+}
+
+// ux-1: the shipped forms printed "Fault found: S01 - " for a code that
+// asks no text. A form prints the codes of the path and then only the texts
+// entered with them; no field gives a code's own description.
+TEST_F(ShippedForms, UX1_AFaultPrintsItsCodesAndEnteredTextsWithNothingDangling) {
+  struct Case {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> path;  // codes and entered values
+    const char* want;  // in the printed text, in small letters
+  };
+  const Case kCases[] = {
+      {"a code that asks nothing", {{"S01", ""}}, "found: s01 "},
+      {"a code with a text", {{"S03", ": when hot"}}, "found: s03 when hot "},
+      {"a sub-section code with a number", {{"S02", ""}, {"D03", ": 5"}}, "found: s02d03 5 "},
+  };
+  const char* kForms[] = {"WarrantyCodes/AllUnits/WarrantyClaim.wcf",
+                          "WarrantyCodes/AllUnits/WarrantyClaimFile.wcf",
+                          "NonWarrantyCodes/AllUnits/LocalRepair.wcf",
+                          "NonWarrantyCodes/AllUnits/LocalRepairFile.wcf"};
+  testing::PrintLog log;
+  ClaimPrinterOutput printer([&log](std::optional<bool>) -> std::unique_ptr<PrintDevice> {
+    return std::make_unique<testing::FakePrintDevice>(log);
+  });
+  SetClaimFormHooks(ClaimFormHooks{nullptr, AnswerItems, nullptr, &printer});
+  const fs::path previous = fs::current_path();
+  for (const Case& c : kCases) {
+    for (const char* form : kForms) {
+      SCOPED_TRACE(std::string(c.why) + " on " + form);
+      DatalogRecord unit = testing::ClaimUnit();
+      unit.repair[0].entries = {testing::CodeEntry(c.path)};
+      ktest::TempDir dir;
+      fs::current_path(dir.path());  // the text forms write into the working directory
+      log = {};
+      testing::ClaimRun run = testing::Print((kStandard / form).string(), unit);
+      fs::current_path(previous);
+      EXPECT_EQ(run.result, 1) << run.first_text();
+      // The printed words, or the written text, with single blanks between words.
+      std::string printed = log.PageText(1);
+      for (const auto& file : fs::directory_iterator(dir.path())) {
+        printed += ktest::ReadFile(file.path().string());
+      }
+      printed = std::regex_replace(printed, std::regex(R"([|\s]+)"), " ");
+      std::transform(printed.begin(), printed.end(), printed.begin(),
+                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+      const size_t at = printed.find(c.want);
+      ASSERT_NE(at, std::string::npos) << printed;
+      EXPECT_NE(printed.substr(at + std::strlen(c.want), 1), "-") << printed;
+    }
+  }
 }
 
 // A form finds a unit's repair data by the keys of its code set's
