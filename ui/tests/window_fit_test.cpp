@@ -52,6 +52,18 @@ TEST(PlaceWindow, ARememberedPlaceOffTheScreenComesBackOntoIt) {
   EXPECT_TRUE(Available().contains(QRect(window.pos(), window.size())));
 }
 
+// A remembered place whose client area just fits above the bottom edge
+// would put the title bar, which comes when the window is first shown,
+// past it (the Trace Window at 940,695 on a 1000-pixel screen).
+TEST(PlaceWindow, ARememberedPlaceLeavesRoomForTheFrameStillToCome) {
+  QWidget window;
+  window.resize(460, 300);
+  window.move(Available().right() - 470, Available().bottom() - 305);
+  kui::PlaceWindow(&window);
+  EXPECT_LE(window.pos().y() + window.height() + 24, Available().bottom() + 1);
+  EXPECT_TRUE(Available().contains(QRect(window.pos(), window.size())));
+}
+
 TEST(PlaceWindow, ANewWindowOpensOverTheMiddleOfItsOpenerAndInFront) {
   QWidget opener;
   opener.setGeometry(Available().left() + 100, Available().top() + 100, 600, 400);
