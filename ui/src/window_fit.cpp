@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 namespace kui {
@@ -113,9 +114,18 @@ void PlaceWindow(QWidget* window, const QWidget* opener) {
   window->move(inside.topLeft());
 }
 
+void KeepInFrontOf(QWidget* window, const QWidget* opener) {
+  if (window == nullptr || opener == nullptr) return;
+  const QWidget* owner = opener->window();
+  if (owner == window || owner->windowHandle() == nullptr) return;
+  window->winId();  // creates the native window whose owner is set
+  if (QWindow* handle = window->windowHandle()) handle->setTransientParent(owner->windowHandle());
+}
+
 void ShowInFront(QWidget* window, const QWidget* opener) {
   if (window == nullptr) return;
   PlaceWindow(window, opener);
+  KeepInFrontOf(window, opener);
   window->show();
   window->raise();
   window->activateWindow();

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "kui/testkit/layout_check.h"
 
@@ -74,6 +75,9 @@ TEST(PlaceWindow, ANewWindowOpensOverTheMiddleOfItsOpenerAndInFront) {
   // Within the rounding of odd frame sizes.
   EXPECT_LE((window.frameGeometry().center() - opener.frameGeometry().center()).manhattanLength(), 4);
   EXPECT_TRUE(window.isVisible());
+  // Kept in front of its opener by the window manager.
+  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_EQ(window.windowHandle()->transientParent(), opener.windowHandle());
   // An opener at the screen's corner still leaves the window inside.
   opener.move(Available().topLeft());
   QWidget second;
