@@ -2,13 +2,25 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QtMath>
 #include <algorithm>
 
 namespace kui {
+namespace {
+
+// Width beside each end of the track for the off-scale mark.
+constexpr int kEndRoom = 8;
+// The track takes the upper part of the gauge, the pointer the rest.
+constexpr int kTrackTop = 1;
+constexpr int kTrackSharePercent = 55;
+constexpr int kMinTrackWidth = 40;
+constexpr int kMinHeight = 20;
+
+}  // namespace
 
 CGauge::CGauge(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Wider is better, taller only wastes room: the height stays what it needs.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 bool CGauge::Create(const QString& window_name, bool visible, const QRect& rect, QWidget* parent,
@@ -34,9 +46,19 @@ void CGauge::SetForeColor(ColorRef color) {
   update();
 }
 
-double CGauge::NeedleAngle(short value) {
-  int pinned = std::clamp<int>(value, 0, 100);
-  return 180.0 - 180.0 * pinned / 100.0;
+QSize CGauge::sizeHint() const { return {160, kMinHeight + 2}; }
+
+QSize CGauge::minimumSizeHint() const { return {kMinTrackWidth + 2 * kEndRoom, kMinHeight}; }
+
+QRect CGauge::TrackRect(const QSize& size) {
+  const int height = std::max(4, size.height() * kTrackSharePercent / 100);
+  return QRect(kEndRoom, kTrackTop, std::max(1, size.width() - 2 * kEndRoom), height);
+}
+
+int CGauge::PointerX(short value, const QSize& size) {
+  const QRect track = TrackRect(size);
+  const int pinned = std::clamp<int>(value, 0, 100);
+  return track.left() + (track.width() - 1) * pinned / 100;
 }
 
 QColor CGauge::ToQColor(ColorRef color) {
@@ -45,30 +67,40 @@ QColor CGauge::ToQColor(ColorRef color) {
 
 void CGauge::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  const QRect track = TrackRect(size());
+  const QColor colour = ToQColor(fore_color_);
+  const int x = PointerX(value_, size());
+
+  p.fillRect(track, palette().color(QPalette::Base));
+  p.fillRect(QRect(track.topLeft(), QPoint(x, track.bottom())), colour);
+  p.setPen(palette().color(QPalette::Mid));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(track.adjusted(0, 0, -1, -1));
+
+  // The pointer stands under the bar's end, its tip touching the track.
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF area = QRectF(rect()).adjusted(4, 4, -4, -4);
-  // The dial is a half circle standing on the bottom edge.
-  const double radius = std::max(1.0, std::min(area.width() / 2, area.height()));
-  const QPointF centre(area.center().x(), area.bottom());
-
-  p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-  QRectF dial(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-  p.drawArc(dial, 0, 180 * 16);
-  for (int tick = 0; tick <= 100; tick += 10) {
-    double a = qDegreesToRadians(NeedleAngle(static_cast<short>(tick)));
-    double inner = radius * (tick % 50 == 0 ? 0.8 : 0.9);
-    p.drawLine(QPointF(centre.x() + inner * std::cos(a), centre.y() - inner * std::sin(a)),
-               QPointF(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a)));
-  }
-
-  const QColor needle = ToQColor(fore_color_);
-  double a = qDegreesToRadians(NeedleAngle(value_));
-  p.setPen(QPen(needle, std::max(2.0, radius / 15), Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(centre, QPointF(centre.x() + radius * 0.95 * std::cos(a),
-                             centre.y() - radius * 0.95 * std::sin(a)));
   p.setPen(Qt::NoPen);
-  p.setBrush(needle);
-  p.drawEllipse(centre, radius / 10, radius / 10);
+  p.setBrush(colour);
+  const double half = std::max(3.0, (height() - track.bottom()) * 0.6);
+  QPainterPath pointer;
+  pointer.moveTo(x + 0.5, track.bottom() + 1);
+  pointer.lineTo(x + 0.5 + half, height());
+  pointer.lineTo(x + 0.5 - half, height());
+  pointer.closeSubpath();
+  p.drawPath(pointer);
+
+  // Off the scale: an arrow beside the end the value went past.
+  if (IsOffScale()) {
+    const bool above = value_ > 100;
+    const double tip = above ? width() - 0.5 : 0.5;
+    const double base = above ? track.right() + 2 : track.left() - 2;
+    QPainterPath arrow;
+    arrow.moveTo(tip, track.center().y() + 0.5);
+    arrow.lineTo(base, track.top());
+    arrow.lineTo(base, track.bottom() + 1);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+  }
 }
 
 }  // namespace kui

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 
 namespace kui {
 namespace {
@@ -100,7 +101,14 @@ void HelpWindow::ShowTopic(int help_id) {
       browser_->clear();
     }
   }
+  QWidget* opener = QApplication::activeModalWidget();
+  if (opener == nullptr) opener = QApplication::activeWindow();
+  if (opener == this) opener = nullptr;
+  const bool was_shown = isVisible();
   AttachTo(QApplication::activeModalWidget());
+  // Opened afresh it comes over the window it was asked from, inside the
+  // screen; one already open stays where the operator put it.
+  if (!was_shown) PlaceWindow(this, opener);
   show();
   raise();
   activateWindow();

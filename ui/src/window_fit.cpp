@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 namespace kui {
@@ -34,6 +35,17 @@ QRect AvailableAround(const QWidget* widget) {
 QRect FrameOf(const QWidget* window) {
   const QRect frame = window->frameGeometry();
   return frame.isValid() ? frame : QRect(window->pos(), window->size());
+}
+
+// Room the window manager's title bar and borders will take around a window
+// that has not been shown yet: until it is, Qt cannot tell the frame.
+QSize DecorationGuess(const QWidget* window) {
+  if (window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() != window->geometry()) {
+    return {0, 0};
+  }
+  constexpr int kBorder = 4;
+  const int title = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  return {2 * kBorder, title + 2 * kBorder};
 }
 
 }  // namespace
@@ -93,14 +105,27 @@ void PlaceWindow(QWidget* window, const QWidget* opener) {
   }
   if (screen == nullptr) screen = ScreenAt(frame.center());
   if (screen == nullptr) return;
-  const QRect inside = KeepInside(frame, screen->availableGeometry());
+  // The frame's top left is where the window goes; a title bar and borders
+  // still to come must fit too, so the window does not hang off the bottom.
+  const QSize guess = DecorationGuess(window);
+  const QRect inside =
+      KeepInside(frame, screen->availableGeometry().adjusted(0, 0, -guess.width(), -guess.height()));
   if (inside.size() != frame.size()) window->resize(inside.size() - decoration);
   window->move(inside.topLeft());
+}
+
+void KeepInFrontOf(QWidget* window, const QWidget* opener) {
+  if (window == nullptr || opener == nullptr) return;
+  const QWidget* owner = opener->window();
+  if (owner == window || owner->windowHandle() == nullptr) return;
+  window->winId();  // creates the native window whose owner is set
+  if (QWindow* handle = window->windowHandle()) handle->setTransientParent(owner->windowHandle());
 }
 
 void ShowInFront(QWidget* window, const QWidget* opener) {
   if (window == nullptr) return;
   PlaceWindow(window, opener);
+  KeepInFrontOf(window, opener);
   window->show();
   window->raise();
   window->activateWindow();

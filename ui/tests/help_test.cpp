@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,6 +60,23 @@ TEST(Help, WindowShowsTopicsAndFollowsLinks) {
   EXPECT_TRUE(note->text().contains(QStringLiteral("12345")));
   help->ShowTopic(902);
   EXPECT_TRUE(note->isHidden());
+  help->close();
+}
+
+// Opened afresh, the help window comes over the window it was asked from
+// and inside the screen; it once opened at 0,0 with its title bar above it.
+TEST(Help, OpensOverItsOpenerInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget opener;
+  opener.setGeometry(area.left() + 50, area.top() + 20, 700, 540);
+  opener.show();
+  QApplication::setActiveWindow(&opener);
+  HelpWindow* help = HelpWindow::Instance();
+  help->close();
+  help->ShowTopic(0);
+  EXPECT_TRUE(area.contains(help->frameGeometry()));
+  EXPECT_LE((help->frameGeometry().center() - opener.frameGeometry().center()).manhattanLength(),
+            4);
   help->close();
 }
 

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "kui/testkit/layout_check.h"
 
@@ -52,6 +53,18 @@ TEST(PlaceWindow, ARememberedPlaceOffTheScreenComesBackOntoIt) {
   EXPECT_TRUE(Available().contains(QRect(window.pos(), window.size())));
 }
 
+// A remembered place whose client area just fits above the bottom edge
+// would put the title bar, which comes when the window is first shown,
+// past it (the Trace Window at 940,695 on a 1000-pixel screen).
+TEST(PlaceWindow, ARememberedPlaceLeavesRoomForTheFrameStillToCome) {
+  QWidget window;
+  window.resize(460, 300);
+  window.move(Available().right() - 470, Available().bottom() - 305);
+  kui::PlaceWindow(&window);
+  EXPECT_LE(window.pos().y() + window.height() + 24, Available().bottom() + 1);
+  EXPECT_TRUE(Available().contains(QRect(window.pos(), window.size())));
+}
+
 TEST(PlaceWindow, ANewWindowOpensOverTheMiddleOfItsOpenerAndInFront) {
   QWidget opener;
   opener.setGeometry(Available().left() + 100, Available().top() + 100, 600, 400);
@@ -62,6 +75,9 @@ TEST(PlaceWindow, ANewWindowOpensOverTheMiddleOfItsOpenerAndInFront) {
   // Within the rounding of odd frame sizes.
   EXPECT_LE((window.frameGeometry().center() - opener.frameGeometry().center()).manhattanLength(), 4);
   EXPECT_TRUE(window.isVisible());
+  // Kept in front of its opener by the window manager.
+  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_EQ(window.windowHandle()->transientParent(), opener.windowHandle());
   // An opener at the screen's corner still leaves the window inside.
   opener.move(Available().topLeft());
   QWidget second;

@@ -1,5 +1,6 @@
 #include "debug_trace.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMetaObject>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include "cdlib.h"
 #include "kplatform/paths.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 
@@ -67,7 +69,7 @@ DebugWindow* CurrentDebugWindow() { return g_debug_window.data(); }
 int ShowDebugWindow() {
   if (g_debug_window) return 0;
   g_debug_window = new DebugWindow;
-  g_debug_window->showNormal();
+  kui::ShowInFront(g_debug_window, QApplication::activeWindow());
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "manual/mobile_info/mobile_info_wnd.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 
 #include "core/bridge/string_table.h"
 #include "kui/win_ids.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 namespace {
@@ -50,18 +52,28 @@ CManualInfoFrame::CManualInfoFrame(int caption_id, kui::Dialog* dialog)
 void CManualInfoFrame::ShowCommand(int command) {
   if (command == 0) {
     hide();
-  } else {
-    show();
+    return;
   }
+  if (isVisible()) {
+    raise();
+    return;
+  }
+  // Sized before it is placed, so the whole window lands on the screen, in
+  // front of the window the loop's request came to.
+  SizeOnce();
+  kui::ShowInFront(this, QApplication::activeWindow());
+}
+
+void CManualInfoFrame::SizeOnce() {
+  if (sized_) return;
+  adjustSize();
+  setFixedSize(size());
+  sized_ = true;
 }
 
 void CManualInfoFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!sized_) {
-    adjustSize();
-    setFixedSize(size());
-    sized_ = true;
-  }
+  SizeOnce();
 }
 
 void CManualInfoFrame::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,8 @@ class CManualInfoFrame : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Fixed at the size of its contents, at the first showing.
+  void SizeOnce();
   kui::Dialog* dialog_;
   bool sized_ = false;
 };

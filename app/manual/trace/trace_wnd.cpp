@@ -1,6 +1,7 @@
 #include "manual/trace/trace_wnd.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 #include "manual/display/manual_display_state.h"
 #include "manual/manual_mode_state.h"
 
@@ -406,9 +408,15 @@ void CTraceWnd::SetTraceMode(int kind, const char* title) {
     Apply();
     return;
   }
-  show();
-  raise();
-  activateWindow();
+  if (!isVisible()) {
+    PlaceFirstTime();
+    QWidget* opener = QApplication::activeWindow();
+    kui::KeepInFrontOf(this, opener);
+    kui::ShowInFront(this, placed_from_saved_ ? nullptr : opener);
+  } else {
+    raise();
+    activateWindow();
+  }
   FocusPlot();
   Apply();
 }
@@ -515,18 +523,27 @@ void CTraceWnd::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
+// The remembered placement, when it is on the screen; PlaceWindow then
+// keeps the whole window inside the screen's free area.
+void CTraceWnd::PlaceFirstTime() {
+  if (placed_) return;
+  const SavedWindowPos& pos = cfg::TraceWindowPos;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int width = std::max(pos.width, kMinWidth);
+  const int height = std::max(pos.height, kMinHeight);
+  if (screen != nullptr && IsSavedPositionOnScreen(pos, width, height, screen->geometry().width(),
+                                                   screen->geometry().height())) {
+    move(pos.x, pos.y);
+    resize(width, height);
+    placed_from_saved_ = true;
+  }
+  placed_ = true;
+}
+
 void CTraceWnd::showEvent(QShowEvent* event) {
   if (!placed_) {
-    const SavedWindowPos& pos = cfg::TraceWindowPos;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int width = std::max(pos.width, kMinWidth);
-    const int height = std::max(pos.height, kMinHeight);
-    if (screen != nullptr && IsSavedPositionOnScreen(pos, width, height, screen->geometry().width(),
-                                                     screen->geometry().height())) {
-      move(pos.x, pos.y);
-      resize(width, height);
-    }
-    placed_ = true;
+    PlaceFirstTime();
+    if (placed_from_saved_) kui::PlaceWindow(this);
   }
   QMainWindow::showEvent(event);
 }

@@ -140,6 +140,8 @@ class CTraceWnd final : public QMainWindow, public TraceView {
   void BuildMenu();
   void RebuildBackground();
   void RecordPosition();
+  // The remembered placement, applied once before the first showing.
+  void PlaceFirstTime();
 
   TraceModel model_;
   CTraceClient* client_ = nullptr;
@@ -149,6 +151,7 @@ class CTraceWnd final : public QMainWindow, public TraceView {
   QPixmap background_;
   QFont label_font_;
   bool placed_ = false;
+  bool placed_from_saved_ = false;
   ScopedUiView<TraceView> view_{this};
 };
 

@@ -1,7 +1,10 @@
-// The needle gauge of the manual displays: a value from 0 to 100 on a
-// half-circle scale, drawn in a settable colour. On Windows this was a
-// hosted control; here it is our own widget with the same three properties
-// (value, foreground colour, window), so callers keep their typed access.
+// The gauge of the manual displays: a value from 0 to 100 on a straight
+// scale, shown as a bar with a pointer in a settable colour. On Windows this
+// was a hosted control; here it is our own widget with the same three
+// properties (value, foreground colour, window), so callers keep their typed
+// access. The scale runs left to right so that the tick marks the displays
+// put under it (at 25 %, 50 % and 75 % of its width) fall where those
+// values stand.
 #pragma once
 
 #include <QRect>
@@ -27,7 +30,8 @@ class CGauge : public QWidget {
   bool Create(const QString& window_name, bool visible, const QRect& rect, QWidget* parent,
               int control_id);
 
-  // The value as set; the needle pins values outside 0..100 at the ends.
+  // The value as set; the pointer pins values outside 0..100 at the ends
+  // and marks them as off the scale.
   short GetValue() const { return value_; }
   void SetValue(short value);
   ColorRef GetForeColor() const { return fore_color_; }
@@ -35,11 +39,19 @@ class CGauge : public QWidget {
   // The window that callers show and hide together with its labels.
   QWidget* GetHWnd() { return this; }
 
-  // Needle angle in degrees for `value`: 180 at 0 (left), 0 at 100 (right).
-  static double NeedleAngle(short value);
+  // True when the value lies outside 0..100.
+  bool IsOffScale() const { return value_ < 0 || value_ > 100; }
+  // The scale's track inside a gauge of `size`: the bar runs from its left
+  // (0) to its right edge (100); the margins beside it hold the off-scale
+  // marks.
+  static QRect TrackRect(const QSize& size);
+  // The x of `value`'s pointer in a gauge of `size`, pinned to the track.
+  static int PointerX(short value, const QSize& size);
   static QColor ToQColor(ColorRef color);
 
-  QSize sizeHint() const override { return {120, 70}; }
+  QSize sizeHint() const override;
+  // Room for the track, the pointer below it and the off-scale marks.
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

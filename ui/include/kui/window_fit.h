@@ -39,7 +39,14 @@ QRect KeepInside(const QRect& frame, const QRect& area);
 // screen that is gone comes back onto the opener's or the primary screen).
 void PlaceWindow(QWidget* window, const QWidget* opener = nullptr);
 
-// PlaceWindow, then shown, raised and given the focus.
+// Tells the window manager that the top-level `window` belongs to
+// `opener`'s window, so it stays in front of it even when it is shown by
+// the program rather than by a click (a window manager that prevents focus
+// stealing puts such a window behind the active one otherwise). The widget
+// keeps its own parent.
+void KeepInFrontOf(QWidget* window, const QWidget* opener);
+
+// PlaceWindow and KeepInFrontOf, then shown, raised and given the focus.
 void ShowInFront(QWidget* window, const QWidget* opener = nullptr);
 
 // Every visible column at least as wide as its header text and its widest

@@ -2,6 +2,9 @@
 // the simulated test set, and the head's over-temperature warning.
 #include <unistd.h>
 
+#include <QScreen>
+#include <QGuiApplication>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <thread>
@@ -37,6 +40,22 @@ class TraceWindow : public testing::GuiTest {
     if (CurrentDebugWindow() != nullptr) delete CurrentDebugWindow();
   }
 };
+
+// The Debug Window opens over the window it was asked from and inside the
+// screen (it once opened behind the main window and past the bottom edge).
+TEST_F(TraceWindow, OpensOverTheActiveWindowInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.setGeometry(area.left() + 10, area.top() + 10, area.width() - 20, area.height() - 20);
+  main.show();
+  QApplication::setActiveWindow(&main);
+  ASSERT_EQ(ShowDebugWindow(), 1);
+  DebugWindow* window = CurrentDebugWindow();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(area.contains(window->frameGeometry()));
+  EXPECT_LE((window->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(),
+            4);
+}
 
 TEST_F(TraceWindow, OpensOnceTakesLinesFromAnyThreadAndOpensAgainAfterClosing) {
   ASSERT_EQ(ShowDebugWindow(), 1);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/config/settings.h"
 #include "kui/gauge.h"
@@ -180,6 +181,31 @@ TEST_F(ManualDisplayDlgTest, TxValuesAsTheModelsGiveThem) {
   EXPECT_EQ(Text(d, 1476), "");
   // The Rx side is untouched by a Tx refresh.
   EXPECT_EQ(Text(d, 1053), "");
+}
+
+// The page at its least size still gives every gauge of a call the room
+// for its bar and pointer (a layout once squeezed them to nothing, leaving
+// only the tick marks and limit texts).
+TEST_F(ManualDisplayDlgTest, GaugesKeepRoomForTheirBarAtTheLeastSize) {
+  page_->SetProtocolLayout(5, 0);
+  for (bool tx_layout : {true, false}) {
+    SCOPED_TRACE(tx_layout ? "Tx expanded" : "Rx expanded");
+    page_->ShowLayout(tx_layout);
+    page_->resize(page_->minimumSizeHint());
+    page_->show();
+    QApplication::processEvents();
+    CManualDisplayDlg* d = tx_layout ? Tx() : Rx();
+    const std::vector<int> ids = tx_layout ? std::vector<int>{1036, 1038, 1041, 1050, 1055}
+                                           : std::vector<int>{1097, 1054, 1098, 1099, 1033};
+    for (int id : ids) {
+      SCOPED_TRACE(id);
+      auto* gauge = d->GetDlgItemAs<kui::CGauge>(id);
+      if (gauge->isHidden()) continue;  // a row the state leaves out
+      EXPECT_GE(gauge->height(), gauge->minimumSizeHint().height());
+      EXPECT_GE(gauge->width(), gauge->minimumSizeHint().width());
+    }
+    page_->hide();
+  }
 }
 
 TEST_F(ManualDisplayDlgTest, RxValuesAndProgressBars) {

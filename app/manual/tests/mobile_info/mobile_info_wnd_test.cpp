@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 
 namespace kestrova {
@@ -66,6 +68,29 @@ TEST(MobileInfoWndTest, FixedSizeAfterFirstShowAndCloseOnlyHides) {
   ASSERT_NE(close, nullptr);
   close->click();
   EXPECT_FALSE(wnd.isVisible());
+}
+
+// Both popups come up whole, over the window that was active when the
+// loop asked for them, and inside the screen (they once opened behind the
+// main window and past the bottom edge).
+TEST(MobileInfoWndTest, PopupsOpenOverTheActiveWindowInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
+  main.show();
+  QApplication::setActiveWindow(&main);
+  CMobileInfoWnd info;
+  CSmsWnd sms;
+  for (CManualInfoFrame* frame : {static_cast<CManualInfoFrame*>(&info),
+                                  static_cast<CManualInfoFrame*>(&sms)}) {
+    SCOPED_TRACE(frame->windowTitle().toStdString());
+    frame->ShowCommand(1);
+    ASSERT_TRUE(frame->isVisible());
+    EXPECT_TRUE(area.contains(frame->frameGeometry()));
+    EXPECT_LE((frame->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(),
+              4);
+    frame->ShowCommand(0);
+  }
 }
 
 TEST(SmsWndTest, UcsMessageAndRelativeValidity) {

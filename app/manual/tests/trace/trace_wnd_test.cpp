@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +93,26 @@ TEST_F(TraceWndTest, RectangleIsSavedAndRestored) {
     EXPECT_EQ(cfg::TraceWindowPos.valid, 1);
     EXPECT_EQ(cfg::TraceWindowPos.width, 520);
     EXPECT_EQ(cfg::TraceWindowPos.height, 340);
+  }
+  cfg::TraceWindowPos = saved;
+}
+
+// A remembered place that is on the screen but runs past its bottom edge
+// (460x300 at 940,695 on a 1400x1000 screen) is moved up so the whole
+// window, frame included, shows.
+TEST_F(TraceWndTest, ARememberedPlacePastTheBottomComesBackOntoTheScreen) {
+  const SavedWindowPos saved = cfg::TraceWindowPos;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  cfg::TraceWindowPos = {1, area.right() - 470, area.bottom() - 305, 460, 300};
+  {
+    CTraceWnd wnd(state_, display_, lib_);
+    lib_.Serve({.samples = {128}});
+    wnd.SetTraceMode(1, TraceKindName(1));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_TRUE(area.contains(wnd.frameGeometry()));
+    EXPECT_LE(wnd.frameGeometry().bottom() + 24, area.bottom());
+    EXPECT_EQ(wnd.size(), QSize(460, 300));
+    wnd.CloseTrace();
   }
   cfg::TraceWindowPos = saved;
 }
