@@ -271,24 +271,18 @@ int Verdict(Runtime& rt, int op, int c) {
   return kString;
 }
 
-// Two integers are compared without a Value; any other pair is converted to
-// the kind of the first.
-int Comparison(Runtime& rt, ValueNode* args, int op) {
-  const int first = args == nullptr ? kFailed : rt.Evaluate(args);
-  Value a;
-  if (first == kInteger && args->next != nullptr) {
-    const int32_t x = rt.result().integer;
-    const int second = rt.Evaluate(args->next);
-    if (second == kInteger) {
-      const int32_t y = rt.result().integer;
-      return Verdict(rt, op, (x > y) - (x < y));
-    }
-    a = IntegerValue(x);
-    Value b = Take(rt, second);
-    if (!Succeeded(b.kind)) b = IntegerValue(0);
-    return Verdict(rt, op, Compare(a, ConvertTo(kInteger, b)));
-  }
-  a = Take(rt, first);
+// An integer `x` against a second value of kind `second`, in the cell.
+[[gnu::noinline]] int CompareInteger(Runtime& rt, int op, int32_t x, int second) {
+  const Value a = IntegerValue(x);
+  Value b = Take(rt, second);
+  if (!Succeeded(b.kind)) b = IntegerValue(0);
+  return Verdict(rt, op, Compare(a, ConvertTo(kInteger, b)));
+}
+
+// A first value of kind `first`, in the cell, that is not an integer with a
+// second argument after it.
+[[gnu::noinline]] int CompareOther(Runtime& rt, ValueNode* args, int op, int first) {
+  Value a = Take(rt, first);
   if (!Succeeded(a.kind)) return rt.Fail("#1");
   Value b = args->next == nullptr ? Value{} : EvaluateArg(rt, args->next);
   if (!Succeeded(b.kind)) {
@@ -296,6 +290,22 @@ int Comparison(Runtime& rt, ValueNode* args, int op) {
     b.kind = a.kind == kString ? kInteger : a.kind;
   }
   return Verdict(rt, op, Compare(a, ConvertTo(a.kind, b)));
+}
+
+// Two integers are compared without a Value (and with no string to build or
+// drop); any other pair is converted to the kind of the first.
+int Comparison(Runtime& rt, ValueNode* args, int op) {
+  const int first = args == nullptr ? kFailed : rt.Evaluate(args);
+  if (first == kInteger && args->next != nullptr) {
+    const int32_t x = rt.result().integer;
+    const int second = rt.Evaluate(args->next);
+    if (second == kInteger) {
+      const int32_t y = rt.result().integer;
+      return Verdict(rt, op, (x > y) - (x < y));
+    }
+    return CompareInteger(rt, op, x, second);
+  }
+  return CompareOther(rt, args, op, first);
 }
 
 int Inrange(Runtime& rt, ValueNode* args) {
@@ -345,6 +355,8 @@ int CmdCompare(Runtime& rt, ValueNode* args, int op) {
   if (op == kPower) return Power(rt, args);
   return Comparison(rt, args, op);
 }
+
+int CmdComparison(Runtime& rt, ValueNode* args, int op) { return Comparison(rt, args, op); }
 
 int CmdMaths(Runtime& rt, ValueNode* args, int op) {
   double x = 0;

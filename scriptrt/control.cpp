@@ -113,26 +113,26 @@ int Case(Runtime& rt, ValueNode* args) {
 
 }  // namespace
 
-int CmdControl(Runtime& rt, ValueNode* args, int op) {
-  switch (op) {
-    case kOpIf: return If(rt, args);
-    case kOpCase: return Case(rt, args);
-    case kOpWhile: return While(rt, args);
-    case kOpLoop: return Loop(rt, args);
-    case kOpThen:
-    case kOpElse: return RunSequence(rt, args);
-    default: rt.Fatal("%Ifn(control)");
-  }
+// Each control form is its own table entry, so a step costs no second
+// dispatch on the operation code.
+int CmdIf(Runtime& rt, ValueNode* args, int /*op*/) { return If(rt, args); }
+int CmdCase(Runtime& rt, ValueNode* args, int /*op*/) { return Case(rt, args); }
+int CmdWhile(Runtime& rt, ValueNode* args, int /*op*/) { return While(rt, args); }
+int CmdLoop(Runtime& rt, ValueNode* args, int /*op*/) { return Loop(rt, args); }
+int CmdSequence(Runtime& rt, ValueNode* args, int /*op*/) { return RunSequence(rt, args); }
+
+// RETURN, the signal every function call ends with, apart from the others.
+int CmdReturn(Runtime& rt, ValueNode* args, int /*op*/) {
+  // A string stays in the result cell for the caller.
+  rt.set_returned_kind(args == nullptr ? kNoKind : rt.Evaluate(args));
+  return kReturnSignal;
 }
 
 int CmdSignal(Runtime& rt, ValueNode* args, int op) {
   switch (op) {
     case kOpBreak: return kBreakSignal;
     case kOpContinue: return kContinueSignal;
-    case kOpReturn:
-      // A string stays in the result cell for the caller.
-      rt.set_returned_kind(args == nullptr ? kNoKind : rt.Evaluate(args));
-      return kReturnSignal;
+    case kOpReturn: return CmdReturn(rt, args, op);
     case kOpExit: {
       if (rt.options().server_mode && !rt.options().server_restarts) throw SessionEnded{};
       const int r = args == nullptr ? kFailed : rt.Evaluate(args);

@@ -8,7 +8,7 @@ namespace kmorv {
 const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"", nullptr, 0},
     {"?", CmdPrint, kOpQuery},  // 1
-    {"IF", CmdControl, kOpIf},  // 2
+    {"IF", CmdIf, kOpIf},  // 2
     {"OR", CmdOr, 0},  // 3
     {"SET", CmdSet, kOpSet},  // 4
     {"ADD", CmdAdd, 0},  // 5
@@ -27,10 +27,10 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"LOG", CmdMaths, 8},  // 18
     {"EXP", CmdMaths, 7},  // 19
     {"NEW", CmdSignal, kOpNew},  // 20
-    {"CASE", CmdControl, kOpCase},  // 21
-    {"THEN", CmdControl, kOpThen},  // 22
-    {"ELSE", CmdControl, kOpElse},  // 23
-    {"LESS", CmdCompare, 1},  // 24
+    {"CASE", CmdCase, kOpCase},  // 21
+    {"THEN", CmdSequence, kOpThen},  // 22
+    {"ELSE", CmdSequence, kOpElse},  // 23
+    {"LESS", CmdComparison, 1},  // 24
     {"MIDS", CmdStringAccess, 1},  // 25
     {"LENS", CmdStringAccess, 2},  // 26
     {"LOCS", CmdStringAccess, 3},  // 27
@@ -39,7 +39,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"LOAD", CmdLoad, kOpLoad},  // 30
     {"SORT", CmdSort, 1},  // 31
     {"TYPE", CmdConvert, 4},  // 32
-    {"LOOP", CmdControl, kOpLoop},  // 33
+    {"LOOP", CmdLoop, kOpLoop},  // 33
     {"SDIM", CmdSdim, 0},  // 34
     {"LVAR", CmdLvar, 0},  // 35
     {"PIPE", CmdPipe, 0},  // 36
@@ -52,10 +52,10 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"READ", CmdUnsupported, kOpRead},  // 43
     {"EXIT", CmdSignal, kOpExit},  // 44
     {"DREC", CmdDrec, 0},  // 45
-    {"WHILE", CmdControl, kOpWhile},  // 46
+    {"WHILE", CmdWhile, kOpWhile},  // 46
     {"PRINT", CmdPrint, kOpPrint},  // 47
     {"FAILS", CmdFails, 0},  // 48
-    {"EQUAL", CmdCompare, 2},  // 49
+    {"EQUAL", CmdComparison, 2},  // 49
     {"BREAK", CmdSignal, kOpBreak},  // 50
     {"INPUT", CmdInput, 1},  // 51
     {"RESET", CmdReset, 0},  // 52
@@ -84,9 +84,9 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"ASCII", CmdAscii, 0},  // 75
     {"STATIC", CmdSet, kOpStatic},  // 76
     {"FORALL", CmdForall, 0},  // 77
-    {"NEQUAL", CmdCompare, 4},  // 78
+    {"NEQUAL", CmdComparison, 4},  // 78
     {"DBDATE", CmdDbdate, 0},  // 79
-    {"RETURN", CmdSignal, kOpReturn},  // 80
+    {"RETURN", CmdReturn, kOpReturn},  // 80
     {"EPRINT", CmdPrint, kOpEprint},  // 81
     {"FPRINT", CmdPrint, kOpFprint},  // 82
     {"FINPUT", CmdFinput, 2},  // 83
@@ -106,7 +106,7 @@ const Keyword kKeywordTable[kKeywordCount + 1] = {
     {"SETFDB", CmdSetfdb, 0},  // 97
     {"SUBSTR", CmdSubstr, 0},  // 98
     {"INLIST", CmdInlist, 0},  // 99
-    {"GREATER", CmdCompare, 3},  // 100
+    {"GREATER", CmdComparison, 3},  // 100
     {"MATCHES", CmdMatches, 0},  // 101
     {"INRANGE", CmdCompare, 5},  // 102
     {"RTENTRY", CmdRtentry, 0},  // 103

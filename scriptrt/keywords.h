@@ -36,8 +36,13 @@ enum UnsupportedOp { kOpRead = 1, kOpList, kOpEdit, kOpMakelib, kOpMouse };
 constexpr int kKeywordElse = 23;
 
 // Commands (control.cpp, variables.cpp, printing.cpp, runtime.cpp).
-int CmdControl(Runtime& rt, ValueNode* args, int op);
-int CmdSignal(Runtime& rt, ValueNode* args, int op);
+int CmdIf(Runtime& rt, ValueNode* args, int op);
+int CmdCase(Runtime& rt, ValueNode* args, int op);
+int CmdWhile(Runtime& rt, ValueNode* args, int op);
+int CmdLoop(Runtime& rt, ValueNode* args, int op);
+int CmdSequence(Runtime& rt, ValueNode* args, int op);  // THEN, ELSE
+int CmdReturn(Runtime& rt, ValueNode* args, int op);
+int CmdSignal(Runtime& rt, ValueNode* args, int op);  // BREAK, CONTINUE, EXIT, NEW
 int CmdFails(Runtime& rt, ValueNode* args, int op);
 int CmdIjump(Runtime& rt, ValueNode* args, int op);
 int CmdUnsupported(Runtime& rt, ValueNode* args, int op);
@@ -59,7 +64,8 @@ int CmdAdd(Runtime& rt, ValueNode* args, int op);
 int CmdArith(Runtime& rt, ValueNode* args, int op);
 int CmdAnd(Runtime& rt, ValueNode* args, int op);
 int CmdOr(Runtime& rt, ValueNode* args, int op);
-int CmdCompare(Runtime& rt, ValueNode* args, int op);
+int CmdCompare(Runtime& rt, ValueNode* args, int op);  // INRANGE, POWER
+int CmdComparison(Runtime& rt, ValueNode* args, int op);  // LESS, EQUAL, GREATER, NEQUAL
 int CmdMaths(Runtime& rt, ValueNode* args, int op);
 int CmdConvert(Runtime& rt, ValueNode* args, int op);
 int CmdRandom(Runtime& rt, ValueNode* args, int op);

@@ -89,24 +89,30 @@ ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVari
   ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
   const char* own_name = copy_name ? pool.CopyText(name) : name;
   // The variable, its chain and element 0 in one allocation: a call makes
-  // one for each parameter.
+  // one for each parameter. Each field is written once, by name: building
+  // the parts value-initialised first cleared all of it with a string
+  // instruction whose start-up cost dominated a short call.
   struct Fresh {
     ScriptVariable variable;
     ElementChain elements;
     ValueNode first;
   };
-  auto* fresh = pool.New<Fresh>();
-  ScriptVariable* v = &fresh->variable;
-  v->home_block = pool.current_block();
-  v->name = own_name;
-  v->elements = &fresh->elements;
-  v->extent = &v->elements->extent;
-  v->values = &v->elements->first;
-  v->frame_storage = in_frame;
-  v->owner = in_frame ? nullptr : current_function_;
-  fresh->first.kind = kInteger;
-  v->elements->Append(&fresh->first, pool);
-  v->next = *list;
+  auto* fresh = static_cast<Fresh*>(pool.Allocate(sizeof(Fresh)));
+  ValueNode* first = new (&fresh->first) ValueNode;
+  first->kind = kInteger;
+  ElementChain* elements = new (&fresh->elements) ElementChain{.extent = 0, .first = first, .linked = 1, .buckets = nullptr};
+  ScriptVariable* v = new (&fresh->variable) ScriptVariable{
+      .name = own_name,
+      .elements = elements,
+      .extent = &elements->extent,
+      .values = &elements->first,
+      .next = *list,
+      .owner = in_frame ? nullptr : current_function_,
+      .alias_of = nullptr,
+      .alias_flag = nullptr,
+      .frame_storage = in_frame,
+      .home_block = pool.current_block(),
+  };
   *list = v;
   return v;
 }
