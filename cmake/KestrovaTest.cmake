@@ -32,7 +32,10 @@ function(kestrova_add_test name)
   target_precompile_headers(${name} REUSE_FROM ktest_pch)
   foreach(source IN LISTS T_SOURCES)
     if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      # Left out of unity batches too: a batch of C files would ask for a C
+      # precompiled header that the C++ one cannot serve.
+      set_source_files_properties(${source} PROPERTIES
+        SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
   # The sanitizer run leaves the window tests out (-LE gui), so it does not

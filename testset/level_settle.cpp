@@ -27,7 +27,7 @@ struct LevelThread {
   std::shared_ptr<kplatform::MessageQueue> queue;
 };
 
-LevelThread& State() {
+LevelThread& LevelState() {
   static LevelThread* const state = new LevelThread;
   return *state;
 }
@@ -61,7 +61,7 @@ bool Running(const LevelThread& state) {
 }  // namespace
 
 TestSetError StartLevelSettleThread() {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   std::lock_guard<std::mutex> lock(state.mu);
   if (Running(state)) return TS_OK;  // a reopened simulated link keeps its thread
   if (state.thread) state.thread->Join(kEndWaitMs);
@@ -84,14 +84,14 @@ TestSetError StartLevelSettleThread() {
 }
 
 void QuitLevelSettleThread() {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   std::lock_guard<std::mutex> lock(state.mu);
   if (state.queue) state.queue->PostQuit();
   state.queue.reset();  // the thread keeps its own reference
 }
 
 void RequestLevelSettle(uint32_t ms) {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   {
     std::lock_guard<std::mutex> lock(state.mu);
     if (Running(state) &&
@@ -103,13 +103,13 @@ void RequestLevelSettle(uint32_t ms) {
 }
 
 bool LevelSettleThreadRunning() {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   std::lock_guard<std::mutex> lock(state.mu);
   return Running(state);
 }
 
 bool LevelSettleThreadAlive() {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   std::lock_guard<std::mutex> lock(state.mu);
   return state.thread && !state.thread->Finished();
 }
@@ -128,7 +128,7 @@ TestSetError WaitLevelSettled(kplatform::Event* abort) {
 }
 
 void StopLevelSettleThreadForUnload() {
-  LevelThread& state = State();
+  LevelThread& state = LevelState();
   std::lock_guard<std::mutex> lock(state.mu);
   if (state.queue) state.queue->PostQuit();
   // A thread that does not end in time holds its own reference and detaches

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 using ktest::ScopedEnv;
 using std::chrono::milliseconds;
 
-long ElapsedMs(Clock::time_point since) {
+long SerialElapsedMs(Clock::time_point since) {
   return static_cast<long>(
       std::chrono::duration_cast<milliseconds>(Clock::now() - since).count());
 }
@@ -144,7 +144,7 @@ TEST_F(PtyPort, ReadTimesOutWhenNothingComes) {
   size_t got = 99;
   auto start = Clock::now();
   EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 60, 5), SerialError::kTimeout);
-  long took = ElapsedMs(start);
+  long took = SerialElapsedMs(start);
   EXPECT_EQ(got, 0u);
   EXPECT_GE(took, 55);
   EXPECT_LT(took, 1000);
@@ -176,7 +176,7 @@ TEST_F(PtyPort, ReadStopsWhenTheBufferIsFull) {
   size_t got = 0;
   auto start = Clock::now();
   ASSERT_EQ(port_->Read(buf, sizeof buf, &got, 150, 100), SerialError::kOk);
-  EXPECT_LT(ElapsedMs(start), 90);  // neither time-out was waited for
+  EXPECT_LT(SerialElapsedMs(start), 90);  // neither time-out was waited for
   EXPECT_EQ(std::string(buf, got), "abcd");
   ASSERT_EQ(port_->Read(buf, sizeof buf, &got, 150, 0), SerialError::kOk);
   EXPECT_EQ(std::string(buf, got), "ef");
@@ -212,7 +212,7 @@ TEST_F(PtyPort, TotalTimeOutEndsAReadThatKeepsReceiving) {
   size_t got = 0;
   auto start = Clock::now();
   EXPECT_EQ(port_->Read(buf.data(), buf.size(), &got, 60, 40), SerialError::kOk);
-  long took = ElapsedMs(start);
+  long took = SerialElapsedMs(start);
   stop = true;
   instrument.join();
   EXPECT_GT(got, 0u);
@@ -228,7 +228,7 @@ TEST_F(PtyPort, InterruptWakesABlockedReader) {
     size_t got = 0;
     auto start = Clock::now();
     result = port_->Read(buf, sizeof buf, &got, 5000, 0);
-    took = ElapsedMs(start);
+    took = SerialElapsedMs(start);
   });
   std::this_thread::sleep_for(milliseconds(30));
   port_->Interrupt();
@@ -248,7 +248,7 @@ TEST_F(PtyPort, WriteGivesUpAtItsDeadline) {
   size_t written = 0;
   auto start = Clock::now();
   EXPECT_EQ(port_->Write(lots.data(), lots.size(), 60, &written), SerialError::kTimeout);
-  long took = ElapsedMs(start);
+  long took = SerialElapsedMs(start);
   EXPECT_GT(written, 0u);
   EXPECT_LT(written, lots.size());
   EXPECT_GE(took, 55);
@@ -406,7 +406,7 @@ TEST_F(PtyPort, HangUpOfTheOtherEndIsAnIoError) {
   // read ends promptly, and the next one fails instead of spinning.
   EXPECT_TRUE(first == SerialError::kOk || first == SerialError::kIo);
   EXPECT_EQ(port_->Read(buf, sizeof buf, &got, 150, 10), SerialError::kIo);
-  EXPECT_LT(ElapsedMs(start), 140);
+  EXPECT_LT(SerialElapsedMs(start), 140);
   EXPECT_EQ(port_->Write("x", 1, 50), SerialError::kIo);
 }
 

@@ -30,7 +30,7 @@ int Current() {
 }
 
 template <void (*Get)(int, int*)>
-double RecordOf() {
+double RangeRecordOf() {
   int v = -99999;
   Get(Current(), &v);
   return v;
@@ -39,16 +39,16 @@ int I(double v) { return static_cast<int>(v); }
 unsigned U(double v) { return static_cast<unsigned>(v); }
 
 const Setter kBcch{"SetBcchArfcn", [](double v) { return SetBcchArfcn(I(v)); },
-                   RecordOf<GetBcchArfcn>};
+                   RangeRecordOf<GetBcchArfcn>};
 const Setter kTch{"SetTchArfcn", [](double v) { return SetTchArfcn(I(v), 2); },
-                  RecordOf<GetTchArfcn>};
-const Setter kTchTn{"SetTchTn", [](double v) { return SetTchTn(I(v), 2); }, RecordOf<GetTchArfcn>};
+                  RangeRecordOf<GetTchArfcn>};
+const Setter kTchTn{"SetTchTn", [](double v) { return SetTchTn(I(v), 2); }, RangeRecordOf<GetTchArfcn>};
 const Setter kTimeslot{"SetTchArfcn timeslot", [](double v) { return SetTchArfcn(30, I(v)); },
-                       RecordOf<GetTchTn>};
+                       RangeRecordOf<GetTchTn>};
 const Setter kMsPower{"SetMsPower", [](double v) { return SetMsPower(I(v)); },
-                      RecordOf<GetMsPower>};
+                      RangeRecordOf<GetMsPower>};
 const Setter kRachPower{"SetMsRachPower", [](double v) { return SetMsRachPower(I(v)); },
-                        RecordOf<GetMsRachPower>};
+                        RangeRecordOf<GetMsRachPower>};
 const Setter kTiming{"SetMsTiming", [](double v) { return SetMsTiming(I(v)); }, IntOf<GetMsTiming>};
 const Setter kRfgen{"SetRfgenLevel", [](double v) { return SetRfgenLevel(I(v)); },
                     IntOf<GetRfgenLevel>};

@@ -69,16 +69,16 @@ bool StaysInDirectory(std::string_view name) {
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsLookupBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::vector<std::string> SplitFields(std::string_view line) {
   std::vector<std::string> fields;
   size_t pos = 0;
   while (true) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    while (pos < line.size() && IsLookupBlank(line[pos])) ++pos;
     if (pos >= line.size()) break;
     size_t start = pos;
-    while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+    while (pos < line.size() && !IsLookupBlank(line[pos])) ++pos;
     fields.emplace_back(line.substr(start, pos - start));
   }
   return fields;

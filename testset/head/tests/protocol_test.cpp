@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Encode(const HeadMessage& m, uint8_t sequence,
+Bytes EncodeBytes(const HeadMessage& m, uint8_t sequence,
              FrameVariant variant = FrameVariant::kHeaderSum) {
   HeadFrame frame;
   EXPECT_TRUE(EncodeHeadFrame(m, sequence, &frame, variant));
@@ -45,15 +45,15 @@ TEST(HeadFrame, WorkedExamplesByteForByte) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(Encode(c.message, c.sequence), c.want);
+    EXPECT_EQ(EncodeBytes(c.message, c.sequence), c.want);
   }
 }
 
 TEST(HeadFrame, OlderVariantWithoutHeaderSum) {
   // The diagnostic program's older frames: AccessCntrl 0x1234 as frame 1.
-  EXPECT_EQ(Encode(HeadMessage("AA").Word(0x1234), 1, FrameVariant::kNoHeaderSum),
+  EXPECT_EQ(EncodeBytes(HeadMessage("AA").Word(0x1234), 1, FrameVariant::kNoHeaderSum),
             (Bytes{0x06, 0x01, 0x41, 0x41, 0x12, 0x34, 0xCF}));
-  EXPECT_EQ(Encode(HeadMessage("AA").Word(0x1234), 1),
+  EXPECT_EQ(EncodeBytes(HeadMessage("AA").Word(0x1234), 1),
             (Bytes{0x07, 0x01, 0x41, 0x41, 0x8A, 0x12, 0x34, 0x5A}));
 }
 
@@ -127,7 +127,7 @@ TEST(JudgeHeadReply, LettersAndErrorReplies) {
 }
 
 TEST(FrameToMessage, ReplyFormIsLengthLettersParameters) {
-  const Bytes frame = Encode(HeadMessage("VW").Long(0xDEADBEEF), 9);
+  const Bytes frame = EncodeBytes(HeadMessage("VW").Long(0xDEADBEEF), 9);
   HeadMessage m;
   ASSERT_TRUE(FrameToMessage({frame.data(), frame[0]}, &m));
   EXPECT_EQ(m.count(), 6);
@@ -140,7 +140,7 @@ TEST(FrameToMessage, ReplyFormIsLengthLettersParameters) {
 // ---- The scan -------------------------------------------------------------------
 
 TEST(ScanHeadFrames, JunkThenAFrameInOneCall) {
-  const Bytes frame = Encode(HeadMessage("ZI").Byte(1), 4);
+  const Bytes frame = EncodeBytes(HeadMessage("ZI").Byte(1), 4);
   const Bytes buffer = Concat({{0x00, 0xFF, 0x13}, frame});
   const HeadScan scan = ScanHeadFrames(buffer);
   EXPECT_TRUE(scan.has_frame);
@@ -157,7 +157,7 @@ TEST(ScanHeadFrames, JunkThenAFrameInOneCall) {
 TEST(ScanHeadFrames, PartialFramesAreKept) {
   HeadMessage twenty("DV");
   for (int k = 0; k < 15; ++k) twenty.Byte(static_cast<uint8_t>(k));  // L = 20
-  const Bytes frame = Encode(twenty, 2);
+  const Bytes frame = EncodeBytes(twenty, 2);
   ASSERT_EQ(frame[0], 20);
   struct Case {
     const char* why;
@@ -193,9 +193,9 @@ Bytes RawHeader(uint8_t length, uint8_t sequence, size_t total) {
 }
 
 TEST(ScanHeadFrames, BadCandidatesAreDiscardedByteByByte) {
-  Bytes bad_total = Encode(HeadMessage("ZI"), 1);
+  Bytes bad_total = EncodeBytes(HeadMessage("ZI"), 1);
   bad_total.back() ^= 0x01;
-  Bytes bad_header = Encode(HeadMessage("ZI"), 1);
+  Bytes bad_header = EncodeBytes(HeadMessage("ZI"), 1);
   bad_header[4] ^= 0x80;
   struct Case {
     const char* why;
@@ -207,7 +207,7 @@ TEST(ScanHeadFrames, BadCandidatesAreDiscardedByteByByte) {
       {"sequence 255", RawHeader(5, 255, 6)}, {"wrong total sum under a good header", bad_total},
       {"wrong header sum", bad_header},
   };
-  const Bytes good = Encode(HeadMessage("VQ").Byte(0x33), 7);
+  const Bytes good = EncodeBytes(HeadMessage("VQ").Byte(0x33), 7);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     // The first byte goes, and the scan moves on byte by byte to the good
@@ -234,8 +234,8 @@ TEST(ScanHeadFrames, Issue53_WholeFrameBehindAFalseStartIsTaken) {
   auto false_start = [](uint8_t length, uint8_t sequence) {
     return RawHeader(length, sequence, kFrameHeaderBytes);
   };
-  const Bytes reply = Encode(HeadMessage("VQ").Byte(0x33), 7);
-  const Bytes report = Encode(HeadMessage("CS").Byte(3), 0);
+  const Bytes reply = EncodeBytes(HeadMessage("VQ").Byte(0x33), 7);
+  const Bytes report = EncodeBytes(HeadMessage("CS").Byte(3), 0);
   Bytes bad_total = reply;
   bad_total.back() ^= 0x01;
   Bytes sequence_40 = RawHeader(6, 40, 6);
@@ -246,7 +246,7 @@ TEST(ScanHeadFrames, Issue53_WholeFrameBehindAFalseStartIsTaken) {
   HeadMessage twenty("DV");  // L = 20, its parameters start like a header
   twenty.Bytes(false_start(100, 1));
   for (int k = 0; k < 10; ++k) twenty.Byte(static_cast<uint8_t>(0x40 + k));
-  const Bytes long_reply = Encode(twenty, 2);
+  const Bytes long_reply = EncodeBytes(twenty, 2);
   ASSERT_EQ(long_reply[0], 20);
   const Bytes front_of_long_reply(long_reply.begin(), long_reply.begin() + 15);
 
@@ -291,7 +291,7 @@ TEST(ScanHeadFrames, Issue53_WholeFrameBehindAFalseStartIsTaken) {
 TEST(ScanHeadFrames, UnsolicitedAndLargestFramesAreFrames) {
   HeadMessage big("DY");
   for (int k = 0; k < 194; ++k) big.Byte(0xAA);  // L = 199, the largest accepted
-  const Bytes frames = Concat({Encode(HeadMessage("CS").Byte(3), 0), Encode(big, 31)});
+  const Bytes frames = Concat({EncodeBytes(HeadMessage("CS").Byte(3), 0), EncodeBytes(big, 31)});
   HeadScan scan = ScanHeadFrames(frames);
   ASSERT_TRUE(scan.has_frame);
   EXPECT_EQ(scan.Frame(frames).sequence(), 0);
@@ -307,7 +307,7 @@ TEST(ScanHeadFrames, NeverReadsPastTheBuffer) {
   // (the sanitizer build checks the reads) and never consumes more.
   Bytes stream;
   for (int k = 0; k < 300; ++k) stream.push_back(static_cast<uint8_t>(k * 37 + 11));
-  const Bytes tail = Encode(HeadMessage("ZI"), 3);
+  const Bytes tail = EncodeBytes(HeadMessage("ZI"), 3);
   stream.insert(stream.end(), tail.begin(), tail.end());
   for (size_t n = 0; n <= stream.size(); ++n) {
     const Bytes prefix(stream.begin(), stream.begin() + n);

@@ -114,7 +114,7 @@ class HeadSettingsTest : public ::testing::Test {
 const char kCli[CDLIB_CLI_DATA_BYTES] = {3, '1', '2', '3'};
 const char kRecipient[23] = {2, 0x12, 0x34};
 
-const SmsTimestamp kStamp = {{0x42, 0x21, 0x13, 0x32, 0x95, 0x00, 0x22}};
+const SmsTimestamp kSmsStamp = {{0x42, 0x21, 0x13, 0x32, 0x95, 0x00, 0x22}};
 const NeighbourCellData kCells = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
 
 // On the control channel, from the values at load (GSM 900, BCCH 62, TCH 1
@@ -206,7 +206,7 @@ TEST_F(HeadSettingsTest, ControlChannelSettingsAsFrames) {
        0,
        {"SI 01"}},
       {"service centre time stamp",
-       [] { return SetMtSmsServiceCentreTimestamp(&kStamp); },
+       [] { return SetMtSmsServiceCentreTimestamp(&kSmsStamp); },
        0,
        {"ST 00 42 21 13 32 95 00 22"}},
       {"neighbour cells",
@@ -222,7 +222,7 @@ TEST_F(HeadSettingsTest, ControlChannelSettingsAsFrames) {
        0,
        {"MN 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10", "RN 00", "BU", "RN 01"}},
       {"status report data",
-       [] { return SetMtSmsStatusInfo(5, 0, kRecipient, &kStamp, &kStamp); },
+       [] { return SetMtSmsStatusInfo(5, 0, kRecipient, &kSmsStamp, &kSmsStamp); },
        0,
        {"SP 05 00 02 12 34 42 21 13 32 95 00 22 42 21 13 32 95 00 22"}},
       {"MT SMS", [] { return StartMtSms("Hi"); }, 0, {"SS 02 48 69"}},

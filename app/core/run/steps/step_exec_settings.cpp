@@ -66,7 +66,7 @@ std::string DPower(const P& p) {
 #define KS_SET(fn, arg) [](const P& p) { return KS_CALL(fn, arg); }
 
 // clang-format off
-const SettingRow kRows[] = {
+const SettingRow kSettingRows[] = {
     {kSystemType, kStrSystemTypeError, KS_SET(SetSystemType, S0(p)), nullptr, After::kSystemType},
     {kSetRfCableGain, kStrRfOffsetError, [](const P& p) { return KS_CALL(SetRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
     {kSetLobandCableGain, 28570, [](const P& p) { return KS_CALL(SetLoBandRfOffset, p.slots[0], p.slots[1]); }, DTenthsPair, After::kCableGainChange},
@@ -128,8 +128,8 @@ const SettingRow kRows[] = {
 
 #undef KS_SET
 
-const SettingRow* FindRow(StepId step_id) {
-  for (const SettingRow& row : kRows) {
+const SettingRow* FindSettingRow(StepId step_id) {
+  for (const SettingRow& row : kSettingRows) {
     if (row.step_id == step_id) return &row;
   }
   return nullptr;
@@ -205,7 +205,7 @@ StepResult ExecSetting(ScriptStep& step) {
   if (id == kSetTchMode || id == kGprsChannelCoding || id == kGprsSetTestMode) {
     return RetriedSetting(step);
   }
-  const SettingRow* row = FindRow(id);
+  const SettingRow* row = FindSettingRow(id);
   return row != nullptr ? OneSetting(*row, step) : kStepGoOn;
 }
 

@@ -1,0 +1,35 @@
+# What a build costs on a small CI machine with no compiler cache.
+#
+# KESTROVA_UNITY compiles each target's sources in batches: a batch parses
+# the standard library, Qt and GoogleTest headers once instead of once per
+# file. File-local helpers must then have names unique within their target
+# (a collision is a compile error, never a silent merge), so it is taken by
+# the folders of KESTROVA_UNITY_DIRS, those whose helpers are known distinct.
+option(KESTROVA_UNITY "Compile each target's sources in batches" ON)
+set(KESTROVA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(KESTROVA_UNITY_DIRS platform testkit testset
+    CACHE STRING "Folders built in batches, or all")
+
+# Sets CMAKE_UNITY_BUILD for the targets that folder <dir> adds next.
+macro(kestrova_unity_for dir)
+  if(KESTROVA_UNITY AND (KESTROVA_UNITY_DIRS STREQUAL "all" OR "${dir}" IN_LIST KESTROVA_UNITY_DIRS))
+    set(CMAKE_UNITY_BUILD ON)
+  else()
+    set(CMAKE_UNITY_BUILD OFF)
+  endif()
+endmacro()
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KESTROVA_UNITY_BATCH_SIZE})
+
+# The sanitizer run takes the headless tests only (-LE gui): window programs
+# that none of them runs are not built there. A target that a built test
+# links or depends on is still built as its dependency.
+function(kestrova_skip_in_sanitizer)
+  if(NOT KESTROVA_SANITIZE)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+endfunction()
