@@ -10,6 +10,7 @@
 #include "core/unit/lookup_files.h"
 #include "core/bridge/message_box.h"
 #include "core/config/services.h"
+#include "core/config/station.h"
 #include "core/bridge/string_table.h"
 #include "kplatform/module.h"
 #include "kplatform/paths.h"
@@ -25,8 +26,6 @@ namespace {
 
 using kplatform::Hive;
 using kplatform::RegKey;
-
-std::string g_install_dir_override;
 
 // The old key's values are copied whole; a value the store cannot take ends
 // the copy, as does a value that cannot be enumerated.
@@ -104,10 +103,10 @@ void ConvertOldMinRx() {
 }  // namespace
 
 std::string InstallDirectory() {
-  return g_install_dir_override.empty() ? kplatform::ProgramDirectory() : g_install_dir_override;
+  return TheStation().install_dir.empty() ? kplatform::ProgramDirectory() : TheStation().install_dir;
 }
 
-void SetInstallDirectory(std::string_view dir) { g_install_dir_override = dir; }
+void SetInstallDirectory(std::string_view dir) { TheStation().install_dir = dir; }
 
 void LoadStartupConfig() {
   MigrateOldRegistryKey();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/language.h"
+#include "core/config/station.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
 #include "kplatform/sync.h"
@@ -70,6 +71,25 @@ TEST(StateReset, LanguageIsEnglishAsAtStart) {
   TheLanguage().Reset();
   EXPECT_EQ(TheLanguage().primary, kLangEnglish);
   EXPECT_EQ(TheLanguage().sub, 1);
+}
+
+int SevenForTests() { return 7; }
+
+TEST(StateReset, StationForgetsOperatorProfileAndDirectories) {
+  StationState& station = TheStation();
+  station.operator_name = "Ann";
+  station.profile_name = "Bench2";
+  station.install_dir = "/opt/elsewhere";
+  station.standard_dir_warned = true;
+  station.custom_dir_warned = true;
+  station.tester_type_source = SevenForTests;
+  station.Reset();
+  EXPECT_EQ(station.operator_name, "");
+  EXPECT_EQ(station.profile_name, "");
+  EXPECT_EQ(station.install_dir, "");
+  EXPECT_FALSE(station.standard_dir_warned);
+  EXPECT_FALSE(station.custom_dir_warned);
+  EXPECT_EQ(station.tester_type_source.load(), nullptr);
 }
 
 }  // namespace

@@ -498,7 +498,7 @@ void CMainDlg::ShowManualAction(int action) {
 }
 
 void CMainDlg::UpdateTitle(const std::string& imei) {
-  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(g_operatorName) + "]";
+  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(TheStation().operator_name) + "]";
   if (!imei.empty()) title += " - " + QString::fromStdString(imei);
   setWindowTitle(title);
 }

@@ -9,6 +9,7 @@
 #include "core/config/language.h"
 #include "core/config/password.h"
 #include "core/config/settings.h"
+#include "core/config/station.h"
 #include "core/bridge/string_table.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
@@ -24,7 +25,7 @@ namespace {
 namespace kestrova::testing {
 
 GuiTest::GuiTest() {
-  SetProfileName("");
+  TheStation().Reset();
   SetInstallDirectory(KESTROVA_DIST_DIR);
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -36,12 +37,11 @@ GuiTest::GuiTest() {
   kui::SetStringLookup(&LoadStr);
   kui::SetDefaultCaption(QString::fromStdString(LoadStr(kStrKestrova)));
   SetMessageBoxSink(&sink_);
-  g_operatorName.clear();
 }
 
 GuiTest::~GuiTest() {
   SetMessageBoxSink(nullptr);
-  SetInstallDirectory("");
+  TheStation().Reset();
 }
 
 MainWindowTest::MainWindowTest() { CSplashWnd::EnableSplashScreen(false); }

@@ -33,7 +33,7 @@ TEST_F(KestrovaApp, StartsTheMainWindowFromTheCommandLine) {
   app.SetTestSetLink(&link);
   EXPECT_EQ(app.Run({"-nosplash", "/NOCOMMS", "/NOFFT", "-GoNoGo"}), 0);
   EXPECT_EQ(title.toStdString(), "Kestrova [" + kplatform::UserName() + "]");
-  EXPECT_TRUE(g_operatorName.empty());  // released at exit
+  EXPECT_TRUE(TheStation().operator_name.empty());  // released at exit
   EXPECT_EQ(status, "Idle");
   EXPECT_EQ(gonogo, 1);
   EXPECT_FALSE(splash_enabled);

@@ -33,7 +33,7 @@ TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
   auto dlg = StartWindow();
   const std::string user = kplatform::UserName();
   ASSERT_FALSE(user.empty());
-  EXPECT_EQ(g_operatorName, user);
+  EXPECT_EQ(TheStation().operator_name, user);
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + user + "]");
   EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "Idle");
   EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "");
@@ -50,7 +50,7 @@ TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
 TEST_F(MainDlgTest, NoCommsKeepsTheTestSetClosed) {
   auto dlg = StartWindow(0);
   EXPECT_EQ(link_.opens, 0);
-  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + g_operatorName + "]");
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + TheStation().operator_name + "]");
   EXPECT_FALSE(dlg->MenuAction(ID_HALT_COMMUNICATIONS)->isEnabled());
 }
 
@@ -145,7 +145,7 @@ TEST_F(MainDlgTest, StatusUnitAndModeRequests) {
   OnWorker([&] { got = UiSetCurrentMobile("35209900176148", -1, 1); });
   EXPECT_EQ(got, 1);
   EXPECT_FALSE(dlg->GetDlgItemText(IDC_IMEI).isEmpty());
-  EXPECT_TRUE(dlg->windowTitle().startsWith("Kestrova [" + QString::fromStdString(g_operatorName) +
+  EXPECT_TRUE(dlg->windowTitle().startsWith("Kestrova [" + QString::fromStdString(TheStation().operator_name) +
                                             "] - "));
   OnWorker([&] { got = UiGetCurrentImei(imei); });
   EXPECT_EQ(got, 1);
