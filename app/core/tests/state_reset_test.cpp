@@ -5,6 +5,7 @@
 
 #include "core/config/language.h"
 #include "core/config/station.h"
+#include "core/connection/testset_session.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
 #include "kplatform/sync.h"
@@ -90,6 +91,23 @@ TEST(StateReset, StationForgetsOperatorProfileAndDirectories) {
   EXPECT_FALSE(station.standard_dir_warned);
   EXPECT_FALSE(station.custom_dir_warned);
   EXPECT_EQ(station.tester_type_source.load(), nullptr);
+}
+
+TEST(StateReset, TestSetIsClosedWithNoProgramInfo) {
+  TestSetState& test_set = TheTestSet();
+  test_set.session = {1, 0, 1, 2, "12345"};
+  test_set.product_version = "0.0";
+  test_set.no_version_check = 1;
+  test_set.Reset();
+  EXPECT_EQ(test_set.session.open, 0);
+  EXPECT_EQ(test_set.session.opened_tester_type, -1);
+  EXPECT_EQ(test_set.session.opened_soft_mode, -1);
+  EXPECT_EQ(test_set.session.opened_port, -1);
+  EXPECT_EQ(test_set.session.serial_number, "");
+  EXPECT_EQ(IsTestSetOpen(), 0);
+  EXPECT_EQ(TestSetSerialNumber(), "");
+  EXPECT_EQ(test_set.product_version, "");
+  EXPECT_EQ(test_set.no_version_check, 0);
 }
 
 }  // namespace
