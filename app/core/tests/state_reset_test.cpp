@@ -6,6 +6,7 @@
 #include "core/config/language.h"
 #include "core/config/station.h"
 #include "core/connection/testset_session.h"
+#include "core/unit/current_unit.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
 #include "kplatform/sync.h"
@@ -108,6 +109,15 @@ TEST(StateReset, TestSetIsClosedWithNoProgramInfo) {
   EXPECT_EQ(TestSetSerialNumber(), "");
   EXPECT_EQ(test_set.product_version, "");
   EXPECT_EQ(test_set.no_version_check, 0);
+}
+
+TEST(StateReset, UnitHandOverHoldsNoIdentityAndNoTags) {
+  int history = 0;
+  SetPendingIdentity(ImeiRefMatch{"Zed", "Z1"});
+  TagHistory(&history, "490154203237518");
+  TheUnitHandOver().Reset();
+  EXPECT_FALSE(TakePendingIdentity().has_value());
+  EXPECT_FALSE(TakeHistoryTag(&history).has_value());
 }
 
 }  // namespace

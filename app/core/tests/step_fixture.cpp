@@ -81,6 +81,7 @@ StepTest::StepTest(SimulatedTestSet::Time time) : sim_(time) {
   SetTestSetCallObserver(&recorder_);
   TheCurrentUnit().SetView(nullptr);
   TheCurrentUnit().Reset();
+  TheUnitHandOver().Reset();
   TestRuns().DeleteAllRuns(nullptr, false);
   TestRuns().StartRun("test.seq", RunIdentity{});
   TheRun().stop_event = &stop_;
@@ -98,6 +99,7 @@ StepTest::~StepTest() {
   SetTestSetCallObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);
   TheCurrentUnit().Reset();
+  TheUnitHandOver().Reset();
 }
 
 StepResult StepTest::Run(const std::string& text) {
