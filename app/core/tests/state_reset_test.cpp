@@ -7,6 +7,7 @@
 #include "core/config/station.h"
 #include "core/connection/testset_session.h"
 #include "core/unit/current_unit.h"
+#include "core/unit/gprs_mode.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
 #include "kplatform/sync.h"
@@ -118,6 +119,19 @@ TEST(StateReset, UnitHandOverHoldsNoIdentityAndNoTags) {
   TheUnitHandOver().Reset();
   EXPECT_FALSE(TakePendingIdentity().has_value());
   EXPECT_FALSE(TakeHistoryTag(&history).has_value());
+}
+
+TEST(StateReset, GprsModesAreUnloadedWithModeB) {
+  GprsModeTables& tables = TheGprsModes();
+  tables.standard.push_back({"490154", "", 0});
+  tables.custom.push_back({"", "Zed", 0});
+  tables.loaded = true;
+  tables.default_mode = 0;
+  tables.Reset();
+  EXPECT_FALSE(GprsModeRefLoaded());
+  EXPECT_EQ(GetDefaultGprsMode(), 1);
+  EXPECT_EQ(FindGprsModeByTac("490154203237518"), nullptr);
+  EXPECT_EQ(FindGprsModeByManufacturer("Zed"), nullptr);
 }
 
 }  // namespace

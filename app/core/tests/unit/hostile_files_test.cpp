@@ -61,7 +61,7 @@ class HostileFiles : public testing::CoreTest {
     std::filesystem::create_directories(config_.Join("English/Custom"));
     ResetConfigDirWarnings();
     ForgetCableTableChoice();
-    FreeGprsModeRef();
+    TheGprsModes().Reset();
     cfg::LookupScriptNoMatch = 0;  // no match is a box, not a file dialog
     cfg::CableLookupMethod2 = 0;   // every table of the index
     cfg::ChannelMatch = 2;         // only the channel in use
@@ -76,7 +76,7 @@ class HostileFiles : public testing::CoreTest {
   ~HostileFiles() override {
     ScriptServices().run_step_list = nullptr;
     FreeCurrentScript();
-    FreeGprsModeRef();
+    TheGprsModes().Reset();
     ForgetCableTableChoice();
   }
 
