@@ -14,6 +14,7 @@
 #include "core/config/run_services.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "core/bridge/ui_requests.h"
 #include "kplatform/clock.h"
 #include "core/connection/testset_calls.h"
@@ -21,10 +22,7 @@
 namespace kestrova {
 
 namespace testset_calls {
-namespace {
-TestSetCallObserver* g_observer = nullptr;
-}
-TestSetCallObserver* Observer() { return g_observer; }
+TestSetCallObserver* Observer() { return TestSeams().testset_call_observer; }
 }  // namespace testset_calls
 
 using testset_calls::Call;
@@ -168,7 +166,9 @@ void SetTestSetProgramInfo(std::string_view product_version, int no_version_chec
   TheTestSet().no_version_check = no_version_check;
 }
 
-void SetTestSetCallObserver(TestSetCallObserver* observer) { testset_calls::g_observer = observer; }
+void SetTestSetCallObserver(TestSetCallObserver* observer) {
+  TestSeams().testset_call_observer = observer;
+}
 
 int TestSetHelpContext(int error) {
   switch (error) {

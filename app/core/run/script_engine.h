@@ -68,6 +68,10 @@ struct RunState {
   std::string mt_sms_text;
   // The page prompt was shown in this Page_Mobile attempt.
   int page_alerted = 0;
+  // Called scripts active inside one another. Each level costs stack, and a
+  // script that calls itself would nest until the thread overflows; no real
+  // script nests more than a few levels (kMaxCallDepth).
+  int call_depth = 0;
   std::vector<std::string> control_script_list;
   std::vector<int> control_script_order;
   int control_script_index = 0;

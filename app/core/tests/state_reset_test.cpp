@@ -3,13 +3,16 @@
 // from one test into the next.
 #include <gtest/gtest.h>
 
+#include "core/bridge/test_seams.h"
 #include "core/config/language.h"
+#include "core/config/registry_values.h"
 #include "core/config/station.h"
 #include "core/connection/testset_session.h"
 #include "core/unit/current_unit.h"
 #include "core/unit/gprs_mode.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
+#include "authoring/steps/step_id.h"
 #include "kplatform/sync.h"
 
 namespace kestrova {
@@ -44,6 +47,7 @@ TEST(StateReset, RunStartsWithNoStopEventAndRecordsResults) {
   run.auto_cable_gain_text = "gain";
   run.mt_sms_text = "sms";
   run.page_alerted = 1;
+  run.call_depth = 4;
   run.control_script_list = {"a.seq", "b.seq"};
   run.control_script_order = {1, 0};
   run.control_script_index = 1;
@@ -61,6 +65,7 @@ TEST(StateReset, RunStartsWithNoStopEventAndRecordsResults) {
   EXPECT_EQ(run.auto_cable_gain_text, "");
   EXPECT_EQ(run.mt_sms_text, "");
   EXPECT_EQ(run.page_alerted, 0);
+  EXPECT_EQ(run.call_depth, 0);
   EXPECT_TRUE(run.control_script_list.empty());
   EXPECT_TRUE(run.control_script_order.empty());
   EXPECT_EQ(run.control_script_index, 0);
@@ -132,6 +137,32 @@ TEST(StateReset, GprsModesAreUnloadedWithModeB) {
   EXPECT_EQ(GetDefaultGprsMode(), 1);
   EXPECT_EQ(FindGprsModeByTac("490154203237518"), nullptr);
   EXPECT_EQ(FindGprsModeByManufacturer("Zed"), nullptr);
+}
+
+class SilentObserver final : public TestSetCallObserver {
+ public:
+  std::optional<int> BeforeCall(std::string_view, std::string_view) override { return 0; }
+};
+
+StepResult StandInStep(ScriptStep&) { return kStepAbort; }
+
+TEST(StateReset, TestSeamsAreAllOff) {
+  SilentObserver observer;
+  const StepExecutorEntry stand_in[] = {{kPrompt, StandInStep}};
+  TestSeamState& seams = TestSeams();
+  FailNthRegistryWrite(2);
+  seams.spool_write_countdown = 3;
+  seams.tch_store_fault_countdown = 4;
+  SetTestSetCallObserver(&observer);
+  SetStepExecutorOverrides(stand_in);
+  seams.code_walk_steps = 99;
+  seams.Reset();
+  EXPECT_EQ(seams.registry_write_countdown, 0);
+  EXPECT_EQ(seams.spool_write_countdown, 0);
+  EXPECT_EQ(seams.tch_store_fault_countdown, 0);
+  EXPECT_EQ(seams.testset_call_observer, nullptr);
+  EXPECT_TRUE(seams.step_executor_overrides.empty());
+  EXPECT_EQ(seams.code_walk_steps, 0u);
 }
 
 }  // namespace

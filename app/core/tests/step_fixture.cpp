@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cdlib.h"
+#include "core/bridge/test_seams.h"
 #include "core/run/current_script.h"
 #include "core/unit/current_unit.h"
 #include "core/results/results_store.h"
@@ -96,7 +97,7 @@ StepTest::~StepTest() {
   window_.reset();
   views_.reset();
   TheRun().Reset();
-  SetTestSetCallObserver(nullptr);
+  TestSeams().Reset();
   TestRuns().DeleteAllRuns(nullptr, false);
   TheCurrentUnit().Reset();
   TheUnitHandOver().Reset();

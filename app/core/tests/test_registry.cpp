@@ -5,11 +5,13 @@
 #include "core/config/settings.h"
 #include "core/config/station.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 
 namespace kestrova::testing {
 
 CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c_str()) {
   TheStation().Reset();
+  TestSeams().Reset();
   SetInstallDirectory(install_dir_.path());
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -20,6 +22,7 @@ CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c
 
 CoreTest::~CoreTest() {
   TheStation().Reset();
+  TestSeams().Reset();
 }
 
 }  // namespace kestrova::testing

@@ -11,6 +11,7 @@
 #include "core/config/settings.h"
 #include "core/config/station.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "kui/testkit/app_environment.h"
@@ -26,6 +27,7 @@ namespace kestrova::testing {
 
 GuiTest::GuiTest() {
   TheStation().Reset();
+  TestSeams().Reset();
   SetInstallDirectory(KESTROVA_DIST_DIR);
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -42,6 +44,7 @@ GuiTest::GuiTest() {
 GuiTest::~GuiTest() {
   SetMessageBoxSink(nullptr);
   TheStation().Reset();
+  TestSeams().Reset();
 }
 
 MainWindowTest::MainWindowTest() { CSplashWnd::EnableSplashScreen(false); }
