@@ -10,6 +10,7 @@
 
 #include "core/config/settings.h"
 #include "gui/main/model/product_version.h"
+#include "gui/main/model/startup_sequence.h"
 
 namespace kestrova {
 
@@ -34,18 +35,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : kui::Dialog(IDD_ABOUTBOX, parent) {
 
 namespace {
 
-bool g_splashEnabled = true;
 CSplashWnd* g_pSplashWnd = nullptr;
 constexpr int kSplashMs = 3000;
 
 }  // namespace
 
-void CSplashWnd::EnableSplashScreen(bool flag) { g_splashEnabled = flag; }
-bool CSplashWnd::SplashEnabled() { return g_splashEnabled; }
+void CSplashWnd::EnableSplashScreen(bool flag) { TheGuiStartup().splash_enabled = flag; }
+bool CSplashWnd::SplashEnabled() { return TheGuiStartup().splash_enabled; }
 CSplashWnd* CSplashWnd::Instance() { return g_pSplashWnd; }
 
 void CSplashWnd::ShowSplashScreen(QWidget* parent) {
-  if (!g_splashEnabled || g_pSplashWnd != nullptr) return;
+  if (!TheGuiStartup().splash_enabled || g_pSplashWnd != nullptr) return;
   g_pSplashWnd = new CSplashWnd(parent);
   g_pSplashWnd->show();
   g_pSplashWnd->repaint();

@@ -285,7 +285,7 @@ bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   g_pOwnerWnd = this;
   repair_tree_->CreateImageList();
-  if (!g_fftTracesAllowed) {
+  if (!TheGuiStartup().fft_traces_allowed) {
     manual_displays_->tx().RemoveFftTraces();
     manual_displays_->rx().RemoveFftTraces();
   }
@@ -344,7 +344,7 @@ void CMainDlg::GetOperatorName() { (void)kestrova::GetOperatorName(); }
 
 void CMainDlg::LoadCustomerLibrary() {
   if (AppHooks().load_customer_library && AppHooks().load_customer_library() == 1) {
-    g_customerLibraryLoaded = 1;
+    TheGuiStartup().customer_library_loaded = 1;
   }
 }
 

@@ -106,7 +106,7 @@ void CMainDlg::InstallCoreHooks() {
   AppHooks().system_configuration_sheet = [this] {
     TestSetApplyHooks hooks;
     hooks.reconfigure_port = [this] { (void)link_->Reconfigure(); };
-    (void)RunSystemConfiguration(OwnerWindow(), g_customerLibraryLoaded != 0, std::move(hooks));
+    (void)RunSystemConfiguration(OwnerWindow(), TheGuiStartup().customer_library_loaded != 0, std::move(hooks));
   };
   // The Initial sheet stays available during a run; its list refill then
   // keeps off the test set, which the run's thread is using.

@@ -28,6 +28,7 @@ namespace kestrova::testing {
 GuiTest::GuiTest() {
   TheStation().Reset();
   TestSeams().Reset();
+  TheGuiStartup().Reset();
   SetInstallDirectory(KESTROVA_DIST_DIR);
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -45,11 +46,12 @@ GuiTest::~GuiTest() {
   SetMessageBoxSink(nullptr);
   TheStation().Reset();
   TestSeams().Reset();
+  TheGuiStartup().Reset();
 }
 
 MainWindowTest::MainWindowTest() { CSplashWnd::EnableSplashScreen(false); }
 
-MainWindowTest::~MainWindowTest() { CSplashWnd::EnableSplashScreen(true); }
+MainWindowTest::~MainWindowTest() = default;  // GuiTest resets the splash switch
 
 std::unique_ptr<CMainDlg> MainWindowTest::StartWindow(int connect, int gonogo) {
   return StartWindowOn(&link_, connect, gonogo);

@@ -38,12 +38,10 @@ TEST_F(KestrovaApp, StartsTheMainWindowFromTheCommandLine) {
   EXPECT_EQ(gonogo, 1);
   EXPECT_FALSE(splash_enabled);
   EXPECT_EQ(link.opens, 0);
-  EXPECT_EQ(g_fftTracesAllowed, 0);
-  EXPECT_EQ(g_noVersionCheck, 0);
+  EXPECT_EQ(TheGuiStartup().fft_traces_allowed, 0);
+  EXPECT_EQ(TheGuiStartup().no_version_check, 0);
   ASSERT_EQ(ui_.dialogs().size(), 1u);
   EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_MAIN);
-  CSplashWnd::EnableSplashScreen(true);
-  g_fftTracesAllowed = 1;
 }
 
 }  // namespace
