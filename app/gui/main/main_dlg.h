@@ -65,7 +65,7 @@ inline constexpr int kTabDetails = 0;
 inline constexpr int kTabAutoResults = 1;
 inline constexpr int kTabManual = 2;
 
-// The window that owns every dialog and message box (g_pOwnerWnd): the
+// The window that owns every dialog and message box (TheMainWindows()): the
 // main window in advanced mode, the Go/NoGo window in Go/NoGo mode.
 QWidget* OwnerWindow();
 

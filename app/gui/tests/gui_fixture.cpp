@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "gui/main/about_splash.h"
+#include "gui/main/main_windows.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"
@@ -43,6 +44,7 @@ GuiTest::GuiTest() {
 }
 
 GuiTest::~GuiTest() {
+  TheMainWindows().Reset();
   SetMessageBoxSink(nullptr);
   TheStation().Reset();
   TestSeams().Reset();

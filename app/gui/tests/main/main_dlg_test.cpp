@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gui/main/about_splash.h"
+#include "gui/main/main_windows.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/ui_view_registry.h"
 #include "core/bridge/ui_views.h"
@@ -367,6 +368,19 @@ TEST_F(MainDlgTest, AboutBoxAndSplashPlacement) {
   EXPECT_EQ(CSplashWnd::Instance()->pos(), QPoint(473, 115));
   CSplashWnd::HideSplashScreen();
   EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+}
+
+using MainWindowsStateTest = testing::GuiTest;
+
+TEST_F(MainWindowsStateTest, ResetTakesTheSplashDownAndForgetsTheOwner) {
+  CSplashWnd::EnableSplashScreen(true);
+  QWidget owner;
+  TheMainWindows().owner = &owner;
+  CSplashWnd::ShowSplashScreen(&owner);
+  ASSERT_NE(CSplashWnd::Instance(), nullptr);
+  TheMainWindows().Reset();
+  EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+  EXPECT_EQ(OwnerWindow(), nullptr);
 }
 
 }  // namespace
