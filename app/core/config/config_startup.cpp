@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "authoring/steps/validators.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"
-#include "core/unit/lookup_files.h"
 #include "core/bridge/message_box.h"
 #include "core/config/services.h"
 #include "core/config/station.h"
@@ -135,7 +133,7 @@ void LoadStartupConfig() {
   ConvertOldMinRx();
   // The value checks of scripts and settings sheets follow the configured
   // tester type, read at each check so that a changed configuration applies.
-  SetTesterTypeSource([] { return static_cast<int>(cfg::TesterType); });
+  TheStation().tester_type_source = [] { return static_cast<int>(cfg::TesterType); };
   ShowLoadReport(report);
 }
 
@@ -210,11 +208,6 @@ std::string DefaultControlScripts(const std::string& dir) {
     out += kplatform::JoinPath(scripts, name);
   }
   return out;
-}
-
-std::string DefaultLookupScriptType() {
-  std::vector<std::string> types = ListScriptIndexTypes(0);
-  return types.empty() ? std::string() : types.front();
 }
 
 CoreServices& Services() {

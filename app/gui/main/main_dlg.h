@@ -19,6 +19,7 @@
 #include "core/unit/current_unit.h"
 #include "core/run/run_control.h"
 #include "core/bridge/ui_requests.h"
+#include "core/results/bridge_results_observer.h"
 #include "kui/dialog.h"
 #include "gui/main/model/startup_sequence.h"
 #include "gui/main/model/status_lines.h"

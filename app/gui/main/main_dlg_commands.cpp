@@ -77,7 +77,7 @@ void CMainDlg::InstallCoreHooks() {
     CTestTimeoutDlg dialog(message, OwnerWindow());
     return dialog.Ask();
   };
-  InstallCableGainDialogs();
+  InstallCableGainDialogs(OwnerWindow);
   FunctionKeyHook() = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
   // Request 80's lists are DatalogLists made with new.
   RunHooks().free_history = [](void* history) { delete static_cast<DatalogList*>(history); };
