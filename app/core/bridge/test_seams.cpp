@@ -13,7 +13,6 @@ void TestSeamState::Reset() {
   tch_store_fault_countdown = 0;
   testset_call_observer = nullptr;
   manual_call_observer = nullptr;
-  step_executor_overrides.clear();
   code_walk_steps = 0;
 }
 

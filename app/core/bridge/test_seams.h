@@ -1,27 +1,23 @@
 // The seams that tests reach into the program through: fault countdowns
 // that fail the Nth write of a store, observers that see (and may answer)
-// the calls made to the test-set library, the step executors that stand in
-// for the real ones, and the work counter of the repair-code walk. The
-// program never sets any of them; each module reads its own field.
+// the calls made to the test-set library, and the work counter of the
+// repair-code walk. The program never sets any of them; each module reads
+// its own field. The stand-in step executors are the engine's own
+// (TheStepStandIns in script_engine.h): their type lives above this room.
 //
 // NOTES: a countdown of 0 is off; a test sets it before the operation and
 // the module counts it down (atomically where a worker thread writes). The
-// observers and the executor overrides are installed only while no call
-// runs. Reset turns every seam off, as in a fresh program; the fixtures
+// observers are installed only while no call runs. Reset turns every seam off, as in a fresh program; the fixtures
 // call it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace kestrova {
 
 class TestSetCallObserver;
 class ManualCallObserver;
-struct ScriptStep;
-enum class StepResult : int;
-using StepExecutor = StepResult (*)(ScriptStep& step);
 
 struct TestSeamState {
   // Registry values: the Nth write fails (one thread loads and saves).
@@ -33,8 +29,6 @@ struct TestSeamState {
   // The test-set calls of the connection and of manual mode.
   TestSetCallObserver* testset_call_observer = nullptr;
   ManualCallObserver* manual_call_observer = nullptr;
-  // By step id; empty: every step runs its own executor.
-  std::vector<StepExecutor> step_executor_overrides;
   // Steps taken by the walks over repair-code sections; hostile-input tests
   // bound the work by it.
   std::atomic<uint64_t> code_walk_steps{0};

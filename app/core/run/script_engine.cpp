@@ -7,7 +7,6 @@
 #include "core/bridge/core_strings.h"
 #include "core/run/current_script.h"
 #include "core/bridge/message_box.h"
-#include "core/bridge/test_seams.h"
 #include "core/results/results_store.h"
 #include "core/config/run_services.h"
 #include "core/run/script_file.h"
@@ -22,6 +21,11 @@ RunState& TheRun() {
   return state;
 }
 
+StepStandIns& TheStepStandIns() {
+  static StepStandIns stand_ins;
+  return stand_ins;
+}
+
 namespace {
 
 inline constexpr int kStrNoControlScripts = 30006;
@@ -31,7 +35,7 @@ inline constexpr int kStrMultipleExecScript = 30029;
 StepExecutor ExecutorOf(const ScriptStep& step) {
   const ScriptStepDef* def = step.def;
   if (def == nullptr) return nullptr;
-  const std::vector<StepExecutor>& overrides = TestSeams().step_executor_overrides;
+  const std::vector<StepExecutor>& overrides = TheStepStandIns().by_id;
   if (!overrides.empty()) {
     const auto id = static_cast<size_t>(def->step_id);
     if (id < overrides.size() && overrides[id] != nullptr) return overrides[id];
@@ -74,7 +78,7 @@ StepResult RunSettingsSteps(ScriptStepList& steps) {
 void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; }
 
 void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
-  std::vector<StepExecutor>& overrides = TestSeams().step_executor_overrides;
+  std::vector<StepExecutor>& overrides = TheStepStandIns().by_id;
   overrides.clear();
   if (entries.empty()) return;
   overrides.assign(kStepIdCount, nullptr);

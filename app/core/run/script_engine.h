@@ -106,6 +106,16 @@ StepResult RunSettingsSteps(ScriptStepList& steps);
 // Plugs RunSettingsSteps into the script-file services (start-up).
 void InstallScriptEngine();
 
+// Executors that stand in for the real ones by step id, for tests
+// (SetStepExecutorOverrides); empty: every step runs its own. One per
+// program; Reset gives none, as a fresh program has (the fixtures call it).
+struct StepStandIns {
+  std::vector<StepExecutor> by_id;
+
+  void Reset() { by_id.clear(); }
+};
+StepStandIns& TheStepStandIns();
+
 // Called scripts that may be active inside one another; the next call
 // ends the run.
 inline constexpr int kMaxCallDepth = 32;

@@ -112,7 +112,7 @@ EngineTest::EngineTest() {
 }
 
 EngineTest::~EngineTest() {
-  SetStepExecutorOverrides({});
+  TheStepStandIns().Reset();
   ResetEngine();
 }
 

@@ -10,6 +10,7 @@
 #include "core/connection/testset_session.h"
 #include "core/unit/current_unit.h"
 #include "core/unit/gprs_mode.h"
+#include "core/unit/lookup_state.h"
 #include "core/run/current_script.h"
 #include "core/run/script_engine.h"
 #include "authoring/steps/step_id.h"
@@ -139,30 +140,56 @@ TEST(StateReset, GprsModesAreUnloadedWithModeB) {
   EXPECT_EQ(FindGprsModeByManufacturer("Zed"), nullptr);
 }
 
+StepResult StandInStep(ScriptStep&) { return kStepAbort; }
+
+TEST(StateReset, StepStandInsAreNone) {
+  const StepExecutorEntry stand_in[] = {{kPrompt, StandInStep}};
+  SetStepExecutorOverrides(stand_in);
+  ASSERT_FALSE(TheStepStandIns().by_id.empty());
+  TheStepStandIns().Reset();
+  EXPECT_TRUE(TheStepStandIns().by_id.empty());
+}
+
 class SilentObserver final : public TestSetCallObserver {
  public:
   std::optional<int> BeforeCall(std::string_view, std::string_view) override { return 0; }
 };
 
-StepResult StandInStep(ScriptStep&) { return kStepAbort; }
-
 TEST(StateReset, TestSeamsAreAllOff) {
   SilentObserver observer;
-  const StepExecutorEntry stand_in[] = {{kPrompt, StandInStep}};
   TestSeamState& seams = TestSeams();
   FailNthRegistryWrite(2);
   seams.spool_write_countdown = 3;
   seams.tch_store_fault_countdown = 4;
   SetTestSetCallObserver(&observer);
-  SetStepExecutorOverrides(stand_in);
   seams.code_walk_steps = 99;
   seams.Reset();
   EXPECT_EQ(seams.registry_write_countdown, 0);
   EXPECT_EQ(seams.spool_write_countdown, 0);
   EXPECT_EQ(seams.tch_store_fault_countdown, 0);
   EXPECT_EQ(seams.testset_call_observer, nullptr);
-  EXPECT_TRUE(seams.step_executor_overrides.empty());
   EXPECT_EQ(seams.code_walk_steps, 0u);
+}
+
+TEST(StateReset, LookupsForgetVariablesAndTheRememberedTable) {
+  LookupState& lookup = Lookup();
+  lookup.tac = "490154";
+  lookup.words = {"a", "b"};
+  lookup.arfcn = 62;
+  lookup.lookup_dir = "/cfg/Custom";
+  lookup.work.index_reads = 9;
+  lookup.channels.push_back({62, 15, true});
+  lookup.remembered_tac = "490154";
+  lookup.remembered_table = "Cable1";
+  lookup.Reset();
+  EXPECT_EQ(lookup.tac, "");
+  EXPECT_TRUE(lookup.words.empty());
+  EXPECT_EQ(lookup.arfcn, 0);
+  EXPECT_EQ(lookup.lookup_dir, "");
+  EXPECT_EQ(lookup.work.index_reads, 0);
+  EXPECT_TRUE(lookup.channels.empty());
+  EXPECT_EQ(lookup.remembered_tac, "XXXXXX");
+  EXPECT_EQ(RememberedCableTable(), "");
 }
 
 }  // namespace

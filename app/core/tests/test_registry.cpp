@@ -4,6 +4,7 @@
 #include "core/config/language.h"
 #include "core/config/settings.h"
 #include "core/config/station.h"
+#include "core/run/script_engine.h"
 #include "core/bridge/string_table.h"
 #include "core/bridge/test_seams.h"
 
@@ -12,6 +13,7 @@ namespace kestrova::testing {
 CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c_str()) {
   TheStation().Reset();
   TestSeams().Reset();
+  TheStepStandIns().Reset();
   SetInstallDirectory(install_dir_.path());
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -23,6 +25,7 @@ CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c
 CoreTest::~CoreTest() {
   TheStation().Reset();
   TestSeams().Reset();
+  TheStepStandIns().Reset();
 }
 
 }  // namespace kestrova::testing

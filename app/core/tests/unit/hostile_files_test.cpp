@@ -17,6 +17,7 @@
 #include "core/run/current_script.h"
 #include "core/unit/gprs_mode.h"
 #include "core/unit/lookup_files.h"
+#include "core/unit/lookup_state.h"
 #include "core/run/script_file.h"
 #include "core/config/settings.h"
 #include "kplatform/textfile.h"
@@ -60,7 +61,7 @@ class HostileFiles : public testing::CoreTest {
     std::filesystem::create_directories(config_.Join("English/Standard"));
     std::filesystem::create_directories(config_.Join("English/Custom"));
     ResetConfigDirWarnings();
-    ForgetCableTableChoice();
+    Lookup().Reset();
     TheGprsModes().Reset();
     cfg::LookupScriptNoMatch = 0;  // no match is a box, not a file dialog
     cfg::CableLookupMethod2 = 0;   // every table of the index
@@ -77,7 +78,7 @@ class HostileFiles : public testing::CoreTest {
     ScriptServices().run_step_list = nullptr;
     FreeCurrentScript();
     TheGprsModes().Reset();
-    ForgetCableTableChoice();
+    Lookup().Reset();
   }
 
   std::vector<Reader> Readers() {
