@@ -101,7 +101,8 @@ void ConvertOldMinRx() {
 }  // namespace
 
 std::string InstallDirectory() {
-  return TheStation().install_dir.empty() ? kplatform::ProgramDirectory() : TheStation().install_dir;
+  const std::string& dir = TheStation().install_dir;
+  return dir.empty() ? kplatform::ProgramDirectory() : dir;
 }
 
 void SetInstallDirectory(std::string_view dir) { TheStation().install_dir = dir; }
