@@ -12,6 +12,7 @@
 #include "core/config/run_services.h"
 #include "core/config/settings.h"
 #include "core/connection/testset_calls.h"
+#include "core/bridge/test_seams.h"
 #include "core/bridge/ui_requests.h"
 #include "kplatform/kplatform.h"
 #include "kplatform/sync.h"
@@ -23,13 +24,11 @@
 namespace kestrova {
 namespace {
 
-ManualCallObserver* g_observer = nullptr;
-
 // Calls fn(args...) unless the observer supplies the result.
 template <class Fn, class... A>
 int Call(const char* name, Fn fn, A... args) {
-  if (g_observer != nullptr) {
-    if (auto r = g_observer->BeforeCall(name, testset_calls::ArgsText(args...))) return *r;
+  if (ManualCallObserver* observer = TestSeams().manual_call_observer) {
+    if (auto r = observer->BeforeCall(name, testset_calls::ArgsText(args...))) return *r;
   }
   if constexpr (std::is_void_v<decltype(fn(args...))>) {
     fn(args...);
@@ -166,8 +165,8 @@ Reading Loop::Read(const Reading& previous) {
   Reading r;
   MCALL(GetProtocolStateGprs, &r.state, &r.event, &r.timed_out, &r.no_bursts, &r.registered,
         &r.attached);
-  if (g_observer != nullptr) {
-    g_observer->AfterReading(&r.state, &r.event, &r.timed_out, &r.no_bursts, &r.registered,
+  if (ManualCallObserver* observer = TestSeams().manual_call_observer) {
+    observer->AfterReading(&r.state, &r.event, &r.timed_out, &r.no_bursts, &r.registered,
                              &r.attached);
   }
   if (InCall(r.state) && (previous.event == 4 || previous.event == 7)) {
@@ -1023,7 +1022,9 @@ void Loop::Run() {
 
 }  // namespace
 
-void SetManualCallObserver(ManualCallObserver* observer) { g_observer = observer; }
+void SetManualCallObserver(ManualCallObserver* observer) {
+  TestSeams().manual_call_observer = observer;
+}
 
 void ManualModeLoop(kplatform::Event& stop) {
   Loop loop(stop);

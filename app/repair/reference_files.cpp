@@ -10,6 +10,7 @@
 #include "core/config/config_dirs.h"
 #include "core/unit/gprs_mode.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 
@@ -151,8 +152,6 @@ RepairIndexNode* FindSection(RepairIndexTree& tree, std::string_view key) {
   }
   return nullptr;
 }
-
-std::atomic<uint64_t> g_code_walk_steps{0};
 
 int64_t AddLeaves(int64_t a, int64_t b) { return std::min(a + b, kMaxLeafCount + 1); }
 
@@ -637,10 +636,12 @@ std::optional<std::vector<std::string>> ReadFormsList(const std::string& path) {
   return names;
 }
 
-uint64_t CodeWalkSteps() { return g_code_walk_steps.load(std::memory_order_relaxed); }
+uint64_t CodeWalkSteps() {
+  return TestSeams().code_walk_steps.load(std::memory_order_relaxed);
+}
 
 void CountCodeWalkStep(uint64_t steps) {
-  g_code_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+  TestSeams().code_walk_steps.fetch_add(steps, std::memory_order_relaxed);
 }
 
 LeafCounts::LeafCounts(const RepairCodeFile& file)

@@ -22,9 +22,6 @@ constexpr const char* kImeiRef = "Imei.Ref";
 constexpr const char* kForms = "Forms";
 constexpr size_t kTacLength = 6;
 
-RepairConfig g_config;
-ManufacturerChooser g_chooser;
-
 std::string Path(std::string_view dir, std::string_view a, std::string_view b = {},
                  std::string_view c = {}) {
   std::string path = kplatform::JoinPath(dir, a);
@@ -83,7 +80,7 @@ std::string FormsListPath(bool from_standard, std::string_view kind, const Repai
 
 void GetFormsListPath(bool warranty, std::string_view set_name, std::string* path) {
   path->clear();
-  const RepairConfig& c = g_config;
+  const RepairConfig& c = TheRepairConfig();
   bool from_standard = false;
   const RepairCodeSet* set =
       warranty ? FindCodeSet(c.standard_warranty, c.custom_warranty, set_name, "", &from_standard)
@@ -123,7 +120,17 @@ std::string CustomImeiRefPath() { return Path(GetCustomConfigDir(0), kImeiRef); 
 
 }  // namespace
 
-RepairConfig& TheRepairConfig() { return g_config; }
+RepairConfigState& TheRepairConfigState() {
+  static RepairConfigState state;
+  return state;
+}
+
+void RepairConfigState::Reset() {
+  config = RepairConfig{};
+  chooser = nullptr;
+}
+
+RepairConfig& TheRepairConfig() { return TheRepairConfigState().config; }
 
 bool IsTacName(std::string_view name) {
   if (name.size() != kTacLength) return false;
@@ -166,7 +173,7 @@ void LoadImeiRef(RepairConfig* config) {
 }
 
 void LoadRepairConfig() {
-  RepairConfig& c = g_config;
+  RepairConfig& c = TheRepairConfig();
   c.standard_warranty = LoadCodeSets(GetStandardConfigDir(1), kWarrantyCodes);
   c.standard_non_warranty = LoadCodeSets(GetStandardConfigDir(1), kNonWarrantyCodes);
   c.custom_warranty = LoadCodeSets(GetCustomConfigDir(1), kWarrantyCodes);
@@ -179,8 +186,9 @@ void LoadRepairConfig() {
 }
 
 void FreeRepairConfig() {
-  if (!g_config.loaded) return;
-  g_config = RepairConfig{};
+  RepairConfig& c = TheRepairConfig();
+  if (!c.loaded) return;
+  c = RepairConfig{};
   FreeGprsModeRef();
 }
 
@@ -193,8 +201,8 @@ const RepairCodeSet* FindCodeSet(const std::vector<RepairCodeSet>& standard,
 
 const std::vector<PartsFile>* FindPartsFiles(std::string_view manufacturer,
                                              std::string_view imei) {
-  const PartsSet* set =
-      FindSet(g_config.standard_parts, g_config.custom_parts, manufacturer, imei, nullptr);
+  const RepairConfig& c = TheRepairConfig();
+  const PartsSet* set = FindSet(c.standard_parts, c.custom_parts, manufacturer, imei, nullptr);
   return set != nullptr ? &set->files : nullptr;
 }
 
@@ -218,7 +226,7 @@ void AttachPartsToIndex(RepairIndexTree* tree, const std::vector<PartsFile>* fil
 RepairIndexTree* GetCodeSetFor(bool warranty, std::string_view manufacturer,
                                std::string_view imei, std::string* forms_path) {
   forms_path->clear();
-  RepairConfig& c = g_config;
+  RepairConfig& c = TheRepairConfig();
   bool from_standard = false;
   const RepairCodeSet* set =
       warranty ? FindCodeSet(c.standard_warranty, c.custom_warranty, manufacturer, imei,
@@ -250,15 +258,17 @@ void GetNonWarrantyFormsListPath(std::string_view set_name, std::string* path) {
 }
 
 std::vector<std::string> ListWarrantyCodeSetNames() {
-  return SetNames(g_config.standard_warranty, g_config.custom_warranty);
+  const RepairConfig& c = TheRepairConfig();
+  return SetNames(c.standard_warranty, c.custom_warranty);
 }
 
 std::vector<std::string> ListNonWarrantyCodeSetNames() {
-  return SetNames(g_config.standard_non_warranty, g_config.custom_non_warranty);
+  const RepairConfig& c = TheRepairConfig();
+  return SetNames(c.standard_non_warranty, c.custom_non_warranty);
 }
 
 std::vector<std::string> ListManufacturerNames() {
-  const RepairConfig& c = g_config;
+  const RepairConfig& c = TheRepairConfig();
   std::vector<std::string> names;
   for (const auto* list : {&c.standard_imei, &c.custom_imei}) {
     for (const ImeiRefEntry& e : *list) AddDistinct(&names, e.manufacturer);
@@ -273,19 +283,25 @@ std::vector<std::string> ListManufacturerNames() {
 }
 
 std::optional<ImeiRefEntry> FindManufacturerByTac(std::string_view imei) {
-  ImeiRefList candidates = Candidates(g_config.custom_imei, imei);
-  if (candidates.empty()) candidates = Candidates(g_config.standard_imei, imei);
+  const RepairConfig& c = TheRepairConfig();
+  ImeiRefList candidates = Candidates(c.custom_imei, imei);
+  if (candidates.empty()) candidates = Candidates(c.standard_imei, imei);
   if (candidates.empty()) return std::nullopt;
   if (candidates.size() == 1) return candidates.front();
   return ChooseManufacturer(candidates);
 }
 
-void SetManufacturerChooser(ManufacturerChooser chooser) { g_chooser = std::move(chooser); }
+void SetManufacturerChooser(ManufacturerChooser chooser) {
+  TheRepairConfigState().chooser = std::move(chooser);
+}
 
 std::optional<ImeiRefEntry> ChooseManufacturer(const ImeiRefList& candidates) {
   if (candidates.empty()) return std::nullopt;
   // 0 is the bridge's refusal, so the window's answer travels as index + 1.
-  const int answer = OnWindowThread([&] { return g_chooser ? g_chooser(candidates) + 1 : 1; });
+  const int answer = OnWindowThread([&] {
+    const ManufacturerChooser& chooser = TheRepairConfigState().chooser;
+    return chooser ? chooser(candidates) + 1 : 1;
+  });
   if (answer < 1 || static_cast<size_t>(answer) > candidates.size()) return std::nullopt;
   return candidates[static_cast<size_t>(answer - 1)];
 }
@@ -301,7 +317,7 @@ std::string ImeiRefField(std::string_view text) {
 void AppendImeiRef(std::string_view tac, std::string_view manufacturer, std::string_view type) {
   const std::string maker = ImeiRefField(manufacturer), kind = ImeiRefField(type);
   const std::string code = ImeiRefField(tac);
-  for (const ImeiRefEntry& e : g_config.custom_imei) {
+  for (const ImeiRefEntry& e : TheRepairConfig().custom_imei) {
     if (TacOf(e.tac) == TacOf(code) && e.manufacturer == maker && e.type == kind) return;
   }
   const std::string path = CustomImeiRefPath();
@@ -315,7 +331,7 @@ void AppendImeiRef(std::string_view tac, std::string_view manufacturer, std::str
       std::string(needs_break ? "\r\n" : "") + code + "\t" + maker + "\t" + kind + "\r\n";
   std::fwrite(line.data(), 1, line.size(), f);
   std::fclose(f);
-  g_config.custom_imei = ReadImeiRef(path).value_or(ImeiRefList{});
+  TheRepairConfig().custom_imei = ReadImeiRef(path).value_or(ImeiRefList{});
 }
 
 bool IsImeiRefWritable() {

@@ -31,7 +31,21 @@ struct RepairConfig {
   bool loaded = false;
 };
 
-// The one configuration of the process.
+// Dialog 215 as the window provides it: the index of the chosen candidate,
+// -1 when none was chosen. Runs on the window thread.
+using ManufacturerChooser = std::function<int(const ImeiRefList& candidates)>;
+
+// The loaded configuration and the window's chooser. One per program; Reset
+// gives what a fresh program has (the test fixtures call it between tests;
+// the GPRS mode table, which a load reads too, has its own).
+struct RepairConfigState {
+  RepairConfig config;
+  ManufacturerChooser chooser;
+
+  void Reset();
+};
+RepairConfigState& TheRepairConfigState();
+// TheRepairConfigState().config: the one configuration of the process.
 RepairConfig& TheRepairConfig();
 
 // Everything in this order: Standard warranty and non-warranty sets, Custom
@@ -89,9 +103,6 @@ std::vector<std::string> ListManufacturerNames();
 // several are offered to the operator (ChooseManufacturer).
 std::optional<ImeiRefEntry> FindManufacturerByTac(std::string_view imei);
 
-// Dialog 215 as the window provides it: the index of the chosen candidate,
-// -1 when none was chosen. Runs on the window thread.
-using ManufacturerChooser = std::function<int(const ImeiRefList& candidates)>;
 void SetManufacturerChooser(ManufacturerChooser chooser);
 // The operator's choice among several candidates, asked on the window
 // thread through the request bridge; none when the bridge refused at

@@ -5,7 +5,6 @@
 // GSM 850.
 #include "authoring/steps/validators.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -14,8 +13,6 @@
 
 namespace kestrova {
 namespace {
-
-std::atomic<TesterTypeSource> g_tester_type_source{nullptr};
 
 struct Range {
   int low;
@@ -88,10 +85,10 @@ bool CheckLimit(double value, double low, double high, int message_id, const cha
 
 }  // namespace
 
-void SetTesterTypeSource(TesterTypeSource source) { g_tester_type_source.store(source); }
+void SetTesterTypeSource(TesterTypeSource source) { TheStation().tester_type_source.store(source); }
 
 int CurrentTesterType() {
-  const TesterTypeSource source = g_tester_type_source.load();
+  const TesterTypeSource source = TheStation().tester_type_source.load();
   return source != nullptr ? source() : 0;
 }
 

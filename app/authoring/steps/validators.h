@@ -9,11 +9,13 @@
 // configuration applies at once.
 #pragma once
 
+#include "core/config/station.h"
+
 namespace kestrova {
 
-// Where the validators read the configured tester type. The program installs
-// a function that reads its system configuration; without one it is 0.
-using TesterTypeSource = int (*)();
+// Where the validators read the configured tester type (the station's
+// tester_type_source). The program installs a function that reads its system
+// configuration; without one it is 0.
 void SetTesterTypeSource(TesterTypeSource source);
 int CurrentTesterType();
 

@@ -32,8 +32,8 @@ class RecordingSink final : public MessageBoxSink {
   std::vector<Box> boxes;
 };
 
-inline int g_tester_type = 0;
-inline int TesterTypeForTests() { return g_tester_type; }
+inline int fake_tester_type = 0;
+inline int TesterTypeForTests() { return fake_tester_type; }
 
 class ParserTest : public ::testing::Test {
  protected:
@@ -48,7 +48,7 @@ class ParserTest : public ::testing::Test {
   }
 
   void SetTester(int type) {
-    g_tester_type = type;
+    fake_tester_type = type;
     SetTesterTypeSource(TesterTypeForTests);
   }
 

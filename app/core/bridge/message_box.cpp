@@ -20,7 +20,12 @@
 namespace kestrova {
 namespace {
 
-std::atomic<MessageBoxSink*> g_sink{nullptr};
+// Where every box goes: the window's sink, a test's recorder, or none. The
+// installer restores the one before it (MessageBoxRecorder), so no reset.
+std::atomic<MessageBoxSink*>& Sink() {
+  static std::atomic<MessageBoxSink*> sink{nullptr};
+  return sink;
+}
 
 // GetErrorString writes at most 100 characters and a NUL; the buffer keeps
 // the size the callers always gave it.
@@ -35,9 +40,9 @@ std::string TestSetErrorText(int error) {
 
 }  // namespace
 
-void SetMessageBoxSink(MessageBoxSink* sink) { g_sink.store(sink); }
+void SetMessageBoxSink(MessageBoxSink* sink) { Sink().store(sink); }
 
-MessageBoxSink* GetMessageBoxSink() { return g_sink.load(); }
+MessageBoxSink* GetMessageBoxSink() { return Sink().load(); }
 
 int BackOutButton(int flags) {
   switch (flags & 0xF) {
@@ -55,7 +60,7 @@ int BackOutButton(int flags) {
 }
 
 void ShowMessageBoxHere(UiMessageBoxArgs& args) {
-  if (MessageBoxSink* sink = g_sink.load()) {
+  if (MessageBoxSink* sink = Sink().load()) {
     sink->Show(args);
     return;
   }

@@ -16,7 +16,7 @@ namespace {
 // generic bridge's.
 struct BridgeState {
   std::mutex mu;               // guards the fields below
-  UiWindow* window = nullptr;  // g_pMainDlg
+  UiWindow* window = nullptr;  // the main window
   UiTraceSink trace_sink;
 };
 

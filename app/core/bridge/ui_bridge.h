@@ -137,8 +137,8 @@ class UiWindow {
   virtual bool PostUiRequest(const UiRequest& request) = 0;
 };
 
-// Makes `window` the target of every request (g_pMainDlg) and the calling
-// thread the window thread (g_uiThreadId). The bridge opens for requests.
+// Makes `window` (the main window) the target of every request and the
+// calling thread the window thread. The bridge opens for requests.
 void AttachUiWindow(UiWindow* window);
 // Same, naming the window thread by its kplatform thread id.
 void AttachUiWindow(UiWindow* window, uint64_t ui_thread_id);

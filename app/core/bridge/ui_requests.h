@@ -1,6 +1,7 @@
 // The one-line wrapper of each bridge request, named after the request
-// whose number it sends (noted beside it), and the results store's observer
-// that turns its notifications into requests. Each wrapper sends its
+// whose number it sends (noted beside it); the results store's observer that
+// turns its notifications into requests is bridge_results_observer.h in the
+// results room. Each wrapper sends its
 // request to the view of its window (ui_views.h) with its parameters and
 // results captured by the work; a window that is absent gives its absent
 // answer (ui_absent_views.h). A wrapper without a result returns what
@@ -12,10 +13,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/results/results_store.h"
 #include "core/bridge/ui_bridge.h"
 
 namespace kestrova {
+
+struct RunRecord;
+struct ResultRecord;
 
 inline constexpr size_t kUiImeiBufferBytes = 64;
 
@@ -94,18 +97,5 @@ int UiRunDiscarded();             // 101
 int UiSetGoNogoState(int state);  // 103
 int UiShowLastRunStatus();        // 105
 int UiRunRenamed(int index);      // 106
-
-// The results store's notifications as requests 48 to 51, 42 and 106.
-class BridgeResultsObserver final : public ResultsObserver {
- public:
-  void RunStarted(int index) override { UiRunStarted(index); }
-  void RunRenamed(int index) override { UiRunRenamed(index); }
-  void RunEnded(int index) override { UiRunEnded(index); }
-  void RunCounts(int show, int total, int passed, int failed) override {
-    UiRunCounts(show, total, passed, failed);
-  }
-  void ResultAdded(RunRecord* run, ResultRecord* result) override { UiResultAdded(run, result); }
-  void RunsInserted(int count) override { UiRunsInserted(count); }
-};
 
 }  // namespace kestrova

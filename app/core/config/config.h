@@ -91,7 +91,8 @@ int ReadStartupPasswd();
 // The default ControlScripts: the four standard control scripts of
 // dir/Scripts, joined by "|".
 std::string DefaultControlScripts(const std::string& dir);
-// The first script type of "Script.index", "" when there is none.
+// The first script type of "Script.index", "" when there is none (defined
+// with the lookup files, lookup_files.cpp).
 std::string DefaultLookupScriptType();
 
 // At exit: every text of both tables and the operator's name released.

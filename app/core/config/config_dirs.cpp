@@ -7,6 +7,7 @@
 #include "core/config/language.h"
 #include "core/bridge/message_box.h"
 #include "core/config/settings.h"
+#include "core/config/station.h"
 #include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
 
@@ -14,9 +15,6 @@ namespace kestrova {
 namespace {
 
 inline constexpr int kStrConfigDirMissing = 27465;
-
-std::atomic<bool> g_standard_warned{false};
-std::atomic<bool> g_custom_warned{false};
 
 std::string CheckedDir(const char* leaf, int warn, std::atomic<bool>* warned) {
   std::string dir = kplatform::JoinPath(GetLanguageConfigDir(), leaf);
@@ -37,14 +35,14 @@ std::string GetLanguageConfigDir() {
 }
 
 std::string GetStandardConfigDir(int warn) {
-  return CheckedDir("Standard", warn, &g_standard_warned);
+  return CheckedDir("Standard", warn, &TheStation().standard_dir_warned);
 }
 
-std::string GetCustomConfigDir(int warn) { return CheckedDir("Custom", warn, &g_custom_warned); }
+std::string GetCustomConfigDir(int warn) { return CheckedDir("Custom", warn, &TheStation().custom_dir_warned); }
 
 void ResetConfigDirWarnings() {
-  g_standard_warned = false;
-  g_custom_warned = false;
+  TheStation().standard_dir_warned = false;
+  TheStation().custom_dir_warned = false;
 }
 
 }  // namespace kestrova

@@ -3,13 +3,12 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "authoring/steps/validators.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"
-#include "core/unit/lookup_files.h"
 #include "core/bridge/message_box.h"
 #include "core/config/services.h"
+#include "core/config/station.h"
 #include "core/bridge/string_table.h"
 #include "kplatform/module.h"
 #include "kplatform/paths.h"
@@ -25,8 +24,6 @@ namespace {
 
 using kplatform::Hive;
 using kplatform::RegKey;
-
-std::string g_install_dir_override;
 
 // The old key's values are copied whole; a value the store cannot take ends
 // the copy, as does a value that cannot be enumerated.
@@ -104,10 +101,11 @@ void ConvertOldMinRx() {
 }  // namespace
 
 std::string InstallDirectory() {
-  return g_install_dir_override.empty() ? kplatform::ProgramDirectory() : g_install_dir_override;
+  const std::string& dir = TheStation().install_dir;
+  return dir.empty() ? kplatform::ProgramDirectory() : dir;
 }
 
-void SetInstallDirectory(std::string_view dir) { g_install_dir_override = dir; }
+void SetInstallDirectory(std::string_view dir) { TheStation().install_dir = dir; }
 
 void LoadStartupConfig() {
   MigrateOldRegistryKey();
@@ -136,7 +134,7 @@ void LoadStartupConfig() {
   ConvertOldMinRx();
   // The value checks of scripts and settings sheets follow the configured
   // tester type, read at each check so that a changed configuration applies.
-  SetTesterTypeSource([] { return static_cast<int>(cfg::TesterType); });
+  TheStation().tester_type_source = [] { return static_cast<int>(cfg::TesterType); };
   ShowLoadReport(report);
 }
 
@@ -211,11 +209,6 @@ std::string DefaultControlScripts(const std::string& dir) {
     out += kplatform::JoinPath(scripts, name);
   }
   return out;
-}
-
-std::string DefaultLookupScriptType() {
-  std::vector<std::string> types = ListScriptIndexTypes(0);
-  return types.empty() ? std::string() : types.front();
 }
 
 CoreServices& Services() {

@@ -7,6 +7,7 @@
 #include "core/config/config.h"
 #include "core/config/password.h"
 #include "core/config/services.h"
+#include "core/config/station.h"
 #include "registry_values.h"
 
 namespace kestrova {
@@ -14,8 +15,6 @@ namespace {
 
 using kplatform::Hive;
 using kplatform::RegKey;
-
-std::string g_profile_name;
 
 // Opens the application key for writing. The key is created when missing;
 // when even that fails the caller's values cannot be stored, which the user
@@ -147,11 +146,11 @@ void SaveSingleNumber(const char* name, int32_t value) {
 
 std::string AppRegistryKey() {
   std::string path = kAppKeyPath;
-  if (!g_profile_name.empty()) path += "\\" + g_profile_name;
+  if (!TheStation().profile_name.empty()) path += "\\" + TheStation().profile_name;
   return path;
 }
 
-void SetProfileName(std::string_view name) { g_profile_name = name; }
+void SetProfileName(std::string_view name) { TheStation().profile_name = name; }
 
 // Internal entry points of the load, sharing one report (config_startup.cpp).
 void ReadConfigTableInto(std::span<const ConfigValue> table, int reset, LoadReport* report) {
@@ -291,7 +290,7 @@ void FreeConfiguration() {
     }
   }
   std::string().swap(cfg::CurrentSmsText);
-  std::string().swap(g_operatorName);
+  std::string().swap(TheStation().operator_name);
 }
 
 }  // namespace kestrova

@@ -76,30 +76,39 @@ constexpr ModuleSlot kModules[] = {
 
 // Loaded modules stay loaded for the whole run: their texts are used in
 // place, and report texts are taken from any of them. A module is loaded
-// once; its table is installed again at every selection.
-std::unique_ptr<kplatform::Module> g_modules[std::size(kModules)];
-std::span<const StringEntry> g_module_tables[std::size(kModules)];
-bool g_module_loaded[std::size(kModules)] = {};
+// once; its table is installed again at every selection. So this cache has
+// no reset: an unloaded module would leave its installed table dangling.
+struct LanguageModuleCache {
+  std::unique_ptr<kplatform::Module> modules[std::size(kModules)];
+  std::span<const StringEntry> tables[std::size(kModules)];
+  bool installed[std::size(kModules)] = {};
+};
+
+LanguageModuleCache& LoadedModules() {
+  static LanguageModuleCache cache;
+  return cache;
+}
 
 bool IsTraditional(int sub) { return sub == 1 || sub == 3; }
 
 void LoadLanguageModules() {
+  LanguageModuleCache& cache = LoadedModules();
   for (size_t i = 0; i < std::size(kModules); ++i) {
-    if (!g_modules[i]) {
+    if (!cache.modules[i]) {
       kplatform::LanguageModule found =
           kplatform::LoadLanguageModule(kProgramModule, kModules[i].suffix, kStringTableSymbol);
       if (!found.module) continue;
-      g_modules[i] = std::move(found.module);
-      g_module_tables[i] = found.entries;
+      cache.modules[i] = std::move(found.module);
+      cache.tables[i] = found.entries;
     }
-    g_module_loaded[i] = !g_module_tables[i].empty() &&
-                         SetLanguageTable(kModules[i].texts, g_module_tables[i]);
+    cache.installed[i] =
+        !cache.tables[i].empty() && SetLanguageTable(kModules[i].texts, cache.tables[i]);
   }
 }
 
 bool ModuleLoaded(TextLanguage texts) {
   for (size_t i = 0; i < std::size(kModules); ++i) {
-    if (kModules[i].texts == texts) return g_module_loaded[i];
+    if (kModules[i].texts == texts) return LoadedModules().installed[i];
   }
   return false;
 }

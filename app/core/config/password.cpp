@@ -14,9 +14,6 @@
 #include "registry_values.h"
 
 namespace kestrova {
-
-std::string g_operatorName;
-
 namespace {
 
 using kplatform::Hive;
@@ -89,7 +86,7 @@ bool GetOperatorName() { return GetOperatorNameFrom(kplatform::UserName()); }
 
 bool GetOperatorNameFrom(const std::string& platform_name) {
   if (!platform_name.empty()) {
-    g_operatorName = platform_name;
+    TheStation().operator_name = platform_name;
     return true;
   }
   std::string name;
@@ -102,7 +99,7 @@ bool GetOperatorNameFrom(const std::string& platform_name) {
     if (!name.empty()) break;
     ShowMessage(kStrUserNameMissing, kStrKestrova, kMbOk, 0);
   }
-  g_operatorName = name;
+  TheStation().operator_name = name;
   return true;
 }
 

@@ -10,11 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace kestrova {
+#include "core/config/station.h"
 
-// The operator's name: set once by GetOperatorName during the start-up
-// tasks, read by the run threads afterwards.
-extern std::string g_operatorName;
+namespace kestrova {
 
 // The transform key's default and its value name.
 inline constexpr const char* kDefaultPasswordKey = "QAZTEL";
@@ -33,7 +31,7 @@ int CheckUiPassword(std::string_view entry);
 // that cannot be stored is reported.
 void StoreUiPassword(std::string_view password, int startup_flag);
 
-// g_operatorName := the platform's user name; without one, the User
+// TheStation().operator_name := the platform's user name; without one, the User
 // Identification dialog (Services().ask_user_name) until a name is entered,
 // with "User Name must be specified" after each empty entry. Returns false
 // only when there is neither a user name nor a dialog to ask with.

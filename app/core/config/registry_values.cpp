@@ -6,6 +6,7 @@
 
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"
+#include "core/bridge/test_seams.h"
 
 namespace kestrova {
 namespace {
@@ -14,9 +15,6 @@ using kplatform::RegKey;
 
 constexpr uint32_t kRegExpandSz = 2;
 
-// The write countdown of FailNthRegistryWrite; 0 when off. Tests only, on
-// the one thread that loads and saves.
-int g_write_fault_countdown = 0;
 
 bool IsStoreFailure(int error) {
   return error == kplatform::kErrorRegistryCorrupt || error == kplatform::kErrorRegistryIoFailed;
@@ -136,11 +134,12 @@ bool ReadBlob(const RegKey& key, std::string_view name, std::vector<uint8_t>* ou
 }
 
 bool WriteRaw(RegKey& key, std::string_view name, uint32_t type, const void* data, size_t size) {
-  if (g_write_fault_countdown > 0 && --g_write_fault_countdown == 0) return false;
+  int& countdown = TestSeams().registry_write_countdown;
+  if (countdown > 0 && --countdown == 0) return false;
   return key.SetValue(name, type, data, size) == kplatform::kErrorSuccess;
 }
 
-void FailNthRegistryWrite(int n) { g_write_fault_countdown = n; }
+void FailNthRegistryWrite(int n) { TestSeams().registry_write_countdown = n; }
 
 bool WriteText(RegKey& key, std::string_view name, std::string_view text) {
   return WriteRaw(key, name, kplatform::kRegSz, text.data(), text.size());

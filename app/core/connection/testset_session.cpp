@@ -14,6 +14,7 @@
 #include "core/config/run_services.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "core/bridge/ui_requests.h"
 #include "kplatform/clock.h"
 #include "core/connection/testset_calls.h"
@@ -21,10 +22,7 @@
 namespace kestrova {
 
 namespace testset_calls {
-namespace {
-TestSetCallObserver* g_observer = nullptr;
-}
-TestSetCallObserver* Observer() { return g_observer; }
+TestSetCallObserver* Observer() { return TestSeams().testset_call_observer; }
 }  // namespace testset_calls
 
 using testset_calls::Call;
@@ -47,10 +45,6 @@ inline constexpr const char* kEngineeringVersions = " ** ENGINEERING VERSIONS MU
 inline constexpr int kErrIncompatibleVersion = 43;
 inline constexpr int kErrNotWarmedUp = 56;
 inline constexpr uint32_t kWarmUpRetryMs = 200;
-
-TestSetSession g_session;
-std::string g_product_version;
-int g_no_version_check = 0;
 
 std::string ErrorText(int error) {
   char text[CDLIB_ERROR_TEXT_BYTES + 1] = {};
@@ -75,8 +69,8 @@ void Show(const std::string& text, int help_id) {
 void ClosePrompt() { UiUserAction(kPromptClose); }
 
 void MarkClosed() {
-  g_session.open = 0;
-  g_session.serial_number.clear();
+  Session().open = 0;
+  Session().serial_number.clear();
 }
 
 // Steps 5 to 10: the link was closed; open it and read the power-up log.
@@ -88,14 +82,14 @@ bool OpenLink(int report) {
   // a changed SoftMode never meets a library still set the other way.
   Call("SetSimulationMode", ::SetSimulationMode, cfg::SoftMode != 0 ? 1 : 0);
   Call("SetTestSetType", ::SetTestSetType, cfg::TesterType != 0 ? 1 : 0);
-  g_session.opened_tester_type = cfg::TesterType;
-  g_session.opened_soft_mode = cfg::SoftMode;
+  Session().opened_tester_type = cfg::TesterType;
+  Session().opened_soft_mode = cfg::SoftMode;
   if (SetUpTestSetPort(report) == 0) {
     ClosePrompt();
     return false;
   }
   bool version_rule = false;
-  if (g_product_version.starts_with("0.0")) {
+  if (TheTestSet().product_version.starts_with("0.0")) {
     char version[CDLIB_LIBRARY_VERSION_BYTES + 1] = {};
     Call("GetCeldrinVersion", ::GetCeldrinVersion, version);
     if (std::strncmp(version, "0.0", 3) != 0) {
@@ -106,8 +100,9 @@ bool OpenLink(int report) {
     }
     version_rule = true;
   }
-  std::string name = (g_no_version_check ? "-+COM" : "COM") + std::to_string(cfg::ComPort + 1);
-  g_session.opened_port = cfg::ComPort;
+  std::string name =
+      (TheTestSet().no_version_check ? "-+COM" : "COM") + std::to_string(cfg::ComPort + 1);
+  Session().opened_port = cfg::ComPort;
   int error = Call("OpenComms", ::OpenComms, name.c_str(), 0);
   bool waiting = false;
   while (error != 0) {
@@ -159,14 +154,21 @@ bool OpenLink(int report) {
 
 }  // namespace
 
-TestSetSession& Session() { return g_session; }
-
-void SetTestSetProgramInfo(std::string_view product_version, int no_version_check) {
-  g_product_version = product_version;
-  g_no_version_check = no_version_check;
+TestSetState& TheTestSet() {
+  static TestSetState state;
+  return state;
 }
 
-void SetTestSetCallObserver(TestSetCallObserver* observer) { testset_calls::g_observer = observer; }
+TestSetSession& Session() { return TheTestSet().session; }
+
+void SetTestSetProgramInfo(std::string_view product_version, int no_version_check) {
+  TheTestSet().product_version = product_version;
+  TheTestSet().no_version_check = no_version_check;
+}
+
+void SetTestSetCallObserver(TestSetCallObserver* observer) {
+  TestSeams().testset_call_observer = observer;
+}
 
 int TestSetHelpContext(int error) {
   switch (error) {
@@ -181,18 +183,18 @@ int TestSetHelpContext(int error) {
 }
 
 int OpenTestSet(int force, int report) {
-  if (g_session.open != 0 && (force != 0 || cfg::TesterType != g_session.opened_tester_type ||
-                              cfg::SoftMode != g_session.opened_soft_mode)) {
+  if (Session().open != 0 && (force != 0 || cfg::TesterType != Session().opened_tester_type ||
+                              cfg::SoftMode != Session().opened_soft_mode)) {
     Call("CloseComms", ::CloseComms);
-    g_session.open = 0;
+    Session().open = 0;
   }
   if (cfg::SoftMode != 0) {
     UiUserAction(kPromptSimulated);
     kplatform::SleepMs(1000);
     ClosePrompt();
   }
-  g_session.serial_number.clear();
-  const bool was_open = g_session.open != 0;
+  Session().serial_number.clear();
+  const bool was_open = Session().open != 0;
   if (!was_open && !OpenLink(report)) {
     MarkClosed();
     return 0;
@@ -207,10 +209,10 @@ int OpenTestSet(int force, int report) {
     return 0;
   }
   if (serial[0] == '\0') Show(LoadStr(kStrNoSerial), 0);
-  g_session.serial_number = FormatSerialNumber(serial);
+  Session().serial_number = FormatSerialNumber(serial);
 
   if (was_open || DownloadTestSettings(1) == 1) {
-    g_session.open = 1;
+    Session().open = 1;
     SaveOpenState(1);
     return 1;
   }
@@ -220,14 +222,14 @@ int OpenTestSet(int force, int report) {
 }
 
 void CloseTestSet() {
-  if (g_session.open != 0) Call("CloseComms", ::CloseComms);
+  if (Session().open != 0) Call("CloseComms", ::CloseComms);
   MarkClosed();
   SaveOpenState(0);
 }
 
-int IsTestSetOpen() { return g_session.open; }
+int IsTestSetOpen() { return Session().open; }
 
-std::string TestSetSerialNumber() { return g_session.open != 0 ? g_session.serial_number : ""; }
+std::string TestSetSerialNumber() { return Session().open != 0 ? Session().serial_number : ""; }
 
 int SetUpTestSetPort(int report) {
   const int rate = cfg::BaudRate >= 1 && cfg::BaudRate <= 5 ? cfg::BaudRate : 0;
@@ -247,8 +249,8 @@ int SetUpTestSetPort(int report) {
 }
 
 int ReconfigureTestSetPort() {
-  if (g_session.open != 0 && (cfg::TesterType != g_session.opened_tester_type ||
-                              cfg::ComPort != g_session.opened_port)) {
+  if (Session().open != 0 && (cfg::TesterType != Session().opened_tester_type ||
+                              cfg::ComPort != Session().opened_port)) {
     CloseTestSet();
   }
   return SetUpTestSetPort(1);

@@ -4,8 +4,8 @@
 // serial number that each new run record takes.
 //
 // Every operation may run on the window thread or on the run thread: all
-// prompts and boxes go through the request bridge. The session is a plain
-// global without a lock; the program has one caller at a time (the window
+// prompts and boxes go through the request bridge. The session is plain
+// state without a lock; the program has one caller at a time (the window
 // thread outside runs, the run thread during one), as for the library.
 //
 //   Closed ──OpenTestSet──> Open (settings downloaded)
@@ -30,12 +30,22 @@ struct TestSetSession {
   std::string serial_number;    // FormatSerialNumber layout; "" while closed
 };
 
-// The one session of the process.
+// The session and what the program told it at start-up: its own product
+// version text (the version rule applies when it begins "0.0") and the
+// NOVCHK flag (the port name then starts with "-+"). One per program; Reset
+// gives what a fresh program has (the test fixtures call it between tests).
+struct TestSetState {
+  TestSetSession session;
+  std::string product_version;
+  int no_version_check = 0;
+
+  void Reset() { *this = TestSetState(); }
+};
+TestSetState& TheTestSet();
+// TheTestSet().session.
 TestSetSession& Session();
 
-// What the connection needs from the program: its own product version text
-// (the version rule applies when it begins "0.0") and the NOVCHK flag (the
-// port name then starts with "-+"). Set at start-up.
+// Sets the program's part of TheTestSet() at start-up.
 void SetTestSetProgramInfo(std::string_view product_version, int no_version_check);
 
 // OpenTestSet(force, report): 1 open, 0 not. report 0 keeps quiet but for

@@ -83,7 +83,7 @@ RunIdentity CurrentRunIdentity(std::string serial_number) {
   identity.company_address = cfg::Address;
   identity.company_telephone = cfg::Telephone;
   identity.tester_type = cfg::TesterType;
-  identity.operator_name = g_operatorName;
+  identity.operator_name = TheStation().operator_name;
   identity.serial_number = std::move(serial_number);
   identity.start_time = static_cast<int64_t>(std::time(nullptr));
   return identity;

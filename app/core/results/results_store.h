@@ -267,7 +267,7 @@ class TestRunList {
   int32_t last_output_offset_ = 0;
 };
 
-// g_testRuns: the store of the process.
+// The store of the process.
 TestRunList& TestRuns();
 
 }  // namespace kestrova

@@ -184,7 +184,7 @@ class RunControl {
   std::atomic<int> imei_from_dialog_{0};
   std::atomic<bool> alarm_armed_{false};
   std::atomic<uint64_t> starts_{0};          // start operations so far (window thread)
-  bool closing_ = false;                     // g_bClosing; window thread only
+  bool closing_ = false;                     // window thread only
   std::atomic<bool> close_deferred_{false};  // a deferred close is waiting
   bool first_manual_session_ = true;
 

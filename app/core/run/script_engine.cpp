@@ -21,25 +21,24 @@ RunState& TheRun() {
   return state;
 }
 
+StepStandIns& TheStepStandIns() {
+  static StepStandIns stand_ins;
+  return stand_ins;
+}
+
 namespace {
 
 inline constexpr int kStrNoControlScripts = 30006;
 inline constexpr int kStrFailsAllControlScripts = 30007;
 inline constexpr int kStrMultipleExecScript = 30029;
 
-// Called scripts active at once on this thread. Each level costs stack, and
-// a script that calls itself would nest until the thread overflows; no real
-// script nests more than a few levels.
-thread_local int g_callDepth = 0;
-
-std::vector<StepExecutor> g_overrides;  // by step id; empty: none
-
 StepExecutor ExecutorOf(const ScriptStep& step) {
   const ScriptStepDef* def = step.def;
   if (def == nullptr) return nullptr;
-  if (!g_overrides.empty()) {
+  const std::vector<StepExecutor>& overrides = TheStepStandIns().by_id;
+  if (!overrides.empty()) {
     const auto id = static_cast<size_t>(def->step_id);
-    if (id < g_overrides.size() && g_overrides[id] != nullptr) return g_overrides[id];
+    if (id < overrides.size() && overrides[id] != nullptr) return overrides[id];
   }
   return def->executor;
 }
@@ -79,12 +78,13 @@ StepResult RunSettingsSteps(ScriptStepList& steps) {
 void InstallScriptEngine() { ScriptServices().run_step_list = RunSettingsSteps; }
 
 void SetStepExecutorOverrides(std::span<const StepExecutorEntry> entries) {
-  g_overrides.clear();
+  std::vector<StepExecutor>& overrides = TheStepStandIns().by_id;
+  overrides.clear();
   if (entries.empty()) return;
-  g_overrides.assign(kStepIdCount, nullptr);
+  overrides.assign(kStepIdCount, nullptr);
   for (const StepExecutorEntry& entry : entries) {
     if (entry.step_id >= 0 && entry.step_id < kStepIdCount) {
-      g_overrides[static_cast<size_t>(entry.step_id)] = entry.executor;
+      overrides[static_cast<size_t>(entry.step_id)] = entry.executor;
     }
   }
 }
@@ -111,14 +111,14 @@ StepResult RunStepList(kplatform::Event* stop, ScriptStep* head, int from_start,
 }
 
 StepResult RunCalledScript(ScriptStep& call_step, ScriptStepList& called, int record) {
-  if (g_callDepth >= kMaxCallDepth) {
+  if (TheRun().call_depth >= kMaxCallDepth) {
     ShowMessageDetail(kStrKestrova, kStrCallsTooDeep, call_step.params.text.value_or("").c_str());
     TheRun().cursor = &call_step;
     return kStepAbort;
   }
-  ++g_callDepth;
+  ++TheRun().call_depth;
   const StepResult result = RunStepList(TheRun().stop_event, called.head(), 1, record);
-  --g_callDepth;
+  --TheRun().call_depth;
   // The called steps are freed when the calling step ends: the position of
   // the outer walk (and of a later Continue) is the calling step.
   TheRun().cursor = result == kStepRestart ? nullptr : &call_step;

@@ -68,6 +68,10 @@ struct RunState {
   std::string mt_sms_text;
   // The page prompt was shown in this Page_Mobile attempt.
   int page_alerted = 0;
+  // Called scripts active inside one another. Each level costs stack, and a
+  // script that calls itself would nest until the thread overflows; no real
+  // script nests more than a few levels (kMaxCallDepth).
+  int call_depth = 0;
   std::vector<std::string> control_script_list;
   std::vector<int> control_script_order;
   int control_script_index = 0;
@@ -101,6 +105,16 @@ void CloseCurrentRun(StepResult step_result);
 StepResult RunSettingsSteps(ScriptStepList& steps);
 // Plugs RunSettingsSteps into the script-file services (start-up).
 void InstallScriptEngine();
+
+// Executors that stand in for the real ones by step id, for tests
+// (SetStepExecutorOverrides); empty: every step runs its own. One per
+// program; Reset gives none, as a fresh program has (the fixtures call it).
+struct StepStandIns {
+  std::vector<StepExecutor> by_id;
+
+  void Reset() { by_id.clear(); }
+};
+StepStandIns& TheStepStandIns();
 
 // Called scripts that may be active inside one another; the next call
 // ends the run.

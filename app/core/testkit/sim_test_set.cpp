@@ -20,8 +20,8 @@ SimulatedTestSet::SimulatedTestSet(Time time, std::string_view program_version)
   // As the start-up load seeds them from the single band offsets.
   cfg::LoBandTxOffset = cfg::LoBandRxOffset = cfg::LoBandOffset;
   cfg::HiBandTxOffset = cfg::HiBandRxOffset = cfg::HiBandOffset;
+  TheTestSet().Reset();
   SetTestSetProgramInfo(program_version, 0);
-  Session() = TestSetSession{};
 }
 
 SimulatedTestSet::~SimulatedTestSet() {

@@ -11,12 +11,20 @@
 namespace kestrova::testing {
 namespace {
 
-std::mutex g_trace_mu;
-std::vector<std::string> g_trace;
+// What the fake steps recorded; the run thread writes, the test reads.
+struct FakeTrace {
+  std::mutex mu;
+  std::vector<std::string> names;
+};
+
+FakeTrace& Traced() {
+  static FakeTrace trace;
+  return trace;
+}
 
 void Record(const std::string& name) {
-  std::lock_guard lock(g_trace_mu);
-  g_trace.push_back(name);
+  std::lock_guard lock(Traced().mu);
+  Traced().names.push_back(name);
 }
 
 StepResult FakePrompt(ScriptStep& step) {
@@ -77,20 +85,19 @@ void ResetEngine() {
   TheRun().Reset();
   TestRuns().SetObserver(nullptr);
   TestRuns().DeleteAllRuns(nullptr, false);
-  std::lock_guard lock(g_trace_mu);
-  g_trace.clear();
+  ClearTrace();
 }
 
 }  // namespace
 
 std::vector<std::string> Trace() {
-  std::lock_guard lock(g_trace_mu);
-  return g_trace;
+  std::lock_guard lock(Traced().mu);
+  return Traced().names;
 }
 
 void ClearTrace() {
-  std::lock_guard lock(g_trace_mu);
-  g_trace.clear();
+  std::lock_guard lock(Traced().mu);
+  Traced().names.clear();
 }
 
 kplatform::Event& LongStepStarted() {
@@ -105,7 +112,7 @@ EngineTest::EngineTest() {
 }
 
 EngineTest::~EngineTest() {
-  SetStepExecutorOverrides({});
+  TheStepStandIns().Reset();
   ResetEngine();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cdlib.h"
+#include "core/bridge/test_seams.h"
 #include "core/run/current_script.h"
 #include "core/unit/current_unit.h"
 #include "core/results/results_store.h"
@@ -81,6 +82,7 @@ StepTest::StepTest(SimulatedTestSet::Time time) : sim_(time) {
   SetTestSetCallObserver(&recorder_);
   TheCurrentUnit().SetView(nullptr);
   TheCurrentUnit().Reset();
+  TheUnitHandOver().Reset();
   TestRuns().DeleteAllRuns(nullptr, false);
   TestRuns().StartRun("test.seq", RunIdentity{});
   TheRun().stop_event = &stop_;
@@ -95,9 +97,10 @@ StepTest::~StepTest() {
   window_.reset();
   views_.reset();
   TheRun().Reset();
-  SetTestSetCallObserver(nullptr);
+  TestSeams().Reset();
   TestRuns().DeleteAllRuns(nullptr, false);
   TheCurrentUnit().Reset();
+  TheUnitHandOver().Reset();
 }
 
 StepResult StepTest::Run(const std::string& text) {

@@ -3,12 +3,17 @@
 #include "core/config/config.h"
 #include "core/config/language.h"
 #include "core/config/settings.h"
+#include "core/config/station.h"
+#include "core/run/script_engine.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 
 namespace kestrova::testing {
 
 CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c_str()) {
-  SetProfileName("");
+  TheStation().Reset();
+  TestSeams().Reset();
+  TheStepStandIns().Reset();
   SetInstallDirectory(install_dir_.path());
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -18,8 +23,9 @@ CoreTest::CoreTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c
 }
 
 CoreTest::~CoreTest() {
-  SetInstallDirectory("");
-  SetProfileName("");
+  TheStation().Reset();
+  TestSeams().Reset();
+  TheStepStandIns().Reset();
 }
 
 }  // namespace kestrova::testing

@@ -17,9 +17,9 @@ namespace kestrova::testing {
 using ktest::ScopedEnv;
 using ktest::TempDir;
 
-// Each test starts with an empty registry, default settings, no profile,
-// the install directory in a temporary directory, English, and a recorder
-// answering the boxes.
+// Each test starts with an empty registry, default settings, the station and
+// the test seams as a fresh program has them, the install directory in a
+// temporary directory, English, and a recorder answering the boxes.
 class CoreTest : public ::testing::Test {
  protected:
   CoreTest();

@@ -26,12 +26,6 @@ inline constexpr int kStrErrorRunningCommand = 27405;
 inline constexpr size_t kUnitIdentityChars = 16;
 inline constexpr size_t kTacDigits = 6;
 
-std::mutex g_pending_mu;
-std::optional<std::optional<ImeiRefMatch>> g_pending;  // outer: set by a registration
-
-std::mutex g_tags_mu;
-std::map<void*, std::string> g_history_tags;
-
 void FreeHistory(void* history) {
   if (history != nullptr && RunHooks().free_history) RunHooks().free_history(history);
 }
@@ -52,27 +46,45 @@ std::optional<ImeiRefMatch> FindImeiRef(const std::string& imei) {
   return std::nullopt;
 }
 
+UnitHandOver& TheUnitHandOver() {
+  static UnitHandOver hand_over;
+  return hand_over;
+}
+
+void UnitHandOver::Reset() {
+  {
+    std::lock_guard lock(pending_mu);
+    pending.reset();
+  }
+  std::lock_guard lock(tags_mu);
+  history_tags.clear();
+}
+
 void SetPendingIdentity(std::optional<ImeiRefMatch> match) {
-  std::lock_guard lock(g_pending_mu);
-  g_pending = std::move(match);
+  UnitHandOver& hand_over = TheUnitHandOver();
+  std::lock_guard lock(hand_over.pending_mu);
+  hand_over.pending = std::move(match);
 }
 
 std::optional<std::optional<ImeiRefMatch>> TakePendingIdentity() {
-  std::lock_guard lock(g_pending_mu);
-  return std::exchange(g_pending, std::nullopt);
+  UnitHandOver& hand_over = TheUnitHandOver();
+  std::lock_guard lock(hand_over.pending_mu);
+  return std::exchange(hand_over.pending, std::nullopt);
 }
 
 void TagHistory(void* history, const std::string& imei_digits) {
-  std::lock_guard lock(g_tags_mu);
-  g_history_tags[history] = imei_digits;
+  UnitHandOver& hand_over = TheUnitHandOver();
+  std::lock_guard lock(hand_over.tags_mu);
+  hand_over.history_tags[history] = imei_digits;
 }
 
 std::optional<std::string> TakeHistoryTag(void* history) {
-  std::lock_guard lock(g_tags_mu);
-  auto it = g_history_tags.find(history);
-  if (it == g_history_tags.end()) return std::nullopt;
+  UnitHandOver& hand_over = TheUnitHandOver();
+  std::lock_guard lock(hand_over.tags_mu);
+  auto it = hand_over.history_tags.find(history);
+  if (it == hand_over.history_tags.end()) return std::nullopt;
   std::string tag = std::move(it->second);
-  g_history_tags.erase(it);
+  hand_over.history_tags.erase(it);
   return tag;
 }
 

@@ -16,6 +16,7 @@
 // the wrong handset.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,8 +100,22 @@ class CurrentUnit {
 // The process's current unit.
 CurrentUnit& TheCurrentUnit();
 
-// The identity the last registration found, taken over by the next change
-// of unit (set on the run thread, taken on the window thread).
+// What other threads hand over for the current unit: the identity the last
+// registration found (set on the run thread, taken by the next change of
+// unit on the window thread) and the IMEI each fetched history list was
+// fetched for (tagged on the history thread, taken on the window thread).
+// Each has its own lock, held only to copy or move a value. One per program;
+// Reset gives what a fresh program has (the test fixtures call it).
+struct UnitHandOver {
+  std::mutex pending_mu;
+  std::optional<std::optional<ImeiRefMatch>> pending;  // outer: set by a registration
+  std::mutex tags_mu;
+  std::map<void*, std::string> history_tags;
+
+  void Reset();
+};
+UnitHandOver& TheUnitHandOver();
+
 void SetPendingIdentity(std::optional<ImeiRefMatch> match);
 std::optional<std::optional<ImeiRefMatch>> TakePendingIdentity();
 

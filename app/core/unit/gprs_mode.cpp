@@ -23,11 +23,6 @@ inline constexpr const char* kFileName = "GprsMode.Ref";
 
 enum class Section { kNone, kTac, kManufacturer };
 
-std::vector<GprsModeEntry> g_standard;
-std::vector<GprsModeEntry> g_custom;
-bool g_loaded = false;
-int g_default_mode = 1;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view Word(std::string_view text, size_t* pos) {
@@ -78,9 +73,9 @@ bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entri
     if (line[0] == '[') {
       std::string_view header = Word(line, &pos);
       if (kplatform::EqualNoCase(header, "[DEFAULT_MODE_A]")) {
-        g_default_mode = 0;
+        TheGprsModes().default_mode = 0;
       } else if (kplatform::EqualNoCase(header, "[DEFAULT_MODE_B]")) {
-        g_default_mode = 1;
+        TheGprsModes().default_mode = 1;
       } else if (kplatform::EqualNoCase(header, "[MANUFACTURER]")) {
         section = Section::kManufacturer;
       } else if (kplatform::EqualNoCase(header, "[TAC]")) {
@@ -90,7 +85,7 @@ bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entri
     }
     if (section == Section::kNone) continue;
     GprsModeEntry entry;
-    entry.mode = g_default_mode;
+    entry.mode = TheGprsModes().default_mode;
     std::string key(Word(line, &pos));
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     if (pos >= line.size()) {
@@ -111,26 +106,33 @@ bool ReadGprsModeFile(const std::string& path, std::vector<GprsModeEntry>* entri
   return true;
 }
 
+GprsModeTables& TheGprsModes() {
+  static GprsModeTables tables;
+  return tables;
+}
+
 void LoadGprsModeRef() {
-  ReadGprsModeFile(kplatform::JoinPath(GetStandardConfigDir(1), kFileName), &g_standard);
-  ReadGprsModeFile(kplatform::JoinPath(GetCustomConfigDir(1), kFileName), &g_custom);
-  g_loaded = true;
+  GprsModeTables& tables = TheGprsModes();
+  ReadGprsModeFile(kplatform::JoinPath(GetStandardConfigDir(1), kFileName), &tables.standard);
+  ReadGprsModeFile(kplatform::JoinPath(GetCustomConfigDir(1), kFileName), &tables.custom);
+  tables.loaded = true;
 }
 
 void FreeGprsModeRef() {
-  if (!g_loaded) return;
-  g_standard.clear();
-  g_custom.clear();
-  g_loaded = false;
+  GprsModeTables& tables = TheGprsModes();
+  if (!tables.loaded) return;
+  tables.standard.clear();
+  tables.custom.clear();
+  tables.loaded = false;
 }
 
-bool GprsModeRefLoaded() { return g_loaded; }
+bool GprsModeRefLoaded() { return TheGprsModes().loaded; }
 
-int GetDefaultGprsMode() { return g_default_mode; }
+int GetDefaultGprsMode() { return TheGprsModes().default_mode; }
 
 const GprsModeEntry* FindGprsModeByTac(std::string_view imei) {
   std::string_view tac = imei.substr(0, 6);
-  for (const auto* list : {&g_custom, &g_standard}) {
+  for (const auto* list : {&TheGprsModes().custom, &TheGprsModes().standard}) {
     for (const GprsModeEntry& e : *list) {
       if (!e.tac.empty() && std::string_view(e.tac).substr(0, 6) == tac) return &e;
     }
@@ -139,7 +141,7 @@ const GprsModeEntry* FindGprsModeByTac(std::string_view imei) {
 }
 
 const GprsModeEntry* FindGprsModeByManufacturer(std::string_view manufacturer) {
-  for (const auto* list : {&g_custom, &g_standard}) {
+  for (const auto* list : {&TheGprsModes().custom, &TheGprsModes().standard}) {
     for (const GprsModeEntry& e : *list) {
       if (!e.manufacturer.empty() && kplatform::EqualNoCase(e.manufacturer, manufacturer)) {
         return &e;

@@ -32,6 +32,20 @@ struct GprsModeResult {
   int mode = 1;
 };
 
+// The loaded files and the default mode. One per program; Reset gives what
+// a fresh program has (the test fixtures call it between tests). Unlike
+// FreeGprsModeRef it also sets the default mode back to B.
+struct GprsModeTables {
+  std::vector<GprsModeEntry> standard;
+  std::vector<GprsModeEntry> custom;
+  bool loaded = false;
+  // 0 A, 1 B; set by the markers of the files read (the last wins).
+  int default_mode = 1;
+
+  void Reset() { *this = GprsModeTables(); }
+};
+GprsModeTables& TheGprsModes();
+
 // Reads the Standard then the Custom file (a missing file: an empty list).
 void LoadGprsModeRef();
 void FreeGprsModeRef();

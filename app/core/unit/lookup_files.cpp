@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "authoring/steps/value_parsers.h"
+#include "core/config/config.h"
 #include "core/config/config_dirs.h"
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"
@@ -562,6 +563,12 @@ std::string FindLookupFile(std::string_view name, int warn) {
 }
 
 std::string LookupDirectory() { return Lookup().lookup_dir; }
+
+// Declared with the configuration (config.h), which takes it as a default.
+std::string DefaultLookupScriptType() {
+  std::vector<std::string> types = ListScriptIndexTypes(0);
+  return types.empty() ? std::string() : types.front();
+}
 
 std::vector<std::string> ListScriptIndexTypes(int warn) {
   std::string index = FindLookupFile("Script.index", warn);

@@ -1,7 +1,8 @@
 // The program-wide state of the lookups: the variables of the last
 // SetLookupVariables, the lookup directory, the channel gathering of the
 // running cable lookup and the remembered cable table. Only the run thread
-// looks up, so there is no lock.
+// looks up, so there is no lock. Reset gives what a fresh program has (the
+// test fixtures call it between tests, never inside a lookup).
 #pragma once
 
 #include <map>
@@ -45,6 +46,8 @@ struct LookupState {
 
   std::string remembered_tac = "XXXXXX";
   std::string remembered_table;
+
+  void Reset() { *this = LookupState(); }
 };
 
 LookupState& Lookup();

@@ -7,9 +7,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/config/settings.h"
 #include "gui/main/model/product_version.h"
+#include "gui/main/main_windows.h"
+#include "gui/main/model/startup_sequence.h"
 
 namespace kestrova {
 
@@ -34,28 +37,26 @@ CAboutDlg::CAboutDlg(QWidget* parent) : kui::Dialog(IDD_ABOUTBOX, parent) {
 
 namespace {
 
-bool g_splashEnabled = true;
-CSplashWnd* g_pSplashWnd = nullptr;
 constexpr int kSplashMs = 3000;
 
 }  // namespace
 
-void CSplashWnd::EnableSplashScreen(bool flag) { g_splashEnabled = flag; }
-bool CSplashWnd::SplashEnabled() { return g_splashEnabled; }
-CSplashWnd* CSplashWnd::Instance() { return g_pSplashWnd; }
+void CSplashWnd::EnableSplashScreen(bool flag) { TheGuiStartup().splash_enabled = flag; }
+bool CSplashWnd::SplashEnabled() { return TheGuiStartup().splash_enabled; }
+CSplashWnd* CSplashWnd::Instance() { return TheMainWindows().splash; }
 
 void CSplashWnd::ShowSplashScreen(QWidget* parent) {
-  if (!g_splashEnabled || g_pSplashWnd != nullptr) return;
-  g_pSplashWnd = new CSplashWnd(parent);
-  g_pSplashWnd->show();
-  g_pSplashWnd->repaint();
+  CSplashWnd*& splash = TheMainWindows().splash;
+  if (!TheGuiStartup().splash_enabled || splash != nullptr) return;
+  splash = new CSplashWnd(parent);
+  splash->show();
+  splash->repaint();
 }
 
 void CSplashWnd::HideSplashScreen() {
-  if (g_pSplashWnd == nullptr) return;
+  CSplashWnd* splash = std::exchange(TheMainWindows().splash, nullptr);
+  if (splash == nullptr) return;
   // Deleted later: this may run inside the splash's own event filter.
-  CSplashWnd* splash = g_pSplashWnd;
-  g_pSplashWnd = nullptr;
   qApp->removeEventFilter(splash);
   splash->timer_.stop();
   splash->hide();
@@ -98,7 +99,8 @@ CSplashWnd::CSplashWnd(QWidget* parent)
 
 CSplashWnd::~CSplashWnd() {
   qApp->removeEventFilter(this);
-  if (g_pSplashWnd == this) g_pSplashWnd = nullptr;
+  CSplashWnd*& splash = TheMainWindows().splash;
+  if (splash == this) splash = nullptr;
 }
 
 void CSplashWnd::PlaceOver(QWidget* parent) {

@@ -31,7 +31,7 @@ class CSplashWnd : public QWidget {
   static bool SplashEnabled();
   static void ShowSplashScreen(QWidget* parent);
   static void HideSplashScreen();
-  // The splash window while it exists, else nullptr (g_pSplashWnd).
+  // The splash window while it exists, else nullptr (TheMainWindows()).
   static CSplashWnd* Instance();
 
   // Bitmap 118: the picture the splash shows. There is no resource module

@@ -26,8 +26,6 @@
 
 namespace kestrova {
 
-std::string g_helpFilePath;
-uint64_t g_uiThreadId = 0;
 
 void QtMessageBoxSink::Show(UiMessageBoxArgs& args) {
   if (QThread::currentThread() != qApp->thread()) {
@@ -81,7 +79,9 @@ void CKestrovaApp::ExitInstance() {
 
 void CKestrovaApp::EnableSplashScreen(int flag) { CSplashWnd::EnableSplashScreen(flag != 0); }
 
-void CKestrovaApp::RecordUiThread() { g_uiThreadId = kplatform::CurrentThreadId(); }
+void CKestrovaApp::RecordUiThread() {
+  TheGuiStartup().ui_thread_id = kplatform::CurrentThreadId();
+}
 
 void CKestrovaApp::SetProfileName(const std::string& name) { kestrova::SetProfileName(name); }
 
@@ -91,15 +91,16 @@ void CKestrovaApp::SelectLanguage(int language, int sub_language) {
 }
 
 void CKestrovaApp::SetHelpFile() {
-  g_helpFilePath = HelpFileName(kplatform::JoinPath(InstallDirectory(), "KESTROVA.HLP"));
+  TheGuiStartup().help_file_path =
+      HelpFileName(kplatform::JoinPath(InstallDirectory(), "KESTROVA.HLP"));
 }
 
 void CKestrovaApp::SetCommandLineValues(int no_version_check, int fft_traces_allowed) {
-  g_noVersionCheck = no_version_check;
-  g_fftTracesAllowed = fft_traces_allowed;
+  TheGuiStartup().no_version_check = no_version_check;
+  TheGuiStartup().fft_traces_allowed = fft_traces_allowed;
   // The connection's version rule and port name need both; the run threads
   // open the test set and name their run records through it.
-  SetTestSetProgramInfo(GetProductVersion(), g_noVersionCheck);
+  SetTestSetProgramInfo(GetProductVersion(), TheGuiStartup().no_version_check);
   InstallTestSetSession();
 }
 

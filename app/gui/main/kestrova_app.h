@@ -65,10 +65,4 @@ class CKestrovaApp final : private StartupActions, private ExitActions {
   QtMessageBoxSink sink_;
 };
 
-// The help file path of the language (HelpFileName), kept for the help
-// commands.
-extern std::string g_helpFilePath;
-// g_uiThreadId: the thread that ran the start-up sequence.
-extern uint64_t g_uiThreadId;
-
 }  // namespace kestrova

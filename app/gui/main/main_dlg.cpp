@@ -44,12 +44,11 @@
 #include "manual/display/manual_displays.h"
 #include "gui/service/password_dlg.h"
 #include "main_dlg_requests.h"
+#include "main_windows.h"
 
 namespace kestrova {
 
 namespace {
-
-QPointer<QWidget> g_pOwnerWnd;
 
 QString Str(int id) { return kui::LoadString(id); }
 
@@ -61,7 +60,7 @@ QString FileNamePart(const std::string& path) {
 
 }  // namespace
 
-QWidget* OwnerWindow() { return g_pOwnerWnd; }
+QWidget* OwnerWindow() { return TheMainWindows().owner; }
 
 CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, parent) {
   if (link == nullptr) {
@@ -81,7 +80,7 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   TheCurrentUnit().SetView(this);
   details_->OnInitDialog();
   auto_results_->OnInitDialog();
-  // g_pMainDlg: requests are served from here on.
+  // The bridge's window: requests are served from here on.
   requests_ = std::make_unique<Requests>(*this);
   AttachUiWindow(requests_.get());
   run_control_ = std::make_unique<RunControl>(this);
@@ -99,7 +98,8 @@ CMainDlg::~CMainDlg() {
   requests_.reset();
   TheCurrentUnit().SetView(nullptr);
   TheCurrentUnit().Reset();
-  if (g_pOwnerWnd == this || g_pOwnerWnd == gonogo_) g_pOwnerWnd = nullptr;
+  QPointer<QWidget>& owner = TheMainWindows().owner;
+  if (owner == this || owner == gonogo_) owner = nullptr;
   // It holds this window; no request may find it once the members are gone.
   delete gonogo_;
   gonogo_ = nullptr;
@@ -283,9 +283,9 @@ void CMainDlg::OnMenuCommand(int id) {
 
 bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
-  g_pOwnerWnd = this;
+  TheMainWindows().owner = this;
   repair_tree_->CreateImageList();
-  if (!g_fftTracesAllowed) {
+  if (!TheGuiStartup().fft_traces_allowed) {
     manual_displays_->tx().RemoveFftTraces();
     manual_displays_->rx().RemoveFftTraces();
   }
@@ -344,7 +344,7 @@ void CMainDlg::GetOperatorName() { (void)kestrova::GetOperatorName(); }
 
 void CMainDlg::LoadCustomerLibrary() {
   if (AppHooks().load_customer_library && AppHooks().load_customer_library() == 1) {
-    g_customerLibraryLoaded = 1;
+    TheGuiStartup().customer_library_loaded = 1;
   }
 }
 
@@ -394,7 +394,7 @@ void CMainDlg::EnterGoNogoMode() {
   gonogo_->SetStatusText(GetDlgItemText(IDC_STATUS1));
   gonogo_->show();
   gonogo_->raise();
-  g_pOwnerWnd = gonogo_;
+  TheMainWindows().owner = gonogo_;
   UpdateCommandStates();
 }
 
@@ -402,7 +402,7 @@ void CMainDlg::EnterAdvancedMode() {
   m_bGoNogoMode = 0;
   setFixedSize(advanced_size_);
   gonogo_->hide();
-  g_pOwnerWnd = this;
+  TheMainWindows().owner = this;
   UpdateCommandStates();
 }
 
@@ -498,7 +498,7 @@ void CMainDlg::ShowManualAction(int action) {
 }
 
 void CMainDlg::UpdateTitle(const std::string& imei) {
-  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(g_operatorName) + "]";
+  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(TheStation().operator_name) + "]";
   if (!imei.empty()) title += " - " + QString::fromStdString(imei);
   setWindowTitle(title);
 }

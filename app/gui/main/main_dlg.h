@@ -19,6 +19,7 @@
 #include "core/unit/current_unit.h"
 #include "core/run/run_control.h"
 #include "core/bridge/ui_requests.h"
+#include "core/results/bridge_results_observer.h"
 #include "kui/dialog.h"
 #include "gui/main/model/startup_sequence.h"
 #include "gui/main/model/status_lines.h"
@@ -65,7 +66,7 @@ inline constexpr int kTabDetails = 0;
 inline constexpr int kTabAutoResults = 1;
 inline constexpr int kTabManual = 2;
 
-// The window that owns every dialog and message box (g_pOwnerWnd): the
+// The window that owns every dialog and message box (TheMainWindows()): the
 // main window in advanced mode, the Go/NoGo window in Go/NoGo mode.
 QWidget* OwnerWindow();
 

@@ -77,7 +77,7 @@ void CMainDlg::InstallCoreHooks() {
     CTestTimeoutDlg dialog(message, OwnerWindow());
     return dialog.Ask();
   };
-  InstallCableGainDialogs();
+  InstallCableGainDialogs(OwnerWindow);
   FunctionKeyHook() = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
   // Request 80's lists are DatalogLists made with new.
   RunHooks().free_history = [](void* history) { delete static_cast<DatalogList*>(history); };
@@ -106,7 +106,7 @@ void CMainDlg::InstallCoreHooks() {
   AppHooks().system_configuration_sheet = [this] {
     TestSetApplyHooks hooks;
     hooks.reconfigure_port = [this] { (void)link_->Reconfigure(); };
-    (void)RunSystemConfiguration(OwnerWindow(), g_customerLibraryLoaded != 0, std::move(hooks));
+    (void)RunSystemConfiguration(OwnerWindow(), TheGuiStartup().customer_library_loaded != 0, std::move(hooks));
   };
   // The Initial sheet stays available during a run; its list refill then
   // keeps off the test set, which the run's thread is using.

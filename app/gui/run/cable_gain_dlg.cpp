@@ -12,7 +12,6 @@
 #include "core/results/helpers.h"
 #include "core/bridge/string_table.h"
 #include "kui/win_ids.h"
-#include "gui/main/main_dlg.h"
 
 namespace kestrova {
 
@@ -134,17 +133,17 @@ void CCableGainDlg::OnOK() {
   EndDialog(kui::IDOK);
 }
 
-void InstallCableGainDialogs() {
-  LookupDialogHooks().cable_gain = [](const CableGainEntry& entry, int* tx, int* rx) {
-    CCableGainDlg dlg({entry}, false, OwnerWindow());
+void InstallCableGainDialogs(QWidget* (*owner)()) {
+  LookupDialogHooks().cable_gain = [owner](const CableGainEntry& entry, int* tx, int* rx) {
+    CCableGainDlg dlg({entry}, false, owner());
     if (dlg.DoModal() != kui::IDOK) return 0;
     *tx = dlg.tx();
     *rx = dlg.rx();
     return 1;
   };
-  LookupDialogHooks().cable_gain_select = [](const std::vector<CableGainEntry>& entries,
-                                             int* chosen, int* tx, int* rx) {
-    CCableGainDlg dlg(entries, true, OwnerWindow());
+  LookupDialogHooks().cable_gain_select = [owner](const std::vector<CableGainEntry>& entries,
+                                                  int* chosen, int* tx, int* rx) {
+    CCableGainDlg dlg(entries, true, owner());
     if (dlg.DoModal() != kui::IDOK) return 0;
     *chosen = dlg.chosen();
     *tx = dlg.tx();

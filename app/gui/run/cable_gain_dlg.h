@@ -47,7 +47,8 @@ class CCableGainDlg : public kui::Dialog {
   int rx_ = 0;
 };
 
-// Installs LookupDialogHooks() with these dialogs over the owner window.
-void InstallCableGainDialogs();
+// Installs LookupDialogHooks() with these dialogs over the window that
+// `owner` names when one is shown (the main window's OwnerWindow).
+void InstallCableGainDialogs(QWidget* (*owner)());
 
 }  // namespace kestrova

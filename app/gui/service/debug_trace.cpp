@@ -13,12 +13,15 @@
 
 namespace kestrova {
 
-namespace {
+DebugTraceState& TheDebugTrace() {
+  static DebugTraceState state;
+  return state;
+}
 
-QPointer<DebugWindow> g_debug_window;
-std::FILE* g_debug_file = nullptr;
-
-}  // namespace
+void DebugTraceState::Reset() {
+  CloseDebugLog();
+  delete window.data();  // detaches from the library first (invariant 1)
+}
 
 DebugWindow::DebugWindow() : edit_(new QPlainTextEdit(this)) {
   setWindowTitle(QStringLiteral("Debug Window"));
@@ -64,12 +67,13 @@ void DebugWindow::Append(const QString& text) {
   edit_->appendPlainText(body);
 }
 
-DebugWindow* CurrentDebugWindow() { return g_debug_window.data(); }
+DebugWindow* CurrentDebugWindow() { return TheDebugTrace().window.data(); }
 
 int ShowDebugWindow() {
-  if (g_debug_window) return 0;
-  g_debug_window = new DebugWindow;
-  kui::ShowInFront(g_debug_window, QApplication::activeWindow());
+  QPointer<DebugWindow>& window = TheDebugTrace().window;
+  if (window) return 0;
+  window = new DebugWindow;
+  kui::ShowInFront(window, QApplication::activeWindow());
   return 1;
 }
 
@@ -77,15 +81,17 @@ std::string DebugLogPath() { return kplatform::MapFixedPath(kDebugLogName); }
 
 int OpenDebugLog() {
   CloseDebugLog();
-  g_debug_file = kplatform::FopenNoFollow(DebugLogPath(), "w");
-  SetDebugFile(g_debug_file);
-  return g_debug_file != nullptr ? 1 : 0;
+  std::FILE*& file = TheDebugTrace().file;
+  file = kplatform::FopenNoFollow(DebugLogPath(), "w");
+  SetDebugFile(file);
+  return file != nullptr ? 1 : 0;
 }
 
 void CloseDebugLog() {
   SetDebugFile(nullptr);  // invariant 2
-  if (g_debug_file != nullptr) std::fclose(g_debug_file);
-  g_debug_file = nullptr;
+  std::FILE*& file = TheDebugTrace().file;
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
 }
 
 }  // namespace kestrova

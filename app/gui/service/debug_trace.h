@@ -17,7 +17,9 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
+#include <cstdio>
 #include <string>
 
 namespace kestrova {
@@ -46,6 +48,17 @@ class DebugWindow : public QWidget {
   QPlainTextEdit* edit_;
   bool attached_ = false;
 };
+
+// The trace's two targets as they stand: the window shown and the file open
+// (the library holds the same two). One per program, GUI thread only; Reset
+// closes both, as a fresh program has neither (the fixtures call it).
+struct DebugTraceState {
+  QPointer<DebugWindow> window;
+  std::FILE* file = nullptr;
+
+  void Reset();
+};
+DebugTraceState& TheDebugTrace();
 
 // The open trace window, nullptr when none is shown.
 DebugWindow* CurrentDebugWindow();

@@ -4,12 +4,15 @@
 #include <thread>
 
 #include "gui/main/about_splash.h"
+#include "gui/main/main_windows.h"
 #include "core/config/config.h"
 #include "core/bridge/core_strings.h"
 #include "core/config/language.h"
 #include "core/config/password.h"
 #include "core/config/settings.h"
+#include "core/config/station.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "kui/testkit/app_environment.h"
@@ -24,7 +27,9 @@ namespace {
 namespace kestrova::testing {
 
 GuiTest::GuiTest() {
-  SetProfileName("");
+  TheStation().Reset();
+  TestSeams().Reset();
+  TheGuiStartup().Reset();
   SetInstallDirectory(KESTROVA_DIST_DIR);
   TheLanguage().Reset();
   TheLanguage().sub = 2;
@@ -36,17 +41,19 @@ GuiTest::GuiTest() {
   kui::SetStringLookup(&LoadStr);
   kui::SetDefaultCaption(QString::fromStdString(LoadStr(kStrKestrova)));
   SetMessageBoxSink(&sink_);
-  g_operatorName.clear();
 }
 
 GuiTest::~GuiTest() {
+  TheMainWindows().Reset();
   SetMessageBoxSink(nullptr);
-  SetInstallDirectory("");
+  TheStation().Reset();
+  TestSeams().Reset();
+  TheGuiStartup().Reset();
 }
 
 MainWindowTest::MainWindowTest() { CSplashWnd::EnableSplashScreen(false); }
 
-MainWindowTest::~MainWindowTest() { CSplashWnd::EnableSplashScreen(true); }
+MainWindowTest::~MainWindowTest() = default;  // GuiTest resets the splash switch
 
 std::unique_ptr<CMainDlg> MainWindowTest::StartWindow(int connect, int gonogo) {
   return StartWindowOn(&link_, connect, gonogo);

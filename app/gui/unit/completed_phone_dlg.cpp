@@ -65,7 +65,7 @@ DatalogRecord BuildDatalogRecord(CompletionInputs& in, const std::string& status
   unit.end_time = in.now();
   unit.repair_seconds =
       in.earlier_seconds + static_cast<int32_t>(unit.end_time - in.stretch_start);
-  unit.operator_name = g_operatorName;
+  unit.operator_name = TheStation().operator_name;
   unit.manufacturer = in.manufacturer;
   unit.type = in.type;
   // Borrowed: the results store keeps owning the runs.

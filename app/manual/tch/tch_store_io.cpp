@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "core/bridge/test_seams.h"
 #include "kplatform/locks.h"
 #include "kplatform/paths.h"
 
@@ -16,13 +17,12 @@ namespace {
 
 constexpr uint64_t kWholeFile = static_cast<uint64_t>(INT64_MAX);
 
-std::atomic<int> g_fault_countdown{0};
-
 // One step of a replacement: true when the fault seam fails it.
 bool InjectedFault() {
-  int n = g_fault_countdown.load();
+  std::atomic<int>& countdown = TestSeams().tch_store_fault_countdown;
+  int n = countdown.load();
   while (n > 0) {
-    if (g_fault_countdown.compare_exchange_weak(n, n - 1)) return n == 1;
+    if (countdown.compare_exchange_weak(n, n - 1)) return n == 1;
   }
   return false;
 }
@@ -123,6 +123,8 @@ ReplaceStep ReplaceThroughNext(const std::string& list_path, const std::string& 
   return ReplaceStep::kDone;
 }
 
-void SetTchReplaceFaultCountdownForIo(int n) { g_fault_countdown.store(n < 0 ? 0 : n); }
+void SetTchReplaceFaultCountdownForIo(int n) {
+  TestSeams().tch_store_fault_countdown.store(n < 0 ? 0 : n);
+}
 
 }  // namespace kestrova

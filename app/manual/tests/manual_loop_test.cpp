@@ -16,6 +16,7 @@
 
 #include "cdlib.h"
 #include "core/bridge/message_box_recorder.h"
+#include "core/bridge/test_seams.h"
 #include "core/config/settings.h"
 #include "core/bridge/test_window.h"
 #include "core/testkit/sim_test_set.h"
@@ -132,7 +133,7 @@ class ManualLoopTest : public ::testing::Test {
   }
   ~ManualLoopTest() override {
     Stop();
-    SetManualCallObserver(nullptr);
+    TestSeams().Reset();
   }
 
   void Start() {
@@ -174,6 +175,14 @@ class ManualLoopTest : public ::testing::Test {
   std::shared_ptr<kplatform::Thread> loop_;
   size_t first_request_ = 0;  // the loop's first request in window_.codes()
 };
+
+// The seams' Reset (the fixtures' clean-up) drops manual mode's observer too.
+TEST(ManualTestSeams, ResetDropsTheCallObserver) {
+  CallLog log;
+  SetManualCallObserver(&log);
+  TestSeams().Reset();
+  EXPECT_EQ(TestSeams().manual_call_observer, nullptr);
+}
 
 TEST_F(ManualLoopTest, StartSendsItsRequestsInOrder) {
   Start();

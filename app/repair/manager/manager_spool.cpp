@@ -10,6 +10,7 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
+#include "core/bridge/test_seams.h"
 #include "core/bridge/ui_requests.h"
 #include "kplatform/numbers.h"
 #include "kplatform/sync.h"
@@ -34,12 +35,11 @@ constexpr int kFillerLines = 30;
 constexpr size_t kMaxOffsetLine = 255;
 constexpr uint64_t kWholeFile = uint64_t{1} << 62;
 
-std::atomic<int> g_write_countdown{0};
-
 // Every write of a spool file goes through here, so a test can fail the Nth.
 bool WriteAt(int fd, std::string_view bytes, int64_t offset) {
-  const int n = g_write_countdown.load();
-  if (n > 0 && g_write_countdown.fetch_sub(1) == 1) {
+  std::atomic<int>& countdown = TestSeams().spool_write_countdown;
+  const int n = countdown.load();
+  if (n > 0 && countdown.fetch_sub(1) == 1) {
     // As a full disk does: part of the bytes land, then the write fails.
     bytes = bytes.substr(0, bytes.size() / 2);
     if (!bytes.empty() && pwrite(fd, bytes.data(), bytes.size(), offset) < 0) return false;
@@ -161,7 +161,7 @@ int CorruptPlaces(std::string_view data, size_t pos) {
 
 }  // namespace
 
-void SetSpoolWriteFailureCountdown(int n) { g_write_countdown.store(n); }
+void SetSpoolWriteFailureCountdown(int n) { TestSeams().spool_write_countdown.store(n); }
 
 void RegisterRepairStrings() {
   static std::once_flag once;

@@ -22,9 +22,9 @@ using testing::FakeSpoolUi;
 using testing::ScopedTimeZone;
 using testing::SmallUnit;
 
-std::vector<std::string>* g_calls = nullptr;
+std::vector<std::string>* noted_calls = nullptr;
 void Note(const std::string& what) {
-  if (g_calls) g_calls->push_back(what);
+  if (noted_calls) noted_calls->push_back(what);
 }
 
 class FakeExchange : public ExchangeSource {
@@ -82,8 +82,8 @@ class LoggingLink : public FakeLink {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  DispatchTest() { g_calls = &calls; }
-  ~DispatchTest() override { g_calls = nullptr; }
+  DispatchTest() { noted_calls = &calls; }
+  ~DispatchTest() override { noted_calls = nullptr; }
 
   DataSourceSettings Settings() const {
     DataSourceSettings s;

@@ -33,11 +33,12 @@ class RepairConfigTest : public ::testing::Test {
   RepairConfigTest() {
     cfg::Configdir = dir_.path();
     ResetConfigDirWarnings();
-    FreeRepairConfig();
+    TheRepairConfigState().Reset();
+    TheGprsModes().Reset();
   }
   ~RepairConfigTest() override {
-    FreeRepairConfig();
-    SetManufacturerChooser(nullptr);
+    TheRepairConfigState().Reset();
+    TheGprsModes().Reset();
     RemoveRepairConfigServices();
     TheCurrentUnit().SetManufacturerType("", "");
   }
@@ -78,6 +79,23 @@ class RepairConfigTest : public ::testing::Test {
   ktest::TempDir dir_;
   MessageBoxRecorder boxes_;
 };
+
+// Reset gives what a fresh program has: nothing loaded and no chooser, so
+// the first of several candidates is taken.
+TEST(RepairConfigState, ResetForgetsTheLoadAndTheChooser) {
+  RepairConfigState& state = TheRepairConfigState();
+  state.config.custom_imei.push_back({"490154", "Zed", "Z1"});
+  state.config.loaded = true;
+  state.chooser = [](const ImeiRefList&) { return 1; };
+  state.Reset();
+  EXPECT_FALSE(TheRepairConfig().loaded);
+  EXPECT_TRUE(TheRepairConfig().custom_imei.empty());
+  EXPECT_FALSE(FindManufacturerByTac("490154203237518").has_value());
+  const ImeiRefList two = {{"490154", "Zed", "Z1"}, {"490154", "Yon", "Y1"}};
+  const std::optional<ImeiRefEntry> chosen = ChooseManufacturer(two);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->manufacturer, "Zed");
+}
 
 TEST_F(RepairConfigTest, FindCodeSetPrecedence) {
   struct Case {

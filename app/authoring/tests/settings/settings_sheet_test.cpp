@@ -44,8 +44,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-int g_tester_type = 0;
-
 class SettingsSheetTest : public ::testing::Test {
  protected:
   SettingsSheetTest() : registry_env_("KESTROVA_REGISTRY", registry_dir_.path().c_str()) {
@@ -62,8 +60,8 @@ class SettingsSheetTest : public ::testing::Test {
   }
   static void SetTester(int type) {
     cfg::TesterType = type;
-    g_tester_type = type;
-    SetTesterTypeSource([] { return g_tester_type; });
+    // As the program reads it.
+    SetTesterTypeSource([] { return static_cast<int>(cfg::TesterType); });
   }
 
   using Script = std::function<void(CSettingsSheetBase&)>;

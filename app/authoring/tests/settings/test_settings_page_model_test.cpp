@@ -29,10 +29,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-
-
-int g_tester_type = 0;
-
 class TestSettingsPage : public ::testing::Test {
  protected:
   TestSettingsPage() {
@@ -48,8 +44,8 @@ class TestSettingsPage : public ::testing::Test {
   }
   static void SetTester(int type) {
     cfg::TesterType = type;
-    g_tester_type = type;
-    SetTesterTypeSource([] { return g_tester_type; });
+    // As the program reads it.
+    SetTesterTypeSource([] { return static_cast<int>(cfg::TesterType); });
   }
   Strings BoxTexts() const {
     Strings out;

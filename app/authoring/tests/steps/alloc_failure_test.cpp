@@ -10,7 +10,7 @@
 #include "authoring/tests/test_support.h"
 
 namespace {
-bool g_fail_next_allocation = false;
+bool fail_next_allocation = false;
 }  // namespace
 
 // The replacement pair below is malloc and free underneath; GCC cannot see
@@ -18,8 +18,8 @@ bool g_fail_next_allocation = false;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
-  if (g_fail_next_allocation) {
-    g_fail_next_allocation = false;
+  if (fail_next_allocation) {
+    fail_next_allocation = false;
     throw std::bad_alloc();
   }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -38,14 +38,14 @@ using AllocFailureTest = ParserTest;
 
 TEST_F(AllocFailureTest, TextReadersReportMemoryAllocationError) {
   std::string out = "unchanged";
-  g_fail_next_allocation = true;
+  fail_next_allocation = true;
   EXPECT_FALSE(ParseText(kLongText, &out));
   EXPECT_EQ(OnlyBoxText(), std::string("Memory Allocation Error  :- ") + kLongText);
   EXPECT_EQ(out, "unchanged");
 
   ClearBoxes();
   std::string trimmed = std::string("  ") + kLongText + "  ";
-  g_fail_next_allocation = true;
+  fail_next_allocation = true;
   EXPECT_FALSE(ParseTrimmedText(trimmed.data(), &out));
   EXPECT_EQ(OnlyBoxText(), std::string("Memory Allocation Error  :- ") + kLongText);
 }
@@ -53,7 +53,7 @@ TEST_F(AllocFailureTest, TextReadersReportMemoryAllocationError) {
 TEST_F(AllocFailureTest, TextStepKeepsNoText) {
   std::string line = kLongText;
   ScriptStepParams params;
-  g_fail_next_allocation = true;
+  fail_next_allocation = true;
   EXPECT_FALSE(ParseStepArgs(*FindStepSyntax("Prompt"), line.data(), params));
   EXPECT_FALSE(params.text.has_value());
   EXPECT_EQ(OnlyBoxText(), std::string("Memory Allocation Error  :- ") + kLongText);

@@ -15,6 +15,7 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/message_box_recorder.h"
+#include "core/results/bridge_results_observer.h"
 #include "core/results/results_store.h"
 #include "core/bridge/test_window.h"
 #include "core/bridge/ui_absent_views.h"

@@ -15,11 +15,11 @@
 // The ODBC library is not linked into the tests: this stands in for it and
 // records what the core told it.
 namespace {
-int g_od_primary = -99, g_od_sub = -99;
+int odbc_told_primary = -99, odbc_told_sub = -99;
 }
 extern "C" void* OD_SetLanguage(int primary, int sub) {
-  g_od_primary = primary;
-  g_od_sub = sub;
+  odbc_told_primary = primary;
+  odbc_told_sub = sub;
   return nullptr;
 }
 
@@ -140,7 +140,7 @@ TEST_F(SelectLanguageTest, ChoiceTable) {
     (void)root.DeleteTree("Software");
     StoreLanguage(c.reg_primary, c.reg_sub);
     ScopedEnv locale("LANG", c.locale);
-    g_od_primary = g_od_sub = -99;
+    odbc_told_primary = odbc_told_sub = -99;
 
     SelectLanguage(c.cmd_primary, c.cmd_sub);
 
@@ -149,8 +149,8 @@ TEST_F(SelectLanguageTest, ChoiceTable) {
     int testset = -1;
     GetLanguage(&testset);
     EXPECT_EQ(testset, c.want_testset);
-    EXPECT_EQ(g_od_primary, c.want_primary);
-    EXPECT_EQ(g_od_sub, c.want_sub);
+    EXPECT_EQ(odbc_told_primary, c.want_primary);
+    EXPECT_EQ(odbc_told_sub, c.want_sub);
     EXPECT_EQ(LoadStr(27101), c.want_text_27101);
     EXPECT_STREQ(LanguageDirName(), c.want_dir);
   }

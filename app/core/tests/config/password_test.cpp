@@ -133,7 +133,7 @@ TEST_F(PasswordTest, OperatorNameIsThePlatformsUserName) {
   std::string user = kplatform::UserName();
   ASSERT_FALSE(user.empty());
   EXPECT_TRUE(GetOperatorName());
-  EXPECT_EQ(g_operatorName, user);
+  EXPECT_EQ(TheStation().operator_name, user);
   EXPECT_EQ(asked, 0) << "the dialog is never shown when the name is known";
   Services().ask_user_name = nullptr;
 }
@@ -143,7 +143,7 @@ TEST_F(PasswordTest, OperatorIsAskedUntilANameIsEntered) {
   asked = 0;
   Services().ask_user_name = [] { return std::string(++asked < 3 ? "" : "Ann"); };
   EXPECT_TRUE(GetOperatorNameFrom(""));
-  EXPECT_EQ(g_operatorName, "Ann");
+  EXPECT_EQ(TheStation().operator_name, "Ann");
   EXPECT_EQ(asked, 3);
   ASSERT_EQ(boxes_.count(), 2u);
   for (const RecordedBox& b : boxes_.boxes()) {
@@ -154,9 +154,9 @@ TEST_F(PasswordTest, OperatorIsAskedUntilANameIsEntered) {
 }
 
 TEST_F(PasswordTest, WithoutADialogNoNameIsInvented) {
-  g_operatorName.clear();
+  TheStation().operator_name.clear();
   EXPECT_FALSE(GetOperatorNameFrom(""));
-  EXPECT_EQ(g_operatorName, "");
+  EXPECT_EQ(TheStation().operator_name, "");
   EXPECT_EQ(boxes_.count(), 1u);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cdlib.h"
+#include "core/bridge/test_seams.h"
 #include "core/config/run_services.h"
 #include "core/config/settings.h"
 #include "core/bridge/test_window.h"
@@ -76,7 +77,7 @@ class TestSetSessionTest : public testing::CoreTest {
     SetSimulationMode(1);
     SetTestSetCallObserver(&recorder_);
   }
-  ~TestSetSessionTest() override { SetTestSetCallObserver(nullptr); }
+  ~TestSetSessionTest() override { TestSeams().Reset(); }
 
   testing::SimulatedTestSet sim_;
   Recorder recorder_;

@@ -451,7 +451,7 @@ TEST_F(CoreTest, RunIdentityComesFromTheSettings) {
   cfg::Address = "Street 1\r\nTown";
   cfg::Telephone = "555";
   cfg::TesterType = 1;
-  g_operatorName = "alice";
+  TheStation().operator_name = "alice";
   const RunIdentity who = CurrentRunIdentity("9/1");
   EXPECT_EQ(who.company_name, "Shop");
   EXPECT_EQ(who.company_address, "Street 1\r\nTown");
@@ -460,7 +460,7 @@ TEST_F(CoreTest, RunIdentityComesFromTheSettings) {
   EXPECT_EQ(who.operator_name, "alice");
   EXPECT_EQ(who.serial_number, "9/1");
   EXPECT_GT(who.start_time, 1700000000);
-  g_operatorName.clear();
+  TheStation().operator_name.clear();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class CurrentUnitTest : public CoreTest {
  protected:
   CurrentUnitTest() {
     TheCurrentUnit().Reset();
+    TheUnitHandOver().Reset();
     TheCurrentUnit().SetView(&view_);
     TestRuns().DeleteAllRuns(nullptr, false);
     RunHooks() = RunServices{};
@@ -65,7 +66,7 @@ class CurrentUnitTest : public CoreTest {
     TestRuns().DeleteAllRuns(nullptr, false);
     RunHooks() = RunServices{};
     Services().find_imei_ref = nullptr;
-    TakePendingIdentity();
+    TheUnitHandOver().Reset();
   }
   static void StartRunWithResult() {
     TestRuns().StartRun("a.seq", RunIdentity{});

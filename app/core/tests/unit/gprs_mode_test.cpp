@@ -20,7 +20,7 @@ class GprsModeTest : public testing::CoreTest {
   GprsModeTest() {
     cfg::Configdir = config_.path();
     ResetConfigDirWarnings();
-    FreeGprsModeRef();
+    TheGprsModes().Reset();
     Write("Standard", "");
     Write("Custom", "");
     Services().find_manufacturer_by_tac = [](const std::string& imei) -> std::string {
@@ -28,13 +28,9 @@ class GprsModeTest : public testing::CoreTest {
     };
   }
   ~GprsModeTest() override {
-    FreeGprsModeRef();
     Services().find_manufacturer_by_tac = nullptr;
-    // The default mode outlives a load; leave it as the program starts.
-    Write("Standard", "[DEFAULT_MODE_B]\n");
-    Write("Custom", "");
-    LoadGprsModeRef();
-    FreeGprsModeRef();
+    // The default mode outlives a free; leave it as the program starts.
+    TheGprsModes().Reset();
   }
   void Write(const std::string& dir, const std::string& text) {
     const std::string path = config_.Join("English/" + dir);

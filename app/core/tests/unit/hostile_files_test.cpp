@@ -17,6 +17,7 @@
 #include "core/run/current_script.h"
 #include "core/unit/gprs_mode.h"
 #include "core/unit/lookup_files.h"
+#include "core/unit/lookup_state.h"
 #include "core/run/script_file.h"
 #include "core/config/settings.h"
 #include "kplatform/textfile.h"
@@ -60,8 +61,8 @@ class HostileFiles : public testing::CoreTest {
     std::filesystem::create_directories(config_.Join("English/Standard"));
     std::filesystem::create_directories(config_.Join("English/Custom"));
     ResetConfigDirWarnings();
-    ForgetCableTableChoice();
-    FreeGprsModeRef();
+    Lookup().Reset();
+    TheGprsModes().Reset();
     cfg::LookupScriptNoMatch = 0;  // no match is a box, not a file dialog
     cfg::CableLookupMethod2 = 0;   // every table of the index
     cfg::ChannelMatch = 2;         // only the channel in use
@@ -76,8 +77,8 @@ class HostileFiles : public testing::CoreTest {
   ~HostileFiles() override {
     ScriptServices().run_step_list = nullptr;
     FreeCurrentScript();
-    FreeGprsModeRef();
-    ForgetCableTableChoice();
+    TheGprsModes().Reset();
+    Lookup().Reset();
   }
 
   std::vector<Reader> Readers() {

@@ -13,6 +13,7 @@
 #include "core/unit/gprs_mode.h"
 #include "core/config/language.h"
 #include "core/unit/lookup_files.h"
+#include "core/unit/lookup_state.h"
 #include "core/config/settings.h"
 #include "core/tests/test_registry.h"
 
@@ -26,7 +27,7 @@ class LookupTest : public testing::CoreTest {
     std::filesystem::create_directories(config_.Join("English/Standard"));
     std::filesystem::create_directories(config_.Join("English/Custom"));
     ResetConfigDirWarnings();
-    ForgetCableTableChoice();
+    Lookup().Reset();
     LookupDialogHooks() = LookupDialogs{};
     unit_.imei = "490154203237518";
     unit_.manufacturer = "Telvaro";

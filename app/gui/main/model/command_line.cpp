@@ -4,9 +4,6 @@
 
 namespace kestrova {
 
-int g_noVersionCheck = 0;
-int g_fftTracesAllowed = 1;
-
 namespace {
 
 struct LanguageFlag {

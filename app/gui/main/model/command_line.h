@@ -33,8 +33,4 @@ class CAppCommandLineInfo {
   bool profile_taken_ = false;
 };
 
-// Process-wide values the command line sets during start-up.
-extern int g_noVersionCheck;
-extern int g_fftTracesAllowed;
-
 }  // namespace kestrova

@@ -2,7 +2,10 @@
 
 namespace kestrova {
 
-int g_customerLibraryLoaded = 0;
+GuiStartupState& TheGuiStartup() {
+  static GuiStartupState state;
+  return state;
+}
 
 AppServices& AppHooks() {
   static AppServices services;

@@ -7,6 +7,7 @@
 // exchange, customer library, comms trace), each a no-op while unset.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,7 +21,7 @@ class StartupActions {
  public:
   virtual ~StartupActions() = default;
   virtual void EnableSplashScreen(int flag) = 0;
-  virtual void RecordUiThread() = 0;  // g_uiThreadId
+  virtual void RecordUiThread() = 0;  // TheGuiStartup().ui_thread_id
   virtual void SetProfileName(const std::string& name) = 0;
   virtual void SelectLanguage(int language, int sub_language) = 0;
   virtual void SetHelpFile() = 0;  // HelpFileName of the current help path
@@ -87,7 +88,23 @@ struct AppServices {
 };
 AppServices& AppHooks();
 
-// g_customerLibraryLoaded: 1 once the customer extension library loaded.
-extern int g_customerLibraryLoaded;
+// What the start-up decides for the rest of the run: the command line's
+// NOVCHK and NOFFT, the splash switch (NOSPLASH), the language's help file,
+// the window thread, and whether the customer extension library loaded.
+// Set on the window thread during start-up, read-only afterwards. One per
+// program; Reset gives what a fresh program has (the fixtures call it).
+struct GuiStartupState {
+  int no_version_check = 0;
+  int fft_traces_allowed = 1;
+  bool splash_enabled = true;
+  // HelpFileName of the language, kept for the help commands.
+  std::string help_file_path;
+  // The thread that ran the start-up sequence.
+  uint64_t ui_thread_id = 0;
+  int customer_library_loaded = 0;
+
+  void Reset() { *this = GuiStartupState(); }
+};
+GuiStartupState& TheGuiStartup();
 
 }  // namespace kestrova

@@ -33,17 +33,15 @@ TEST_F(KestrovaApp, StartsTheMainWindowFromTheCommandLine) {
   app.SetTestSetLink(&link);
   EXPECT_EQ(app.Run({"-nosplash", "/NOCOMMS", "/NOFFT", "-GoNoGo"}), 0);
   EXPECT_EQ(title.toStdString(), "Kestrova [" + kplatform::UserName() + "]");
-  EXPECT_TRUE(g_operatorName.empty());  // released at exit
+  EXPECT_TRUE(TheStation().operator_name.empty());  // released at exit
   EXPECT_EQ(status, "Idle");
   EXPECT_EQ(gonogo, 1);
   EXPECT_FALSE(splash_enabled);
   EXPECT_EQ(link.opens, 0);
-  EXPECT_EQ(g_fftTracesAllowed, 0);
-  EXPECT_EQ(g_noVersionCheck, 0);
+  EXPECT_EQ(TheGuiStartup().fft_traces_allowed, 0);
+  EXPECT_EQ(TheGuiStartup().no_version_check, 0);
   ASSERT_EQ(ui_.dialogs().size(), 1u);
   EXPECT_EQ(ui_.dialogs()[0].dialog_id, IDD_MAIN);
-  CSplashWnd::EnableSplashScreen(true);
-  g_fftTracesAllowed = 1;
 }
 
 }  // namespace

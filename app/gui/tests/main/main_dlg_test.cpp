@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gui/main/about_splash.h"
+#include "gui/main/main_windows.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/ui_view_registry.h"
 #include "core/bridge/ui_views.h"
@@ -33,7 +34,7 @@ TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
   auto dlg = StartWindow();
   const std::string user = kplatform::UserName();
   ASSERT_FALSE(user.empty());
-  EXPECT_EQ(g_operatorName, user);
+  EXPECT_EQ(TheStation().operator_name, user);
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + user + "]");
   EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS1), "Idle");
   EXPECT_EQ(dlg->GetDlgItemText(IDC_STATUS2), "");
@@ -50,7 +51,7 @@ TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
 TEST_F(MainDlgTest, NoCommsKeepsTheTestSetClosed) {
   auto dlg = StartWindow(0);
   EXPECT_EQ(link_.opens, 0);
-  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + g_operatorName + "]");
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Kestrova [" + TheStation().operator_name + "]");
   EXPECT_FALSE(dlg->MenuAction(ID_HALT_COMMUNICATIONS)->isEnabled());
 }
 
@@ -145,7 +146,7 @@ TEST_F(MainDlgTest, StatusUnitAndModeRequests) {
   OnWorker([&] { got = UiSetCurrentMobile("35209900176148", -1, 1); });
   EXPECT_EQ(got, 1);
   EXPECT_FALSE(dlg->GetDlgItemText(IDC_IMEI).isEmpty());
-  EXPECT_TRUE(dlg->windowTitle().startsWith("Kestrova [" + QString::fromStdString(g_operatorName) +
+  EXPECT_TRUE(dlg->windowTitle().startsWith("Kestrova [" + QString::fromStdString(TheStation().operator_name) +
                                             "] - "));
   OnWorker([&] { got = UiGetCurrentImei(imei); });
   EXPECT_EQ(got, 1);
@@ -367,6 +368,19 @@ TEST_F(MainDlgTest, AboutBoxAndSplashPlacement) {
   EXPECT_EQ(CSplashWnd::Instance()->pos(), QPoint(473, 115));
   CSplashWnd::HideSplashScreen();
   EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+}
+
+using MainWindowsStateTest = testing::GuiTest;
+
+TEST_F(MainWindowsStateTest, ResetTakesTheSplashDownAndForgetsTheOwner) {
+  CSplashWnd::EnableSplashScreen(true);
+  QWidget owner;
+  TheMainWindows().owner = &owner;
+  CSplashWnd::ShowSplashScreen(&owner);
+  ASSERT_NE(CSplashWnd::Instance(), nullptr);
+  TheMainWindows().Reset();
+  EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+  EXPECT_EQ(OwnerWindow(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/ui_bridge.h"
 #include "core/bridge/ui_requests.h"
+#include "core/results/results_store.h"
 #include "gui/repair/manager_backlog_dlg.h"
 #include "gui/main/repair_hooks.h"
 #include "gui/main/model/startup_sequence.h"

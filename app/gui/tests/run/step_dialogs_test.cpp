@@ -449,9 +449,9 @@ TEST_F(StepDialogs, ClearAllResultsAsksThenDropsTheUnitAndItsRuns) {
 namespace kestrova {
 namespace {
 
-std::atomic<int> g_settingsSteps{0};
+std::atomic<int> settings_steps_run{0};
 StepResult CountStep(ScriptStep&) {
-  ++g_settingsSteps;
+  ++settings_steps_run;
   return kStepGoOn;
 }
 
@@ -466,10 +466,10 @@ TEST_F(StepDialogs, LoadSettingsFileRunsItsStepsAtOnce) {
     *chosen = std::string(KESTROVA_DIST_DIR) + "/Scripts/Standard Settings.stg";
     return true;
   };
-  g_settingsSteps = 0;
+  settings_steps_run = 0;
   dlg->OnMenuCommand(ID_LOAD_SETTINGS_FILE);
   SetStepExecutorOverrides({});
-  EXPECT_GT(g_settingsSteps.load(), 0);
+  EXPECT_GT(settings_steps_run.load(), 0);
   EXPECT_FALSE(title.empty());
   EXPECT_TRUE(TheScript().steps.empty());  // a settings file is not the script
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();

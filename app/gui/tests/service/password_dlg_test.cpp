@@ -80,7 +80,7 @@ TEST_F(UserIdentification, AsksUntilANameIsEntered) {
   });
   EXPECT_TRUE(GetOperatorNameFrom(""));
   Services().ask_user_name = nullptr;
-  EXPECT_EQ(g_operatorName, "Ann Smith");
+  EXPECT_EQ(TheStation().operator_name, "Ann Smith");
   EXPECT_EQ(title, "User Identification");
   ASSERT_EQ(ui_.boxes().size(), 2u);
   EXPECT_EQ(ui_.last_box().text, "User Name must be specified");

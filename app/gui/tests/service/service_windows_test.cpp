@@ -36,9 +36,7 @@ QStringList Lines(DebugWindow* window) {
 
 class TraceWindow : public testing::GuiTest {
  protected:
-  ~TraceWindow() override {
-    if (CurrentDebugWindow() != nullptr) delete CurrentDebugWindow();
-  }
+  ~TraceWindow() override { TheDebugTrace().Reset(); }
 };
 
 // The Debug Window opens over the window it was asked from and inside the
@@ -105,7 +103,7 @@ TEST_F(TraceWindow, KeepsOnlyTheMostRecentLines) {
 
 class TraceFile : public ::testing::Test {
  protected:
-  ~TraceFile() override { CloseDebugLog(); }
+  ~TraceFile() override { TheDebugTrace().Reset(); }
   ktest::TempDir dir_;
   ktest::ScopedEnv tmpdir_{"TMPDIR", dir_.path()};
 };
@@ -123,6 +121,20 @@ TEST_F(TraceFile, LivesInTheTemporaryDirectoryAndIsTruncatedOnEveryOpen) {
   EXPECT_EQ(ktest::ReadFile(path), "");
   CloseDebugLog();
   CloseDebugLog();  // closing twice is harmless
+}
+
+TEST_F(TraceWindow, ResetClosesTheWindowAndTheFile) {
+  ktest::TempDir dir;
+  ktest::ScopedEnv tmpdir("TMPDIR", dir.path());
+  ASSERT_EQ(ShowDebugWindow(), 1);
+  ASSERT_EQ(OpenDebugLog(), 1);
+  TheDebugTrace().Reset();
+  EXPECT_EQ(CurrentDebugWindow(), nullptr);
+  EXPECT_EQ(TheDebugTrace().file, nullptr);
+  // As at start: a new window and a new file can be had again.
+  EXPECT_EQ(ShowDebugWindow(), 1);
+  EXPECT_EQ(OpenDebugLog(), 1);
+  TheDebugTrace().Reset();
 }
 
 TEST(Issue19_TraceFile, RefusesALinkPlantedAtItsName) {

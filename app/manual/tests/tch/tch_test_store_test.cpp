@@ -12,6 +12,7 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/message_box_recorder.h"
+#include "core/bridge/test_seams.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kplatform/locks.h"
@@ -34,7 +35,7 @@ class TchStoreTest : public ::testing::Test {
   TchStoreTest() : dir_(tmp_.Join("store")), store_([this] { return dir_; }) {
     ::mkdir(dir_.c_str(), 0755);
   }
-  ~TchStoreTest() override { SetTchReplaceFaultCountdown(0); }
+  ~TchStoreTest() override { TestSeams().Reset(); }
 
   std::string At(const std::string& name) const { return dir_ + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) { ktest::WriteFile(At(name), bytes); }

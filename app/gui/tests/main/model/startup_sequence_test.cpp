@@ -118,5 +118,22 @@ TEST(StartupSequence, StartupTasks) {
   }
 }
 
+TEST(GuiStartupState, ResetGivesTheValuesOfAFreshProgram) {
+  GuiStartupState& state = TheGuiStartup();
+  state.no_version_check = 1;
+  state.fft_traces_allowed = 0;
+  state.splash_enabled = false;
+  state.help_file_path = "/opt/KESTROVA_GR.HLP";
+  state.ui_thread_id = 42;
+  state.customer_library_loaded = 1;
+  state.Reset();
+  EXPECT_EQ(state.no_version_check, 0);
+  EXPECT_EQ(state.fft_traces_allowed, 1);
+  EXPECT_TRUE(state.splash_enabled);
+  EXPECT_EQ(state.help_file_path, "");
+  EXPECT_EQ(state.ui_thread_id, 0u);
+  EXPECT_EQ(state.customer_library_loaded, 0);
+}
+
 }  // namespace
 }  // namespace kestrova
