@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "kui/test_mode.h"
+#include "kui/window_fit.h"
 
 namespace kui {
 
@@ -20,6 +21,7 @@ int Dialog::DoModal() {
   OnInitDialog();
   // A dialog may decide in OnInitDialog that it has nothing to ask.
   if (!running_) return end_result_;
+  FitFirstSize();
   if (ScriptedUi* script = ScriptedUi::Active()) return script->RunDialog(*this);
   exec();
   // exec() can also end without EndDialog (the window destroyed under it);
@@ -35,7 +37,17 @@ void Dialog::CreateModeless() {
   running_ = true;
   end_result_ = 0;
   OnInitDialog();
-  if (running_) show();
+  if (!running_) return;
+  FitFirstSize();
+  show();
+}
+
+// The size its contents ask for, and the title whole in its title bar: a
+// short dialog with a long title would otherwise show "About Kes...".
+void Dialog::FitFirstSize() {
+  if (!isWindow()) return;
+  if (!testAttribute(Qt::WA_Resized)) adjustSize();
+  FitTitle(this);
 }
 
 void Dialog::EndDialog(int result) {

@@ -2,7 +2,10 @@
 #include "kui/property_sheet.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -103,6 +106,10 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int start_
   tabs_ = new QTabBar(this);
   tabs_->setObjectName(QStringLiteral("tabs"));
   tabs_->setExpanding(false);
+  // Every caption whole: the sheet grows to its tabs (FitTabs) rather than
+  // hiding some behind scroll arrows.
+  tabs_->setElideMode(Qt::ElideNone);
+  tabs_->setUsesScrollButtons(false);
   stack_ = new QStackedWidget(this);
   stack_->setObjectName(QStringLiteral("pages"));
   wizard_rule_ = new QFrame(this);
@@ -129,7 +136,39 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int start_
   layout->addLayout(button_row_);
 
   connect(tabs_, &QTabBar::currentChanged, this, &PropertySheet::OnTabChanged);
+  InstallPageKeys();
   ApplyMode();
+}
+
+void PropertySheet::InstallPageKeys() {
+  struct PageKey {
+    QKeyCombination keys;
+    int step;
+  };
+  // Shift+Tab arrives as Backtab on most platforms, as Tab on some.
+  const PageKey kPageKeys[] = {
+      {Qt::CTRL | Qt::Key_Tab, +1},
+      {Qt::CTRL | Qt::Key_PageDown, +1},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+      {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+      {Qt::CTRL | Qt::Key_PageUp, -1},
+  };
+  for (const PageKey& key : kPageKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+    const int step = key.step;
+    connect(shortcut, &QShortcut::activated, this, [this, step] { StepPage(step); });
+  }
+}
+
+// Tabs in one row as wide as their captions; only a row wider than the
+// screen falls back to scroll arrows, so that the sheet stays on screen.
+void PropertySheet::FitTabs() {
+  tabs_->setUsesScrollButtons(false);
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QMargins margins = layout() != nullptr ? layout()->contentsMargins() : QMargins();
+  const int room = screen->availableGeometry().width() - margins.left() - margins.right();
+  if (tabs_->minimumSizeHint().width() > room) tabs_->setUsesScrollButtons(true);
 }
 
 PropertySheet::~PropertySheet() {
@@ -144,6 +183,7 @@ void PropertySheet::AddPage(PropertyPage* page) {
   tabs_->addTab(page->Caption());
   tabs_->setCurrentIndex(active_);
   syncing_tabs_ = false;
+  FitTabs();
   UpdateHelpButton();
 }
 
@@ -232,6 +272,18 @@ void PropertySheet::PressButton(int psbtn) {
   QPushButton* button = Button(command);
   if (button == nullptr || button->isHidden() || !button->isEnabled()) return;
   OnCommand(command);
+}
+
+bool PropertySheet::StepPage(int step) {
+  const int before = active_;
+  if (wizard_) {
+    PressButton(step > 0 ? PSBTN_NEXT : PSBTN_BACK);
+    return active_ != before;
+  }
+  const int count = GetPageCount();
+  if (count < 2 || before < 0) return false;
+  const int target = ((before + step) % count + count) % count;
+  return SetActivePage(target) && active_ == target;
 }
 
 bool PropertySheet::OnInitDialog() {
@@ -436,6 +488,7 @@ void PropertySheet::ForgetPage(PropertyPage* page) {
 void PropertySheet::PageCaptionChanged(PropertyPage* page) {
   const int index = GetPageIndex(page);
   if (index >= 0) tabs_->setTabText(index, page->Caption());
+  FitTabs();
   UpdateTitle();
 }
 

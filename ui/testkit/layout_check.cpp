@@ -1,5 +1,6 @@
 #include "kui/testkit/layout_check.h"
 
+#include "kui/gauge.h"
 #include "kui/window_fit.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
 
@@ -40,6 +42,19 @@ void CheckText(const QWidget* w, std::vector<std::string>* out) {
     const int room = edit->width() - frame - edit->textMargins().left() - edit->textMargins().right() - 4;
     if (edit->fontMetrics().horizontalAdvance(edit->text()) > room) {
       out->push_back("field " + Name(w) + " " + Quoted(edit->text()) + " is cut");
+    }
+  } else if (const auto* gauge = dynamic_cast<const kui::CGauge*>(w)) {
+    const QSize need = gauge->sizeHint();
+    if (gauge->width() < need.width() || gauge->height() < need.height()) {
+      out->push_back("gauge " + Name(w) + " is smaller than its drawing needs");
+    }
+  } else if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabVisible(i)) continue;
+      const QRect tab = tabs->tabRect(i);
+      if (tab.left() < 0 || tab.right() >= tabs->width()) {
+        out->push_back("tab " + Name(w) + " " + Quoted(tabs->tabText(i)) + " is not shown whole");
+      }
     }
   } else if (const auto* bar = qobject_cast<const QMenuBar*>(w)) {
     if (bar->sizeHint().width() > bar->width()) out->push_back("menu bar " + Name(w) + " is cut");

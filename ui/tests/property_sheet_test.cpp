@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -119,6 +120,21 @@ class SampleWizard : public PropertySheet {
 
   std::vector<std::string> log;
   LogPage intro, name, middle, last;
+};
+
+// Presses `keys` in the sheet as a person would: to the focused control of
+// the sheet's active window, through the shortcut map.
+void PressIn(PropertySheet& sheet, QKeyCombination keys) {
+  sheet.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &sheet;
+  QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+}
+
+struct PageKeyCase {
+  const char* why;
+  QKeyCombination keys;
+  int want;  // the page index (plain) or dialog id (wizard) shown after the key
 };
 
 TEST(Wizard, BackNextFinish) {
@@ -268,6 +284,29 @@ TEST(Wizard, FinishTextAndDisabledFinish) {
   EXPECT_EQ(wizard.DoModal(), ID_WIZFINISH);
 }
 
+TEST(Wizard, ControlKeysPressNextAndBack) {
+  ScriptedUi ui;
+  SampleWizard wizard;
+  const PageKeyCase kCases[] = {
+      {"Back is greyed on the first page", Qt::CTRL | Qt::Key_PageUp, 177},
+      {"Ctrl+Tab is Next", Qt::CTRL | Qt::Key_Tab, 113},
+      {"Next refused: the name is empty", Qt::CTRL | Qt::Key_PageDown, 113},
+      {"Ctrl+Shift+Tab is Back", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 177},
+      {"Ctrl+PgDn is Next", Qt::CTRL | Qt::Key_PageDown, 113},
+  };
+  ui.DriveDialog([&](Dialog&) {
+    for (const PageKeyCase& c : kCases) {
+      SCOPED_TRACE(c.why);
+      PressIn(wizard, c.keys);
+      EXPECT_EQ(wizard.ActiveId(), c.want);
+    }
+    Click(wizard.Button(IDCANCEL));
+  });
+  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "Enter a name.");
+}
+
 TEST(Wizard, RealModalRunClickedThrough) {
   SampleWizard wizard;
   wizard.name.text = QStringLiteral("short");
@@ -320,6 +359,69 @@ TEST(PlainSheet, TabChangeRefusedByTheShownPage) {
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
   ASSERT_EQ(ui.boxes().size(), 1u);
   EXPECT_EQ(ui.boxes()[0].text, "Please enter an integer.");
+}
+
+TEST(PlainSheet, ControlKeysTurnThePagesRound) {
+  ScriptedUi ui;
+  SampleSheet sheet;
+  const PageKeyCase kCases[] = {
+      {"Tab alone moves the focus only", Qt::Key_Tab, 0},
+      {"Ctrl+Tab", Qt::CTRL | Qt::Key_Tab, 1},
+      {"Ctrl+PgDn", Qt::CTRL | Qt::Key_PageDown, 2},
+      {"Ctrl+Tab on the last page comes round", Qt::CTRL | Qt::Key_Tab, 0},
+      {"Ctrl+Shift+Tab on the first page goes to the last", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab,
+       2},
+      {"Ctrl+PgUp", Qt::CTRL | Qt::Key_PageUp, 1},
+  };
+  ui.DriveDialog([&](Dialog&) {
+    for (const PageKeyCase& c : kCases) {
+      SCOPED_TRACE(c.why);
+      PressIn(sheet, c.keys);
+      EXPECT_EQ(sheet.GetActiveIndex(), c.want);
+      EXPECT_EQ(sheet.Tabs()->currentIndex(), c.want);
+    }
+    // A page that refuses to be left keeps the keys from turning it.
+    sheet.second.GetDlgItemAs<QLineEdit>(1100)->setText(QStringLiteral("x"));
+    PressIn(sheet, Qt::CTRL | Qt::Key_Tab);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    Click(sheet.Button(IDCANCEL));
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+}
+
+TEST(PlainSheet, TabsShowEveryCaptionWholeWithinTheScreen) {
+  struct Case {
+    const char* why;
+    int pages;  // added to the sheet's three
+    bool whole;  // every tab shown whole (else the sheet keeps to the screen)
+  };
+  const Case kCases[] = {
+      {"nine tabs wider than the pages", 6, true},
+      {"tabs wider than the screen", 60, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ScriptedUi ui;
+    SampleSheet sheet;
+    for (int i = 0; i < c.pages; ++i) {
+      auto* page = new LogPage(300 + i, &sheet.log);
+      page->SetCaption(QStringLiteral("Caption %1").arg(i));
+      sheet.AddPage(page);
+    }
+    ui.DriveDialog([&](Dialog&) {
+      QCoreApplication::processEvents();
+      const QRect screen = sheet.screen()->availableGeometry();
+      EXPECT_LE(sheet.frameGeometry().width(), screen.width());
+      if (!c.whole) return;
+      QTabBar* tabs = sheet.Tabs();
+      for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        EXPECT_TRUE(sheet.rect().contains(tabs->tabRect(i).translated(tabs->pos())));
+      }
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  }
 }
 
 TEST(PlainSheet, OkAppliesThePagesThatWereShown) {

@@ -231,9 +231,9 @@ void CMainDlg::BuildMenu() {
     return menu;
   };
   for (const MenuItemSpec& item : MainMenuItems()) {
-    const QString text = QString::fromUtf8(item.text);
-    const qsizetype tab = text.indexOf('\t');
-    QAction* action = menu_for(QString::fromUtf8(item.menu))->addAction(tab < 0 ? text : text.left(tab));
+    // The text after a tab is the key that runs the command (HandleFunctionKey),
+    // shown at the right of the item as Windows menus show it.
+    QAction* action = menu_for(QString::fromUtf8(item.menu))->addAction(QString::fromUtf8(item.text));
     action->setData(item.id);
     if (item.id == ID_USE_SIMULATED_TESTSET || item.id == ID_TRACE_ALWAYS_ON_TOP) {
       action->setCheckable(true);

@@ -14,6 +14,7 @@
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
 #include "kui/help.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 namespace {
@@ -106,6 +107,8 @@ void CConfigureFormsDlg::FillList() {
   for (const FormsListRow& row : rows_) {
     new QTreeWidgetItem(list_, {Q(row.name), Q(row.path)});
   }
+  // A fifth of the list, or more where a heading or set name needs it.
+  kui::FitColumns(list_);
 }
 
 void CConfigureFormsDlg::OnConfigure() {

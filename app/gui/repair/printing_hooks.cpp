@@ -19,6 +19,7 @@
 #include "repair/printing/printer_fonts.h"
 #include "repair/printing/printer_setup.h"
 #include "repair/printing/report_print.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 namespace {
@@ -78,6 +79,8 @@ CPrintingReportDlg::CPrintingReportDlg(QWidget* owner) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Printing Report ..."), this));
   setModal(false);
+  adjustSize();
+  kui::FitTitle(this);
 }
 
 std::string QtFileFilter(const std::string& windows_filter) {

@@ -13,6 +13,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kui/ddx.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 namespace {
@@ -336,10 +337,15 @@ bool CPartsSelectDlg::OnInitDialog() {
   FillList();
   entry_->clear();
   EnableControl(kui::IDOK, false);
-  const int width = list_->viewport()->width() > 0 ? list_->viewport()->width() : 540;
+  // The shares are of the list's width at the dialog's first size, which
+  // the layout gives only once it has run; then no column is left narrower
+  // than its heading or its widest text.
+  layout()->activate();
+  const int width = list_->viewport()->width();
   for (size_t c = 0; c < std::size(kPartColumns); ++c) {
     list_->setColumnWidth(static_cast<int>(c), width * kPartColumns[c].percent / 100);
   }
+  kui::FitColumns(list_);
   return kui::Dialog::OnInitDialog();
 }
 

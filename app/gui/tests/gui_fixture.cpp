@@ -19,8 +19,15 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new kui::testing::AppEnvironment("gui_test"));
+// A test program may ask for the screen of a display it stands for.
+#if defined(GUI_TEST_SCREEN_WIDTH) && defined(GUI_TEST_SCREEN_HEIGHT)
+constexpr QSize kScreen(GUI_TEST_SCREEN_WIDTH, GUI_TEST_SCREEN_HEIGHT);
+#else
+constexpr QSize kScreen;
+#endif
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new kui::testing::AppEnvironment("gui_test", {}, kScreen));
 
 }  // namespace
 

@@ -38,6 +38,8 @@ class Dialog : public QDialog, public ControlHost {
   // OnInitDialog runs again on every modal run, as the dialog comes up anew:
   // an override that fills lists clears them first.
   int DoModal();
+  // Both show the dialog at the size its contents ask for, wide enough for
+  // its title.
   // A modeless dialog: OnInitDialog, then shown.
   void CreateModeless();
   // Ends the modal run (or hides a modeless dialog) with `result`.
@@ -63,6 +65,8 @@ class Dialog : public QDialog, public ControlHost {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void FitFirstSize();
+
   bool running_ = false;
   int end_result_ = 0;
 };

@@ -31,6 +31,11 @@
 // page with a window (false from one keeps the sheet open on that page), then
 // IDOK; Apply the same without closing, enabled while a page is modified.
 // Sheets with their own OK sequence override OnOK().
+//
+// Keyboard, as Windows sheets: Ctrl+Tab and Ctrl+PgDn show the next page,
+// Ctrl+Shift+Tab and Ctrl+PgUp the previous one, round from the last page
+// to the first; in wizard mode they press Next and Back (when shown and
+// enabled), so the wizard's own page flow decides.
 #pragma once
 
 #include <QPushButton>
@@ -147,6 +152,10 @@ class PropertySheet : public Dialog {
   // disabled does nothing, as a click on it would.
   void PressButton(int psbtn);
 
+  // The page `step` (+1 next, -1 previous) from the shown one, as the
+  // keyboard asks it; false when the sheet stayed where it was.
+  bool StepPage(int step);
+
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -158,6 +167,8 @@ class PropertySheet : public Dialog {
  private:
   WizardPageOrder Order() const;
   void ApplyMode();
+  void InstallPageKeys();
+  void FitTabs();
   void ApplyWizardState();
   void ShowPage(int index);
   bool LeaveAndShow(int target, WizardStep direction, bool pass_over_refusals);

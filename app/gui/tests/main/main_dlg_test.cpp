@@ -48,6 +48,43 @@ TEST_F(MainDlgTest, StartupShowsOperatorIdleAndOpensTheTestSet) {
   EXPECT_TRUE(ui_.dialogs().empty());
 }
 
+// ux-1 item 8: the menus showed no keys although the keys worked.
+TEST_F(MainDlgTest, MenuItemsShowTheKeysThatRunThem) {
+  struct Case {
+    int id;
+    const char* shown;  // right of the item, as the menu spells it
+    QKeyCombination keys;
+    bool pressed;  // F4 needs a unit: the Done tests press it
+  };
+  const Case kCases[] = {
+      {ID_DONE, "F4", Qt::Key_F4, false},
+      {ID_RUN_SCRIPT, "F5", Qt::Key_F5, true},
+      {ID_CONTINUE_SCRIPT, "F6", Qt::Key_F6, true},
+      {ID_ABORT_SCRIPT, "ESC", Qt::Key_Escape, true},
+      {ID_RUN_CONTROL_SCRIPTS, "Ctrl-F5", Qt::CTRL | Qt::Key_F5, true},
+      {ID_MANUAL_MODE, "F7", Qt::Key_F7, true},
+      {ID_EXIT_MANUAL_MODE, "F8", Qt::Key_F8, true},
+      {ID_SHOW_REPAIR, "F9", Qt::Key_F9, true},
+      {ID_SHOW_DETAILS, "F10", Qt::Key_F10, true},
+      {ID_SHOW_AUTO_RESULTS, "F11", Qt::Key_F11, true},
+      {ID_SHOW_MANUAL_DISPLAY, "F12", Qt::Key_F12, true},
+  };
+  auto dlg = StartWindow();
+  std::vector<int> ran;
+  for (const Case& c : kCases) dlg->SetMenuHandler(c.id, [&ran, id = c.id] { ran.push_back(id); });
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.shown);
+    QAction* action = dlg->MenuAction(c.id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->text().endsWith(QStringLiteral("\t") + QString::fromLatin1(c.shown)))
+        << action->text().toStdString();
+    if (!c.pressed) continue;
+    ran.clear();
+    QTest::keyClick(dlg.get(), c.keys.key(), c.keys.keyboardModifiers());
+    EXPECT_EQ(ran, std::vector<int>{c.id});
+  }
+}
+
 TEST_F(MainDlgTest, NoCommsKeepsTheTestSetClosed) {
   auto dlg = StartWindow(0);
   EXPECT_EQ(link_.opens, 0);

@@ -2,6 +2,7 @@
 // value dialogs that Escape cannot leave, Selection with Back, a typed code,
 // the parts list sorted and chosen from, and the control's menus, keys and
 // commands over a small code set.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "gui/repair/repair_entry_dlgs.h"
 #include "gui/repair/repair_tree_ctrl.h"
 #include "gui/tests/unit_pages_fixture.h"
+#include "kui/testkit/layout_check.h"
 
 namespace kestrova {
 namespace {
@@ -224,6 +226,21 @@ TEST_F(RepairEntryTest, PartsSelectionLabelAndColumnsFollowTheKeyField) {
     EXPECT_EQ(headings, (QStringList{"Identifier", "Man. StockCode", "Local StockCode", "Cost",
                                      "Type", "Description"}));
   }
+}
+
+// ux-1 item 3: the columns came out a few pixels wide ("P...", "T...").
+TEST_F(RepairEntryTest, PartsSelectionColumnsShowTheirHeadingsAndTextsAtTheFirstSize) {
+  const std::vector<PartRecord> parts = {
+      {"P1", "MAN-0001", "LOC-0001", "1234.99", "LCD-ASSY", "Display panel"},
+      {"P200", "M-2", "L-2", "1.00", "KEY", "Keypad"}};
+  CPartsSelectDlg dlg(parts);
+  std::vector<std::string> problems;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    QCoreApplication::processEvents();
+    problems = kui::testing::LayoutProblems(&d);
+  });
+  dlg.DoModal();
+  EXPECT_THAT(problems, ::testing::IsEmpty());
 }
 
 TEST_F(RepairEntryTest, PartInformationTakesSixEmptyFields) {

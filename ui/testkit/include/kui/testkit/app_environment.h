@@ -1,7 +1,9 @@
 // The one QApplication a GUI test program needs, as a GoogleTest environment:
 // made before the first test, deleted after the last together with the help
 // window if a test opened one. Offscreen unless QT_QPA_PLATFORM names another
-// platform. Register it from the program's fixture:
+// platform. An offscreen screen is 800x800 unless a size is given, e.g.
+// the 1400x1000 display on which operators' complaints were seen.
+// Register it from the program's fixture:
 //
 //   [[maybe_unused]] const auto* const kEnvironment =
 //       ::testing::AddGlobalTestEnvironment(new kui::testing::AppEnvironment("gui_test"));
@@ -9,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QString>
+#include <memory>
 
 class QApplication;
+
+namespace ktest {
+class TempDir;
+}
 
 namespace kui::testing {
 
@@ -19,13 +27,17 @@ class AppEnvironment : public ::testing::Environment {
  public:
   // `program` is the application's name (the default caption of message
   // boxes); `help_dir`, when not empty, is where help topics are found.
-  explicit AppEnvironment(const char* program, QString help_dir = {});
+  // `screen`, when valid, is the offscreen screen's size.
+  explicit AppEnvironment(const char* program, QString help_dir = {}, QSize screen = {});
+  ~AppEnvironment() override;
   void SetUp() override;
   void TearDown() override;
 
  private:
   const char* program_;
   QString help_dir_;
+  QSize screen_;
+  std::unique_ptr<ktest::TempDir> screen_config_;
   QApplication* app_ = nullptr;
 };
 

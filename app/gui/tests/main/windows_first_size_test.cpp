@@ -1,0 +1,398 @@
+// Every dialog, property-sheet page and window of the main program at its
+// first size, offscreen on the 1400x1000 display the operators' complaints
+// came from (ux-1): no label, button or column heading cut, no column
+// narrower than its heading or texts, every window inside the screen.
+//
+// One row per window. A row opens its window the way the program does where
+// a menu command reaches it (the modal run is then driven by the scripted
+// test mode, which checks it), or builds it with the fixtures of the
+// window's own tests.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "authoring/wizard/wizard_add_dialogs.h"
+#include "core/testkit/sim_test_set.h"
+#include "gui/main/about_splash.h"
+#include "gui/main/main_dlg.h"
+#include "gui/main/model/command_states.h"
+#include "gui/repair/claim_form_data_dlg.h"
+#include "gui/repair/claim_forms_dlgs.h"
+#include "gui/repair/claim_item_dlg.h"
+#include "gui/repair/manager_backlog_dlg.h"
+#include "gui/repair/manager_log_dlg.h"
+#include "gui/repair/printing_hooks.h"
+#include "gui/repair/repair_entry_dlgs.h"
+#include "gui/results/hints_wnd.h"
+#include "gui/run/cable_gain_dlg.h"
+#include "gui/run/stabilise_wait_dlg.h"
+#include "gui/run/step_dialogs.h"
+#include "gui/service/debug_trace.h"
+#include "gui/service/password_dlg.h"
+#include "gui/tests/gui_fixture.h"
+#include "gui/unit/completed_phone_dlg.h"
+#include "gui/unit/entry_dlgs.h"
+#include "gui/unit/job_details_dlg.h"
+#include "gui/unit/manufacturer_dlg.h"
+#include "gui/unit/manufacturer_select_dlg.h"
+#include "ktest/temp_dir.h"
+#include "kui/help.h"
+#include "kui/property_sheet.h"
+#include "kui/testkit/layout_check.h"
+#include "manual/display/manual_displays.h"
+#include "manual/mobile_info/mobile_info_wnd.h"
+#include "manual/settings/manual_settings_dlg.h"
+#include "manual/tch/tch_stored_settings_dlg.h"
+#include "manual/tch/tch_test_store.h"
+#include "manual/trace/trace_wnd.h"
+
+namespace kestrova {
+namespace {
+
+using Problems = std::vector<std::string>;
+
+class WindowsAtFirstSize : public testing::MainWindowTest {
+ protected:
+  WindowsAtFirstSize() {
+    // Every modal run is checked as it comes up and then left (Cancel).
+    ui_.SetDialogDriver([this](kui::Dialog& dialog) { CheckShown(dialog); });
+  }
+
+  // The window's problems, each line led by its title (and page).
+  void CheckShown(QWidget& window) {
+    QCoreApplication::processEvents();
+    const std::string title = window.windowTitle().toStdString();
+    auto add = [&](const std::string& where, const Problems& found) {
+      for (const std::string& p : found) problems_.push_back(where + ": " + p);
+    };
+    checked_.insert(&window);
+    auto* sheet = dynamic_cast<kui::PropertySheet*>(&window);
+    if (sheet == nullptr) {
+      add(title, kui::testing::LayoutProblems(&window));
+      return;
+    }
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      // A wizard page that its flow refuses to show is not reached.
+      if (!sheet->SetActivePage(i) || sheet->GetActiveIndex() != i) continue;
+      QCoreApplication::processEvents();
+      add(title + " / " + sheet->GetPage(i)->Caption().toStdString(),
+          kui::testing::LayoutProblems(sheet));
+    }
+  }
+
+  // A window built by the row: brought up as the program brings it up.
+  void Show(QWidget& window) {
+    if (window.isVisible()) {  // the main window, up since the start
+      CheckShown(window);
+      return;
+    }
+    // A dialog comes up through its run, which the test mode checks.
+    if (auto* dialog = dynamic_cast<kui::Dialog*>(&window)) {
+      dialog->DoModal();
+      return;
+    }
+    window.show();
+    CheckShown(window);
+    window.hide();
+  }
+
+  // Windows that the row left shown (modeless ones) are checked too.
+  void CheckLeftOpen() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top == main_ || checked_.count(top) != 0) continue;
+      CheckShown(*top);
+      top->hide();
+    }
+  }
+
+  CMainDlg* main_ = nullptr;
+  Problems problems_;
+  std::set<const QWidget*> checked_;
+  ktest::TempDir dir_;
+};
+
+struct Row {
+  const char* why;
+  std::function<void(CMainDlg& main, std::function<void(QWidget&)> show)> open;
+  bool gauges = true;  // false: a gauge that is cut is not counted yet
+};
+
+// Problems that a row does not count.
+Problems Counted(const Problems& all, const Row& row) {
+  Problems kept;
+  for (const std::string& p : all) {
+    if (!row.gauges && p.find(": gauge ") != std::string::npos) continue;
+    kept.push_back(p);
+  }
+  return kept;
+}
+
+std::vector<PartRecord> SomeParts() {
+  return {{"P1", "MAN-0001", "LOC-0001", "1234.99", "LCD-ASSY", "Display panel"},
+          {"P200", "M-2", "L-2", "1.00", "KEY", "Keypad"}};
+}
+
+std::vector<ClaimFormItemDef> SomeClaimItems() {
+  ClaimFormItemDef combo;
+  combo.name = "Return";
+  combo.label = "Return by";
+  combo.kind = 2;
+  combo.choices = {{"Post", "POST"}, {"Courier", "COURIER"}};
+  ClaimFormItemDef check;
+  check.name = "Informed";
+  check.label = "Customer informed";
+  check.kind = 3;
+  return {combo, check};
+}
+
+void Menu(CMainDlg& main, int id) { main.OnMenuCommand(id); }
+
+TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
+  testing::SimulatedTestSet sim;
+  auto main = StartWindowOn(nullptr);
+  main_ = main.get();
+  const RepairCodeFile codes =
+      ReadCodeDefinition(dir_.Write("codes.txt", "[OPTIONS]\n[Main]\nA = Display, SA\n"
+                                                 "B = No power\n[SA]\n1 = Cracked\n"));
+  RepairIndexNode section;
+  section.name = "Symptom";
+  section.codes = codes;
+  const std::vector<PartRecord> parts = SomeParts();
+  auto no_value = [](const RepairCodeDef&) { return std::string(); };
+  CompletionInputs completion;
+  CompletionServices completion_services;
+  ManualModeState manual_state;
+
+  const Row kRows[] = {
+      {"main window", [](CMainDlg& m, auto show) { show(m); }},
+      {"manual display, Tx layout",
+       [](CMainDlg&, auto show) {
+         CManualDisplays w;
+         w.ShowLayout(true);
+         show(w);
+       },
+       false},
+      {"manual display, Rx layout",
+       [](CMainDlg&, auto show) {
+         CManualDisplays w;
+         w.ShowLayout(false);
+         show(w);
+       },
+       false},
+      {"script wizard", [](CMainDlg& m, auto) { Menu(m, ID_NEW_SCRIPT); }},
+      {"initial settings", [](CMainDlg& m, auto) { Menu(m, ID_INITIAL_SETTINGS); }},
+      {"current settings", [](CMainDlg& m, auto) { Menu(m, ID_CURRENT_SETTINGS); }},
+      {"system configuration", [](CMainDlg& m, auto) { Menu(m, ID_SYSTEM_CONFIGURATION); }},
+      {"testset information", [](CMainDlg& m, auto) { Menu(m, ID_TEST_SET_INFORMATION); }},
+      {"advanced mode password", [](CMainDlg& m, auto) { Menu(m, ID_SET_ADVANCED_PASSWORD); }},
+      {"enter IMEI", [](CMainDlg& m, auto) { Menu(m, ID_ENTER_IMEI); }},
+      {"select manufacturer and type",
+       [](CMainDlg& m, auto show) {
+         CSelectMobileTypeDlg d(m.unit_services(), &m);
+         show(d);
+       }},
+      {"about", [](CMainDlg& m, auto) { Menu(m, ID_APP_ABOUT); }},
+      {"help topics", [](CMainDlg& m, auto) { Menu(m, ID_HELP_FINDER); }},
+      {"configure claim forms",
+       [](CMainDlg& m, auto show) {
+         CConfigureFormsDlg d(&m);
+         show(d);
+       }},
+      {"select forms",
+       [&](CMainDlg& m, auto show) {
+         CSelectFormsDlg d("Warranty", "Nokter", dir_.Write("Forms", "claim.wcf\r\n"), &m);
+         show(d);
+       }},
+      {"claim form items",
+       [](CMainDlg& m, auto show) {
+         CItemConfigDlg d(SomeClaimItems(), &m);
+         show(d);
+       }},
+      {"printing report",
+       [](CMainDlg& m, auto show) {
+         CPrintingReportDlg d(&m);
+         show(d);
+       }},
+      {"claim form data",
+       [](CMainDlg& m, auto show) {
+         CClaimFormDataDlg d(&m);
+         show(d);
+       }},
+      {"manager backlog",
+       [](CMainDlg& m, auto show) {
+         CManagerBacklogDlg d(&m);
+         show(d);
+       }},
+      {"manager log",
+       [](CMainDlg& m, auto show) {
+         CManagerLogDlg d(&m);
+         show(d);
+       }},
+      {"import job",
+       [](CMainDlg& m, auto show) {
+         CImportJobDlg d(&m);
+         show(d);
+       }},
+      {"job details",
+       [](CMainDlg& m, auto show) {
+         CJobDetailsDlg d(m.unit_services(), [] { return std::string("490154203237518"); },
+                          [] { return false; }, &m);
+         show(d);
+       }},
+      {"completed phone",
+       [&](CMainDlg& m, auto show) {
+         CCompletedPhoneDlg d(completion, completion_services, &m);
+         show(d);
+       }},
+      {"manufacturer choice",
+       [](CMainDlg& m, auto show) {
+         CManufacturerSelectDlg d({{"490154", "Nokter", "6310i"}, {"490154", "Zorvik", "Z1"}},
+                                  &m);
+         show(d);
+       }},
+      {"TCH group name",
+       [](CMainDlg& m, auto show) {
+         CTchGroupNameDlg d(&m);
+         show(d);
+       }},
+      {"advanced password prompt",
+       [](CMainDlg& m, auto show) {
+         CAdvancedPasswordPromptDlg d(&m);
+         show(d);
+       }},
+      {"user identification",
+       [](CMainDlg& m, auto show) {
+         CUserIdentificationDlg d(&m);
+         show(d);
+       }},
+      {"enter text",
+       [](CMainDlg& m, auto show) {
+         CEnterTextDlg d("Cracked display glass", &m);
+         show(d);
+       }},
+      {"enter integer data",
+       [](CMainDlg& m, auto show) {
+         CEnterIntegerDataDlg d("Count", &m);
+         show(d);
+       }},
+      {"enter integer",
+       [](CMainDlg& m, auto show) {
+         CEnterIntegerDlg d("Level", 1, 5, &m);
+         show(d);
+       }},
+      {"selection",
+       [&](CMainDlg& m, auto show) {
+         CSelectionDlg d(codes, no_value, &m);
+         show(d);
+       }},
+      {"repair data",
+       [&](CMainDlg& m, auto show) {
+         CRepairCodeDlg d(section, no_value, &m);
+         show(d);
+       }},
+      {"parts selection",
+       [&](CMainDlg& m, auto show) {
+         CPartsSelectDlg d(parts, &m);
+         show(d);
+       }},
+      {"part information",
+       [](CMainDlg& m, auto show) {
+         CPartInfoDlg d(&m);
+         show(d);
+       }},
+      {"repair hints",
+       [](CMainDlg& m, auto show) {
+         CHintsDlg d(&m);
+         show(d);
+       }},
+      {"stabilise wait",
+       [](CMainDlg& m, auto show) {
+         CStabiliseWaitDlg d(&m);
+         show(d);
+       }},
+      {"cable gain",
+       [](CMainDlg& m, auto show) {
+         CCableGainDlg d({{"Holder 6310i", 12, 15, true, true}, {"Default", 0, 0, true, true}},
+                         true, &m);
+         show(d);
+       }},
+      {"execution warning",
+       [](CMainDlg& m, auto show) {
+         CTestExecutionWarningDlg d("Invalid LAC [01234]", WarningButtons{}, &m);
+         show(d);
+       }},
+      {"test timeout",
+       [](CMainDlg& m, auto show) {
+         CTestTimeoutDlg d("The mobile did not answer the call", &m);
+         show(d);
+       }},
+      {"user action",
+       [](CMainDlg& m, auto show) {
+         CUserActionDlg d(180, &m);
+         show(d);
+       }},
+      {"handoff",
+       [](CMainDlg& m, auto show) {
+         CHandoffDlg d(600, 3, 1, &m);
+         show(d);
+       }},
+      {"add traffic channel",
+       [](CMainDlg& m, auto show) {
+         CAddTrafficChannelDlg d(&m);
+         show(d);
+       }},
+      {"add power level",
+       [](CMainDlg& m, auto show) {
+         CAddPowerLevelDlg d(&m);
+         show(d);
+       }},
+      {"debug window",
+       [](CMainDlg&, auto show) {
+         DebugWindow w;
+         show(w);
+       }},
+      {"trace window",
+       [](CMainDlg&, auto show) {
+         CTraceWnd w;
+         show(w);
+       }},
+      {"manual mode settings",
+       [&](CMainDlg&, auto show) {
+         CManualSettingsDlg d(manual_state);
+         show(d);
+       }},
+      {"stored TCH settings",
+       [&](CMainDlg& m, auto show) {
+         CTchStoredSettingsDlg d(TchStore(), manual_state, 1, 0,
+                                 [](QWidget*) { return std::optional<std::string>(); }, &m);
+         show(d);
+       }},
+      {"mobile information",
+       [](CMainDlg&, auto show) {
+         CMobileInfoWnd w;
+         show(w);
+       }},
+      {"short messages",
+       [](CMainDlg&, auto show) {
+         CSmsWnd w;
+         show(w);
+       }},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    problems_.clear();
+    checked_.clear();
+    row.open(*main, [this](QWidget& w) { Show(w); });
+    CheckLeftOpen();
+    EXPECT_FALSE(checked_.empty()) << "nothing was opened";
+    EXPECT_THAT(Counted(problems_, row), ::testing::IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
