@@ -1,6 +1,7 @@
 // The dialog base: modal and modeless runs, OK / Cancel / Help by command id.
 #include "kui/dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
@@ -8,6 +9,20 @@
 #include "kui/window_fit.h"
 
 namespace kui {
+namespace {
+
+// Windows gives the keyboard back to the owner when a modal dialog ends. A
+// window manager left to itself may give it to no window of ours (after a
+// box and its dialog close together), and the owner's keys then do nothing.
+void ReturnKeyboardToOwner(const QWidget* dialog) {
+  QWidget* owner = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
+  if (owner == nullptr || !owner->isVisible()) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && active != dialog && active->isVisible()) return;
+  owner->activateWindow();
+}
+
+}  // namespace
 
 Dialog::Dialog(int dialog_id, QWidget* parent) : QDialog(parent), ControlHost(dialog_id) {
   setObjectName(QStringLiteral("dialog_%1").arg(dialog_id));
@@ -22,7 +37,11 @@ int Dialog::DoModal() {
   // A dialog may decide in OnInitDialog that it has nothing to ask.
   if (!running_) return end_result_;
   FitFirstSize();
-  if (ScriptedUi* script = ScriptedUi::Active()) return script->RunDialog(*this);
+  if (ScriptedUi* script = ScriptedUi::Active()) {
+    const int result = script->RunDialog(*this);
+    ReturnKeyboardToOwner(this);
+    return result;
+  }
   exec();
   // exec() can also end without EndDialog (the window destroyed under it);
   // that counts as Cancel.
@@ -30,6 +49,7 @@ int Dialog::DoModal() {
     running_ = false;
     end_result_ = IDCANCEL;
   }
+  ReturnKeyboardToOwner(this);
   return end_result_;
 }
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <string>
 
 #include "gui_test_util.h"
@@ -413,6 +414,55 @@ TEST(Dialog, RealModalRunRefusedEntryShowsARealBox) {
   EXPECT_EQ(box_flags, static_cast<int>(MB_OK | MB_ICONEXCLAMATION));
   EXPECT_EQ(box_text, "Please enter an integer.");
   EXPECT_EQ(dialog.count, 8);
+}
+
+// A dialog that answers Cancel only after a box asked "really?", as a
+// window that closes on a confirmed Esc does.
+class ConfirmsCancel : public SampleDialog {
+ public:
+  using SampleDialog::SampleDialog;
+  void OnCancel() override {
+    if (MessageBox(this, QStringLiteral("Close?"), QStringLiteral("Close"), MB_YESNO) == IDYES)
+      EndDialog(IDCANCEL);
+  }
+};
+
+// Once a modal run ends, the window it was opened from has the keyboard
+// again, as on Windows; left to the window manager, the keyboard may end up
+// on no window of ours at all, and the owner's accelerators do nothing.
+TEST(Dialog, TheOwnerIsActiveAgainAfterAModalRun) {
+  QWidget owner;
+  owner.setWindowTitle(QStringLiteral("Owner"));
+  owner.resize(300, 200);
+  owner.show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+  struct Case {
+    const char* how;
+    std::function<void(ConfirmsCancel*)> close;
+  };
+  const Case cases[] = {
+      {"OK", [](ConfirmsCancel* d) { Click(d->GetDlgItemAs<QPushButton>(IDOK)); }},
+      {"Esc, then Yes in the box",
+       [](ConfirmsCancel* d) {
+         OnModal<MessageBoxWindow>([](MessageBoxWindow* box) { Click(box->Button(IDYES)); });
+         QTest::keyClick(d, Qt::Key_Escape);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ConfirmsCancel dialog(&owner);
+    OnModal<ConfirmsCancel>(c.close);
+    dialog.DoModal();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+  }
+  // A scripted run, as the tests of every program have them.
+  ScriptedUi ui;
+  ConfirmsCancel scripted(&owner);
+  ui.DriveDialog([](Dialog& d) { d.EndDialog(IDOK); });
+  scripted.DoModal();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
 }
 
 }  // namespace

@@ -195,6 +195,20 @@ TEST(MainWindow, RunningAndIdleStates) {
   for (QAction* menu : window.menuBar()->actions()) EXPECT_TRUE(menu->isEnabled());
 }
 
+// The height is fixed, so it must hold the whole bar: the Interrupt button
+// and the bar's margins below it, not a strip of a few pixels.
+TEST(MainWindow, TheFixedHeightHoldsTheWholeBar) {
+  KmorvMainWindow window({});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QWidget* bar = window.centralWidget();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GE(bar->height(), bar->sizeHint().height());
+  const QPushButton* button = window.interrupt_button();
+  EXPECT_GE(button->height(), button->sizeHint().height());
+  EXPECT_TRUE(bar->rect().contains(button->geometry()));
+}
+
 TEST(MainWindow, Titles) {
   KmorvMainWindow window({});
   struct Case {

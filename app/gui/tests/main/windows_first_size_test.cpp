@@ -175,15 +175,13 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
          CManualDisplays w;
          w.ShowLayout(true);
          show(w);
-       },
-       false},
+       }},
       {"manual display, Rx layout",
        [](CMainDlg&, auto show) {
          CManualDisplays w;
          w.ShowLayout(false);
          show(w);
-       },
-       false},
+       }},
       {"script wizard", [](CMainDlg& m, auto) { Menu(m, ID_NEW_SCRIPT); }},
       {"initial settings", [](CMainDlg& m, auto) { Menu(m, ID_INITIAL_SETTINGS); }},
       {"current settings", [](CMainDlg& m, auto) { Menu(m, ID_CURRENT_SETTINGS); }},
