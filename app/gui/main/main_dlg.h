@@ -199,7 +199,14 @@ class CMainDlg : public kui::Dialog,
   void SetMenuHandler(int id, std::function<void()> handler);
 
   RunControl& run_control() { return *run_control_; }
-  CManualDisplays& manual_displays() { return *manual_displays_; }
+  CManualDisplays& manual_displays() {
+    BuildHiddenWindows();
+    return *manual_displays_;
+  }
+  // The manual displays, the Go/NoGo window's pictures and the popups of
+  // the request bridge: built after the window is first on the screen (or
+  // when one is wanted earlier), so the window comes up sooner.
+  void BuildHiddenWindows();
   TestSetLink& test_set_link() { return *link_; }
   CHintsWnd* hints_window() { return hints_wnd_; }
   QWidget* gonogo_window() const;
@@ -221,7 +228,7 @@ class CMainDlg : public kui::Dialog,
   bool AskStartupPassword() override;
   void SetGoNogoFlag() override { m_bGoNogoMode = 1; }
   void LoadRepairConfig() override;
-  void Repaint() override { repaint(); }
+  void Repaint() override;
 
   void BuildControls();
   void BuildMenu();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -278,6 +279,38 @@ TEST_F(MainDlgTest, StabiliseWaitShowsPollsAndCancels) {
   OnWorker([&] { cancelled = UiStabiliseWait(-1); });  // none open: re-enables only
   EXPECT_EQ(cancelled, 0);
   EXPECT_TRUE(dlg->isEnabled());
+}
+
+// The connection's boxes are put up on the window thread just before it
+// blocks in the test set's opening: each must hold its text by then, not
+// come up blank and be painted only when the work is over.
+TEST_F(MainDlgTest, StartupBoxesHoldTheirTextWhenShown) {
+  struct PaintedTexts : QObject {
+    QStringList texts;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        if (auto* label = qobject_cast<QLabel*>(object)) texts << label->text();
+      }
+      return false;
+    }
+  };
+  const std::pair<int, const char*> kBoxes[] = {
+      {238, "Starting Communications ..."},
+      {239, "Initialising Test Set ..."},
+      {248, "Using Simulated Test Set ..."},
+  };
+  auto dlg = StartWindow();
+  for (const auto& [id, text] : kBoxes) {
+    SCOPED_TRACE(text);
+    PaintedTexts painted;
+    qApp->installEventFilter(&painted);
+    (void)UiUserAction(id);  // on the window thread: served at once
+    qApp->removeEventFilter(&painted);
+    ASSERT_NE(dlg->user_action_dialog(), nullptr);
+    EXPECT_TRUE(dlg->user_action_dialog()->isVisible());
+    EXPECT_TRUE(painted.texts.contains(QString::fromUtf8(text)));
+    (void)UiUserAction(-1);
+  }
 }
 
 }  // namespace
