@@ -283,10 +283,13 @@ bool CMainDlg::OnInitDialog() {
   repair_tree_->CreateImageList();
   adjustSize();
   advanced_size_ = size();
-  // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
-  setFixedSize(advanced_size_);
+  // Advanced mode may grow (and be maximised) so that results and repair
+  // entries are seen whole; Go/NoGo mode may grow up to this size.
+  UseAdvancedSizeLimits();
   const SavedWindowPos& saved = cfg::GoNogoWindowSize;
   gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
+  kui::PlaceWindow(this);
+  advanced_last_size_ = size();
   PlaceSavedPosition();
   CSplashWnd::ShowSplashScreen(this);
   m_firstShowState = 0;
@@ -311,12 +314,30 @@ void CMainDlg::BuildHiddenWindows() {
     tx_layout ? ShowManualTxLayout() : ShowManualRxLayout();
   };
   pages_->addWidget(manual_displays_);
+  // The Manual Display page may want more room than the others: the
+  // window's contents size takes it in.
+  advanced_size_ = advanced_size_.expandedTo(sizeHint());
+  if (m_bGoNogoMode == 0) {
+    UseAdvancedSizeLimits();
+    kui::PlaceWindow(this);
+    advanced_last_size_ = size();
+  }
   requests_->BuildHiddenWindows();
   gonogo_->OnInitDialog();
   UpdateCommandStates();
 }
 
 void CMainDlg::Repaint() { kui::PaintNow(this); }
+
+void CMainDlg::UseAdvancedSizeLimits() {
+  QSize smallest = advanced_size_;
+  // On a screen smaller than the window's contents it still fits the screen.
+  if (const QScreen* shown_on = screen()) {
+    smallest = smallest.boundedTo(shown_on->availableGeometry().size());
+  }
+  setMinimumSize(smallest);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
 
 void CMainDlg::PlaceSavedPosition() {
   const SavedWindowPos& pos = cfg::MainWindowPos;
@@ -404,6 +425,8 @@ void CMainDlg::EnterGoNogoMode() {
   }
   if (AppHooks().check_gonogo_printers) AppHooks().check_gonogo_printers();
   BuildHiddenWindows();
+  if (isMaximized()) showNormal();
+  advanced_last_size_ = size();
   m_bGoNogoMode = 1;
   gonogo_->RecordLayout();
   setMinimumSize(gonogo_->recorded_minimum().boundedTo(advanced_size_));
@@ -419,7 +442,8 @@ void CMainDlg::EnterGoNogoMode() {
 
 void CMainDlg::EnterAdvancedMode() {
   m_bGoNogoMode = 0;
-  setFixedSize(advanced_size_);
+  UseAdvancedSizeLimits();
+  resize(advanced_last_size_);
   gonogo_->hide();
   g_pOwnerWnd = this;
   UpdateCommandStates();

@@ -235,6 +235,7 @@ class CMainDlg : public kui::Dialog,
   void OnFirstShow();
   void OnStartupTasks();
   void PlaceSavedPosition();
+  void UseAdvancedSizeLimits();
   void SetScriptRunning(int flag);
   void SetControlRunning(int flag);
   void SetManualRunning(int flag);
@@ -276,7 +277,8 @@ class CMainDlg : public kui::Dialog,
   bool manual_tab_present_ = false;
   bool imei_button_enabled_ = true;
   bool startup_tasks_done_ = false;
-  QSize advanced_size_;
+  QSize advanced_size_;       // what shows the contents: the smallest advanced size
+  QSize advanced_last_size_;  // the advanced size before Go/NoGo mode
   QSize gonogo_size_;
 };
 

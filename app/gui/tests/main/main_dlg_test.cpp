@@ -172,8 +172,12 @@ TEST_F(MainDlgTest, GoNogoModeQuestionSizeAndOwner) {
   TestRuns().DeleteAllRuns(nullptr, false);
   EXPECT_EQ(dlg->m_bGoNogoMode, 1);
   EXPECT_EQ(OwnerWindow(), dlg->gonogo_window());
-  // Advanced mode cannot be resized; Go/NoGo mode can, up to that size.
-  EXPECT_EQ(dlg->maximumSize(), advanced);
+  // Go/NoGo mode may grow up to the size that shows the advanced window's
+  // contents (the first size, unless the screen is smaller), no further.
+  EXPECT_GE(dlg->maximumWidth(), advanced.width());
+  EXPECT_GE(dlg->maximumHeight(), advanced.height());
+  EXPECT_LT(dlg->maximumWidth(), QWIDGETSIZE_MAX);
+  EXPECT_LT(dlg->maximumHeight(), QWIDGETSIZE_MAX);
   EXPECT_LT(dlg->minimumWidth(), advanced.width());
   dlg->resize(advanced.width() - 40, advanced.height() - 30);
   QTest::qWait(1);
@@ -184,6 +188,32 @@ TEST_F(MainDlgTest, GoNogoModeQuestionSizeAndOwner) {
   dlg->EnterAdvancedMode();
   EXPECT_EQ(dlg->size(), advanced);
   EXPECT_EQ(dlg->minimumSize(), advanced);
+  EXPECT_EQ(dlg->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// Results and repair entries were cut in a window of one fixed size: it
+// now comes up inside the screen and may grow, its lists with it.
+TEST_F(MainDlgTest, AdvancedWindowGrowsAndItsListsFollow) {
+  auto dlg = StartWindow();
+  const QRect area = dlg->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(dlg->pos(), dlg->size()))) << "starts off the screen";
+  EXPECT_EQ(dlg->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  QWidget* frame = dlg->GetDlgItem(IDC_PAGE_FRAME);
+  QWidget* tree = dlg->GetDlgItem(IDC_REPAIR_TREE);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(tree, nullptr);
+  // The test screen is smaller than the window's contents: start from them.
+  dlg->resize(dlg->sizeHint());
+  QTest::qWait(1);
+  const QSize frame_before = frame->size();
+  const int tree_before = tree->width();
+  const int results_before = dlg->auto_results_page().width();
+  dlg->resize(dlg->width() + 300, dlg->height() + 200);
+  QTest::qWait(1);
+  EXPECT_GT(frame->width(), frame_before.width());
+  EXPECT_GT(frame->height(), frame_before.height());
+  EXPECT_GT(tree->width(), tree_before);
+  EXPECT_GT(dlg->auto_results_page().width(), results_before);
 }
 
 TEST_F(MainDlgTest, GprsStateMarksTheManualTab) {
