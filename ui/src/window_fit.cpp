@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
@@ -176,6 +177,22 @@ QSize ReadOnlyField::minimumSizeHint() const {
   QSize hint = QLineEdit::minimumSizeHint();
   hint.setWidth(std::max(hint.width(), TextWidth()));
   return hint;
+}
+
+void PaintNow(QWidget* window) {
+  if (window == nullptr || !window->isVisible()) return;
+  window = window->window();
+  QWindow* handle = window->windowHandle();
+  // A paint before the window is mapped is dropped; the timer wakes the wait
+  // when the display never maps it (minimised, another desktop).
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  give_up.start(kMapWaitMs);
+  while (handle != nullptr && !handle->isExposed() && give_up.isActive()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
+  window->repaint();
 }
 
 }  // namespace kui

@@ -37,6 +37,8 @@
 #include "kui/help.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
+#include "kui/window_fit.h"
+#include "gui/results/page_text.h"
 #include "gui/unit/history_takeover.h"
 #include "gui/main/repair_hooks.h"
 #include "gui/repair/repair_tree_ctrl.h"
@@ -69,7 +71,9 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   }
   link_ = link;
   setObjectName(QStringLiteral("main_window"));
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("utilities-system-monitor")));
+  // Drawn, not looked up in the desktop's icon theme: that search costs more
+  // at start than the rest of the window's icons together.
+  setWindowIcon(PageIcon(QColor(40, 90, 160), 'K'));
   BuildControls();
   BuildMenu();
   WireCommands();
@@ -157,15 +161,7 @@ void CMainDlg::BuildControls() {
   };
   pages_->addWidget(details_);
   pages_->addWidget(auto_results_);
-  manual_displays_ = new CManualDisplays(pages_);
-  for (CManualDisplayDlg* layout : {static_cast<CManualDisplayDlg*>(&manual_displays_->tx()),
-                                    static_cast<CManualDisplayDlg*>(&manual_displays_->rx())}) {
-    layout->function_key_handler = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
-  }
-  manual_displays_->expand = [this](bool tx_layout) {
-    tx_layout ? ShowManualTxLayout() : ShowManualRxLayout();
-  };
-  pages_->addWidget(manual_displays_);
+  // The Manual Display page comes with the hidden windows (BuildHiddenWindows).
   // Wide enough for the Auto Results page's result columns without a
   // horizontal scroll.
   frame->setMinimumSize(900, 380);
@@ -285,16 +281,15 @@ bool CMainDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   TheMainWindows().owner = this;
   repair_tree_->CreateImageList();
-  if (!TheGuiStartup().fft_traces_allowed) {
-    manual_displays_->tx().RemoveFftTraces();
-    manual_displays_->rx().RemoveFftTraces();
-  }
   adjustSize();
   advanced_size_ = size();
-  // Advanced mode cannot be resized; Go/NoGo mode can, up to this size.
-  setFixedSize(advanced_size_);
+  // Advanced mode may grow (and be maximised) so that results and repair
+  // entries are seen whole; Go/NoGo mode may grow up to this size.
+  UseAdvancedSizeLimits();
   const SavedWindowPos& saved = cfg::GoNogoWindowSize;
   gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
+  kui::PlaceWindow(this);
+  advanced_last_size_ = size();
   PlaceSavedPosition();
   CSplashWnd::ShowSplashScreen(this);
   m_firstShowState = 0;
@@ -303,9 +298,45 @@ bool CMainDlg::OnInitDialog() {
   SetCurrentMobile(nullptr, 0, 0);
   SetDlgItemText(IDC_SCRIPT_NAME, QString());
   SetDlgItemText(IDC_LINK_STATUS, QString());
-  gonogo_->OnInitDialog();
   UpdateCommandStates();
   return true;
+}
+
+void CMainDlg::BuildHiddenWindows() {
+  if (manual_displays_ != nullptr) return;
+  manual_displays_ = new CManualDisplays(pages_);
+  for (CManualDisplayDlg* layout : {static_cast<CManualDisplayDlg*>(&manual_displays_->tx()),
+                                    static_cast<CManualDisplayDlg*>(&manual_displays_->rx())}) {
+    layout->function_key_handler = [this](QKeyEvent* event) { return HandleFunctionKey(event); };
+    if (!TheGuiStartup().fft_traces_allowed) layout->RemoveFftTraces();
+  }
+  manual_displays_->expand = [this](bool tx_layout) {
+    tx_layout ? ShowManualTxLayout() : ShowManualRxLayout();
+  };
+  pages_->addWidget(manual_displays_);
+  // The Manual Display page may want more room than the others: the
+  // window's contents size takes it in.
+  advanced_size_ = advanced_size_.expandedTo(sizeHint());
+  if (m_bGoNogoMode == 0) {
+    UseAdvancedSizeLimits();
+    kui::PlaceWindow(this);
+    advanced_last_size_ = size();
+  }
+  requests_->BuildHiddenWindows();
+  gonogo_->OnInitDialog();
+  UpdateCommandStates();
+}
+
+void CMainDlg::Repaint() { kui::PaintNow(this); }
+
+void CMainDlg::UseAdvancedSizeLimits() {
+  QSize smallest = advanced_size_;
+  // On a screen smaller than the window's contents it still fits the screen.
+  if (const QScreen* shown_on = screen()) {
+    smallest = smallest.boundedTo(shown_on->availableGeometry().size());
+  }
+  setMinimumSize(smallest);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void CMainDlg::PlaceSavedPosition() {
@@ -329,8 +360,16 @@ void CMainDlg::OnFirstShow() {
   if (!cfg::DefaultScript.empty() && LoadScriptFile(cfg::DefaultScript) == 1) {
     SetScriptName(TheScript().path.c_str());
   }
-  // WM_STARTUP_TASKS: after the window has come up.
-  QMetaObject::invokeMethod(this, [this] { OnStartupTasks(); }, Qt::QueuedConnection);
+  // WM_STARTUP_TASKS: after the window has come up. The windows nobody sees
+  // yet are built once it is on the screen, before any run can need them.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        kui::PaintNow(this);
+        BuildHiddenWindows();
+        OnStartupTasks();
+      },
+      Qt::QueuedConnection);
   UpdateCommandStates();
 }
 
@@ -385,6 +424,9 @@ void CMainDlg::EnterGoNogoMode() {
     return;
   }
   if (AppHooks().check_gonogo_printers) AppHooks().check_gonogo_printers();
+  BuildHiddenWindows();
+  if (isMaximized()) showNormal();
+  advanced_last_size_ = size();
   m_bGoNogoMode = 1;
   gonogo_->RecordLayout();
   setMinimumSize(gonogo_->recorded_minimum().boundedTo(advanced_size_));
@@ -400,7 +442,8 @@ void CMainDlg::EnterGoNogoMode() {
 
 void CMainDlg::EnterAdvancedMode() {
   m_bGoNogoMode = 0;
-  setFixedSize(advanced_size_);
+  UseAdvancedSizeLimits();
+  resize(advanced_last_size_);
   gonogo_->hide();
   TheMainWindows().owner = this;
   UpdateCommandStates();
@@ -429,12 +472,14 @@ void CMainDlg::ShowView(int index) {
 
 void CMainDlg::ShowManualRxLayout() {
   m_bTxLayout = 0;
+  BuildHiddenWindows();
   manual_displays_->ShowLayout(false);
   if (manual_tab_present_) ShowView(kTabManual);
 }
 
 void CMainDlg::ShowManualTxLayout() {
   m_bTxLayout = 1;
+  BuildHiddenWindows();
   manual_displays_->ShowLayout(true);
   if (manual_tab_present_) ShowView(kTabManual);
 }

@@ -200,7 +200,14 @@ class CMainDlg : public kui::Dialog,
   void SetMenuHandler(int id, std::function<void()> handler);
 
   RunControl& run_control() { return *run_control_; }
-  CManualDisplays& manual_displays() { return *manual_displays_; }
+  CManualDisplays& manual_displays() {
+    BuildHiddenWindows();
+    return *manual_displays_;
+  }
+  // The manual displays, the Go/NoGo window's pictures and the popups of
+  // the request bridge: built after the window is first on the screen (or
+  // when one is wanted earlier), so the window comes up sooner.
+  void BuildHiddenWindows();
   TestSetLink& test_set_link() { return *link_; }
   CHintsWnd* hints_window() { return hints_wnd_; }
   QWidget* gonogo_window() const;
@@ -222,13 +229,14 @@ class CMainDlg : public kui::Dialog,
   bool AskStartupPassword() override;
   void SetGoNogoFlag() override { m_bGoNogoMode = 1; }
   void LoadRepairConfig() override;
-  void Repaint() override { repaint(); }
+  void Repaint() override;
 
   void BuildControls();
   void BuildMenu();
   void OnFirstShow();
   void OnStartupTasks();
   void PlaceSavedPosition();
+  void UseAdvancedSizeLimits();
   void SetScriptRunning(int flag);
   void SetControlRunning(int flag);
   void SetManualRunning(int flag);
@@ -270,7 +278,8 @@ class CMainDlg : public kui::Dialog,
   bool manual_tab_present_ = false;
   bool imei_button_enabled_ = true;
   bool startup_tasks_done_ = false;
-  QSize advanced_size_;
+  QSize advanced_size_;       // what shows the contents: the smallest advanced size
+  QSize advanced_last_size_;  // the advanced size before Go/NoGo mode
   QSize gonogo_size_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/config/settings.h"
 #include "gui/run/stabilise_wait_dlg.h"
 #include "gui/unit/unit_commands.h"
+#include "kui/window_fit.h"
 
 namespace kestrova {
 
@@ -18,8 +19,15 @@ CMainDlg::Requests::Requests(CMainDlg& main)
       step_dialogs_(OwnerWindow, [&main] { return main.m_bGoNogoMode != 0; }),
       manager_log_(OwnerWindow),
       manager_backlog_(OwnerWindow),
-      tch_settings_(OwnerWindow, AskTchGroupName) {
-  manual_settings_.SetFunctionKeyHandler([this](QKeyEvent* key) {
+      tch_settings_(OwnerWindow, AskTchGroupName) {}
+
+void CMainDlg::Requests::BuildHiddenWindows() {
+  if (manual_settings_ != nullptr) return;
+  mobile_info_ = std::make_unique<CMobileInfoWnd>();
+  sms_ = std::make_unique<CSmsWnd>();
+  trace_ = std::make_unique<CTraceWnd>();
+  manual_settings_ = std::make_unique<CManualSettingsDlg>();
+  manual_settings_->SetFunctionKeyHandler([this](QKeyEvent* key) {
     return main_.HandleFunctionKey(key);
   });
 }
@@ -69,18 +77,19 @@ void CMainDlg::Requests::RefreshView() {
 }
 
 void CMainDlg::Requests::FollowView(bool manual_shown) {
+  if (manual_settings_ == nullptr) return;
   if (manual_shown) {
-    manual_settings_.ReshowIfOpen();
+    manual_settings_->ReshowIfOpen();
   } else {
-    manual_settings_.hide();
+    manual_settings_->hide();
   }
 }
 
 void CMainDlg::Requests::RecordManualSettingsPosition() {
-  if (!manual_settings_.isVisible()) return;
-  const QRect frame = manual_settings_.frameGeometry();
-  RecordWindowPosition(&cfg::ManSetWindowPos, frame.x(), frame.y(), manual_settings_.width(),
-                       manual_settings_.height());
+  if (manual_settings_ == nullptr || !manual_settings_->isVisible()) return;
+  const QRect frame = manual_settings_->frameGeometry();
+  RecordWindowPosition(&cfg::ManSetWindowPos, frame.x(), frame.y(), manual_settings_->width(),
+                       manual_settings_->height());
 }
 
 int CMainDlg::Requests::RunNotesCommand() { return TheCurrentUnit().RunNotesCommand(); }
@@ -140,8 +149,10 @@ void CMainDlg::Requests::UserAction(int template_id) {
   if (owner != nullptr) {
     user_action_->move(owner->frameGeometry().center() - user_action_->rect().center());
   }
-  main_.update();
-  if (QWidget* gonogo = main_.gonogo_window()) gonogo->update();
+  // The window thread may block right after this (opening the test set at
+  // start-up): both windows are painted before the work begins.
+  kui::PaintNow(&main_);
+  kui::PaintNow(user_action_);
   if (template_id >= 179 && template_id <= 182) QApplication::beep();
 }
 

@@ -76,7 +76,13 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   void FollowView(bool manual_shown);
   // Its position into cfg::ManSetWindowPos while it is on screen.
   void RecordManualSettingsPosition();
-  CManualSettingsDlg& manual_settings() { return manual_settings_; }
+  CManualSettingsDlg& manual_settings() {
+    BuildHiddenWindows();
+    return *manual_settings_;
+  }
+  // The popups below, each registering its view; until then their requests
+  // get the absent answer (no run can start before the window is shown).
+  void BuildHiddenWindows();
 
   QWidget* stabilise_wait_dialog() const;
   QWidget* user_action_dialog() const;
@@ -93,12 +99,12 @@ class CMainDlg::Requests final : public UiWindow, public MessageBoxView, public 
   ScopedUiView<MessageBoxView> box_view_{this};
   ScopedUiView<MainWindowView> main_view_{this};
   // Requests 65 and 67 reach these through their own views.
-  CMobileInfoWnd mobile_info_;
-  CSmsWnd sms_;
+  std::unique_ptr<CMobileInfoWnd> mobile_info_;
+  std::unique_ptr<CSmsWnd> sms_;
   // Requests 10-12: created hidden, shown by the loop's trace kind.
-  CTraceWnd trace_;
+  std::unique_ptr<CTraceWnd> trace_;
   // Requests 22, 23, 61, 62, 92 (its part), 121 and 122; 91.
-  CManualSettingsDlg manual_settings_;
+  std::unique_ptr<CManualSettingsDlg> manual_settings_;
   TchSettingsDialogRunner tch_settings_;
 };
 

@@ -49,6 +49,14 @@ void KeepInFrontOf(QWidget* window, const QWidget* opener);
 // PlaceWindow and KeepInFrontOf, then shown, raised and given the focus.
 void ShowInFront(QWidget* window, const QWidget* opener = nullptr);
 
+// Paints the shown top-level `window` at once, for a window that is put up
+// just before the window thread blocks (opening the test set): it waits,
+// serving no user input, until the display has mapped the window, at most
+// kMapWaitMs, then paints it. Without this such a window stays blank or
+// black until the work is over.
+constexpr int kMapWaitMs = 1000;
+void PaintNow(QWidget* window);
+
 // Every visible column at least as wide as its header text and its widest
 // cell; the view is asked to be wide enough for all of them, up to the
 // screen's available width.

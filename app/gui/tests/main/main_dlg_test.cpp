@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -209,8 +210,12 @@ TEST_F(MainDlgTest, GoNogoModeQuestionSizeAndOwner) {
   TestRuns().DeleteAllRuns(nullptr, false);
   EXPECT_EQ(dlg->m_bGoNogoMode, 1);
   EXPECT_EQ(OwnerWindow(), dlg->gonogo_window());
-  // Advanced mode cannot be resized; Go/NoGo mode can, up to that size.
-  EXPECT_EQ(dlg->maximumSize(), advanced);
+  // Go/NoGo mode may grow up to the size that shows the advanced window's
+  // contents (the first size, unless the screen is smaller), no further.
+  EXPECT_GE(dlg->maximumWidth(), advanced.width());
+  EXPECT_GE(dlg->maximumHeight(), advanced.height());
+  EXPECT_LT(dlg->maximumWidth(), QWIDGETSIZE_MAX);
+  EXPECT_LT(dlg->maximumHeight(), QWIDGETSIZE_MAX);
   EXPECT_LT(dlg->minimumWidth(), advanced.width());
   dlg->resize(advanced.width() - 40, advanced.height() - 30);
   QTest::qWait(1);
@@ -221,6 +226,32 @@ TEST_F(MainDlgTest, GoNogoModeQuestionSizeAndOwner) {
   dlg->EnterAdvancedMode();
   EXPECT_EQ(dlg->size(), advanced);
   EXPECT_EQ(dlg->minimumSize(), advanced);
+  EXPECT_EQ(dlg->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// Results and repair entries were cut in a window of one fixed size: it
+// now comes up inside the screen and may grow, its lists with it.
+TEST_F(MainDlgTest, AdvancedWindowGrowsAndItsListsFollow) {
+  auto dlg = StartWindow();
+  const QRect area = dlg->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(QRect(dlg->pos(), dlg->size()))) << "starts off the screen";
+  EXPECT_EQ(dlg->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  QWidget* frame = dlg->GetDlgItem(IDC_PAGE_FRAME);
+  QWidget* tree = dlg->GetDlgItem(IDC_REPAIR_TREE);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(tree, nullptr);
+  // The test screen is smaller than the window's contents: start from them.
+  dlg->resize(dlg->sizeHint());
+  QTest::qWait(1);
+  const QSize frame_before = frame->size();
+  const int tree_before = tree->width();
+  const int results_before = dlg->auto_results_page().width();
+  dlg->resize(dlg->width() + 300, dlg->height() + 200);
+  QTest::qWait(1);
+  EXPECT_GT(frame->width(), frame_before.width());
+  EXPECT_GT(frame->height(), frame_before.height());
+  EXPECT_GT(tree->width(), tree_before);
+  EXPECT_GT(dlg->auto_results_page().width(), results_before);
 }
 
 TEST_F(MainDlgTest, GprsStateMarksTheManualTab) {
@@ -316,6 +347,38 @@ TEST_F(MainDlgTest, StabiliseWaitShowsPollsAndCancels) {
   OnWorker([&] { cancelled = UiStabiliseWait(-1); });  // none open: re-enables only
   EXPECT_EQ(cancelled, 0);
   EXPECT_TRUE(dlg->isEnabled());
+}
+
+// The connection's boxes are put up on the window thread just before it
+// blocks in the test set's opening: each must hold its text by then, not
+// come up blank and be painted only when the work is over.
+TEST_F(MainDlgTest, StartupBoxesHoldTheirTextWhenShown) {
+  struct PaintedTexts : QObject {
+    QStringList texts;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        if (auto* label = qobject_cast<QLabel*>(object)) texts << label->text();
+      }
+      return false;
+    }
+  };
+  const std::pair<int, const char*> kBoxes[] = {
+      {238, "Starting Communications ..."},
+      {239, "Initialising Test Set ..."},
+      {248, "Using Simulated Test Set ..."},
+  };
+  auto dlg = StartWindow();
+  for (const auto& [id, text] : kBoxes) {
+    SCOPED_TRACE(text);
+    PaintedTexts painted;
+    qApp->installEventFilter(&painted);
+    (void)UiUserAction(id);  // on the window thread: served at once
+    qApp->removeEventFilter(&painted);
+    ASSERT_NE(dlg->user_action_dialog(), nullptr);
+    EXPECT_TRUE(dlg->user_action_dialog()->isVisible());
+    EXPECT_TRUE(painted.texts.contains(QString::fromUtf8(text)));
+    (void)UiUserAction(-1);
+  }
 }
 
 }  // namespace
