@@ -1,6 +1,8 @@
 // Message boxes: the box window, the test mode hand-off, the help key.
 #include "kui/message_box.h"
 
+#include "kui/window_fit.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -136,6 +138,10 @@ MessageBoxWindow::MessageBoxWindow(QWidget* owner, const QString& text, const QS
   outer->addLayout(body);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
+  // The box's size is fixed by its layout, so a long caption widens the text
+  // instead of being cut in the title bar.
+  const int short_of_title = TitleWidth(this) - sizeHint().width();
+  if (short_of_title > 0) text_label_->setMinimumWidth(text_label_->minimumWidth() + short_of_title);
 }
 
 QString MessageBoxWindow::text() const { return text_label_->text(); }

@@ -51,10 +51,13 @@ QSize DecorationGuess(const QWidget* window) {
 
 }  // namespace
 
+int TitleWidth(const QWidget* window) {
+  return QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+}
+
 void FitTitle(QWidget* window) {
   if (window == nullptr) return;
-  const int wanted =
-      QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+  const int wanted = TitleWidth(window);
   if (window->width() < wanted) window->resize(wanted, window->height());
 }
 

@@ -11,6 +11,7 @@
 #include "gui_test_util.h"
 #include "kui/help.h"
 #include "kui/test_mode.h"
+#include "kui/window_fit.h"
 
 namespace kui {
 namespace {
@@ -95,6 +96,26 @@ TEST(MessageBox, RealBoxKeys) {
       EXPECT_FALSE(still_open);
       EXPECT_EQ(answer, c.want);
     }
+  }
+}
+
+// A box's size follows its text; a caption longer than the text still shows
+// whole in the title bar.
+TEST(MessageBox, RealBoxIsAsWideAsItsCaption) {
+  const QString kCaptions[] = {QStringLiteral("Kestrova"),
+                               QStringLiteral("Kestrova-Manager Server Connection Error"),
+                               QString(120, QLatin1Char('W'))};
+  for (const QString& caption : kCaptions) {
+    SCOPED_TRACE(caption.toStdString());
+    int width = 0;
+    int wanted = 0;
+    OnModal<MessageBoxWindow>([&](MessageBoxWindow* box) {
+      width = box->width();
+      wanted = TitleWidth(box);
+      Click(box->Button(IDOK));
+    });
+    MessageBox(nullptr, QStringLiteral("Short."), caption, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_GE(width, wanted);
   }
 }
 

@@ -21,6 +21,9 @@ namespace kui {
 // maximise and close buttons of the usual window managers.
 constexpr int kTitleBarRoom = 120;
 
+// The width at which the title bar shows `window`'s whole title.
+int TitleWidth(const QWidget* window);
+
 // Widens the top-level `window` (never narrows it) so that its title fits
 // in the title bar.
 void FitTitle(QWidget* window);
