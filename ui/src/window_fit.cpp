@@ -52,7 +52,11 @@ QSize DecorationGuess(const QWidget* window) {
 }  // namespace
 
 int TitleWidth(const QWidget* window) {
-  return QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+  // Window managers draw titles in bold: measured in the plain font, a long
+  // title (kmorv's server line) came out cut.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
 }
 
 void FitTitle(QWidget* window) {
