@@ -119,18 +119,7 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
 struct Row {
   const char* why;
   std::function<void(CMainDlg& main, std::function<void(QWidget&)> show)> open;
-  bool gauges = true;  // false: a gauge that is cut is not counted yet
 };
-
-// Problems that a row does not count.
-Problems Counted(const Problems& all, const Row& row) {
-  Problems kept;
-  for (const std::string& p : all) {
-    if (!row.gauges && p.find(": gauge ") != std::string::npos) continue;
-    kept.push_back(p);
-  }
-  return kept;
-}
 
 std::vector<PartRecord> SomeParts() {
   return {{"P1", "MAN-0001", "LOC-0001", "1234.99", "LCD-ASSY", "Display panel"},
@@ -388,7 +377,7 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
     row.open(*main, [this](QWidget& w) { Show(w); });
     CheckLeftOpen();
     EXPECT_FALSE(checked_.empty()) << "nothing was opened";
-    EXPECT_THAT(Counted(problems_, row), ::testing::IsEmpty());
+    EXPECT_THAT(problems_, ::testing::IsEmpty());
   }
 }
 
