@@ -21,9 +21,9 @@ namespace {
 inline constexpr int kStrMobileInfoCaption = 27164;
 inline constexpr int kStrSmsCaption = 27171;
 
+// Its size hint follows its text, so a long band list or IMEI widens the window.
 QLineEdit* ReadOnlyEdit(kui::Dialog* dialog, int id) {
-  auto* edit = new QLineEdit(dialog);
-  edit->setReadOnly(true);
+  auto* edit = new kui::ReadOnlyField(dialog);
   dialog->RegisterControl(id, edit);
   return edit;
 }
@@ -55,25 +55,30 @@ void CManualInfoFrame::ShowCommand(int command) {
     return;
   }
   if (isVisible()) {
+    FitContents();
     raise();
     return;
   }
   // Sized before it is placed, so the whole window lands on the screen, in
   // front of the window the loop's request came to.
-  SizeOnce();
+  FitContents();
   kui::ShowInFront(this, QApplication::activeWindow());
 }
 
-void CManualInfoFrame::SizeOnce() {
-  if (sized_) return;
-  adjustSize();
-  setFixedSize(size());
-  sized_ = true;
+void CManualInfoFrame::FitContents() {
+  if (!sized_) {
+    adjustSize();
+    sized_ = true;
+    return;
+  }
+  layout()->activate();
+  const QSize need = size().expandedTo(sizeHint());
+  if (need != size()) resize(need);
 }
 
 void CManualInfoFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  SizeOnce();
+  FitContents();
 }
 
 void CManualInfoFrame::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,6 @@
 // The Mobile Information (dialog 237) and SMS (dialog 298) windows: small
 // top-level frames that the manual loop shows with requests 65 and 67. Each
-// takes a fixed size at its first showing; closing only hides it.
+// grows to show what it was last filled with; closing only hides it.
 #pragma once
 
 #include <QWidget>
@@ -26,8 +26,9 @@ class CManualInfoFrame : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Fixed at the size of its contents, at the first showing.
-  void SizeOnce();
+  // The size its contents ask for at the first showing; after that it only
+  // grows, so it never shrinks under the operator.
+  void FitContents();
   kui::Dialog* dialog_;
   bool sized_ = false;
 };

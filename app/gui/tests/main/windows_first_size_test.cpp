@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "authoring/wizard/wizard_add_dialogs.h"
+#include "core/results/helpers.h"
 #include "core/testkit/sim_test_set.h"
 #include "gui/main/about_splash.h"
 #include "gui/main/main_dlg.h"
@@ -44,6 +45,7 @@
 #include "kui/help.h"
 #include "kui/property_sheet.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/window_fit.h"
 #include "manual/display/manual_displays.h"
 #include "manual/mobile_info/mobile_info_wnd.h"
 #include "manual/settings/manual_settings_dlg.h"
@@ -96,6 +98,8 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
       dialog->DoModal();
       return;
     }
+    // A page shown alone stands where the main window would hold it.
+    kui::PlaceWindow(&window, main_);
     window.show();
     CheckShown(window);
     window.hide();
@@ -362,11 +366,31 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
       {"mobile information",
        [](CMainDlg&, auto show) {
          CMobileInfoWnd w;
+         w.ShowCommand(1);
+         show(w);
+       }},
+      {"mobile information holding its longest texts",
+       [](CMainDlg&, auto show) {
+         CMobileInfoWnd w;
+         MobileInfoFields f;
+         f.imei = FormatImei("3520990017614823", 0);
+         f.imsi = FormatImsi("234150123456789", 1);
+         f.power_class = PowerClassText(4, 4, 1, kBandEgsm900 | kBandGsm1800);
+         f.revision = RevisionText(2);
+         f.frequency_capability = FrequencyCapabilityText(0x3f);
+         f.sms = SmsSupportText(2);
+         f.encryption = CipherSetText(0x7f);
+         f.auth_response = AuthResponseText(0xdeadbeef, 1);
+         f.gprs_encryption = GprsCipherSetText(0x7f);
+         f.capabilities = {{3, 12}};
+         w.dialog().Fill(f, true);
+         w.ShowCommand(1);
          show(w);
        }},
       {"short messages",
        [](CMainDlg&, auto show) {
          CSmsWnd w;
+         w.ShowCommand(1);
          show(w);
        }},
   };

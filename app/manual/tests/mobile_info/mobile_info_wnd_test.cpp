@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QPushButton>
 
@@ -54,11 +55,24 @@ TEST(MobileInfoWndTest, NotAttachedShowsOnlyTheNote) {
   EXPECT_TRUE(wnd.dialog().GetDlgItem(1715)->isVisible());
 }
 
-TEST(MobileInfoWndTest, FixedSizeAfterFirstShowAndCloseOnlyHides) {
+// Shown empty first, then refilled while up with every band: the window
+// widens to the band list, and the operator cannot shrink it to cut it.
+TEST(MobileInfoWndTest, GrowsToItsTextWhileShownAndCloseOnlyHides) {
   CMobileInfoWnd wnd;
   wnd.ShowCommand(1);
   ASSERT_TRUE(wnd.isVisible());
-  EXPECT_EQ(wnd.minimumSize(), wnd.maximumSize());
+  const int empty_width = wnd.width();
+  MobileInfoFields every_band = ThreeTechnologies();
+  every_band.frequency_capability = FrequencyCapabilityText(0x3f);
+  wnd.dialog().Fill(every_band, true);
+  wnd.ShowCommand(5);
+  QCoreApplication::processEvents();
+  auto* bands = qobject_cast<QLineEdit*>(wnd.dialog().GetDlgItem(1253));
+  ASSERT_NE(bands, nullptr);
+  EXPECT_GT(wnd.width(), empty_width);
+  EXPECT_GE(bands->width(), bands->fontMetrics().horizontalAdvance(bands->text()));
+  EXPECT_GE(wnd.minimumSize().width(), wnd.minimumSizeHint().width());
+  EXPECT_GT(wnd.minimumSizeHint().width(), empty_width);
   wnd.close();
   EXPECT_FALSE(wnd.isVisible());
   wnd.ShowCommand(5);
