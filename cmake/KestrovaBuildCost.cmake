@@ -2,13 +2,14 @@
 #
 # KESTROVA_UNITY compiles each target's sources in batches: a batch parses
 # the standard library, Qt and GoogleTest headers once instead of once per
-# file. File-local helpers must then have names unique within their target
-# (a collision is a compile error, never a silent merge), so it is taken by
-# the folders of KESTROVA_UNITY_DIRS, those whose helpers are known distinct.
+# file. File-local names must then be unique within their target: a helper
+# that two files need goes into a shared header, and two file-local helpers
+# of one name must not differ only in their parameter types, or a batch
+# could call the other file's one. A target whose files cannot meet that
+# sets its UNITY_BUILD property off.
 option(KESTROVA_UNITY "Compile each target's sources in batches" ON)
 set(KESTROVA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
-set(KESTROVA_UNITY_DIRS platform testkit testset
-    CACHE STRING "Folders built in batches, or all")
+set(KESTROVA_UNITY_DIRS all CACHE STRING "Folders built in batches, or all")
 
 # Sets CMAKE_UNITY_BUILD for the targets that folder <dir> adds next.
 macro(kestrova_unity_for dir)

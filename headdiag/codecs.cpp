@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "ascii.h"
 #include "format.h"
+#include "kplatform/paths.h"
 
 namespace headdiag {
 namespace {
@@ -50,10 +52,6 @@ uint32_t RawPacked(const ValueDescriptor& d) {
 
 int32_t Clamped(const ValueType& t, int32_t v) { return t.clamp ? t.clamp(t, v) : v; }
 
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // "0"-"9" as 0-9, a letter as its upper-case code minus 55 (A = 10).
 uint32_t DigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
@@ -61,16 +59,7 @@ uint32_t DigitValue(char c) {
   return static_cast<uint32_t>(c) - 55;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
+using kplatform::EqualNoCase;
 
 // Where the digits start: past the prefix as far as the text matches it.
 size_t SkipPrefix(const ValueType& t, std::string_view text) {

@@ -7,18 +7,13 @@
 #include <cstring>
 
 #include "catalogue_data.h"
+#include "kplatform/paths.h"
 #include "text_sinks.h"
 
 namespace headdiag {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return upper(x) == upper(y);
-         });
-}
+using kplatform::EqualNoCase;
 
 const DictionaryNode* FindIn(const DictionaryNode* node, std::string_view name) {
   for (; node != nullptr; node = node->next)

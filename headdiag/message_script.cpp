@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "format.h"
 
 namespace headdiag {
@@ -14,9 +15,6 @@ namespace {
 constexpr int kMaxBodyWithHeaderSum = 250;
 constexpr int kMaxBodyWithoutHeaderSum = 251;
 
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

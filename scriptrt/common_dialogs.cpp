@@ -9,12 +9,12 @@
 #include <QPrinter>
 #include <cstdio>
 
+#include "script_text.h"
+
 namespace kmorv {
 namespace {
 
 constexpr int kPrintReadSize = 256;  // a read takes up to 255 characters
-
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 // "*.txt;*.log" as Qt writes it: "Text (*.txt *.log)".
 QString QtFilter(const std::pair<std::string, std::string>& f) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command_results.h"
 #include "db_buffers.h"
 #include "runtime.h"
 
@@ -32,16 +33,6 @@ inline bool Integer(Runtime& rt, ValueNode* arg, int32_t* value) {
   if (arg == nullptr || rt.Evaluate(arg) != kInteger) return false;
   *value = rt.result().integer;
   return true;
-}
-
-inline int IntegerResult(Runtime& rt, int32_t value) {
-  rt.result().integer = value;
-  return kInteger;
-}
-
-inline int StringResult(Runtime& rt, std::string text) {
-  rt.result().text = std::move(text);
-  return kString;
 }
 
 }  // namespace kmorv::dbargs

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_results.h"
 #include "keywords.h"
 #include "runtime.h"
 #include "script_files.h"
@@ -20,16 +21,6 @@ constexpr int kReadIntegerBytes = 4;
 // FWRITE's fill goes out in pieces of this size: a count of up to 2 GB
 // needs no buffer of its size.
 constexpr size_t kFillPiece = 64 * 1024;
-
-int StringResult(Runtime& rt, std::string text) {
-  rt.result().text = std::move(text);
-  return kString;
-}
-
-int IntegerResult(Runtime& rt, int32_t value) {
-  rt.result().integer = value;
-  return kInteger;
-}
 
 // The output file for FWRITE, FSEEK and FREAD; nullptr when there is none.
 ScriptFile* OutputFile(ScriptFiles& files) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "command_results.h"
 #include "keywords.h"
 #include "kplatform/clock.h"
 #include "kplatform/command_line.h"
@@ -27,16 +28,6 @@ bool StringArg(Runtime& rt, ValueNode* arg, std::string* text) {
   if (arg == nullptr || rt.Evaluate(arg) != kString) return false;
   *text = rt.result().text;
   return true;
-}
-
-int StringResult(Runtime& rt, std::string text) {
-  rt.result().text = std::move(text);
-  return kString;
-}
-
-int IntegerResult(Runtime& rt, int32_t value) {
-  rt.result().integer = value;
-  return kInteger;
 }
 
 std::string TwoDigitFields(const std::tm& tm, const char* format) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_results.h"
 #include "graphs.h"
 #include "keywords.h"
 #include "runtime.h"
@@ -94,11 +95,6 @@ int32_t StyleBits(int32_t type, std::string_view text) {
 }
 
 int Eval(Runtime& rt, ValueNode* arg) { return arg == nullptr ? kNoKind : rt.Evaluate(arg); }
-
-int IntegerResult(Runtime& rt, int32_t value) {
-  rt.result().integer = value;
-  return kInteger;
-}
 
 ValueNode* Nth(ValueNode* args, int n) {
   for (int i = 1; i < n && args != nullptr; ++i) args = args->next;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t kLibraryNameLimit = 203;
 constexpr int kTypeVariable = 1;
-constexpr int kTypeLibrary = 2;
 constexpr char kStoredInteger = 2;
 constexpr char kStoredDouble = 3;
 constexpr int kOpLibsave = 1;  // the keyword table's operation code
@@ -31,17 +30,17 @@ std::string FromEnvironment(const char* variable, const char* fallback) {
   return std::string(value != nullptr ? value : fallback).substr(0, kLibraryNameLimit);
 }
 
-enum class Lookup { kFound, kNoKey, kDamaged };
+enum class InstanceLookup { kFound, kNoKey, kDamaged };
 
 // The last instance of `key`, following the chain from its first.
-Lookup LastInstance(krecdb::DatabaseSlot* slot, const char* key, krecdb::Instance* last) {
+InstanceLookup LastInstance(krecdb::DatabaseSlot* slot, const char* key, krecdb::Instance* last) {
   const krecdb::KeySearch search = krecdb::SearchKey(*slot, key);
-  if (!search.found) return Lookup::kNoKey;
+  if (!search.found) return InstanceLookup::kNoKey;
   std::vector<krecdb::Instance> chain;
   const krecdb::WalkEnd end = krecdb::ReadInstanceChain(*slot, search.entry.head, search.entry.count, &chain);
-  if (end != krecdb::WalkEnd::kComplete || chain.empty()) return Lookup::kDamaged;
+  if (end != krecdb::WalkEnd::kComplete || chain.empty()) return InstanceLookup::kDamaged;
   *last = std::move(chain.back());
-  return Lookup::kFound;
+  return InstanceLookup::kFound;
 }
 
 }  // namespace
@@ -70,9 +69,9 @@ int Runtime::LoadLibraryFunction(const char* library, const char* name) {
     krecdb::DatabaseSlot* slot = OpenLibrary(database.c_str());
     if (slot == nullptr) continue;
     krecdb::Instance last;
-    const Lookup found = LastInstance(slot, name, &last);
-    if (found == Lookup::kNoKey) continue;
-    if (found == Lookup::kDamaged) return Fail("Corrupted database");
+    const InstanceLookup found = LastInstance(slot, name, &last);
+    if (found == InstanceLookup::kNoKey) continue;
+    if (found == InstanceLookup::kDamaged) return Fail("Corrupted database");
     if (last.header.type != kTypeLibrary) return Fail("Not a LIBRARY entry");
     ValueNode* forms = nullptr;
     if (!DecodeLibraryEntry(last.data, store_.main_pool(), &forms)) return Fail("Corrupted database");
@@ -137,9 +136,9 @@ int ReadVariable(Runtime& rt, const std::string& name) {
     return rt.Fail("Cannot access library");
   }
   krecdb::Instance last;
-  const Lookup found = LastInstance(slot, name.c_str(), &last);
-  if (found == Lookup::kNoKey) return rt.Fail("VARIABLE not in library");
-  if (found == Lookup::kDamaged) return rt.Fail("Corrupted database");
+  const InstanceLookup found = LastInstance(slot, name.c_str(), &last);
+  if (found == InstanceLookup::kNoKey) return rt.Fail("VARIABLE not in library");
+  if (found == InstanceLookup::kDamaged) return rt.Fail("Corrupted database");
   if (last.header.type != kTypeVariable) return rt.Fail("Not a LIB Variable");
   const std::string text = last.data.substr(0, last.data.find('\0'));
   if (!text.empty() && text[0] == kStoredInteger) {

@@ -28,6 +28,9 @@
 
 namespace kmorv {
 
+// The instance type that holds a library entry.
+inline constexpr int kTypeLibrary = 2;
+
 class ValuePool;
 
 // The bytes of a FUNCTION form and the forms after it (`forms` up to its end).

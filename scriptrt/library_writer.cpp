@@ -11,7 +11,6 @@ namespace kmorv {
 namespace {
 
 constexpr int kFunctionKeyword = 107;
-constexpr int kTypeLibrary = 2;
 constexpr int kStatus = 1;
 
 }  // namespace

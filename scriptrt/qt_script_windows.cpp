@@ -7,20 +7,12 @@
 #include <QPrinter>
 #include <unistd.h>
 
+#include "command_results.h"
 #include "kplatform/paths.h"
 #include "kui/message_box.h"
 #include "runtime.h"
 
 namespace kmorv {
-namespace {
-
-int TextArg(Runtime& rt, ValueNode* arg, const char* faulty, std::string* out) {
-  if (arg == nullptr || rt.Evaluate(arg) != kString) return rt.Fail(faulty);
-  *out = rt.result().text;
-  return 1;
-}
-
-}  // namespace
 
 QtScriptWindows::QtScriptWindows(QMainWindow* main)
     : dialogs_(main), menus_(main != nullptr ? main->menuBar() : nullptr) {}

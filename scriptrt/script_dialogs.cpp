@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include "errors.h"
+#include "script_text.h"
 
 namespace kmorv {
 namespace {
@@ -46,7 +47,6 @@ class ScriptDialogWindow final : public QDialog {
   std::function<void()> cancel_;
 };
 
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 std::string S(const QString& text) {
   std::string s = text.toLocal8Bit().toStdString();
   if (s.size() > kStoredTextLimit) s.resize(kStoredTextLimit);

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "command_results.h"
 #include "runtime.h"
 
 namespace kmorv {
@@ -20,11 +21,6 @@ int IntegerArg(Runtime& rt, ValueNode* arg, const char* faulty, int32_t* out) {
   return 1;
 }
 
-int TextArg(Runtime& rt, ValueNode* arg, const char* faulty, std::string* out) {
-  if (arg == nullptr || rt.Evaluate(arg) != kString) return rt.Fail(faulty);
-  *out = rt.result().text;
-  return 1;
-}
 
 void ApplyLetters(QAction* action, const std::string& letters) {
   for (char c : letters) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_results.h"
 #include "keywords.h"
 #include "runtime.h"
 #include "script_files.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr int kDefaultServicePort = 5016;
 constexpr char kServiceRequest = 12;
 constexpr size_t kServiceLineLimit = 198;
-
-int IntegerResult(Runtime& rt, int32_t value) {
-  rt.result().integer = value;
-  return kInteger;
-}
 
 int CloseAndFail(Runtime& rt, const char* reason) {
   rt.files().service.Close();

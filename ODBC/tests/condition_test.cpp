@@ -13,7 +13,7 @@ using testing::BlockRunner;
 using testing::Param;
 using testing::Return;
 
-struct Case {
+struct ConditionCase {
   const char* why;
   std::string body;
   RunResult want;
@@ -24,7 +24,7 @@ struct Case {
   int executed = 0;  // SQL statements the executor saw
 };
 
-void Check(const Case& c) {
+void CheckCondition(const ConditionCase& c) {
   SCOPED_TRACE(c.why);
   BlockRunner run;
   run.params.push_back(Param("pi", int32_t{7}));
@@ -48,7 +48,7 @@ void Check(const Case& c) {
 // A true condition lets one SQL statement run: the executor's count tells
 // true (1) from false (0).
 TEST(Conditions, DecideWhetherTheLineRuns) {
-  const Case kCases[] = {
+  const ConditionCase kCases[] = {
       {"integer =", "[$pi = 7] 1: SELECT a", kRanStatements, 0, 0, 0, "", 1},
       {"integer !=", "[$pi != 7] 1: SELECT a", kRanNothing},
       {"integer <", "[$pi < 8] 1: SELECT a", kRanStatements, 0, 0, 0, "", 1},
@@ -78,11 +78,11 @@ TEST(Conditions, DecideWhetherTheLineRuns) {
        kRanStatements, 0, 0, 0, "", 1},
       {"a true condition alone executes nothing", "[$pi = 7]\n", kRanNothing},
   };
-  for (const Case& c : kCases) Check(c);
+  for (const ConditionCase& c : kCases) CheckCondition(c);
 }
 
 TEST(Conditions, ErrorsByCodeAndPosition) {
-  const Case kCases[] = {
+  const ConditionCase kCases[] = {
       {"not a variable (41)", "[5 = 5]", kRunError, 41, 3, 3},
       {"unknown first variable (24)", "[$nosuch = NULL] $ri = 1", kRunError, 24, 3, 9,
        "nosuch"},
@@ -111,7 +111,7 @@ TEST(Conditions, ErrorsByCodeAndPosition) {
       {"false, then an open literal (5)", "[$pi = 8] 'abc\n", kRunError, 5, 3, 15},
       {"false, then a token error (7)", "[$pi = 8] $ri = #", kRunError, 7, 3, 17},
   };
-  for (const Case& c : kCases) Check(c);
+  for (const ConditionCase& c : kCases) CheckCondition(c);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(ProgramFile, EveryChangedByteLoadsOrIsRefusedAndRunsSafely) {
       std::string bytes = good;
       if (static_cast<uint8_t>(bytes[at]) == value) continue;
       bytes[at] = static_cast<char>(value);
-      SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(value));
+      SCOPED_TRACE(::testing::Message() << "byte " << at << " = " << int(value));
       std::FILE* file = std::fopen(path.c_str(), "wb");
       ASSERT_NE(file, nullptr);
       std::fwrite(bytes.data(), 1, bytes.size(), file);

@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "kplatform/paths.h"
+#include "qt_text.h"
 
 namespace kdbm {
 namespace {
 
 int g_beeps = 0;
-
-std::string Std(const QString& text) { return text.toLocal8Bit().toStdString(); }
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
 
 // The names of the database directory's files that match `pattern`, sorted.
 QStringList DirectoryFiles(const QString& pattern) {

@@ -138,6 +138,12 @@ int RunCommand(const std::vector<std::string>& names);
 // The database name of a file name: the extension after the last "." of its
 // last path part is cut ("orders.fti" and "orders" name one database).
 std::string CutExtension(std::string_view name);
+// The directory of the databases in force.
+std::string DatabaseDirectory();
+// The last part of `path`.
+std::string LastPart(const std::string& path);
+// True when anything is at `path`, a dangling link included.
+bool PathExists(const std::string& path);
 
 // --- operations -------------------------------------------------------------
 

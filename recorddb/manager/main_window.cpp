@@ -11,16 +11,12 @@
 #include "kui/help.h"
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
+#include "qt_text.h"
 
 namespace kdbm {
 namespace {
 
 KdbmWindow* g_window = nullptr;
-
-QString Q(const std::string& text) {
-  return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
-}
-std::string Std(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // Id 0 is a separator.
 struct MenuItem {

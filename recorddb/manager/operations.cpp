@@ -22,11 +22,6 @@ using krecdb::DbFileExists;
 
 bool Exists(const std::string& name) { return DbFileExists(name.c_str(), 'E') == 0; }
 
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // One file of a database without the other is what a crash or an unfinished
 // replacement leaves, and may hold the only copy of its data.
 bool Incomplete(const std::string& name) {
@@ -109,6 +104,15 @@ std::string StatusText(int count, unsigned char status) {
 }
 
 }  // namespace
+
+std::string DatabaseDirectory() { return krecdb::DbDirectory(nullptr); }
+
+std::string LastPart(const std::string& path) { return std::string(kplatform::FileNamePart(path)); }
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 int ListDatabase(const std::string& name, bool detailed) {
   DatabaseSlot* slot = krecdb::DbOpen(C(name), 1);

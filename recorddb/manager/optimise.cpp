@@ -23,10 +23,6 @@ using krecdb::DatabaseSlot;
 
 constexpr int kMaxPasses = 11;
 
-std::string Directory() { return krecdb::DbDirectory(nullptr); }
-
-std::string LastPart(const std::string& path) { return std::string(kplatform::FileNamePart(path)); }
-
 struct Node {
   uint32_t offset = 0;
   std::string key;
@@ -261,7 +257,7 @@ int OptimiseCopy(const std::string& name) {
     ErrorText(Format("\nDatabase %s doesn't exist\n", name.c_str()));
     return -1;
   }
-  const std::string copy_path = TempDatabaseName(Directory() + "/op");
+  const std::string copy_path = TempDatabaseName(DatabaseDirectory() + "/op");
   const std::string copy = LastPart(copy_path);
   if (copy_path.empty() || krecdb::DbCreate(copy.c_str()) != 0) {
     ErrorText(Format("\nCannot create temporary database {%s}\n", copy_path.c_str()));

@@ -69,15 +69,8 @@ struct Replacement {
   std::string source, copy, old;  // database names; copy empty for a removal
 };
 
-std::string Directory() { return krecdb::DbDirectory(nullptr); }
-std::string IntentPath() { return kplatform::JoinPath(Directory(), kIntentName); }
-std::string LastPart(const std::string& path) { return std::string(kplatform::FileNamePart(path)); }
+std::string IntentPath() { return kplatform::JoinPath(DatabaseDirectory(), kIntentName); }
 std::string File(const std::string& name, const char* ext) { return krecdb::DatabasePath(name, ext); }
-
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 bool Has(const std::string& name, const char* ext) { return PathExists(File(name, ext)); }
 
@@ -224,7 +217,7 @@ bool IsCopyName(std::string_view name) {
 std::vector<std::string> CopyNames() {
   std::vector<std::string> names;
   std::vector<kplatform::DirEntry> entries;
-  if (kplatform::ListDirectory(Directory(), &entries) != 0) return names;
+  if (kplatform::ListDirectory(DatabaseDirectory(), &entries) != 0) return names;
   for (const kplatform::DirEntry& e : entries) {
     const std::string_view file = e.name;
     if (file.size() != kCopyNameLength + 4) continue;
@@ -315,7 +308,7 @@ int RemoveDatabaseFiles(const std::string& name) {
   if (krecdb::DbOpen(name.c_str(), 1) == nullptr) return -1;
   krecdb::DbClose(nullptr);
   // A dead process's replacement is settled before this one is recorded.
-  Replacement r{name, "", LastPart(TempDatabaseName(Directory() + "/db"))};
+  Replacement r{name, "", LastPart(TempDatabaseName(DatabaseDirectory() + "/db"))};
   if (!RecoverReplacement() || r.old.empty() || !WriteIntent(r)) {
     ErrorText(Format("\nCannot rename original database %s\n", name.c_str()));
     return -1;
@@ -346,7 +339,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
   krecdb::DbClose(nullptr);
   const std::string source_path = krecdb::DatabasePath(source, "");
   // A dead process's replacement is settled before this one is recorded.
-  const Replacement r{source, copy, LastPart(TempDatabaseName(Directory() + "/db"))};
+  const Replacement r{source, copy, LastPart(TempDatabaseName(DatabaseDirectory() + "/db"))};
   const bool recorded = RecoverReplacement() && !r.old.empty() && WriteIntent(r);
   enum class Failed { kNothing, kOriginal, kCopy } failed = Failed::kNothing;
   if (!recorded || !SetHeader(File(copy, ".fdb"), krecdb::kHeaderDato) ||

@@ -34,7 +34,7 @@ TEST(ArfcnFrequency, MatchesTheChannelPlans) {
   for (const BandPlan& plan : kBandPlans) {
     for (int type : plan.system_types) {
       for (int n = plan.first; n <= plan.last; ++n) {
-        SCOPED_TRACE(testing::Message() << plan.name << " type " << type << " ARFCN " << n);
+        SCOPED_TRACE(::testing::Message() << plan.name << " type " << type << " ARFCN " << n);
         const int64_t uplink = plan.uplink_first + 200000LL * (n - plan.first);
         ASSERT_EQ(ArfcnToUplinkHz(type, n), uplink);
         ASSERT_EQ(ArfcnToDownlinkHz(type, n), uplink + plan.duplex);
@@ -57,7 +57,7 @@ TEST(ArfcnFrequency, ForeignChannelsTakeTheTypesFormula) {
       {7, 62, 0, 0},                     // no such system type
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.system_type << " ARFCN " << c.arfcn);
+    SCOPED_TRACE(::testing::Message() << "type " << c.system_type << " ARFCN " << c.arfcn);
     EXPECT_EQ(ArfcnToDownlinkHz(c.system_type, c.arfcn), c.down);
     EXPECT_EQ(ArfcnToUplinkHz(c.system_type, c.arfcn), c.up);
   }
@@ -94,7 +94,7 @@ TEST(PowerLevelToDbm, FollowsTheBandTables) {
   };
   for (const Case& c : kCases) {
     for (int level = 0; level < 32; ++level) {
-      SCOPED_TRACE(testing::Message() << "type " << c.system_type << " ARFCN " << c.arfcn
+      SCOPED_TRACE(::testing::Message() << "type " << c.system_type << " ARFCN " << c.arfcn
                                       << " level " << level);
       double dbm = -1;
       ASSERT_TRUE(PowerLevelToDbm(c.system_type, level, c.arfcn, &dbm));
@@ -109,7 +109,7 @@ TEST(PowerLevelToDbm, RefusesLevelsAndTypesOutsideTheTables) {
   };
   const Case kCases[] = {{0, -1}, {0, 32}, {1, 100}, {-1, 5}, {7, 5}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.system_type << " level " << c.level);
+    SCOPED_TRACE(::testing::Message() << "type " << c.system_type << " level " << c.level);
     double dbm = 123;
     EXPECT_FALSE(PowerLevelToDbm(c.system_type, c.level, 62, &dbm));
     EXPECT_EQ(dbm, 123);

@@ -502,7 +502,7 @@ TEST_F(SettingsRangeTest, MncTakesThreeDigitsOnlyWhereTheHeadBroadcastsThem) {
                          {0, 1, 1000, kRange}, {0, 1, -1, kRange}, {1, 1, 150, kRange},
                          {1, 1, 99, kOk}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.test_set << " " << c.mnc3 << " " << c.mnc);
+    SCOPED_TRACE(::testing::Message() << c.test_set << " " << c.mnc3 << " " << c.mnc);
     ASSERT_EQ(SetTestSetType(c.test_set), TS_OK);
     UpdateStore([&](Store& s) { s.broadcast_mnc3 = c.mnc3; });
     EXPECT_EQ(SetMnc(c.mnc), c.code);

@@ -397,7 +397,7 @@ TEST_F(SettingsTest, PowerToDbmGivesTheNominalPowerOfTheTchBand) {
   };
   SetSimulationMode(1);
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.system_type << " " << c.level);
+    SCOPED_TRACE(::testing::Message() << c.system_type << " " << c.level);
     ASSERT_EQ(SetSystemType(c.system_type), TS_OK);
     ASSERT_EQ(SetTchArfcn(c.tch, 1), TS_OK);
     double dbm = -1;

@@ -11,13 +11,14 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "kui/strings.h"
 #include "kui/window_fit.h"
 #include "progress_dlg.h"
 
 namespace download {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 QComboBox* DropList(const std::vector<std::string>& items, QWidget* parent) {
   auto* list = new QComboBox(parent);

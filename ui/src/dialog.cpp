@@ -133,4 +133,10 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+QLabel* MakeLabel(Dialog* dialog, int id, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), dialog);
+  if (id != IDC_STATIC) dialog->RegisterControl(id, label);
+  return label;
+}
+
 }  // namespace kui

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "authoring/settings/send_changed.h"
 #include "authoring/steps/default_test_settings.h"
 #include "authoring/steps/validators.h"
 #include "cdlib.h"
@@ -21,12 +22,6 @@ const char* NumberStart(const std::string& text) {
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
   if (*p == '+' && p[1] != '-') ++p;
   return p;
-}
-
-template <class T>
-void SendChanged(const char* name, int (*fn)(T), T value, T was, int error_id) {
-  if (value == was) return;
-  if (int error = Call(name, fn, value)) ShowTestSetError(error_id, error);
 }
 
 }  // namespace

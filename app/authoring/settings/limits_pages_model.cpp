@@ -1,5 +1,6 @@
 #include "authoring/settings/limits_pages_model.h"
 
+#include "authoring/settings/send_changed.h"
 #include "authoring/steps/default_test_settings.h"
 #include "authoring/steps/validators.h"
 #include "cdlib.h"
@@ -23,14 +24,6 @@ std::array<PowerRow, kTxPowerGroups> StoredPowerRows() {
            {&cfg::StdPowerLo, &cfg::StdPowerHi},
            {&cfg::MidPowerLo, &cfg::MidPowerHi},
            {&cfg::LowPowerLo, &cfg::LowPowerHi}}};
-}
-
-// Sends `value` when it differs from `was`; a refusal is reported and the
-// caller goes on.
-template <class T, class Fn>
-void SendChanged(const char* name, Fn fn, T value, T was, int error_id) {
-  if (value == was) return;
-  if (int error = Call(name, fn, value)) ShowTestSetError(error_id, error);
 }
 
 }  // namespace

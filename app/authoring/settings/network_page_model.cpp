@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "authoring/settings/send_changed.h"
 #include "authoring/steps/default_test_settings.h"
 #include "authoring/steps/validators.h"
 #include "authoring/steps/value_parsers.h"
@@ -24,18 +25,6 @@ std::string Zeros(int value, int digits) {
 }
 
 int MncDigits(int broadcast_mnc3) { return broadcast_mnc3 ? 3 : 2; }
-
-// The value of a text the checks passed.
-int Number(bool (*parse)(const char*, int*), const std::string& text) {
-  int value = 0;
-  (void)parse(text.c_str(), &value);
-  return value;
-}
-
-void SendChanged(const char* name, int (*fn)(int), int value, int was, int error_id) {
-  if (value == was) return;
-  if (int error = Call(name, fn, value)) ShowTestSetError(error_id, error);
-}
 
 }  // namespace
 
@@ -88,14 +77,14 @@ InitialNetworkPage::InitialNetworkPage() {
 
 void InitialNetworkPage::Store() {
   const NetworkPageValues& v = values;
-  cfg::MCC = Number(ParseMcc, v.mcc);
+  cfg::MCC = ParsedValue(ParseMcc, v.mcc);
   cfg::BcastMNC3 = v.broadcast_mnc3;
   int mnc = 0;
   (void)ReadMnc(&mnc);
   cfg::MNC = mnc;
-  cfg::LAC = Number(ParseLac, v.lac);
-  cfg::BCC = Number(ParseBcc, v.bcc);
-  cfg::NCC = Number(ParseNcc, v.ncc);
+  cfg::LAC = ParsedValue(ParseLac, v.lac);
+  cfg::BCC = ParsedValue(ParseBcc, v.bcc);
+  cfg::NCC = ParsedValue(ParseNcc, v.ncc);
   cfg::TCHtrain = v.tch_tsc;
 }
 
@@ -114,9 +103,9 @@ CurrentNetworkPage::CurrentNetworkPage() {
 void CurrentNetworkPage::Store() {
   const NetworkPageValues& v = values;
   const Read& was = read_;
-  SendChanged("SetBcc", ::SetBcc, Number(ParseBcc, v.bcc), was.bcc, kStrBccError);
-  SendChanged("SetLac", ::SetLac, Number(ParseLac, v.lac), was.lac, kStrLacError);
-  SendChanged("SetMcc", ::SetMcc, Number(ParseMcc, v.mcc), was.mcc, kStrMccError);
+  SendChanged("SetBcc", ::SetBcc, ParsedValue(ParseBcc, v.bcc), was.bcc, kStrBccError);
+  SendChanged("SetLac", ::SetLac, ParsedValue(ParseLac, v.lac), was.lac, kStrLacError);
+  SendChanged("SetMcc", ::SetMcc, ParsedValue(ParseMcc, v.mcc), was.mcc, kStrMccError);
   SendChanged("SetBroadcastMNC3", ::SetBroadcastMNC3, v.broadcast_mnc3, was.broadcast_mnc3,
               kStrBroadcastMnc3Error);
   int mnc = 0;
@@ -125,7 +114,7 @@ void CurrentNetworkPage::Store() {
   if (mnc != was.mnc || v.broadcast_mnc3 != was.broadcast_mnc3) {
     if (int error = Call("SetMnc", ::SetMnc, mnc)) ShowTestSetError(kStrMncError, error);
   }
-  SendChanged("SetNcc", ::SetNcc, Number(ParseNcc, v.ncc), was.ncc, kStrNccError);
+  SendChanged("SetNcc", ::SetNcc, ParsedValue(ParseNcc, v.ncc), was.ncc, kStrNccError);
   SendChanged("SetTchTsc", ::SetTchTsc, v.tch_tsc, was.tch_tsc, kStrTchTscError);
 }
 

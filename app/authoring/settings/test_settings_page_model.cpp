@@ -20,13 +20,6 @@ using testset_calls::Call;
 
 bool RachInUse() { return cfg::TesterType == 0; }
 
-// The value of a text the checks passed.
-int Number(bool (*parse)(const char*, int*), const std::string& text) {
-  int value = 0;
-  (void)parse(text.c_str(), &value);
-  return value;
-}
-
 // A tenths text ("-1.5", "2") read without a box; false when it is not one.
 bool ReadTenthsQuietly(const std::string& text, int* value) {
   const char* p = text.c_str();
@@ -303,32 +296,32 @@ void InitialTestSettingsPage::Store() {
   cfg::BCCH = n;
   (void)ParseTchArfcnForSystem(v.tch.c_str(), nullptr, t, &n, false);
   cfg::TCH = n;
-  cfg::TN = Number(ParseTimeslot, v.timeslot);
+  cfg::TN = ParsedValue(ParseTimeslot, v.timeslot);
   (void)ParseMsPowerForSystem(v.ms_power.c_str(), t, &n);
   cfg::PL = n;
   if (RachInUse()) {
     (void)ParseMsPowerForSystem(v.rach_power.c_str(), t, &n);
     cfg::RACHPL = n;
   }
-  cfg::TA = Number(ParseMsTiming, v.timing);
-  cfg::GenLevel = Number(ParseRfLevel, v.gen_level);
+  cfg::TA = ParsedValue(ParseMsTiming, v.timing);
+  cfg::GenLevel = ParsedValue(ParseRfLevel, v.gen_level);
   if (LowBandInUse(t)) {
-    cfg::LoBandRxOffset = Number(ParseRfOffset, v.lo_rx);
-    cfg::LoBandTxOffset = Number(ParseRfOffset, v.lo_tx);
+    cfg::LoBandRxOffset = ParsedValue(ParseRfOffset, v.lo_rx);
+    cfg::LoBandTxOffset = ParsedValue(ParseRfOffset, v.lo_tx);
   } else {
     StoreIdleOffset(v.lo_rx, &cfg::LoBandRxOffset);
     StoreIdleOffset(v.lo_tx, &cfg::LoBandTxOffset);
   }
   if (HighBandInUse(t)) {
-    cfg::HiBandRxOffset = Number(ParseRfOffset, v.hi_rx);
-    cfg::HiBandTxOffset = Number(ParseRfOffset, v.hi_tx);
+    cfg::HiBandRxOffset = ParsedValue(ParseRfOffset, v.hi_rx);
+    cfg::HiBandTxOffset = ParsedValue(ParseRfOffset, v.hi_tx);
   } else {
     StoreIdleOffset(v.hi_rx, &cfg::HiBandRxOffset);
     StoreIdleOffset(v.hi_tx, &cfg::HiBandTxOffset);
   }
   cfg::RegTimeout = v.reg_timeout;
   cfg::ProtTimeout = v.prot_timeout;
-  cfg::MinRx = Number(ParseMinAccessLevel, v.min_rx);
+  cfg::MinRx = ParsedValue(ParseMinAccessLevel, v.min_rx);
 }
 
 CurrentTestSettingsPage::CurrentTestSettingsPage() {
@@ -390,7 +383,7 @@ void CurrentTestSettingsPage::Store() {
     Report(Call("SetBcchArfcn", ::SetBcchArfcn, bcch), kStrBcchArfcnError);
   }
   (void)ParseTchArfcnForSystem(v.tch.c_str(), nullptr, t, &tch, false);
-  const int timeslot = Number(ParseTimeslot, v.timeslot);
+  const int timeslot = ParsedValue(ParseTimeslot, v.timeslot);
   if (forced || tch != was.tch || timeslot != was.timeslot) {
     Report(Call("SetTchArfcn", ::SetTchArfcn, tch, timeslot), kStrTchArfcnError);
   }
@@ -404,7 +397,7 @@ void CurrentTestSettingsPage::Store() {
       Report(Call("SetMsRachPower", ::SetMsRachPower, rach_power), kStrMsRachPowerError);
     }
   }
-  const int timing = Number(ParseMsTiming, v.timing);
+  const int timing = ParsedValue(ParseMsTiming, v.timing);
   if (timing != was.timing) {
     Report(Call("SetMsTiming", ::SetMsTiming, timing), kStrMsTimingError);
   }
@@ -412,11 +405,11 @@ void CurrentTestSettingsPage::Store() {
   // From here on, forced means the offsets must go.
   forced = false;
   const bool low = LowBandInUse(t), high = HighBandInUse(t);
-  const int level = Number(ParseRfLevel, v.gen_level);
-  const int lo_tx = low ? Number(ParseRfOffset, v.lo_tx) : was.lo_tx;
-  const int lo_rx = low ? Number(ParseRfOffset, v.lo_rx) : was.lo_rx;
-  const int hi_tx = high ? Number(ParseRfOffset, v.hi_tx) : was.hi_tx;
-  const int hi_rx = high ? Number(ParseRfOffset, v.hi_rx) : was.hi_rx;
+  const int level = ParsedValue(ParseRfLevel, v.gen_level);
+  const int lo_tx = low ? ParsedValue(ParseRfOffset, v.lo_tx) : was.lo_tx;
+  const int lo_rx = low ? ParsedValue(ParseRfOffset, v.lo_rx) : was.lo_rx;
+  const int hi_tx = high ? ParsedValue(ParseRfOffset, v.hi_tx) : was.hi_tx;
+  const int hi_rx = high ? ParsedValue(ParseRfOffset, v.hi_rx) : was.hi_rx;
   bool zeroed = false;
   if (level != was.gen_level) {
     if ((low && lo_rx != was.lo_rx) || (high && hi_rx != was.hi_rx)) {
@@ -448,7 +441,7 @@ void CurrentTestSettingsPage::Store() {
   if (v.prot_timeout != was.prot_timeout) {
     Call("SetProtocolTimeOut", ::SetProtocolTimeOut, v.prot_timeout);
   }
-  const int min_rx = Number(ParseMinAccessLevel, v.min_rx);
+  const int min_rx = ParsedValue(ParseMinAccessLevel, v.min_rx);
   if (min_rx != was.min_rx) {
     Report(Call("SetMinLevelForAccess", ::SetMinLevelForAccess, min_rx),
            kStrMinLevelForAccessError);

@@ -130,4 +130,11 @@ bool ParseTrimmedText(char* text, std::string* out);
 // blanks are not skipped), keeping only its decimal digits.
 bool ParseImsi(char* text, std::string* out);
 
+// The value of a text that `parse` has already accepted; 0 for one it refuses.
+inline int ParsedValue(bool (*parse)(const char*, int*), const std::string& text) {
+  int value = 0;
+  (void)parse(text.c_str(), &value);
+  return value;
+}
+
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 
 #include "authoring/steps/value_parsers.h"
 #include "authoring/wizard/wizard_add_dialogs_model.h"
+#include "authoring/wizard/wizard_controls.h"
 #include "authoring/wizard/wizard_shared.h"
 #include "core/bridge/string_table.h"
 #include "kui/ddx.h"
@@ -18,12 +19,7 @@ namespace kestrova {
 
 namespace {
 
-QComboBox* EditableCombo(QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  return combo;
-}
+using wizard_controls::EditableCombo;
 
 QString Number(int value) { return QString::number(value); }
 

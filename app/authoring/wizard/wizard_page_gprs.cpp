@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "authoring/wizard/script_wizard_sheet.h"
+#include "authoring/wizard/wizard_controls.h"
 #include "authoring/wizard/wizard_shared.h"
 #include "authoring/wizard/wizard_tx_grid.h"
 #include "kui/ddx.h"
@@ -28,7 +29,7 @@ constexpr int kIdcRaCode = 1666, kIdcRaColour = 1672;
 
 // GPRS page 4: Enable Rx, the rows, their groups (First, Mid, Last, All)
 // and the "only if Auto-mode" boxes.
-constexpr int kIdcEnableRx = 1673;
+constexpr int kIdcGprsEnableRx = 1673;
 constexpr int kIdcRxLevRow = 1674, kIdcBerRow = 1675, kIdcBlerRow = 1676, kIdcRxQualRow = 1677;
 constexpr std::array<int, 4> kRxLevChecks = {1285, 1286, 1287, 1288};
 constexpr std::array<int, 4> kBerCs1Checks = {1678, 1679, 1680, 1681};
@@ -39,17 +40,15 @@ constexpr std::array<int, 4> kRxQualChecks = {1686, 1687, 1688, 1689};
 constexpr int kIdcBerOnlyModeB = 1730, kIdcBlerOnlyModeA = 1731;
 
 // GPRS page 5.
-constexpr int kIdcRxLevLo = 1157, kIdcRxLevHi = 1104;
-constexpr int kIdcRxLevFirst = 1444, kIdcRxLevLast = 1445, kIdcRxLevIncrement = 1446;
-constexpr int kIdcRxQualLimit = 1102;
+constexpr int kIdcGprsRxLevLo = 1157, kIdcGprsRxLevHi = 1104;
+constexpr int kIdcGprsRxLevFirst = 1444, kIdcGprsRxLevLast = 1445, kIdcGprsRxLevIncrement = 1446;
+constexpr int kIdcGprsRxQualLimit = 1102;
 
 // GPRS page 6, in the order of WizardGprsRxSchemesModel::Proposals.
 constexpr std::array<int, 16> kSchemeIds = {1690, 1691, 1692, 1693, 1694, 1695, 1696, 1697,
                                             1698, 1699, 1700, 1701, 1702, 1703, 1704, 1705};
 
-QLabel* Label(const char* text, QWidget* parent) {
-  return new QLabel(QString::fromUtf8(text), parent);
-}
+using wizard_controls::Label;
 
 QLineEdit* Edit(kui::PropertyPage& page, int id) {
   auto* edit = new QLineEdit(&page);
@@ -171,7 +170,7 @@ CScriptWizardGprsPage4::CScriptWizardGprsPage4()
   auto update = [this] { UpdateControls(); };
   auto* layout = new QVBoxLayout(this);
   auto* enable = new QCheckBox(QStringLiteral("Enable Rx Measurements"), this);
-  RegisterControl(kIdcEnableRx, enable);
+  RegisterControl(kIdcGprsEnableRx, enable);
   connect(enable, &QCheckBox::clicked, this, update);
   layout->addWidget(enable);
   auto* grid = new QGridLayout;
@@ -221,7 +220,7 @@ CScriptWizardGprsPage4::CScriptWizardGprsPage4()
 
 void CScriptWizardGprsPage4::DoDataExchange(kui::DataExchange& dx) {
   WizardAnswers::GprsRx& v = model.values;
-  kui::DDX_Check(dx, kIdcEnableRx, v.enable_rx);
+  kui::DDX_Check(dx, kIdcGprsEnableRx, v.enable_rx);
   kui::DDX_Check(dx, kIdcRxLevRow, v.rxlev_sel.row);
   ExchangeChecks(dx, kRxLevChecks, v.rxlev_sel.channels);
   kui::DDX_Check(dx, kIdcBerRow, v.ber_sel.row);
@@ -288,16 +287,16 @@ CScriptWizardGprsPage5::CScriptWizardGprsPage5()
   auto* grid = new QGridLayout(this);
   grid->addWidget(Label("RxLEV Limits (dB)", this), 0, 0, 1, 3);
   grid->addWidget(Label("RF Gen < -70dBm", this), 1, 0);
-  grid->addWidget(Edit(*this, kIdcRxLevLo), 1, 1);
+  grid->addWidget(Edit(*this, kIdcGprsRxLevLo), 1, 1);
   grid->addWidget(Label("db", this), 1, 2);
   grid->addWidget(Label("RF Gen >= -70dBm", this), 2, 0);
-  grid->addWidget(Edit(*this, kIdcRxLevHi), 2, 1);
+  grid->addWidget(Edit(*this, kIdcGprsRxLevHi), 2, 1);
   grid->addWidget(Label("db", this), 2, 2);
   grid->addWidget(Label("RF Gen Levels for Rx Lev tests:", this), 0, 3, 1, 4);
   const std::tuple<const char*, const char*, int, const char*> kSweep[] = {
-      {"First", "", kIdcRxLevFirst, "dBm"},
-      {"Last", "", kIdcRxLevLast, "dBm"},
-      {"Increment", "(-)", kIdcRxLevIncrement, "dB"}};
+      {"First", "", kIdcGprsRxLevFirst, "dBm"},
+      {"Last", "", kIdcGprsRxLevLast, "dBm"},
+      {"Increment", "(-)", kIdcGprsRxLevIncrement, "dB"}};
   int row = 1;
   for (const auto& [label, before, id, unit] : kSweep) {
     grid->addWidget(Label(label, this), row, 3);
@@ -307,18 +306,18 @@ CScriptWizardGprsPage5::CScriptWizardGprsPage5()
     ++row;
   }
   grid->addWidget(Label("RxQUAL Limit", this), 4, 0);
-  grid->addWidget(Edit(*this, kIdcRxQualLimit), 4, 1);
+  grid->addWidget(Edit(*this, kIdcGprsRxQualLimit), 4, 1);
   grid->setRowStretch(5, 1);
 }
 
 void CScriptWizardGprsPage5::DoDataExchange(kui::DataExchange& dx) {
   WizardAnswers::GprsRxLimits& v = model.values;
-  kui::DDX_Text(dx, kIdcRxLevLo, v.rxlev_limit_lo);
-  kui::DDX_Text(dx, kIdcRxLevHi, v.rxlev_limit_hi);
-  kui::DDX_Text(dx, kIdcRxLevFirst, v.rxlev_first);
-  kui::DDX_Text(dx, kIdcRxLevLast, v.rxlev_last);
-  kui::DDX_Text(dx, kIdcRxLevIncrement, v.rxlev_increment);
-  kui::DDX_Text(dx, kIdcRxQualLimit, v.rxqual_limit);
+  kui::DDX_Text(dx, kIdcGprsRxLevLo, v.rxlev_limit_lo);
+  kui::DDX_Text(dx, kIdcGprsRxLevHi, v.rxlev_limit_hi);
+  kui::DDX_Text(dx, kIdcGprsRxLevFirst, v.rxlev_first);
+  kui::DDX_Text(dx, kIdcGprsRxLevLast, v.rxlev_last);
+  kui::DDX_Text(dx, kIdcGprsRxLevIncrement, v.rxlev_increment);
+  kui::DDX_Text(dx, kIdcGprsRxQualLimit, v.rxqual_limit);
 }
 
 // The rows as GPRS page 4's boxes show them.
@@ -327,10 +326,10 @@ bool CScriptWizardGprsPage5::OnSetActive() {
   const WizardGprsRxLimitsEnabling e =
       GprsRxLimitsEnabling(rx.model.values.enable_rx, rx.IsDlgButtonChecked(kIdcRxLevRow),
                            rx.IsDlgButtonChecked(kIdcRxQualRow));
-  for (int id : {kIdcRxLevLo, kIdcRxLevHi, kIdcRxLevFirst, kIdcRxLevLast, kIdcRxLevIncrement}) {
+  for (int id : {kIdcGprsRxLevLo, kIdcGprsRxLevHi, kIdcGprsRxLevFirst, kIdcGprsRxLevLast, kIdcGprsRxLevIncrement}) {
     EnableControl(id, e.rxlev);
   }
-  EnableControl(kIdcRxQualLimit, e.rxqual);
+  EnableControl(kIdcGprsRxQualLimit, e.rxqual);
   return CScriptWizardPageBase::OnSetActive();
 }
 

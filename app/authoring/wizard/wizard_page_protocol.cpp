@@ -11,6 +11,7 @@
 
 #include "authoring/wizard/script_wizard_sheet.h"
 #include "authoring/wizard/wizard_add_dialogs.h"
+#include "authoring/wizard/wizard_controls.h"
 #include "authoring/wizard/wizard_shared.h"
 #include "kui/ddx.h"
 
@@ -64,12 +65,7 @@ constexpr std::pair<int, int> kIdentityBoxes[] = {{kIdcSetMinRx, kIdcMinRx},
                                                   {kIdcSetNcc, kIdcNcc},
                                                   {kIdcSetBcc, kIdcBcc}};
 
-QComboBox* EditableCombo(QWidget* parent) {
-  auto* combo = new QComboBox(parent);
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  return combo;
-}
+using wizard_controls::EditableCombo;
 
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
   combo->clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "authoring/wizard/script_wizard_sheet.h"
+#include "authoring/wizard/wizard_controls.h"
 #include "authoring/wizard/wizard_shared.h"
 #include "kui/ddx.h"
 
@@ -38,9 +39,7 @@ constexpr int kIdcRxLevLo = 1157, kIdcRxLevHi = 1104;
 constexpr int kIdcRxLevFirst = 1444, kIdcRxLevLast = 1445, kIdcRxLevIncrement = 1446;
 constexpr int kIdcRxQualLimit = 1102;
 
-QLabel* Label(const char* text, QWidget* parent) {
-  return new QLabel(QString::fromUtf8(text), parent);
-}
+using wizard_controls::Label;
 
 }  // namespace
 

@@ -52,8 +52,6 @@ namespace kestrova {
 
 namespace {
 
-QString Str(int id) { return kui::LoadString(id); }
-
 // The file name part of a path (after the last '/' or '\').
 QString FileNamePart(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
@@ -129,8 +127,8 @@ void CMainDlg::BuildControls() {
   status2->setFont(small);
 
   QPushButton* enter_imei = MakeButton(IDC_ENTER_IMEI, QStringLiteral("Enter &IMEI"));
-  QPushButton* run = MakeButton(IDC_RUN_SCRIPT, Str(27103));
-  QPushButton* manual = MakeButton(IDC_MANUAL_MODE, Str(27105));
+  QPushButton* run = MakeButton(IDC_RUN_SCRIPT, kui::LoadString(27103));
+  QPushButton* manual = MakeButton(IDC_MANUAL_MODE, kui::LoadString(27105));
   QPushButton* done = MakeButton(IDC_DONE, QStringLiteral("Done"));
   for (QPushButton* button : {enter_imei, run, manual, done}) button->setAutoDefault(false);
 
@@ -140,8 +138,8 @@ void CMainDlg::BuildControls() {
 
   tabs_ = new QTabBar(this);
   tabs_->setExpanding(false);
-  tabs_->addTab(Str(27100));
-  tabs_->addTab(Str(27101));
+  tabs_->addTab(kui::LoadString(27100));
+  tabs_->addTab(kui::LoadString(27101));
   RegisterControl(IDC_TABS, tabs_);
   connect(tabs_, &QTabBar::currentChanged, [this](int index) {
     if (index >= 0 && m_firstShowState > 0) ShowView(index);
@@ -487,7 +485,7 @@ void CMainDlg::ShowManualTxLayout() {
 QString CMainDlg::ManualTabTitle() const {
   int type = 0;
   GetSystemType(&type);
-  return Str(27102) + " - " + QString::fromUtf8(BandName(type));
+  return kui::LoadString(27102) + " - " + QString::fromUtf8(BandName(type));
 }
 
 void CMainDlg::MarkManualTabGprs() {
@@ -543,19 +541,19 @@ void CMainDlg::ShowManualAction(int action) {
 }
 
 void CMainDlg::UpdateTitle(const std::string& imei) {
-  QString title = Str(kStrKestrova) + " [" + QString::fromStdString(TheStation().operator_name) + "]";
+  QString title = kui::LoadString(kStrKestrova) + " [" + QString::fromStdString(TheStation().operator_name) + "]";
   if (!imei.empty()) title += " - " + QString::fromStdString(imei);
   setWindowTitle(title);
 }
 
-void CMainDlg::SetLinkStatusText(int string_id) { SetDlgItemText(IDC_LINK_STATUS, Str(string_id)); }
+void CMainDlg::SetLinkStatusText(int string_id) { SetDlgItemText(IDC_LINK_STATUS, kui::LoadString(string_id)); }
 
 void CMainDlg::SetScriptName(const char* path) {
   QString name;
   if (path != nullptr) {
     name = FileNamePart(path);
   } else if (!TheScript().steps.empty()) {
-    name = TheScript().path.empty() ? Str(27420) : FileNamePart(TheScript().path);
+    name = TheScript().path.empty() ? kui::LoadString(27420) : FileNamePart(TheScript().path);
   }
   SetDlgItemText(IDC_SCRIPT_NAME, name);
 }
@@ -581,7 +579,7 @@ void CMainDlg::ShowMobileType() {
   const std::string type = unit.type();
   if (!type.empty()) text += " (" + type + ")";
   gonogo_->SetTypeText(QString::fromStdString(text));
-  SetDlgItemText(IDC_MOBILE_TYPE, text.empty() ? Str(27424) : QString::fromStdString(text));
+  SetDlgItemText(IDC_MOBILE_TYPE, text.empty() ? kui::LoadString(27424) : QString::fromStdString(text));
 }
 
 // --- the current unit's view -----------------------------------------------

@@ -14,12 +14,13 @@
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
 #include "kui/help.h"
+#include "kui/strings.h"
 #include "kui/window_fit.h"
 
 namespace kestrova {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
+#include "kui/strings.h"
 #include "repair/claim/claim_messages.h"
 
 namespace kestrova {
@@ -19,7 +20,7 @@ namespace {
 constexpr int kEdit = 1, kCombo = 2, kCheck = 3;
 constexpr int kComboLineHeight = 12;  // dialog units, as an edit
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 // Dialog units to pixels by the font's average character width and height.
 struct BaseUnits {

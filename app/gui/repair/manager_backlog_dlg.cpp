@@ -8,7 +8,7 @@
 namespace kestrova {
 namespace {
 
-constexpr ChoiceButton kChoices[] = {
+constexpr ChoiceButton kBacklogChoices[] = {
     {IDC_BACKLOG_LOG_ALL, "Log All", "Log all stored data to Kestrova-Manager.",
      kBacklogAnswerLogAll},
     {IDC_BACKLOG_PROMPT, "Prompt", "Prompt for each unit's data.", kBacklogAnswerPrompt},
@@ -23,7 +23,7 @@ constexpr ChoiceButton kChoices[] = {
 
 CManagerBacklogDlg::CManagerBacklogDlg(QWidget* parent) : kui::Dialog(IDD_MANAGER_BACKLOG, parent) {
   setWindowTitle(QStringLiteral("Kestrova-Manager Data Logging"));
-  QGridLayout* grid = MakeChoiceGrid(this, kChoices, &choice_);
+  QGridLayout* grid = MakeChoiceGrid(this, kBacklogChoices, &choice_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(
       QStringLiteral("The intermediate file contains data which has not yet been logged to "

@@ -10,7 +10,7 @@
 namespace kestrova {
 namespace {
 
-constexpr ChoiceButton kChoices[] = {
+constexpr ChoiceButton kLogChoices[] = {
     {IDC_LOG_THIS, "Log", "Log data for this unit to Kestrova-Manager.", kLogThisUnit},
     {IDC_LOG_ALL, "Log All", "Log data for all remaining units to Kestrova-Manager.", kLogAllUnits},
     {IDC_SKIP_THIS, "Skip", "Skip the data for this unit (which will be lost).", kSkipThisUnit},
@@ -29,7 +29,7 @@ CManagerLogDlg::CManagerLogDlg(QWidget* parent) : kui::Dialog(IDD_MANAGER_LOG, p
   auto* imei_text = new QLabel(this);
   imei_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   RegisterControl(IDC_LOG_IMEI, imei_text);
-  QGridLayout* grid = MakeChoiceGrid(this, kChoices, &choice_);
+  QGridLayout* grid = MakeChoiceGrid(this, kLogChoices, &choice_);
   auto* top = new QHBoxLayout;
   top->addWidget(imei_label);
   top->addWidget(imei_text, 1);

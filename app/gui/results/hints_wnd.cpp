@@ -17,6 +17,7 @@
 #include "hints_model.h"
 #include "kui/ddx.h"
 #include "gui/printing/qt_text_metrics.h"
+#include "kui/strings.h"
 
 namespace kestrova {
 
@@ -25,8 +26,6 @@ namespace {
 inline constexpr int kStrRepairHints = 27161;
 inline constexpr int kStrSection = 28014;
 inline constexpr int kListWidth = 560;
-
-QString Str(int id) { return QString::fromStdString(LoadStr(id)); }
 
 // Draws list entries with their TAB columns at fixed pixel stops.
 class TabStopDelegate final : public QStyledItemDelegate {
@@ -133,7 +132,7 @@ void CHintsDlg::ShowHints(RunChain copy, HintList hints, const std::string& imei
     const int percent[] = {30, 10, 10, 50};
     QStringList titles;
     for (int column = 0; column < 4; ++column) {
-      titles << Str(kStrSection + column);
+      titles << kui::Q(LoadStr(kStrSection + column));
       statistics_->setColumnWidth(column, width * percent[column] / 100);
     }
     statistics_->setHeaderLabels(titles);
@@ -165,7 +164,7 @@ void CHintsDlg::ShowStatistics(int index) {
 
 CHintsWnd::CHintsWnd(std::function<void()> state_changed, QWidget* parent)
     : QWidget(parent, Qt::Window), state_changed_(std::move(state_changed)) {
-  setWindowTitle(Str(kStrRepairHints));
+  setWindowTitle(kui::Q(LoadStr(kStrRepairHints)));
   dialog_ = new CHintsDlg(this);
   dialog_->setWindowFlags(Qt::Widget);
   auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/run/script_engine.h"
 #include "gui/main/about_splash.h"
 #include "gui/main/main_windows.h"
 #include "core/config/config.h"
@@ -13,6 +14,7 @@
 #include "core/config/station.h"
 #include "core/bridge/string_table.h"
 #include "core/bridge/test_seams.h"
+#include "kplatform/sync.h"
 #include "kui/message_box.h"
 #include "kui/strings.h"
 #include "kui/testkit/app_environment.h"
@@ -85,6 +87,11 @@ void MainWindowTest::OnWorker(const std::function<void()>& work) {
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
   worker.join();
+}
+
+StepResult WaitForStop(ScriptStep&) {
+  if (TheRun().stop_event != nullptr) (void)kplatform::WaitForSingle(*TheRun().stop_event, 5000);
+  return kStepGoOn;
 }
 
 }  // namespace kestrova::testing

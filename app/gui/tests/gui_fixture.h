@@ -12,6 +12,8 @@
 
 #include "gui/main/kestrova_app.h"
 #include "gui/main/main_dlg.h"
+#include "core/results/step_result.h"
+#include "core/run/script_step.h"
 #include "core/testkit/sim_test_set.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -77,5 +79,9 @@ class MainWindowTest : public GuiTest {
 
   FakeLink link_;
 };
+
+// A step that waits for the run's stop event (at most 5 s), so the run
+// stays active until it is stopped.
+StepResult WaitForStop(ScriptStep& step);
 
 }  // namespace kestrova::testing

@@ -20,6 +20,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/ui_requests.h"
 #include "kui/gauge.h"
+#include "kui/strings.h"
 #include "manual/manual_control_requests.h"
 #include "manual/settings/manual_settings_model.h"
 #include "manual/settings/manual_settings_row.h"
@@ -31,7 +32,7 @@ namespace {
 
 using namespace manual_ctl;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 // One quantity of a value area. A gauge with an upper limit text spans a
 // window (ticks at 25 % and 75 %); with only `lower` it has one limit at

@@ -2,15 +2,11 @@
 
 #include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
+#include "manual/unit_strings.h"
 
 namespace kestrova {
 namespace {
 
-constexpr int kStrDbm = 28338;
-constexpr int kStrHz = 28339;
-constexpr int kStrBit = 28340;
-constexpr int kStrDeg = 28341;
-constexpr int kStrPercentUnit = 28342;
 constexpr const char* kNoValue = "-----   ";
 
 }  // namespace

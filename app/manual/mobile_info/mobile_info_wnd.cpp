@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/bridge/string_table.h"
+#include "kui/strings.h"
 #include "kui/win_ids.h"
 #include "kui/window_fit.h"
 
@@ -28,13 +29,7 @@ QLineEdit* ReadOnlyEdit(kui::Dialog* dialog, int id) {
   return edit;
 }
 
-QLabel* Label(kui::Dialog* dialog, int id, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), dialog);
-  if (id != kui::IDC_STATIC) dialog->RegisterControl(id, label);
-  return label;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 }  // namespace
 
@@ -89,22 +84,22 @@ void CManualInfoFrame::closeEvent(QCloseEvent* event) {
 
 CMobileInfoDlg::CMobileInfoDlg() : kui::Dialog(237) {
   auto* form = new QFormLayout;
-  form->addRow(Label(this, kui::IDC_STATIC, "IMEI:"), ReadOnlyEdit(this, 1019));
-  form->addRow(Label(this, kui::IDC_STATIC, "IMSI:"), ReadOnlyEdit(this, 1477));
-  form->addRow(Label(this, kui::IDC_STATIC, "Power Class:"), ReadOnlyEdit(this, 1478));
-  form->addRow(Label(this, kui::IDC_STATIC, "Revision:"), ReadOnlyEdit(this, 1479));
-  form->addRow(Label(this, kui::IDC_STATIC, "Frequency Capability:"), ReadOnlyEdit(this, 1253));
-  form->addRow(Label(this, kui::IDC_STATIC, "SMS:"), ReadOnlyEdit(this, 1489));
-  form->addRow(Label(this, kui::IDC_STATIC, "Encryption:"), ReadOnlyEdit(this, 1480));
-  form->addRow(Label(this, kui::IDC_STATIC, "Authentication Response:"), ReadOnlyEdit(this, 1481));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "IMEI:"), ReadOnlyEdit(this, 1019));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "IMSI:"), ReadOnlyEdit(this, 1477));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Power Class:"), ReadOnlyEdit(this, 1478));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Revision:"), ReadOnlyEdit(this, 1479));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Frequency Capability:"), ReadOnlyEdit(this, 1253));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "SMS:"), ReadOnlyEdit(this, 1489));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Encryption:"), ReadOnlyEdit(this, 1480));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Authentication Response:"), ReadOnlyEdit(this, 1481));
 
   auto* group = new QGroupBox(QStringLiteral("GPRS Attach Info"), this);
   RegisterControl(1716, group);
   auto* gprs = new QFormLayout(group);
-  gprs->addRow(Label(this, 1721, "GPRS Encryption:"), ReadOnlyEdit(this, 1720));
+  gprs->addRow(kui::MakeLabel(this, 1721, "GPRS Encryption:"), ReadOnlyEdit(this, 1720));
   auto* type_row = new QHBoxLayout;
   type_row->addWidget(ReadOnlyEdit(this, 1714));
-  gprs->addRow(Label(this, 1717, "Access technology type:"), type_row);
+  gprs->addRow(kui::MakeLabel(this, 1717, "Access technology type:"), type_row);
   auto* class_row = new QHBoxLayout;
   class_row->addWidget(ReadOnlyEdit(this, 1715));
   // The up-down control: two small buttons under one id's role.
@@ -122,8 +117,8 @@ CMobileInfoDlg::CMobileInfoDlg() : kui::Dialog(237) {
   QObject::connect(up, &QPushButton::clicked, this, [this] { Step(1); });
   QObject::connect(down, &QPushButton::clicked, this, [this] { Step(-1); });
   type_row->addWidget(up_down);
-  gprs->addRow(Label(this, 1718, "Multislot class:"), class_row);
-  auto* not_attached = Label(this, 1719, "GPRS Not Attached");
+  gprs->addRow(kui::MakeLabel(this, 1718, "Multislot class:"), class_row);
+  auto* not_attached = kui::MakeLabel(this, 1719, "GPRS Not Attached");
   gprs->addRow(not_attached);
   not_attached->hide();
 
@@ -171,19 +166,19 @@ void CMobileInfoDlg::OnOK() {
 
 CSmsDlg::CSmsDlg() : kui::Dialog(298) {
   auto* form = new QFormLayout;
-  form->addRow(Label(this, kui::IDC_STATIC, "Message received from mobile:"),
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Message received from mobile:"),
                ReadOnlyEdit(this, 1631));
-  form->addRow(Label(this, kui::IDC_STATIC, "Destination Address:"), ReadOnlyEdit(this, 1635));
-  form->addRow(Label(this, kui::IDC_STATIC, "Alphabet:"), ReadOnlyEdit(this, 1636));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Destination Address:"), ReadOnlyEdit(this, 1635));
+  form->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Alphabet:"), ReadOnlyEdit(this, 1636));
   auto* group = new QGroupBox(QStringLiteral("Validity period information"), this);
   auto* validity = new QFormLayout(group);
-  validity->addRow(Label(this, kui::IDC_STATIC, "Format:"), ReadOnlyEdit(this, 1637));
+  validity->addRow(kui::MakeLabel(this, kui::IDC_STATIC, "Format:"), ReadOnlyEdit(this, 1637));
   static constexpr const char* kLabels[] = {"Year:", "Month:", "Week:", "Day:",
                                             "Hour:", "Minute:", "Second:"};
   for (int i = 0; i < 7; ++i) {
-    validity->addRow(Label(this, 1647 + i, kLabels[i]), ReadOnlyEdit(this, 1638 + i));
+    validity->addRow(kui::MakeLabel(this, 1647 + i, kLabels[i]), ReadOnlyEdit(this, 1638 + i));
   }
-  validity->addRow(Label(this, 1654, "TZ:"), ReadOnlyEdit(this, 1646));
+  validity->addRow(kui::MakeLabel(this, 1654, "TZ:"), ReadOnlyEdit(this, 1646));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(group);

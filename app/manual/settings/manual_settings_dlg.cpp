@@ -21,6 +21,7 @@
 #include "core/bridge/message_box.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
+#include "kui/strings.h"
 
 namespace kestrova {
 namespace {
@@ -35,18 +36,12 @@ inline constexpr int kStrGprsTab = 61240;
 // Edit texts are held in 32-byte buffers.
 inline constexpr int kMaxEntry = 31;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 std::string S(const QString& text) { return text.toStdString(); }
-
-QLabel* Label(kui::Dialog* dialog, int id, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), dialog);
-  if (id != kui::IDC_STATIC) dialog->RegisterControl(id, label);
-  return label;
-}
 
 // A value text in the page's enlarged font (15/10 of the dialog font).
 QLabel* ValueText(kui::Dialog* dialog, int id) {
-  auto* label = Label(dialog, id, "");
+  auto* label = kui::MakeLabel(dialog, id, "");
   QFont font = label->font();
   if (font.pixelSize() > 0) {
     font.setPixelSize(font.pixelSize() * 15 / 10);
@@ -122,29 +117,29 @@ CManualGeneralTab::CManualGeneralTab(CManualSettingsDlg& owner) : CManualSetting
     if (entry != nullptr) grid->addWidget(entry, row, 2);
     ++row;
   };
-  add(Label(this, 1482, "BCCH"), ValueText(this, 1073), Edit(this, 1061, kMaxEntry));
+  add(kui::MakeLabel(this, 1482, "BCCH"), ValueText(this, 1073), Edit(this, 1061, kMaxEntry));
   auto* titles = new QWidget(this);
   auto* title_row = new QHBoxLayout(titles);
   title_row->setContentsMargins(0, 0, 0, 0);
-  title_row->addWidget(Label(this, 1726, "TCH"));
-  title_row->addWidget(Label(this, 1727, "PDTCH"));
+  title_row->addWidget(kui::MakeLabel(this, 1726, "TCH"));
+  title_row->addWidget(kui::MakeLabel(this, 1727, "PDTCH"));
   add(titles, ValueText(this, 1075), Combo(this, 1085, {}, true));
-  add(Label(this, kui::IDC_STATIC, "Timeslot"), ValueText(this, 1076),
+  add(kui::MakeLabel(this, kui::IDC_STATIC, "Timeslot"), ValueText(this, 1076),
       Combo(this, 1086, {"0", "1", "2", "3", "4", "5", "6", "7"}, true));
-  add(Label(this, 1305, "PL"), ValueText(this, 1079), Combo(this, 1088, {}, true));
-  add(Label(this, 1483, "TA"), ValueText(this, 1068), Combo(this, 1089, {"0", "63"}, true));
-  add(Label(this, 1306, "Freq Offset"), ValueText(this, 1080),
+  add(kui::MakeLabel(this, 1305, "PL"), ValueText(this, 1079), Combo(this, 1088, {}, true));
+  add(kui::MakeLabel(this, 1483, "TA"), ValueText(this, 1068), Combo(this, 1089, {"0", "63"}, true));
+  add(kui::MakeLabel(this, 1306, "Freq Offset"), ValueText(this, 1080),
       Combo(this, 1100, {"-67710", "0", "67710"}, true));
-  add(Label(this, 1531, "Gen Level"), ValueText(this, 1060),
+  add(kui::MakeLabel(this, 1531, "Gen Level"), ValueText(this, 1060),
       Combo(this, 1090, {"-45", "-55", "-65", "-75", "-80", "-100", "-102", "-104", "-120"}, true));
-  add(Label(this, 1597, "TCH Mode"), ValueText(this, 1606), Combo(this, 1083, TchModeNames(), false));
-  add(Label(this, 1596, "Modulation"), ValueText(this, 1607),
+  add(kui::MakeLabel(this, 1597, "TCH Mode"), ValueText(this, 1606), Combo(this, 1083, TchModeNames(), false));
+  add(kui::MakeLabel(this, 1596, "Modulation"), ValueText(this, 1607),
       Combo(this, 1496, ModulationNames(), false));
   std::vector<std::string> traces;
   for (int kind = 0; kind <= 6; ++kind) traces.push_back(TraceKindName(kind));
   QComboBox* trace_list = Combo(this, 1087, traces, false);
   trace_list->hide();
-  add(Label(this, kui::IDC_STATIC, "Trace:"), Label(this, 1595, ""), nullptr);
+  add(kui::MakeLabel(this, kui::IDC_STATIC, "Trace:"), kui::MakeLabel(this, 1595, ""), nullptr);
   auto* include = Check(this, 1593, "");
   include->setText(kInclude);
   QObject::connect(include, &QCheckBox::clicked, this,
@@ -229,14 +224,14 @@ void CManualGeneralTab::SetLists(int system_type) {
 
 CManualCableTab::CManualCableTab(CManualSettingsDlg& owner) : CManualSettingsPage(295, owner) {
   auto* grid = new QGridLayout;
-  grid->addWidget(Label(this, 1615, "[GSM 850/900]"), 0, 1, 1, 2);
-  grid->addWidget(Label(this, 1616, "[GSM 1800/1900]"), 0, 3, 1, 2);
-  grid->addWidget(Label(this, kui::IDC_STATIC, "Tx:"), 1, 0);
+  grid->addWidget(kui::MakeLabel(this, 1615, "[GSM 850/900]"), 0, 1, 1, 2);
+  grid->addWidget(kui::MakeLabel(this, 1616, "[GSM 1800/1900]"), 0, 3, 1, 2);
+  grid->addWidget(kui::MakeLabel(this, kui::IDC_STATIC, "Tx:"), 1, 0);
   grid->addWidget(ValueText(this, 1603), 1, 1);
   grid->addWidget(Edit(this, 1584, kMaxEntry), 1, 2);
   grid->addWidget(ValueText(this, 1605), 1, 3);
   grid->addWidget(Edit(this, 1586, kMaxEntry), 1, 4);
-  grid->addWidget(Label(this, kui::IDC_STATIC, "Rx:"), 2, 0);
+  grid->addWidget(kui::MakeLabel(this, kui::IDC_STATIC, "Rx:"), 2, 0);
   grid->addWidget(ValueText(this, 1602), 2, 1);
   grid->addWidget(Edit(this, 1583, kMaxEntry), 2, 2);
   grid->addWidget(ValueText(this, 1604), 2, 3);
@@ -281,7 +276,7 @@ void CManualCableTab::EnableBands(int system_type) {
 
 CManualExtAppTab::CManualExtAppTab(CManualSettingsDlg& owner) : CManualSettingsPage(296, owner) {
   auto* path_row = new QHBoxLayout;
-  path_row->addWidget(Label(this, 1600, "Path:"));
+  path_row->addWidget(kui::MakeLabel(this, 1600, "Path:"));
   auto* path = new QLineEdit(this);
   RegisterControl(1587, path);
   path_row->addWidget(path);
@@ -297,7 +292,7 @@ CManualExtAppTab::CManualExtAppTab(CManualSettingsDlg& owner) : CManualSettingsP
   run_row->addWidget(MakeButton(1590, QStringLiteral("Run now")));
   run_row->addStretch();
   layout->addLayout(run_row);
-  layout->addWidget(Label(this, 1601, "Only valid in TCH Test Mode"));
+  layout->addWidget(kui::MakeLabel(this, 1601, "Only valid in TCH Test Mode"));
   layout->addStretch();
   SetCommandHandler(1599, [this] { Browse(); });
   SetCommandHandler(1590, [this] { RunNow(); });
@@ -341,7 +336,7 @@ void CManualExtAppTab::RunNow() {
 
 CManualGprsTab::CManualGprsTab(CManualSettingsDlg& owner) : CManualSettingsPage(309, owner) {
   auto* row = new QHBoxLayout;
-  row->addWidget(Label(this, kui::IDC_STATIC, "Coding Scheme"));
+  row->addWidget(kui::MakeLabel(this, kui::IDC_STATIC, "Coding Scheme"));
   row->addWidget(ValueText(this, 1722));
   row->addWidget(Combo(this, 1723, CodingSchemeNames(), false));
   auto* layout = new QVBoxLayout(this);

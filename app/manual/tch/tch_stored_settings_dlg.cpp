@@ -12,12 +12,13 @@
 #include "core/results/helpers.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
+#include "kui/strings.h"
 #include "manual/tch/tch_settings_actions.h"
 
 namespace kestrova {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 std::string NamedText(int text_id, const QString& group, const QString& config) {
   std::string text = LoadStr(text_id);

@@ -74,7 +74,7 @@ TEST(ManualControlRequests, GprsTestModeRadios) {
       {kRadioAuto, 0, 0, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.id << " in mode " << c.modeInUse);
+    SCOPED_TRACE(::testing::Message() << c.id << " in mode " << c.modeInUse);
     ManualModeState state;
     state.gprsTestMode = c.modeInUse;
     state.gprsClassRequestMode = -1;

@@ -5,16 +5,13 @@
 
 #include "core/bridge/string_table.h"
 #include "kplatform/numbers.h"
+#include "manual/unit_strings.h"
 
 namespace kestrova {
 namespace {
 
 using kplatform::FormatFixed;
 
-constexpr int kStrBit = 28340;
-constexpr int kStrDb = 28900;
-constexpr int kStrMicroseconds = 28901;
-constexpr const char* kDegree = "\u00b0";
 
 int Truncate(double value) { return static_cast<int>(value); }
 

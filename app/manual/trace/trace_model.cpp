@@ -11,19 +11,16 @@
 #include "kplatform/numbers.h"
 #include "manual/display/manual_display_state.h"
 #include "manual/manual_mode_state.h"
+#include "manual/unit_strings.h"
 
 namespace kestrova {
 namespace {
 
 using kplatform::FormatFixed;
 
-constexpr int kStrBit = 28340;
-constexpr int kStrDb = 28900;
-constexpr int kStrMicroseconds = 28901;
 constexpr int kStrUnderRange = 29504;
 constexpr int kStrOverRange = 29505;
 constexpr int kStrOutOfRange = 29506;
-constexpr const char* kDegree = "\u00b0";
 constexpr double kMicrosecondsPerBit = 3.6923;
 constexpr int kToolbarHeight = 70;
 

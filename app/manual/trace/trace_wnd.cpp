@@ -20,6 +20,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kui/message_box.h"
+#include "kui/strings.h"
 #include "kui/window_fit.h"
 #include "manual/display/manual_display_state.h"
 #include "manual/manual_mode_state.h"
@@ -35,7 +36,7 @@ constexpr int kStrOpenFailed = 29509;
 constexpr int kStrAverage = 29510;
 
 constexpr int kSingleShot = 103;
-constexpr int kUpdate = 104;
+constexpr int kUpdateButton = 104;
 constexpr int kHoldBox = 105;
 constexpr int kAverageBox = 106;
 
@@ -44,7 +45,7 @@ const QColor kMarker2Colour(0, 0, 255);
 const QColor kGridColour(192, 192, 192);
 const QColor kLimitColour(0, 192, 0);
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using kui::Q;
 
 QPen PenFor(TracePen pen) {
   switch (pen) {
@@ -167,7 +168,7 @@ CMarkerToolbar::CMarkerToolbar(CTraceWnd& owner) : QWidget(&owner.client()), own
   average_->setGeometry(Rect(355, 47, 455, 64));
   average_->hide();
   const std::pair<QAbstractButton*, int> boxes[] = {
-      {single_shot_, kSingleShot}, {update_, kUpdate}, {hold_, kHoldBox}, {average_, kAverageBox}};
+      {single_shot_, kSingleShot}, {update_, kUpdateButton}, {hold_, kHoldBox}, {average_, kAverageBox}};
   for (const auto& [button, id] : boxes) {
     button->setObjectName(QStringLiteral("control_%1").arg(id));
     const int command = id;
@@ -180,7 +181,7 @@ QAbstractButton* CMarkerToolbar::Button(int id) const {
   if (id >= kRadioMarker1 && id <= kRadioDelta)
     return radios_[static_cast<size_t>(id - kRadioMarker1)];
   if (id == kSingleShot) return single_shot_;
-  if (id == kUpdate) return update_;
+  if (id == kUpdateButton) return update_;
   if (id == kHoldBox) return hold_;
   if (id == kAverageBox) return average_;
   return nullptr;
@@ -201,7 +202,7 @@ void CMarkerToolbar::Command(int id, bool checked) {
     case kSingleShot:
       model.SingleShot(checked);
       break;
-    case kUpdate:
+    case kUpdateButton:
       model.Update();
       break;
     case kHoldBox:

@@ -12,6 +12,7 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "repair/manager/manager_record.h"
+#include "repair/tests/test_support.h"
 #include "test_support.h"
 
 namespace kestrova {
@@ -188,10 +189,7 @@ TEST_F(DispatchTest, ManagerAwayWhileTheOtherTargetsStillGetTheUnit) {
 
 // A window thread for the test: the test's own thread, whose loop is the
 // test itself.
-class QuietWindow : public UiWindow {
- public:
-  bool PostUiRequest(const UiRequest&) override { return true; }
-};
+using testing::QuietWindow;
 
 // Issue 30: a history thread that holds the data-source lock and asks the
 // operator is answered while the window thread waits for the lock, instead

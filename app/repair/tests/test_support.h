@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/bridge/ui_bridge.h"
 #include "repair/repair_records.h"
 
 namespace kestrova::testing {
@@ -39,5 +40,12 @@ DatalogRecord FullUnit();
 
 // A small unit with one run of one passed result, under the given IMEI.
 DatalogRecord SmallUnit(const std::string& imei);
+
+// A window that takes every request and never answers: a thread that asks
+// through the bridge must then be served by the window thread's own wait.
+class QuietWindow : public UiWindow {
+ public:
+  bool PostUiRequest(const UiRequest&) override { return true; }
+};
 
 }  // namespace kestrova::testing

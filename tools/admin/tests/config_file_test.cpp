@@ -7,28 +7,17 @@
 #include <random>
 #include <string>
 
+#include "config_records.h"
+
 namespace kadmin {
 namespace {
 
 using kplatform::RegValue;
 
-std::string Word(uint32_t w) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(w >> (8 * i)));
-  return out;
-}
-
-// A file of these records with the right sum in front.
-std::string WithSum(const std::string& records) { return Word(ConfigChecksum(records)) + records; }
-
-std::string ValueRecord(const std::string& name, uint32_t type, const std::string& data) {
-  return "V" + Word(static_cast<uint32_t>(name.size())) + name + Word(type) +
-         Word(static_cast<uint32_t>(data.size())) + data;
-}
-
-std::string KeyRecord(const std::string& name, const std::string& inner) {
-  return "K" + Word(static_cast<uint32_t>(name.size())) + name + "+" + inner + "-";
-}
+using testing::KeyRecord;
+using testing::ValueRecord;
+using testing::WithSum;
+using testing::Word;
 
 RegValue Value(std::string name, uint32_t type, std::string data) {
   return RegValue{std::move(name), type, std::vector<uint8_t>(data.begin(), data.end())};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config_records.h"
 #include "kplatform/textfile.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -20,19 +21,10 @@ using kplatform::Hive;
 using kplatform::kErrorSuccess;
 using kplatform::RegKey;
 
-std::string Word(uint32_t w) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(w >> (8 * i)));
-  return out;
-}
-std::string WithSum(const std::string& records) { return Word(ConfigChecksum(records)) + records; }
-std::string ValueRecord(const std::string& name, uint32_t type, const std::string& data) {
-  return "V" + Word(static_cast<uint32_t>(name.size())) + name + Word(type) +
-         Word(static_cast<uint32_t>(data.size())) + data;
-}
-std::string KeyRecord(const std::string& name, const std::string& inner) {
-  return "K" + Word(static_cast<uint32_t>(name.size())) + name + "+" + inner + "-";
-}
+using testing::KeyRecord;
+using testing::ValueRecord;
+using testing::WithSum;
+using testing::Word;
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

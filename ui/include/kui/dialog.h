@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <initializer_list>
 
@@ -70,5 +71,8 @@ class Dialog : public QDialog, public ControlHost {
   bool running_ = false;
   int end_result_ = 0;
 };
+
+// A label on `dialog`, registered under `id` unless that is IDC_STATIC.
+QLabel* MakeLabel(Dialog* dialog, int id, const char* text);
 
 }  // namespace kui

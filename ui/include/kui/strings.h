@@ -24,4 +24,7 @@ void SetStringLookup(StringLookup lookup);
 // or no lookup is installed.
 QString LoadString(int id);
 
+// A UTF-8 text as a QString.
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
 }  // namespace kui

@@ -175,7 +175,7 @@ TEST_F(SysConfigModels, TestsetEnablingRules) {
   const Case kCases[] = {{0, 0, false, true}, {1, 0, true, true}, {1, 1, true, false},
                          {0, 1, false, false}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "tester " << c.tester << " random " << c.random);
+    SCOPED_TRACE(::testing::Message() << "tester " << c.tester << " random " << c.random);
     cfg::TesterType = c.tester;
     cfg::SimRandom = c.random;
     cfg::Parity = 4;
@@ -442,7 +442,7 @@ TEST_F(SysConfigModels, RepairEnablingRules) {
   const Case kCases[] = {{1, 1, true, true}, {1, 0, true, false}, {0, 1, false, false},
                          {0, 0, false, false}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "repair " << c.repair << " alarm " << c.alarm);
+    SCOPED_TRACE(::testing::Message() << "repair " << c.repair << " alarm " << c.alarm);
     cfg::UseRepair = c.repair;
     cfg::UseAlarm = c.alarm;
     cfg::AlarmTime = 45;
@@ -614,7 +614,7 @@ TEST_F(SysConfigModels, DetailsEnablingRules) {
       {1, 1, 0, true, true, false},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.imei << c.use_field << c.field);
+    SCOPED_TRACE(::testing::Message() << c.imei << c.use_field << c.field);
     cfg::UseImei = c.imei;
     cfg::UseField = c.use_field;
     cfg::Field = c.field;

@@ -395,7 +395,7 @@ TEST_F(SystemConfigSheetTest, DatabaseListsFollowTheCustomerLibrary) {
        -1, true},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "loaded " << c.loaded << " job " << c.stored_job);
+    SCOPED_TRACE(::testing::Message() << "loaded " << c.loaded << " job " << c.stored_job);
     cfg::DbJob = c.stored_job;
     Strings items;
     int shown = 0;

@@ -121,7 +121,7 @@ TEST(WizardGprsFlow, GeneralBackByWhatPage2RuledOut) {
       {0, 1, 0, kWizardTx},       {0, 0, 0, kWizardRxLimits},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.no_tx << c.no_rx << c.tx_on);
+    SCOPED_TRACE(::testing::Message() << c.no_tx << c.no_rx << c.tx_on);
     WizardFlowFlags f;
     f.gprs = 1;
     f.no_tx = c.no_tx;
@@ -428,7 +428,7 @@ TEST(WizardGprsRxLimits, EnablingByGprsPage4sRows) {
   const Case kCases[] = {
       {1, 1, 0, true, false}, {1, 0, 1, false, true}, {0, 1, 1, false, false}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.rx_on << c.rxlev_row << c.rxqual_row);
+    SCOPED_TRACE(::testing::Message() << c.rx_on << c.rxlev_row << c.rxqual_row);
     const WizardGprsRxLimitsEnabling e = GprsRxLimitsEnabling(c.rx_on, c.rxlev_row, c.rxqual_row);
     EXPECT_EQ(e.rxlev, c.rxlev);
     EXPECT_EQ(e.rxqual, c.rxqual);

@@ -123,10 +123,7 @@ TEST_F(SimulatedRun, F5RunsTheSampleScriptAndTheAutoResultsPageListsIt) {
 }
 
 // Blocks in the last step of the script until the run is stopped.
-StepResult WaitForStop(ScriptStep&) {
-  if (TheRun().stop_event != nullptr) (void)kplatform::WaitForSingle(*TheRun().stop_event, 5000);
-  return kStepGoOn;
-}
+using testing::WaitForStop;
 
 TEST_F(SimulatedRun, AbortDuringTheRunEndsItAsAbortedOnThePage) {
   ASSERT_NO_FATAL_FAILURE(StartWithSample());

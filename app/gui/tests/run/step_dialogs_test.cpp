@@ -379,12 +379,7 @@ TEST_F(StepDialogs, SimulatedTestSetSwitchClosesTheLinkOrIsRefusedWithResults) {
 namespace kestrova {
 namespace {
 
-// Every step waits for the run's stop event, so the run stays active until
-// it is aborted.
-StepResult WaitForStop(ScriptStep&) {
-  if (TheRun().stop_event != nullptr) (void)kplatform::WaitForSingle(*TheRun().stop_event, 5000);
-  return kStepGoOn;
-}
+using testing::WaitForStop;
 
 TEST_F(StepDialogs, EscAbortsARunningScript) {
   auto dlg = StartWindow();

@@ -220,7 +220,7 @@ TEST(ManualLayoutModel, GprsClassButtons) {
       {false, 1, "A", "B", false, false, true},
   };
   for (const auto& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.automatic << "/" << r.mode);
+    SCOPED_TRACE(::testing::Message() << r.automatic << "/" << r.mode);
     m.SetGprsClassButtons(r.automatic, r.mode);
     EXPECT_EQ(m.Control(kRadioA).text, r.a);
     EXPECT_EQ(m.Control(kRadioB).text, r.b);

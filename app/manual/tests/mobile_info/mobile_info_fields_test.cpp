@@ -68,7 +68,7 @@ TEST(MobileInfoFieldsTest, UpDownWrapsAtBothEnds) {
   };
   for (const Row& row : {Row{2, 1, 3, 0}, Row{0, -1, 3, 2}, Row{1, 1, 3, 2}, Row{0, 1, 0, 0},
                          Row{0, -1, 0, 0}, Row{0, 1, 1, 0}}) {
-    SCOPED_TRACE(testing::Message() << row.index << " " << row.delta << " " << row.count);
+    SCOPED_TRACE(::testing::Message() << row.index << " " << row.delta << " " << row.count);
     EXPECT_EQ(StepCapability(row.index, row.delta, row.count), row.expected);
   }
   EXPECT_EQ(CapabilityClassText({}, 0), "");

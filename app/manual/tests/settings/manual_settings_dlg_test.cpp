@@ -15,11 +15,13 @@
 #include "core/bridge/message_box.h"
 #include "core/bridge/message_box_recorder.h"
 #include "core/config/settings.h"
+#include "manual/tests/band_codes.h"
 
 namespace kestrova {
 namespace {
 
-constexpr int kGsm900 = 0, kGsm1800 = 1;
+using testing::kGsm900;
+using testing::kGsm1800;
 constexpr int kStore = 1591;
 
 class ManualSettingsDlgTest : public ::testing::Test {
@@ -103,7 +105,7 @@ TEST_F(ManualSettingsDlgTest, EnableApplyFollowsStateAndStoredSelection) {
       {6, 1, 0, true, false}, {6, 0, 0, false, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.state << "/" << row.flag << "/" << row.stored_config);
+    SCOPED_TRACE(::testing::Message() << row.state << "/" << row.flag << "/" << row.stored_config);
     PutWord(state_->storedConfig, row.stored_config);
     dlg_.SetProtocolState(row.state, 1);
     dlg_.EnableApply(row.flag);

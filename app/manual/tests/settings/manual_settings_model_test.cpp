@@ -194,7 +194,7 @@ TEST(ManualSettingsModelTest, ApplyAndStoreEnabling) {
       {-1, 1, 0, {true, false}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.state << "/" << row.flag << "/" << row.stored_config);
+    SCOPED_TRACE(::testing::Message() << row.state << "/" << row.flag << "/" << row.stored_config);
     EXPECT_EQ(ApplyButtonsFor(row.state, row.flag, row.stored_config), row.expected);
   }
 }

@@ -10,11 +10,12 @@
 #include "core/bridge/message_box.h"
 #include "core/bridge/message_box_recorder.h"
 #include "ktest/temp_dir.h"
+#include "manual/tests/band_codes.h"
 
 namespace kestrova {
 namespace {
 
-constexpr int kGsm900 = 0;
+using testing::kGsm900;
 
 class TchSettingsActionsTest : public ::testing::Test {
  protected:
@@ -141,7 +142,7 @@ TEST_F(TchSettingsActionsTest, ButtonsFollowTheTwoTexts) {
       {"Bench", "Loud", false, {true, true, true, true}},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.group << "/" << row.config << "/" << row.selected);
+    SCOPED_TRACE(::testing::Message() << row.group << "/" << row.config << "/" << row.selected);
     EXPECT_EQ(TchButtonsFor(row.group, row.config, row.selected), row.expected);
   }
 }

@@ -14,11 +14,12 @@
 #include "kui/test_mode.h"
 #include "ktest/temp_dir.h"
 #include "manual/tch/tch_settings_actions.h"
+#include "manual/tests/band_codes.h"
 
 namespace kestrova {
 namespace {
 
-constexpr int kGsm900 = 0;
+using testing::kGsm900;
 constexpr int kSave = 1516, kRemoveGroup = 1518, kRemoveConfig = 1517, kConfigCombo = 1513;
 
 class TchStoredSettingsDlgTest : public ::testing::Test {

@@ -17,13 +17,16 @@
 #include "core/bridge/string_table.h"
 #include "kplatform/locks.h"
 #include "ktest/temp_dir.h"
+#include "manual/tests/band_codes.h"
 
 namespace kestrova {
 namespace {
 
 using namespace std::string_literals;
 
-constexpr int kGsm900 = 0, kGsm1800 = 1, kGsm850 = 5;
+using testing::kGsm900;
+using testing::kGsm1800;
+using testing::kGsm850;
 
 bool Exists(const std::string& path) {
   struct stat st;

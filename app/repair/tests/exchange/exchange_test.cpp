@@ -474,10 +474,7 @@ class BridgedUi : public ExchangeUi {
   }
 };
 
-class QuietWindow : public UiWindow {
- public:
-  bool PostUiRequest(const UiRequest&) override { return true; }
-};
+using testing::QuietWindow;
 
 // The history thread holds the data-source lock and raises an exchange
 // error box while the operator presses Import: the window thread answers

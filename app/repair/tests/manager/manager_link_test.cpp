@@ -787,10 +787,7 @@ TEST_F(ManagerLinkTest, HistoryQuerySendsTheSpoolFirst) {
 
 // A window thread for the test: the test's own thread, whose loop is the
 // test itself.
-class QuietWindow : public UiWindow {
- public:
-  bool PostUiRequest(const UiRequest&) override { return true; }
-};
+using testing::QuietWindow;
 
 // The deadlock mend end to end: the history thread holds the data-source
 // lock and asks 27922 through the bridge while the window thread waits for
