@@ -111,7 +111,7 @@ void Runtime::Fatal(std::string_view templ, std::string_view arg) {
 }
 
 void Runtime::ServeMessages() {
-  poll_count_ = 0;
+  polls_left_ = kPollEvery + 1;
   pump_->Drain();
   if (options_.windows != nullptr) options_.windows->ServeEvents(*this);
   if (interrupt_requested_) HandleInterrupt();

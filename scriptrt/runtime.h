@@ -187,9 +187,10 @@ class Runtime {
   void HandleInterrupt();
   // The counted poll (force: SLEEP's): empties the message queue every 10000
   // evaluations and then takes a pending interrupt. Inline: every
-  // evaluation pays only the count.
+  // evaluation pays only the count, which runs down to 0 so that it costs
+  // one decrement and one branch.
   void PollMessages(bool force) {
-    if (++poll_count_ <= kPollEvery && !force) [[likely]] return;
+    if (--polls_left_ != 0 && !force) [[likely]] return;
     ServeMessages();
   }
   static constexpr int kPollEvery = 10000;
@@ -283,7 +284,7 @@ class Runtime {
   uint64_t scope_stamp_ = 1;
   uint64_t functions_stamp_ = 2;
   int remembered_arg_ = 0;
-  int poll_count_ = 0;
+  int polls_left_ = kPollEvery + 1;  // evaluations until the next poll
   std::atomic<bool> interrupt_requested_ = false;
   bool interrupt_ready_ = false;
   int call_depth_ = 0;
