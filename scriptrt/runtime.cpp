@@ -184,6 +184,7 @@ int Runtime::RunFunction(const std::string& name) {
 
 void Runtime::LeaveAllCalls() {
   frame_list_ = nullptr;
+  call_params_ = nullptr;
   current_function_ = nullptr;
   current_call_ = nullptr;
   call_depth_ = 0;
@@ -200,6 +201,7 @@ void Runtime::ResetForNew() {
   store_.set_current_pool(store_.main_pool());
   globals_ = nullptr;
   frame_list_ = nullptr;
+  call_params_ = nullptr;
   current_function_ = nullptr;
   current_call_ = nullptr;
 }

@@ -76,6 +76,7 @@ struct CallFrame {
   ScriptVariable* caller_list = nullptr;        // at BeginCall
   ScriptVariable* caller_list_after_args = nullptr;
   const void* caller_function = nullptr;
+  ScriptVariable* caller_params = nullptr;
 };
 
 // Opens a library database for reading: the engine's DbOpen in mode 1
@@ -172,7 +173,9 @@ class Runtime {
   // `shared` (a by-reference or by-name parameter).
   static void ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame);
   CallFrame BeginCall();
-  void EnterCall(CallFrame& frame, const void* function);
+  // `params`, the callee's parameters built since BeginCall (last first),
+  // start its frame list.
+  void EnterCall(CallFrame& frame, const void* function, ScriptVariable* params = nullptr);
   void EndCall(const CallFrame& frame);
 
   // --- the store, the reader and the console
@@ -248,6 +251,8 @@ class Runtime {
   void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
+  ScriptVariable* RememberedOrParameter(ValueNode* name);
+  ScriptVariable* FindUnremembered(ValueNode* name, FindMode mode);
   int RunFunction(const std::string& name);
   int RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
@@ -265,6 +270,9 @@ class Runtime {
   ScriptVariable* globals_ = nullptr;
   ScriptVariable* frame_list_ = nullptr;
   const void* current_function_ = nullptr;
+  // The running call's parameters, last first: the tail of frame_list_
+  // (locals are put in front of them). None at the top level.
+  ScriptVariable* call_params_ = nullptr;
   // NOTES ON THE STAMPS. A name node or a call record remembers what its
   // last lookup found, with the stamp in force then; a lookup whose stamp is
   // still current answers at once, any other does the full search.
@@ -279,6 +287,14 @@ class Runtime {
   //     are not remembered.
   //  3. functions_stamp_ is new whenever a function is registered (a
   //     FUNCTION form, a library load) and at NEW.
+  //  4. Each call takes a new stamp, so a name in a function body misses on
+  //     every call. A name node that found a parameter also keeps its
+  //     place in call_params_ (ValueNode::integer, counted from 1); on a
+  //     miss, the running call's parameter at that place is the answer if
+  //     it has the node's name. That is what the full search would find:
+  //     the frame list is searched before the globals, and it never holds
+  //     two variables of one name (a parameter named twice is fatal; SET
+  //     and SDIM make a variable only when the name finds nothing).
   uint64_t NewStamp() { return ++stamp_counter_; }
   uint64_t stamp_counter_ = 2;
   uint64_t scope_stamp_ = 1;
@@ -312,12 +328,14 @@ inline CallFrame Runtime::BeginCall() {
   frame.caller_list = frame_list_;
   frame.caller_function = current_function_;
   frame.caller_scope = scope_stamp_;
+  frame.caller_params = call_params_;
   return frame;
 }
 
-inline void Runtime::EnterCall(CallFrame& frame, const void* function) {
+inline void Runtime::EnterCall(CallFrame& frame, const void* function, ScriptVariable* params) {
   frame.caller_list_after_args = frame_list_;
-  frame_list_ = nullptr;
+  frame_list_ = params;
+  call_params_ = params;
   current_function_ = function;
   scope_stamp_ = NewStamp();
 }
@@ -327,6 +345,7 @@ inline void Runtime::EndCall(const CallFrame& frame) {
   // mark: releasing the frame would take them too.
   if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
   frame_list_ = frame.caller_list_after_args;
+  call_params_ = frame.caller_params;
   current_function_ = frame.caller_function;
   scope_stamp_ = frame.caller_scope;
   store_.ReleaseFramePool(frame.mark);

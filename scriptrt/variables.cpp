@@ -127,8 +127,36 @@ ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVaria
   return v;
 }
 
+// A miss first tries the running call's parameter at the node's place
+// (runtime.h, NOTES ON THE STAMPS, 4), as every name in a function body
+// misses once per call.
+inline ScriptVariable* Runtime::RememberedOrParameter(ValueNode* name) {
+  if (name->found_stamp == scope_stamp_) [[likely]] return name->found;
+  ScriptVariable* v = call_params_;
+  if (name->integer <= 0 || v == nullptr) return nullptr;
+  for (int32_t place = name->integer; v != nullptr && place > 1; --place) v = v->next;
+  if (v == nullptr || !SameName(v->name, name->text)) return nullptr;
+  name->found = v;
+  name->found_stamp = scope_stamp_;
+  return v;
+}
+
 ScriptVariable* Runtime::FindVariable(ValueNode* name, FindMode mode) {
-  return Remembered(name->text, mode, &name->found, &name->found_stamp);
+  if (ScriptVariable* v = RememberedOrParameter(name)) return v;
+  return FindUnremembered(name, mode);
+}
+
+// The full search; remembers what it found and, for a parameter, its place.
+ScriptVariable* Runtime::FindUnremembered(ValueNode* name, FindMode mode) {
+  ScriptVariable* v = FindVariable(name->text, mode);
+  if (v == nullptr) return nullptr;
+  int32_t place = 1;
+  ScriptVariable* p = call_params_;
+  for (; p != nullptr && p != v; p = p->next) ++place;
+  name->integer = p == nullptr ? 0 : place;
+  name->found = v;
+  name->found_stamp = scope_stamp_;
+  return v;
 }
 
 ScriptVariable* Runtime::FindVariable(CallRecord* element, FindMode mode) {
@@ -146,7 +174,8 @@ int Runtime::EvaluateValueNode(const ValueNode* node) {
 
 int Runtime::EvaluateName(ValueNode* name) {
   if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
-  ScriptVariable* v = FindVariable(name, FindMode::kFind);
+  ScriptVariable* v = RememberedOrParameter(name);
+  if (v == nullptr) v = FindUnremembered(name, FindMode::kFind);
   if (v == nullptr) return Fail("Undefined Variable");
   const ValueNode* value = *v->values;
   if (value->kind == kInteger) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "compiler.h"
 #include "runtime.h"
@@ -42,6 +43,51 @@ TEST_F(Frames, LocalsVanishAtReturnAndTopLevelNamesAreHidden) {
   EXPECT_EQ(Int("(SET x 2) x"), "2");
   rt_.EndCall(call);
   EXPECT_EQ(Int("x"), "1");
+}
+
+// One name node read in calls whose parameter lists differ: it remembers
+// where it last found a parameter, and that place must not answer for a
+// parameter of another name, a missing one, or a local.
+TEST_F(Frames, ANameFindsTheRunningCallsParameterWhereverItStands) {
+  ValueNode* n = nullptr;
+  CompileError error;
+  ASSERT_TRUE(CompileScript("n", rt_.store().program_pool(), &n, &error)) << error.message;
+  auto read_n = [&] {
+    return rt_.Evaluate(n) == kString ? rt_.result().text : "<fails: " + rt_.failure_text() + ">";
+  };
+  struct Row {
+    const char* why;
+    std::vector<const char*> params;  // in the order a definition names them
+    const char* local_n;              // nullptr: no local n
+    const char* want;
+  };
+  const Row kRows[] = {
+      {"the only parameter", {"n"}, nullptr, "param n"},
+      {"the first of two", {"n", "m"}, nullptr, "param n"},
+      {"the second of two", {"m", "n"}, nullptr, "param n"},
+      {"another parameter at the remembered place", {"m", "k"}, nullptr, "<fails: Undefined Variable >"},
+      {"fewer parameters than the remembered place", {"m"}, "local", "local"},
+      {"the third of three", {"a", "b", "n"}, nullptr, "param n"},
+      {"a local, no parameters", {}, "local", "local"},
+  };
+  Eval("(SET n \"global\")");
+  EXPECT_EQ(read_n(), "global");
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    CallFrame call = rt_.BeginCall();
+    ScriptVariable* params = nullptr;
+    for (const char* name : row.params) {
+      ScriptVariable* v = rt_.NewFrameVariable(name, &params);
+      rt_.result().text = std::string("param ") + name;
+      rt_.StoreResult(*v->values, kString, v);
+    }
+    rt_.EnterCall(call, &function_f_, params);
+    if (row.local_n != nullptr) Eval(std::string("(SET n \"") + row.local_n + "\")");
+    EXPECT_EQ(read_n(), row.want);
+    EXPECT_EQ(read_n(), row.want);  // again, remembered
+    rt_.EndCall(call);
+    EXPECT_EQ(read_n(), "global");
+  }
 }
 
 TEST_F(Frames, StaticsLiveBetweenCallsOfTheirFunctionOnly) {
