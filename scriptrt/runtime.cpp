@@ -27,8 +27,9 @@ constexpr size_t kFailureTextLimit = 255;
 constexpr int kMaxEvaluationDepth = 20000;
 constexpr uintptr_t kStackMargin = 1024 * 1024;
 
-// The lowest address this thread's stack may grow to, plus the margin.
-uintptr_t StackFloor() {
+// The lowest address this thread's stack may grow to, plus the margin. Not
+// inline: the evaluator's every call would pay for its larger frame.
+[[gnu::noinline]] uintptr_t StackFloor() {
   thread_local uintptr_t floor = [] {
     pthread_attr_t attr;
     void* low = nullptr;
@@ -154,24 +155,22 @@ int Runtime::EvaluateCall(CallRecord* call) {
   if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
     Fatal("%RNesting too deep");
   }
-  CallRecord* saved = current_call_;
-  current_call_ = call;
-  int r;
   const int index = call->index;
   if (index >= 1 && index <= kKeywordCount) [[likely]] {
     // A keyword: the interrupt is taken before the command runs.
     if (interrupt_requested_) HandleInterrupt();
+    // Not restored afterwards: the commands that read it (FUNCTION and the
+    // unavailable ones) do so before they evaluate anything.
+    current_call_ = call;
     const Keyword& row = kKeywordTable[index];
-    r = row.command(*this, call->args, row.op);
-  } else if (index == kArrayElement) {
-    r = EvaluateElement(call);
-  } else if (index == kScriptFunctionCall) {
-    r = CallByForm(call);
-  } else {
-    Fatal("%Ifn(control)");
+    return row.command(*this, call->args, row.op);
   }
-  current_call_ = saved;
-  return r;
+  if (index == kScriptFunctionCall) {
+    if (call->found_stamp == functions_stamp_) [[likely]] return CallDefinition(call->found_definition, call->args);
+    return CallByForm(call);
+  }
+  if (index == kArrayElement) return EvaluateElement(call);
+  Fatal("%Ifn(control)");
 }
 
 // The driver's call: by name without arguments; anything but a success

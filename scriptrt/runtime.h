@@ -136,6 +136,8 @@ class Runtime {
   ResultCell& result() { return result_; }
   int returned_kind() const { return returned_kind_; }
   void set_returned_kind(int kind) { returned_kind_ = kind; }
+  // The keyword form whose command runs; valid until the command evaluates
+  // anything.
   CallRecord* current_call() const { return current_call_; }
 
   // --- errors
