@@ -165,8 +165,17 @@ class Runtime {
   int EvaluateName(ValueNode* name);
   int EvaluateElement(CallRecord* record);
   int EvaluateValueNode(const ValueNode* node);  // an element's value into the cell
-  // Stores the ResultCell's value of kind `kind` into `element`.
-  void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
+  // Stores the ResultCell's value of kind `kind` into `element`. Inline for
+  // an integer into an element that holds no string, as every call's
+  // parameters and most SETs are.
+  void StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
+    if (kind == kInteger && element->cell == nullptr) [[likely]] {
+      element->kind = kInteger;
+      element->integer = result_.integer;
+      return;
+    }
+    StoreAnyResult(element, kind, var);
+  }
   ValueNode* NewNode(ScriptVariable* var);
   // The pool that `var`'s new elements come from.
   ValuePool& NodePool(const ScriptVariable* var);
@@ -252,6 +261,7 @@ class Runtime {
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
+  void StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   ScriptVariable* RememberedOrParameter(ValueNode* name);
   ScriptVariable* FindUnremembered(ValueNode* name, FindMode mode);

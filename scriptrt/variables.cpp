@@ -237,7 +237,7 @@ int Runtime::EvaluateElement(CallRecord* record) {
   return EvaluateValueNode(node);
 }
 
-void Runtime::StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
+void Runtime::StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var) {
   if (element->cell != nullptr) {
     store_.FreeCell(element->cell);
     element->cell = nullptr;

@@ -135,6 +135,37 @@ TEST_F(Frames, ALocalsStringCellIsFreedAtReturn) {
   EXPECT_EQ(rt_.store().FreeCellsInClass(2), 1u);
 }
 
+// A number stored over a string gives the string's cell back.
+TEST(ElementValues, ANumberOverAStringFreesItsCell) {
+  struct Row {
+    const char* why;
+    const char* script;
+    const char* read;
+    const char* want;
+    size_t freed;  // cells of 9..15 characters
+  };
+  const Row kRows[] = {
+      {"a string, then an integer", "(SET s \"local text\") (SET s 5)", "s", "5", 1},
+      {"an integer, then an integer", "(SET s 5) (SET s 6)", "s", "6", 0},
+      {"a string, then a double", "(SET s \"local text\") (SET s 2.5)", "(ADD s 0)", "2.5", 1},
+      {"an element", "(SET a[3] \"local text\") (SET a[3] 7)", "a[3]", "7", 1},
+      {"a parameter", "(FUNCTION (f n) (SET n \"local text\") (SET n 8) n) (SET r (f 1))", "r", "8", 1},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    Runtime rt;
+    ValueNode* forms = nullptr;
+    CompileError error;
+    const std::string text = std::string(row.script) + " (ADD \"\" " + row.read + ")";
+    ASSERT_TRUE(CompileScript(text, rt.store().program_pool(), &forms, &error)) << error.message;
+    int r = kFailed;
+    for (ValueNode* form = forms; form != nullptr; form = form->next) r = rt.Evaluate(form);
+    ASSERT_EQ(r, kString) << rt.failure_text();
+    EXPECT_EQ(rt.result().text, row.want);
+    EXPECT_EQ(rt.store().FreeCellsInClass(2), row.freed);
+  }
+}
+
 // The caller's frame list grew while the arguments were evaluated: its new
 // variable lies after the mark, so the callee's frame is kept.
 TEST_F(Frames, CallerVariablesMadeDuringTheArgumentsSurviveTheCall) {
