@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -159,8 +160,12 @@ class Runtime {
   ScriptVariable* FindVariable(ValueNode* name, FindMode mode);
   ScriptVariable* FindVariable(CallRecord* element, FindMode mode);
   // A parameter of a call, in a frame list that is not yet in force; `name`
-  // (the definition's text) is not copied.
-  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list);
+  // (the definition's text) is not copied: NEW, which alone discards
+  // definitions, discards the frames too. Inline, as every call makes one
+  // for each parameter.
+  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list) {
+    return BuildVariable(store_.frame_pool(), name, true, list);
+  }
   int EvaluateName(const char* name);
   int EvaluateName(ValueNode* name);
   int EvaluateElement(CallRecord* record);
@@ -261,6 +266,7 @@ class Runtime {
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
+  ScriptVariable* BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list);
   void StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   ScriptVariable* RememberedOrParameter(ValueNode* name);
@@ -361,6 +367,37 @@ inline void Runtime::EndCall(const CallFrame& frame) {
   current_function_ = frame.caller_function;
   scope_stamp_ = frame.caller_scope;
   store_.ReleaseFramePool(frame.mark);
+}
+
+// A variable named `name` (not copied) at the head of `list`, with its chain
+// and element 0 (holding 0) in one allocation from `pool`. Each field is
+// written once, by name: building the parts value-initialised first cleared
+// all of it with a string instruction whose start-up cost dominated a short
+// call.
+inline ScriptVariable* Runtime::BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list) {
+  struct Fresh {
+    ScriptVariable variable;
+    ElementChain elements;
+    ValueNode first;
+  };
+  auto* fresh = static_cast<Fresh*>(pool.Allocate(sizeof(Fresh)));
+  ValueNode* first = new (&fresh->first) ValueNode;
+  first->kind = kInteger;
+  ElementChain* elements = new (&fresh->elements) ElementChain{.extent = 0, .first = first, .linked = 1, .buckets = nullptr};
+  ScriptVariable* v = new (&fresh->variable) ScriptVariable{
+      .name = name,
+      .elements = elements,
+      .extent = &elements->extent,
+      .values = &elements->first,
+      .next = *list,
+      .owner = in_frame ? nullptr : current_function_,
+      .alias_of = nullptr,
+      .alias_flag = nullptr,
+      .frame_storage = in_frame,
+      .home_block = pool.current_block(),
+  };
+  *list = v;
+  return v;
 }
 
 // The element `index` of `v`, appending elements (and growing its extent)

@@ -79,42 +79,9 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_, true);
 }
 
-// A parameter's name is the definition's own text, which outlives every
-// call: NEW, which alone discards definitions, discards the frames too.
-ScriptVariable* Runtime::NewFrameVariable(const char* name, ScriptVariable** list) {
-  return NewVariable(name, true, list, false);
-}
-
 ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name) {
   ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
-  const char* own_name = copy_name ? pool.CopyText(name) : name;
-  // The variable, its chain and element 0 in one allocation: a call makes
-  // one for each parameter. Each field is written once, by name: building
-  // the parts value-initialised first cleared all of it with a string
-  // instruction whose start-up cost dominated a short call.
-  struct Fresh {
-    ScriptVariable variable;
-    ElementChain elements;
-    ValueNode first;
-  };
-  auto* fresh = static_cast<Fresh*>(pool.Allocate(sizeof(Fresh)));
-  ValueNode* first = new (&fresh->first) ValueNode;
-  first->kind = kInteger;
-  ElementChain* elements = new (&fresh->elements) ElementChain{.extent = 0, .first = first, .linked = 1, .buckets = nullptr};
-  ScriptVariable* v = new (&fresh->variable) ScriptVariable{
-      .name = own_name,
-      .elements = elements,
-      .extent = &elements->extent,
-      .values = &elements->first,
-      .next = *list,
-      .owner = in_frame ? nullptr : current_function_,
-      .alias_of = nullptr,
-      .alias_flag = nullptr,
-      .frame_storage = in_frame,
-      .home_block = pool.current_block(),
-  };
-  *list = v;
-  return v;
+  return BuildVariable(pool, copy_name ? pool.CopyText(name) : name, in_frame, list);
 }
 
 ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp) {
