@@ -150,10 +150,9 @@ int Runtime::EvaluateLeaf(const ValueNode* node) {
 // Only calls nest, so only they count the depth and look at the stack.
 int Runtime::EvaluateCall(CallRecord* call) {
   char here;
-  if (eval_depth_ == 0) stack_floor_ = StackFloor();
   DepthGuard depth(eval_depth_);
-  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
-    Fatal("%RNesting too deep");
+  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) [[unlikely]] {
+    CheckNesting(reinterpret_cast<uintptr_t>(&here));
   }
   const int index = call->index;
   if (index >= 1 && index <= kKeywordCount) [[likely]] {
@@ -181,6 +180,16 @@ int Runtime::RunFunction(const std::string& name) {
   return r;
 }
 
+// Past the depth or below the stack floor, or the floor is not known yet:
+// the first evaluation after the top level reads this thread's floor.
+void Runtime::CheckNesting(uintptr_t here) {
+  if (stack_floor_ == kUnknownFloor) {
+    stack_floor_ = StackFloor();
+    if (eval_depth_ <= kMaxEvaluationDepth && here >= stack_floor_) return;
+  }
+  Fatal("%RNesting too deep");
+}
+
 void Runtime::LeaveAllCalls() {
   frame_list_ = nullptr;
   call_params_ = nullptr;
@@ -188,6 +197,7 @@ void Runtime::LeaveAllCalls() {
   current_call_ = nullptr;
   call_depth_ = 0;
   eval_depth_ = 0;
+  stack_floor_ = kUnknownFloor;
   scope_stamp_ = NewStamp();
 }
 

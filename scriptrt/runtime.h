@@ -276,6 +276,7 @@ class Runtime {
   int FatalExitCode(const std::string& message, std::FILE* err);
   int CallDefinition(CallRecord* definition, ValueNode* args);
   void LeaveAllCalls();
+  [[gnu::noinline]] void CheckNesting(uintptr_t here);
 
   RunOptions options_;
   ValueStore store_;
@@ -323,7 +324,11 @@ class Runtime {
   bool interrupt_ready_ = false;
   int call_depth_ = 0;
   int eval_depth_ = 0;
-  uintptr_t stack_floor_ = 0;
+  // The thread's stack floor (runtime.cpp), read again after each return to
+  // the top level: unknown is above every address, so that the first check
+  // reads it.
+  static constexpr uintptr_t kUnknownFloor = UINTPTR_MAX;
+  uintptr_t stack_floor_ = kUnknownFloor;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
