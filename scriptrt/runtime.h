@@ -120,19 +120,19 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // --- evaluation. Inline: integers and names, the most frequent nodes,
-  // cost no call.
+  // --- evaluation. Inline: integers cost no call. Forms, the most frequent
+  // nodes, are tested for first, then names.
   int Evaluate(ValueNode* node) {
     PollMessages(false);
     if (node == nullptr) return kFailed;
-    switch (node->kind) {
-      case kInteger:
-        result_.integer = node->integer;
-        return kInteger;
-      case kName: return EvaluateName(node);
-      case kCall: return EvaluateCall(node->call);
-      default: return EvaluateLeaf(node);
+    const NodeKind kind = node->kind;
+    if (kind == kCall) return EvaluateCall(node->call);
+    if (kind == kName) return EvaluateName(node);
+    if (kind == kInteger) {
+      result_.integer = node->integer;
+      return kInteger;
     }
+    return EvaluateLeaf(node);
   }
   ResultCell& result() { return result_; }
   int returned_kind() const { return returned_kind_; }
