@@ -45,9 +45,9 @@ TEST_F(Frames, LocalsVanishAtReturnAndTopLevelNamesAreHidden) {
   EXPECT_EQ(Int("x"), "1");
 }
 
-// One name node read in calls whose parameter lists differ: it remembers
-// where it last found a parameter, and that place must not answer for a
-// parameter of another name, a missing one, or a local.
+// One name node read in calls whose parameter lists differ, one after the
+// other: it remembers where it last found a parameter, and that place must
+// not answer for a parameter of another name, a missing one, or a local.
 TEST_F(Frames, ANameFindsTheRunningCallsParameterWhereverItStands) {
   ValueNode* n = nullptr;
   CompileError error;
@@ -86,8 +86,8 @@ TEST_F(Frames, ANameFindsTheRunningCallsParameterWhereverItStands) {
     EXPECT_EQ(read_n(), row.want);
     EXPECT_EQ(read_n(), row.want);  // again, remembered
     rt_.EndCall(call);
-    EXPECT_EQ(read_n(), "global");
   }
+  EXPECT_EQ(read_n(), "global");
 }
 
 TEST_F(Frames, StaticsLiveBetweenCallsOfTheirFunctionOnly) {
