@@ -92,25 +92,33 @@ int AddFrom(Runtime& rt, Value acc, ValueNode* arg) {
   return acc.kind == kInteger ? Integer(rt, acc.integer) : Double(rt, acc.real);
 }
 
+// ADD whose first argument, of kind `first` in the cell, is no integer.
+// Not inline, here and below: the Values would make every integer ADD pay
+// for a larger frame.
+[[gnu::noinline]] int AddOther(Runtime& rt, ValueNode* args, int first) {
+  const Value acc = Take(rt, first);
+  if (!Succeeded(acc.kind)) return rt.Fail("#1");
+  return AddFrom(rt, acc, args->next);
+}
+
+// ADD after the integer sum `sum` met a value of kind `r`, in the cell.
+[[gnu::noinline]] int AddMixed(Runtime& rt, int32_t sum, int r, ValueNode* rest) {
+  Value acc = IntegerValue(sum);
+  const Value v = Take(rt, r);
+  if (!Succeeded(v.kind)) return rt.Fail("#1");
+  AddStep(acc, v);  // an integer sum cannot overflow the string limit
+  return AddFrom(rt, acc, rest);
+}
+
 // Integers, by far the most common, are summed without a Value; the first
 // argument of another kind hands the sum so far to AddFrom.
 int Add(Runtime& rt, ValueNode* args) {
   const int first = args == nullptr ? kFailed : rt.Evaluate(args);
-  if (first != kInteger) {
-    const Value acc = Take(rt, first);
-    if (!Succeeded(acc.kind)) return rt.Fail("#1");
-    return AddFrom(rt, acc, args->next);
-  }
+  if (first != kInteger) return AddOther(rt, args, first);
   int32_t sum = rt.result().integer;
   for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
     const int r = rt.Evaluate(arg);
-    if (r != kInteger) {
-      Value acc = IntegerValue(sum);
-      const Value v = Take(rt, r);
-      if (!Succeeded(v.kind)) return rt.Fail("#1");
-      AddStep(acc, v);  // an integer sum cannot overflow the string limit
-      return AddFrom(rt, acc, arg->next);
-    }
+    if (r != kInteger) return AddMixed(rt, sum, r, arg->next);
     sum = Wrap(int64_t{sum} + rt.result().integer);
   }
   return Integer(rt, sum);
@@ -120,7 +128,7 @@ enum ArithOp { kSub = 1, kMul, kDiv, kMod };
 
 // One step of SUB, MUL, DIV or MOD on an integer accumulator with an integer
 // operand; nullptr, or the failure reason.
-const char* IntegerStep(int op, int32_t* acc, int32_t n) {
+inline const char* IntegerStep(int op, int32_t* acc, int32_t n) {
   switch (op) {
     case kSub: *acc = Wrap(int64_t{*acc} - n); break;
     case kMul: *acc = Wrap(int64_t{*acc} * n); break;
@@ -181,22 +189,29 @@ int ArithFrom(Runtime& rt, Value acc, ValueNode* arg, int op) {
   return acc.kind == kInteger ? Integer(rt, acc.integer) : Double(rt, acc.real);
 }
 
+// SUB, MUL, DIV or MOD whose first argument, of kind `first` in the cell,
+// is no integer.
+[[gnu::noinline]] int ArithOther(Runtime& rt, ValueNode* args, int op, int first) {
+  const Value acc = Take(rt, first);
+  if (!Succeeded(acc.kind)) return rt.Fail("Operand failed");
+  return ArithFrom(rt, acc, args->next, op);
+}
+
+// The same after the integer result `acc` met a value of kind `r`.
+[[gnu::noinline]] int ArithMixed(Runtime& rt, int op, int32_t acc, int r, ValueNode* rest) {
+  Value value = IntegerValue(acc);
+  if (const char* why = ArithStep(op, value, Take(rt, r))) return rt.Fail(why);
+  return ArithFrom(rt, value, rest, op);
+}
+
 // As Add: integers without a Value, anything else through ArithFrom.
 int Arith(Runtime& rt, ValueNode* args, int op) {
   const int first = args == nullptr ? kFailed : rt.Evaluate(args);
-  if (first != kInteger) {
-    const Value acc = Take(rt, first);
-    if (!Succeeded(acc.kind)) return rt.Fail("Operand failed");
-    return ArithFrom(rt, acc, args->next, op);
-  }
+  if (first != kInteger) return ArithOther(rt, args, op, first);
   int32_t acc = rt.result().integer;
   for (ValueNode* arg = args->next; arg != nullptr; arg = arg->next) {
     const int r = rt.Evaluate(arg);
-    if (r != kInteger) {
-      Value value = IntegerValue(acc);
-      if (const char* why = ArithStep(op, value, Take(rt, r))) return rt.Fail(why);
-      return ArithFrom(rt, value, arg->next, op);
-    }
+    if (r != kInteger) return ArithMixed(rt, op, acc, r, arg->next);
     if (const char* why = IntegerStep(op, &acc, rt.result().integer)) return rt.Fail(why);
   }
   return Integer(rt, acc);

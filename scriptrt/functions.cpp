@@ -138,8 +138,7 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
   }
   if (arg != nullptr) Fatal("%RToo many arguments");
 
-  EnterCall(frame, definition);
-  frame_list_ = params;
+  EnterCall(frame, definition, params);
 
   int r = kFailed;
   for (ValueNode* stmt = definition->args->next; stmt != nullptr; stmt = stmt->next) {

@@ -30,7 +30,7 @@ struct ScriptVariable;
 // double or a call, so the two share their room.
 struct ValueNode {
   NodeKind kind = kNoKind;
-  int32_t integer = 0;            // kInteger
+  int32_t integer = 0;            // kInteger; kName: 0, or the place of the parameter it found
   union {
     double real = 0;              // kDouble
     uint64_t found_stamp;         // kName: 0, or the scope stamp of `found`

@@ -27,8 +27,9 @@ constexpr size_t kFailureTextLimit = 255;
 constexpr int kMaxEvaluationDepth = 20000;
 constexpr uintptr_t kStackMargin = 1024 * 1024;
 
-// The lowest address this thread's stack may grow to, plus the margin.
-uintptr_t StackFloor() {
+// The lowest address this thread's stack may grow to, plus the margin. Not
+// inline: the evaluator's every call would pay for its larger frame.
+[[gnu::noinline]] uintptr_t StackFloor() {
   thread_local uintptr_t floor = [] {
     pthread_attr_t attr;
     void* low = nullptr;
@@ -111,7 +112,7 @@ void Runtime::Fatal(std::string_view templ, std::string_view arg) {
 }
 
 void Runtime::ServeMessages() {
-  poll_count_ = 0;
+  polls_left_ = kPollEvery + 1;
   pump_->Drain();
   if (options_.windows != nullptr) options_.windows->ServeEvents(*this);
   if (interrupt_requested_) HandleInterrupt();
@@ -149,29 +150,26 @@ int Runtime::EvaluateLeaf(const ValueNode* node) {
 // Only calls nest, so only they count the depth and look at the stack.
 int Runtime::EvaluateCall(CallRecord* call) {
   char here;
-  if (eval_depth_ == 0) stack_floor_ = StackFloor();
   DepthGuard depth(eval_depth_);
-  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) {
-    Fatal("%RNesting too deep");
+  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) [[unlikely]] {
+    CheckNesting(reinterpret_cast<uintptr_t>(&here));
   }
-  CallRecord* saved = current_call_;
-  current_call_ = call;
-  int r;
   const int index = call->index;
   if (index >= 1 && index <= kKeywordCount) [[likely]] {
     // A keyword: the interrupt is taken before the command runs.
     if (interrupt_requested_) HandleInterrupt();
+    // Not restored afterwards: the commands that read it (FUNCTION and the
+    // unavailable ones) do so before they evaluate anything.
+    current_call_ = call;
     const Keyword& row = kKeywordTable[index];
-    r = row.command(*this, call->args, row.op);
-  } else if (index == kArrayElement) {
-    r = EvaluateElement(call);
-  } else if (index == kScriptFunctionCall) {
-    r = CallByForm(call);
-  } else {
-    Fatal("%Ifn(control)");
+    return row.command(*this, call->args, row.op);
   }
-  current_call_ = saved;
-  return r;
+  if (index == kScriptFunctionCall) {
+    if (call->found_stamp == functions_stamp_) [[likely]] return CallDefinition(call->found_definition, call->args);
+    return CallByForm(call);
+  }
+  if (index == kArrayElement) return EvaluateElement(call);
+  Fatal("%Ifn(control)");
 }
 
 // The driver's call: by name without arguments; anything but a success
@@ -182,12 +180,24 @@ int Runtime::RunFunction(const std::string& name) {
   return r;
 }
 
+// Past the depth or below the stack floor, or the floor is not known yet:
+// the first evaluation after the top level reads this thread's floor.
+void Runtime::CheckNesting(uintptr_t here) {
+  if (stack_floor_ == kUnknownFloor) {
+    stack_floor_ = StackFloor();
+    if (eval_depth_ <= kMaxEvaluationDepth && here >= stack_floor_) return;
+  }
+  Fatal("%RNesting too deep");
+}
+
 void Runtime::LeaveAllCalls() {
   frame_list_ = nullptr;
+  call_params_ = nullptr;
   current_function_ = nullptr;
   current_call_ = nullptr;
   call_depth_ = 0;
   eval_depth_ = 0;
+  stack_floor_ = kUnknownFloor;
   scope_stamp_ = NewStamp();
 }
 
@@ -200,6 +210,7 @@ void Runtime::ResetForNew() {
   store_.set_current_pool(store_.main_pool());
   globals_ = nullptr;
   frame_list_ = nullptr;
+  call_params_ = nullptr;
   current_function_ = nullptr;
   current_call_ = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +77,7 @@ struct CallFrame {
   ScriptVariable* caller_list = nullptr;        // at BeginCall
   ScriptVariable* caller_list_after_args = nullptr;
   const void* caller_function = nullptr;
+  ScriptVariable* caller_params = nullptr;
 };
 
 // Opens a library database for reading: the engine's DbOpen in mode 1
@@ -118,23 +120,25 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // --- evaluation. Inline: integers and names, the most frequent nodes,
-  // cost no call.
+  // --- evaluation. Inline: integers cost no call. Forms, the most frequent
+  // nodes, are tested for first, then names.
   int Evaluate(ValueNode* node) {
     PollMessages(false);
     if (node == nullptr) return kFailed;
-    switch (node->kind) {
-      case kInteger:
-        result_.integer = node->integer;
-        return kInteger;
-      case kName: return EvaluateName(node);
-      case kCall: return EvaluateCall(node->call);
-      default: return EvaluateLeaf(node);
+    const NodeKind kind = node->kind;
+    if (kind == kCall) return EvaluateCall(node->call);
+    if (kind == kName) return EvaluateName(node);
+    if (kind == kInteger) {
+      result_.integer = node->integer;
+      return kInteger;
     }
+    return EvaluateLeaf(node);
   }
   ResultCell& result() { return result_; }
   int returned_kind() const { return returned_kind_; }
   void set_returned_kind(int kind) { returned_kind_ = kind; }
+  // The keyword form whose command runs; valid until the command evaluates
+  // anything.
   CallRecord* current_call() const { return current_call_; }
 
   // --- errors
@@ -156,14 +160,27 @@ class Runtime {
   ScriptVariable* FindVariable(ValueNode* name, FindMode mode);
   ScriptVariable* FindVariable(CallRecord* element, FindMode mode);
   // A parameter of a call, in a frame list that is not yet in force; `name`
-  // (the definition's text) is not copied.
-  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list);
+  // (the definition's text) is not copied: NEW, which alone discards
+  // definitions, discards the frames too. Inline, as every call makes one
+  // for each parameter.
+  ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list) {
+    return BuildVariable(store_.frame_pool(), name, true, list);
+  }
   int EvaluateName(const char* name);
   int EvaluateName(ValueNode* name);
   int EvaluateElement(CallRecord* record);
   int EvaluateValueNode(const ValueNode* node);  // an element's value into the cell
-  // Stores the ResultCell's value of kind `kind` into `element`.
-  void StoreResult(ValueNode* element, int kind, ScriptVariable* var);
+  // Stores the ResultCell's value of kind `kind` into `element`. Inline for
+  // an integer into an element that holds no string, as every call's
+  // parameters and most SETs are.
+  void StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
+    if (kind == kInteger && element->cell == nullptr) [[likely]] {
+      element->kind = kInteger;
+      element->integer = result_.integer;
+      return;
+    }
+    StoreAnyResult(element, kind, var);
+  }
   ValueNode* NewNode(ScriptVariable* var);
   // The pool that `var`'s new elements come from.
   ValuePool& NodePool(const ScriptVariable* var);
@@ -172,7 +189,9 @@ class Runtime {
   // `shared` (a by-reference or by-name parameter).
   static void ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame);
   CallFrame BeginCall();
-  void EnterCall(CallFrame& frame, const void* function);
+  // `params`, the callee's parameters built since BeginCall (last first),
+  // start its frame list.
+  void EnterCall(CallFrame& frame, const void* function, ScriptVariable* params = nullptr);
   void EndCall(const CallFrame& frame);
 
   // --- the store, the reader and the console
@@ -187,9 +206,10 @@ class Runtime {
   void HandleInterrupt();
   // The counted poll (force: SLEEP's): empties the message queue every 10000
   // evaluations and then takes a pending interrupt. Inline: every
-  // evaluation pays only the count.
+  // evaluation pays only the count, which runs down to 0 so that it costs
+  // one decrement and one branch.
   void PollMessages(bool force) {
-    if (++poll_count_ <= kPollEvery && !force) [[likely]] return;
+    if (--polls_left_ != 0 && !force) [[likely]] return;
     ServeMessages();
   }
   static constexpr int kPollEvery = 10000;
@@ -246,12 +266,17 @@ class Runtime {
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
+  ScriptVariable* BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list);
+  void StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
+  ScriptVariable* RememberedOrParameter(ValueNode* name);
+  ScriptVariable* FindUnremembered(ValueNode* name, FindMode mode);
   int RunFunction(const std::string& name);
   int RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* err);
   int FatalExitCode(const std::string& message, std::FILE* err);
   int CallDefinition(CallRecord* definition, ValueNode* args);
   void LeaveAllCalls();
+  [[gnu::noinline]] void CheckNesting(uintptr_t here);
 
   RunOptions options_;
   ValueStore store_;
@@ -264,6 +289,9 @@ class Runtime {
   ScriptVariable* globals_ = nullptr;
   ScriptVariable* frame_list_ = nullptr;
   const void* current_function_ = nullptr;
+  // The running call's parameters, last first: the tail of frame_list_
+  // (locals are put in front of them). None at the top level.
+  ScriptVariable* call_params_ = nullptr;
   // NOTES ON THE STAMPS. A name node or a call record remembers what its
   // last lookup found, with the stamp in force then; a lookup whose stamp is
   // still current answers at once, any other does the full search.
@@ -278,17 +306,29 @@ class Runtime {
   //     are not remembered.
   //  3. functions_stamp_ is new whenever a function is registered (a
   //     FUNCTION form, a library load) and at NEW.
+  //  4. Each call takes a new stamp, so a name in a function body misses on
+  //     every call. A name node that found a parameter also keeps its
+  //     place in call_params_ (ValueNode::integer, counted from 1); on a
+  //     miss, the running call's parameter at that place is the answer if
+  //     it has the node's name. That is what the full search would find:
+  //     the frame list is searched before the globals, and it never holds
+  //     two variables of one name (a parameter named twice is fatal; SET
+  //     and SDIM make a variable only when the name finds nothing).
   uint64_t NewStamp() { return ++stamp_counter_; }
   uint64_t stamp_counter_ = 2;
   uint64_t scope_stamp_ = 1;
   uint64_t functions_stamp_ = 2;
   int remembered_arg_ = 0;
-  int poll_count_ = 0;
+  int polls_left_ = kPollEvery + 1;  // evaluations until the next poll
   std::atomic<bool> interrupt_requested_ = false;
   bool interrupt_ready_ = false;
   int call_depth_ = 0;
   int eval_depth_ = 0;
-  uintptr_t stack_floor_ = 0;
+  // The thread's stack floor (runtime.cpp), read again after each return to
+  // the top level: unknown is above every address, so that the first check
+  // reads it.
+  static constexpr uintptr_t kUnknownFloor = UINTPTR_MAX;
+  uintptr_t stack_floor_ = kUnknownFloor;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -311,12 +351,14 @@ inline CallFrame Runtime::BeginCall() {
   frame.caller_list = frame_list_;
   frame.caller_function = current_function_;
   frame.caller_scope = scope_stamp_;
+  frame.caller_params = call_params_;
   return frame;
 }
 
-inline void Runtime::EnterCall(CallFrame& frame, const void* function) {
+inline void Runtime::EnterCall(CallFrame& frame, const void* function, ScriptVariable* params) {
   frame.caller_list_after_args = frame_list_;
-  frame_list_ = nullptr;
+  frame_list_ = params;
+  call_params_ = params;
   current_function_ = function;
   scope_stamp_ = NewStamp();
 }
@@ -326,9 +368,41 @@ inline void Runtime::EndCall(const CallFrame& frame) {
   // mark: releasing the frame would take them too.
   if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
   frame_list_ = frame.caller_list_after_args;
+  call_params_ = frame.caller_params;
   current_function_ = frame.caller_function;
   scope_stamp_ = frame.caller_scope;
   store_.ReleaseFramePool(frame.mark);
+}
+
+// A variable named `name` (not copied) at the head of `list`, with its chain
+// and element 0 (holding 0) in one allocation from `pool`. Each field is
+// written once, by name: building the parts value-initialised first cleared
+// all of it with a string instruction whose start-up cost dominated a short
+// call.
+inline ScriptVariable* Runtime::BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list) {
+  struct Fresh {
+    ScriptVariable variable;
+    ElementChain elements;
+    ValueNode first;
+  };
+  auto* fresh = static_cast<Fresh*>(pool.Allocate(sizeof(Fresh)));
+  ValueNode* first = new (&fresh->first) ValueNode;
+  first->kind = kInteger;
+  ElementChain* elements = new (&fresh->elements) ElementChain{.extent = 0, .first = first, .linked = 1, .buckets = nullptr};
+  ScriptVariable* v = new (&fresh->variable) ScriptVariable{
+      .name = name,
+      .elements = elements,
+      .extent = &elements->extent,
+      .values = &elements->first,
+      .next = *list,
+      .owner = in_frame ? nullptr : current_function_,
+      .alias_of = nullptr,
+      .alias_flag = nullptr,
+      .frame_storage = in_frame,
+      .home_block = pool.current_block(),
+  };
+  *list = v;
+  return v;
 }
 
 // The element `index` of `v`, appending elements (and growing its extent)

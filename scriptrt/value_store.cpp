@@ -69,7 +69,7 @@ size_t ValuePool::BytesAvailable() const {
   return n + store_.BlocksLeft() * kPoolBlockBytes;
 }
 
-void ValuePool::Rewind(PoolPosition mark) {
+void ValuePool::RewindAndFree(PoolPosition mark) {
   if (mark.block == nullptr) {
     // A mark taken before the first allocation stands for the chain's start.
     mark = {first_, 0};

@@ -80,8 +80,17 @@ class ValuePool {
 
   PoolPosition position() const { return {current_, offset_}; }
   PoolBlock* current_block() const { return current_; }
-  // Moves back to `mark`, freeing the cells owned by nodes after it.
-  void Rewind(PoolPosition mark);
+  // Moves back to `mark`, freeing the cells owned by nodes after it. Inline
+  // for a frame's return: when the mark lies in the chain's last block and
+  // no cell is listed there, there is nothing to free.
+  void Rewind(PoolPosition mark) {
+    if (mark.block == current_ && mark.block != nullptr && mark.offset != 0 && current_->next == nullptr &&
+        current_->cells == nullptr) [[likely]] {
+      offset_ = mark.offset;
+      return;
+    }
+    RewindAndFree(mark);
+  }
   // Back to the start of the chain (the blocks stay for reuse).
   void Reset() { Rewind({first_, 0}); }
   bool Holds(const void* p, PoolPosition from) const;
@@ -94,6 +103,7 @@ class ValuePool {
  private:
   PoolBlock* BlockFor(size_t need);
   void* AllocateInNextBlock(size_t size);
+  void RewindAndFree(PoolPosition mark);
 
   ValueStore& store_;
   PoolBlock* first_ = nullptr;

@@ -79,42 +79,9 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_, true);
 }
 
-// A parameter's name is the definition's own text, which outlives every
-// call: NEW, which alone discards definitions, discards the frames too.
-ScriptVariable* Runtime::NewFrameVariable(const char* name, ScriptVariable** list) {
-  return NewVariable(name, true, list, false);
-}
-
 ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name) {
   ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
-  const char* own_name = copy_name ? pool.CopyText(name) : name;
-  // The variable, its chain and element 0 in one allocation: a call makes
-  // one for each parameter. Each field is written once, by name: building
-  // the parts value-initialised first cleared all of it with a string
-  // instruction whose start-up cost dominated a short call.
-  struct Fresh {
-    ScriptVariable variable;
-    ElementChain elements;
-    ValueNode first;
-  };
-  auto* fresh = static_cast<Fresh*>(pool.Allocate(sizeof(Fresh)));
-  ValueNode* first = new (&fresh->first) ValueNode;
-  first->kind = kInteger;
-  ElementChain* elements = new (&fresh->elements) ElementChain{.extent = 0, .first = first, .linked = 1, .buckets = nullptr};
-  ScriptVariable* v = new (&fresh->variable) ScriptVariable{
-      .name = own_name,
-      .elements = elements,
-      .extent = &elements->extent,
-      .values = &elements->first,
-      .next = *list,
-      .owner = in_frame ? nullptr : current_function_,
-      .alias_of = nullptr,
-      .alias_flag = nullptr,
-      .frame_storage = in_frame,
-      .home_block = pool.current_block(),
-  };
-  *list = v;
-  return v;
+  return BuildVariable(pool, copy_name ? pool.CopyText(name) : name, in_frame, list);
 }
 
 ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp) {
@@ -127,8 +94,36 @@ ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVaria
   return v;
 }
 
+// A miss first tries the running call's parameter at the node's place
+// (runtime.h, NOTES ON THE STAMPS, 4), as every name in a function body
+// misses once per call.
+inline ScriptVariable* Runtime::RememberedOrParameter(ValueNode* name) {
+  if (name->found_stamp == scope_stamp_) [[likely]] return name->found;
+  ScriptVariable* v = call_params_;
+  if (name->integer <= 0 || v == nullptr) return nullptr;
+  for (int32_t place = name->integer; v != nullptr && place > 1; --place) v = v->next;
+  if (v == nullptr || !SameName(v->name, name->text)) return nullptr;
+  name->found = v;
+  name->found_stamp = scope_stamp_;
+  return v;
+}
+
 ScriptVariable* Runtime::FindVariable(ValueNode* name, FindMode mode) {
-  return Remembered(name->text, mode, &name->found, &name->found_stamp);
+  if (ScriptVariable* v = RememberedOrParameter(name)) return v;
+  return FindUnremembered(name, mode);
+}
+
+// The full search; remembers what it found and, for a parameter, its place.
+ScriptVariable* Runtime::FindUnremembered(ValueNode* name, FindMode mode) {
+  ScriptVariable* v = FindVariable(name->text, mode);
+  if (v == nullptr) return nullptr;
+  int32_t place = 1;
+  ScriptVariable* p = call_params_;
+  for (; p != nullptr && p != v; p = p->next) ++place;
+  name->integer = p == nullptr ? 0 : place;
+  name->found = v;
+  name->found_stamp = scope_stamp_;
+  return v;
 }
 
 ScriptVariable* Runtime::FindVariable(CallRecord* element, FindMode mode) {
@@ -146,7 +141,8 @@ int Runtime::EvaluateValueNode(const ValueNode* node) {
 
 int Runtime::EvaluateName(ValueNode* name) {
   if (name->text[0] == '$' || name->text[0] == '%') return EvaluateName(name->text);
-  ScriptVariable* v = FindVariable(name, FindMode::kFind);
+  ScriptVariable* v = RememberedOrParameter(name);
+  if (v == nullptr) v = FindUnremembered(name, FindMode::kFind);
   if (v == nullptr) return Fail("Undefined Variable");
   const ValueNode* value = *v->values;
   if (value->kind == kInteger) {
@@ -208,7 +204,7 @@ int Runtime::EvaluateElement(CallRecord* record) {
   return EvaluateValueNode(node);
 }
 
-void Runtime::StoreResult(ValueNode* element, int kind, ScriptVariable* var) {
+void Runtime::StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var) {
   if (element->cell != nullptr) {
     store_.FreeCell(element->cell);
     element->cell = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "compiler.h"
 #include "runtime.h"
@@ -42,6 +43,51 @@ TEST_F(Frames, LocalsVanishAtReturnAndTopLevelNamesAreHidden) {
   EXPECT_EQ(Int("(SET x 2) x"), "2");
   rt_.EndCall(call);
   EXPECT_EQ(Int("x"), "1");
+}
+
+// One name node read in calls whose parameter lists differ, one after the
+// other: it remembers where it last found a parameter, and that place must
+// not answer for a parameter of another name, a missing one, or a local.
+TEST_F(Frames, ANameFindsTheRunningCallsParameterWhereverItStands) {
+  ValueNode* n = nullptr;
+  CompileError error;
+  ASSERT_TRUE(CompileScript("n", rt_.store().program_pool(), &n, &error)) << error.message;
+  auto read_n = [&] {
+    return rt_.Evaluate(n) == kString ? rt_.result().text : "<fails: " + rt_.failure_text() + ">";
+  };
+  struct Row {
+    const char* why;
+    std::vector<const char*> params;  // in the order a definition names them
+    const char* local_n;              // nullptr: no local n
+    const char* want;
+  };
+  const Row kRows[] = {
+      {"the only parameter", {"n"}, nullptr, "param n"},
+      {"the first of two", {"n", "m"}, nullptr, "param n"},
+      {"the second of two", {"m", "n"}, nullptr, "param n"},
+      {"another parameter at the remembered place", {"m", "k"}, nullptr, "<fails: Undefined Variable >"},
+      {"fewer parameters than the remembered place", {"m"}, "local", "local"},
+      {"the third of three", {"a", "b", "n"}, nullptr, "param n"},
+      {"a local, no parameters", {}, "local", "local"},
+  };
+  Eval("(SET n \"global\")");
+  EXPECT_EQ(read_n(), "global");
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    CallFrame call = rt_.BeginCall();
+    ScriptVariable* params = nullptr;
+    for (const char* name : row.params) {
+      ScriptVariable* v = rt_.NewFrameVariable(name, &params);
+      rt_.result().text = std::string("param ") + name;
+      rt_.StoreResult(*v->values, kString, v);
+    }
+    rt_.EnterCall(call, &function_f_, params);
+    if (row.local_n != nullptr) Eval(std::string("(SET n \"") + row.local_n + "\")");
+    EXPECT_EQ(read_n(), row.want);
+    EXPECT_EQ(read_n(), row.want);  // again, remembered
+    rt_.EndCall(call);
+  }
+  EXPECT_EQ(read_n(), "global");
 }
 
 TEST_F(Frames, StaticsLiveBetweenCallsOfTheirFunctionOnly) {
@@ -87,6 +133,37 @@ TEST_F(Frames, ALocalsStringCellIsFreedAtReturn) {
   EXPECT_EQ(rt_.store().FreeCellsInClass(2), 0u);
   rt_.EndCall(call);
   EXPECT_EQ(rt_.store().FreeCellsInClass(2), 1u);
+}
+
+// A number stored over a string gives the string's cell back.
+TEST(ElementValues, ANumberOverAStringFreesItsCell) {
+  struct Row {
+    const char* why;
+    const char* script;
+    const char* read;
+    const char* want;
+    size_t freed;  // cells of 9..15 characters
+  };
+  const Row kRows[] = {
+      {"a string, then an integer", "(SET s \"local text\") (SET s 5)", "s", "5", 1},
+      {"an integer, then an integer", "(SET s 5) (SET s 6)", "s", "6", 0},
+      {"a string, then a double", "(SET s \"local text\") (SET s 2.5)", "(ADD s 0)", "2.5", 1},
+      {"an element", "(SET a[3] \"local text\") (SET a[3] 7)", "a[3]", "7", 1},
+      {"a parameter", "(FUNCTION (f n) (SET n \"local text\") (SET n 8) n) (SET r (f 1))", "r", "8", 1},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    Runtime rt;
+    ValueNode* forms = nullptr;
+    CompileError error;
+    const std::string text = std::string(row.script) + " (ADD \"\" " + row.read + ")";
+    ASSERT_TRUE(CompileScript(text, rt.store().program_pool(), &forms, &error)) << error.message;
+    int r = kFailed;
+    for (ValueNode* form = forms; form != nullptr; form = form->next) r = rt.Evaluate(form);
+    ASSERT_EQ(r, kString) << rt.failure_text();
+    EXPECT_EQ(rt.result().text, row.want);
+    EXPECT_EQ(rt.store().FreeCellsInClass(2), row.freed);
+  }
 }
 
 // The caller's frame list grew while the arguments were evaluated: its new

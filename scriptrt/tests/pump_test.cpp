@@ -66,6 +66,16 @@ TEST(Interrupt, AHandlerRunsInTheInterruptedScopeAndTheLoopGoesOn) {
       {"the interrupted evaluation keeps its value",
        R"k((FUNCTION (INTERRUPT) (SET done 1) "handler") (SET done 0) (PRINT (WHILE (EQUAL done 0) 1) (TRACE) "|" (ADD 1 2)))k",
        "<NIL>|3"},
+      // The handler's name n is a parameter at a different place in each
+      // function, a local in h and a global at the top level.
+      {"reads the interrupted call's parameter, local or global of that name",
+       R"k((FUNCTION (INTERRUPT) (PRINT n ";") (INC stop))
+           (FUNCTION (f n) (SET stop 0) (WHILE (LESS stop 1) 1))
+           (FUNCTION (g n m) (SET stop 0) (WHILE (LESS stop 1) 1))
+           (FUNCTION (h m) (SET n "h-local") (SET stop 0) (WHILE (LESS stop 1) 1))
+           (SET n "top") (f "f1") (g "g1" "g2") (h "h1") (g "g3" "g4") (f "f2")
+           (SET stop 0) (WHILE (LESS stop 1) 1))k",
+       "f1;g1;h-local;g3;f2;top;"},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.why);

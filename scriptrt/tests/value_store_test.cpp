@@ -145,5 +145,48 @@ TEST(FrameMarks, ReleaseSpansBlocks) {
   store.ReleaseFramePool(mark);
 }
 
+// A return goes back to its mark and frees only the frame's own cells,
+// whether or not the frame left its mark's block, and whatever blocks an
+// earlier, deeper call left ahead.
+TEST(FrameMarks, ReleaseGoesBackToTheMarkWhateverTheFrameHeld) {
+  struct Row {
+    const char* why;
+    bool blocks_ahead;    // an earlier call took three blocks
+    int caller_strings;   // cells listed before the mark
+    size_t frame_bytes;   // plain allocations of the frame
+    size_t frame_strings;
+  };
+  const Row kRows[] = {
+      {"plain values in the mark's block", false, 0, 200, 0},
+      {"a caller's string before the mark", false, 1, 200, 0},
+      {"the frame's own string", false, 1, 200, 1},
+      {"plain values spilling into the next block", false, 0, 12000, 0},
+      {"plain values, blocks left ahead", true, 0, 200, 0},
+      {"a string, blocks left ahead", true, 1, 200, 1},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    ValueStore store;
+    ValuePool& frame = store.frame_pool();
+    if (row.blocks_ahead) {
+      FrameMark* deep = store.MarkFramePool();
+      for (int i = 0; i < 3; ++i) frame.Allocate(7000);
+      ASSERT_TRUE(store.ReleaseFramePool(deep));
+    }
+    for (int i = 0; i < row.caller_strings; ++i) FrameString(store, 10);
+    FrameMark* mark = store.MarkFramePool();
+    const PoolPosition at_mark = mark->position;
+    for (size_t done = 0; done < row.frame_bytes; done += 100) frame.Allocate(100);
+    for (size_t i = 0; i < row.frame_strings; ++i) FrameString(store, 10);
+
+    EXPECT_TRUE(store.ReleaseFramePool(mark));
+    EXPECT_EQ(frame.position().block, at_mark.block);
+    EXPECT_EQ(frame.position().offset, at_mark.offset);
+    EXPECT_EQ(store.FreeCellsInClass(2), row.frame_strings);
+    // The next call starts where this one did.
+    EXPECT_EQ(store.MarkFramePool()->position.offset, at_mark.offset);
+  }
+}
+
 }  // namespace
 }  // namespace kmorv
