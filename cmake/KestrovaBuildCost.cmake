@@ -21,6 +21,17 @@ macro(kestrova_unity_for dir)
 endmacro()
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KESTROVA_UNITY_BATCH_SIZE})
 
+# GNU gold links the test programs about four times faster than the default
+# linker; it comes with binutils, so it is there wherever g++ is.
+option(KESTROVA_GOLD "Link with GNU gold when the toolchain has it" ON)
+if(KESTROVA_GOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold KESTROVA_HAS_GOLD)
+  if(KESTROVA_HAS_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
 # The sanitizer run takes the headless tests only (-LE gui): window programs
 # that none of them runs are not built there. A target that a built test
 # links or depends on is still built as its dependency.
