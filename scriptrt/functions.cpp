@@ -39,6 +39,23 @@ Parameter ParseParameter(Runtime& rt, const ValueNode* node) {
   return p;
 }
 
+// Script recursion ends through the fatal path at a depth no script needs;
+// the stack check of every form (runtime.cpp) ends it earlier where frames
+// are larger, as in the sanitizer build.
+constexpr int kMaxCallDepth = 20000;
+
+// Counts a call until it returns or a restart point unwinds it.
+class CallDepth {
+ public:
+  explicit CallDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~CallDepth() { --depth_; }
+  CallDepth(const CallDepth&) = delete;
+  CallDepth& operator=(const CallDepth&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 CallRecord* Runtime::FindFunction(std::string_view name) const {
@@ -79,12 +96,12 @@ int Runtime::CallByName(const char* name, ValueNode* args) {
 
 int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
   if (definition->args == nullptr || definition->args->kind != kCall) Fatal("%Sfunction syntax ");
+  if (call_depth_ >= kMaxCallDepth) [[unlikely]] Fatal("%RNesting too deep");
+  const CallDepth depth(call_depth_);
   CallFrame frame = BeginCall();
-  ++call_depth_;
   auto undo = [&] {  // back to the caller as if the call never began
     frame.caller_list_after_args = frame_list_;
     EndCall(frame);
-    --call_depth_;
   };
 
   // The callee's frame list, built in the caller's scope: each argument is
@@ -149,7 +166,6 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
     }
   }
   EndCall(frame);
-  --call_depth_;
   return r;
 }
 

@@ -20,11 +20,6 @@ namespace kmorv {
 namespace {
 
 constexpr size_t kFailureTextLimit = 255;
-// Nesting of evaluations (script recursion included) ends through the fatal
-// path before the thread's stack would overflow: at a depth no script needs,
-// or earlier when less than the margin is left of the thread's stack (builds
-// whose frames are larger, such as the sanitizer build, get there first).
-constexpr int kMaxEvaluationDepth = 20000;
 constexpr uintptr_t kStackMargin = 1024 * 1024;
 
 // The lowest address this thread's stack may grow to, plus the margin. Not
@@ -45,17 +40,6 @@ constexpr uintptr_t kStackMargin = 1024 * 1024;
 }
 
 bool IsSuccess(int r) { return r == kString || r == kInteger || r == kDouble; }
-
-class DepthGuard {
- public:
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -147,17 +131,27 @@ int Runtime::EvaluateLeaf(const ValueNode* node) {
   }
 }
 
-// Only calls nest, so only they count the depth and look at the stack.
+// Only forms nest, so only they look at the stack. The common case saves
+// nothing and ends in a jump to the command or the call, not one more frame.
 int Runtime::EvaluateCall(CallRecord* call) {
   char here;
-  DepthGuard depth(eval_depth_);
-  if (eval_depth_ > kMaxEvaluationDepth || reinterpret_cast<uintptr_t>(&here) < stack_floor_) [[unlikely]] {
-    CheckNesting(reinterpret_cast<uintptr_t>(&here));
+  if (reinterpret_cast<uintptr_t>(&here) < stack_floor_ || interrupt_requested_) [[unlikely]] {
+    return EvaluateCallSlowly(call, reinterpret_cast<uintptr_t>(&here));
   }
+  return Dispatch(call);
+}
+
+// Below the stack floor (or the floor not known yet), or an interrupt waits:
+// a keyword takes the interrupt before its command runs.
+int Runtime::EvaluateCallSlowly(CallRecord* call, uintptr_t here) {
+  if (here < stack_floor_) CheckNesting(here);
+  if (call->index >= 1 && call->index <= kKeywordCount && interrupt_requested_) HandleInterrupt();
+  return Dispatch(call);
+}
+
+inline int Runtime::Dispatch(CallRecord* call) {
   const int index = call->index;
   if (index >= 1 && index <= kKeywordCount) [[likely]] {
-    // A keyword: the interrupt is taken before the command runs.
-    if (interrupt_requested_) HandleInterrupt();
     // Not restored afterwards: the commands that read it (FUNCTION and the
     // unavailable ones) do so before they evaluate anything.
     current_call_ = call;
@@ -180,12 +174,12 @@ int Runtime::RunFunction(const std::string& name) {
   return r;
 }
 
-// Past the depth or below the stack floor, or the floor is not known yet:
-// the first evaluation after the top level reads this thread's floor.
+// Below the stack floor, or the floor is not known yet: the first
+// evaluation after the top level reads this thread's floor.
 void Runtime::CheckNesting(uintptr_t here) {
   if (stack_floor_ == kUnknownFloor) {
     stack_floor_ = StackFloor();
-    if (eval_depth_ <= kMaxEvaluationDepth && here >= stack_floor_) return;
+    if (here >= stack_floor_) return;
   }
   Fatal("%RNesting too deep");
 }
@@ -196,7 +190,6 @@ void Runtime::LeaveAllCalls() {
   current_function_ = nullptr;
   current_call_ = nullptr;
   call_depth_ = 0;
-  eval_depth_ = 0;
   stack_floor_ = kUnknownFloor;
   scope_stamp_ = NewStamp();
 }

@@ -263,6 +263,8 @@ class Runtime {
 
  private:
   int EvaluateCall(CallRecord* call);
+  [[gnu::noinline]] int EvaluateCallSlowly(CallRecord* call, uintptr_t here);
+  int Dispatch(CallRecord* call);
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
   ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
@@ -323,7 +325,6 @@ class Runtime {
   std::atomic<bool> interrupt_requested_ = false;
   bool interrupt_ready_ = false;
   int call_depth_ = 0;
-  int eval_depth_ = 0;
   // The thread's stack floor (runtime.cpp), read again after each return to
   // the top level: unknown is above every address, so that the first check
   // reads it.

@@ -100,5 +100,20 @@ TEST(Functions, Issue49_EndlessNestingEndsThroughTheFatalPath) {
              "0"}});
 }
 
+// Calls are counted in and out on every way back, so many calls that end
+// early never add up to a depth no script reached.
+TEST(Functions, CallsThatEndEarlyLeaveNoDepthBehind) {
+  ScopedDatabaseDirectory no_libraries;
+  RunCases({
+      {"an argument that fails, 25000 times",
+       R"k((FUNCTION (f n) 1) (SET i 0) (WHILE (LESS i 25000) (f (LESS 2 1)) (INC i)) (PRINT (f 1)))k", "1"},
+      {"a RETURN from a loop, 25000 times",
+       R"k((FUNCTION (f) (WHILE 1 (RETURN 2))) (SET i 0) (WHILE (LESS i 25000) (f) (INC i)) (PRINT (f)))k", "2"},
+      {"a call that fails inside a call, 25000 times",
+       R"k((FUNCTION (g n) 1) (FUNCTION (f) (g (LESS 2 1))) (SET i 0) (WHILE (LESS i 25000) (f) (INC i)) (PRINT (f) (g 3)))k",
+       "<NIL>1"},
+  });
+}
+
 }  // namespace
 }  // namespace kmorv
