@@ -94,8 +94,8 @@ TEST(Functions, Issue49_EndlessNestingEndsThroughTheFatalPath) {
       {"mutual recursion through arguments", R"k((FUNCTION (f n) (g (ADD n 1))) (FUNCTION (g n) (f n)) (f 1))k", "",
        " Runtime Nesting too deep\n", -1},
   });
-  // Deep but finite recursion is not refused (release builds reach about
-  // 10000 calls; the sanitizer build's larger frames about 1500).
+  // Deep but finite recursion is not refused (release builds reach the limit
+  // of 20000 calls; the sanitizer build's larger frames about 4000).
   RunCases({{"depth 1000", R"k((FUNCTION (d n) (IF (EQUAL n 0) (RETURN 0)) (RETURN (d (SUB n 1)))) (PRINT (d 1000)))k",
              "0"}});
 }
