@@ -92,12 +92,14 @@ TEST(MobileInfoWndTest, PopupsOpenOverTheActiveWindowInsideTheScreen) {
   QWidget main;
   main.setGeometry(area.left() + 20, area.top() + 20, area.width() - 40, area.height() - 40);
   main.show();
-  QApplication::setActiveWindow(&main);
   CMobileInfoWnd info;
   CSmsWnd sms;
   for (CManualInfoFrame* frame : {static_cast<CManualInfoFrame*>(&info),
                                   static_cast<CManualInfoFrame*>(&sms)}) {
     SCOPED_TRACE(frame->windowTitle().toStdString());
+    // Each request finds the main window active, whatever the activation
+    // of the popup before it (queued by the platform) did meanwhile.
+    QApplication::setActiveWindow(&main);
     frame->ShowCommand(1);
     ASSERT_TRUE(frame->isVisible());
     EXPECT_TRUE(area.contains(frame->frameGeometry()));
