@@ -131,6 +131,24 @@ int Runtime::EvaluateLeaf(const ValueNode* node) {
   }
 }
 
+// A keyword's command, a script function or an array element.
+inline int Runtime::Dispatch(CallRecord* call) {
+  const int index = call->index;
+  if (index >= 1 && index <= kKeywordCount) [[likely]] {
+    // Not restored afterwards: the commands that read it (FUNCTION and the
+    // unavailable ones) do so before they evaluate anything.
+    current_call_ = call;
+    const Keyword& row = kKeywordTable[index];
+    return row.command(*this, call->args, row.op);
+  }
+  if (index == kScriptFunctionCall) {
+    if (call->found_stamp == functions_stamp_) [[likely]] return CallDefinition(call->found_definition, call->args);
+    return CallByForm(call);
+  }
+  if (index == kArrayElement) return EvaluateElement(call);
+  Fatal("%Ifn(control)");
+}
+
 // Only forms nest, so only they look at the stack. The common case saves
 // nothing and ends in a jump to the command or the call, not one more frame.
 int Runtime::EvaluateCall(CallRecord* call) {
@@ -147,23 +165,6 @@ int Runtime::EvaluateCallSlowly(CallRecord* call, uintptr_t here) {
   if (here < stack_floor_) CheckNesting(here);
   if (call->index >= 1 && call->index <= kKeywordCount && interrupt_requested_) HandleInterrupt();
   return Dispatch(call);
-}
-
-inline int Runtime::Dispatch(CallRecord* call) {
-  const int index = call->index;
-  if (index >= 1 && index <= kKeywordCount) [[likely]] {
-    // Not restored afterwards: the commands that read it (FUNCTION and the
-    // unavailable ones) do so before they evaluate anything.
-    current_call_ = call;
-    const Keyword& row = kKeywordTable[index];
-    return row.command(*this, call->args, row.op);
-  }
-  if (index == kScriptFunctionCall) {
-    if (call->found_stamp == functions_stamp_) [[likely]] return CallDefinition(call->found_definition, call->args);
-    return CallByForm(call);
-  }
-  if (index == kArrayElement) return EvaluateElement(call);
-  Fatal("%Ifn(control)");
 }
 
 // The driver's call: by name without arguments; anything but a success
