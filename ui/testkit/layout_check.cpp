@@ -61,9 +61,26 @@ void CheckText(const QWidget* w, std::vector<std::string>* out) {
   }
 }
 
+// A view without a header (a plain tree) shows its entries whole or lets
+// them be scrolled to: an entry wider than its column is cut.
+void CheckHeaderlessColumns(const QAbstractItemView* view, const QHeaderView* header,
+                            std::vector<std::string>* out) {
+  for (int i = 0; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    if (view->sizeHintForColumn(i) > header->sectionSize(i)) {
+      out->push_back("entries of column " + std::to_string(i) + " of " + Name(view) +
+                     " are cut");
+    }
+  }
+}
+
 void CheckColumns(const QAbstractItemView* view, const QHeaderView* header,
                   std::vector<std::string>* out) {
-  if (header == nullptr || header->isHidden()) return;
+  if (header == nullptr) return;
+  if (header->isHidden()) {
+    CheckHeaderlessColumns(view, header, out);
+    return;
+  }
   const QAbstractItemModel* model = header->model();
   for (int i = 0; i < header->count(); ++i) {
     if (header->isSectionHidden(i)) continue;
@@ -109,8 +126,11 @@ std::vector<std::string> LayoutProblems(const QWidget* top) {
   std::vector<std::string> problems;
   if (top == nullptr) return problems;
   CheckWindow(top, &problems);
-  for (const QWidget* w : top->findChildren<const QWidget*>()) {
-    if (!w->isVisibleTo(top) || w->window() != top) continue;
+  // The window itself may be the view (a control tested alone).
+  QList<const QWidget*> widgets = top->findChildren<const QWidget*>();
+  widgets.prepend(top);
+  for (const QWidget* w : widgets) {
+    if (w != top && (!w->isVisibleTo(top) || w->window() != top)) continue;
     CheckText(w, &problems);
     if (const auto* tree = qobject_cast<const QTreeView*>(w)) {
       CheckColumns(tree, tree->header(), &problems);

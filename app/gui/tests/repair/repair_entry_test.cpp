@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -444,6 +445,30 @@ TEST_F(RepairTreeCtrlTest, UnloadingEmptiesTheControl) {
   EXPECT_EQ(ctrl_->topLevelItemCount(), 0);
   EXPECT_EQ(ctrl_->data_item_count(), 0);
   EXPECT_FALSE(ctrl_->OpenMenu(nullptr).has_value());
+}
+
+
+// ux-2: entries were cut to the width of the control ("P102/GEN-BAT-01/L-1...")
+// with no horizontal scroll bar, even with the window maximised. The column
+// takes the widest entry and the control scrolls to it.
+TEST_F(RepairTreeCtrlTest, UX2_LongEntriesScrollInsteadOfBeingCut) {
+  ctrl_->resize(180, 240);
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(2)).has_value());
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.SetDlgItemText(IDC_PART_ID, "P102");
+    d.SetDlgItemText(IDC_PART_MAN_STOCK, "GEN-BAT-01");
+    d.SetDlgItemText(IDC_PART_USER_STOCK, "L-1");
+    d.SetDlgItemText(IDC_PART_DESC, "Li-ion battery 900 mAh, with its cover");
+    d.OnCommand(kui::IDOK);
+  });
+  ctrl_->OnMenuCommand(ID_ADD_PART_CODE);
+  ASSERT_EQ(Section(2)->childCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_THAT(kui::testing::LayoutProblems(ctrl_.get()), ::testing::IsEmpty());
+  EXPECT_GT(ctrl_->horizontalScrollBar()->maximum(), 0);
+  // Rows still answer a right click across the control's whole width.
+  const QRect row = ctrl_->visualItemRect(Section(0));
+  EXPECT_EQ(ctrl_->ItemAtRow(row.center().y()), Section(0));
 }
 
 }  // namespace
