@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,6 +99,37 @@ TEST_F(RepairEntryTest, ValueDialogsKeepTheirValueUntilItIsValid) {
     EXPECT_FALSE(open_after_ok.back());
     for (size_t i = 0; i + 1 < open_after_ok.size(); ++i) EXPECT_TRUE(open_after_ok[i]) << i;
     EXPECT_EQ(ui_.boxes().size(), c.refusals);
+  }
+}
+
+// ux-2: typing 3 into the starting 0 gave "03". The number dialogs open
+// with the value's text selected, so what is typed replaces it.
+TEST_F(RepairEntryTest, UX2_TheNumberDialogsOpenWithTheirValueSelected) {
+  struct Case { const char* why; const char* code; int edit; };
+  const Case kCases[] = {
+      {"Enter Integer Data", "N = Count, $NUMBER$\n", IDC_VALUE_INTEGER_DATA},
+      {"Enter Integer", "R = Level, $RANGE,1,5$\n", IDC_VALUE_INTEGER},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RepairCodeFile file = Codes(std::string("[Main]\n") + c.code);
+    QString selected, typed;
+    ui_.Clear();
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      d.activateWindow();
+      QCoreApplication::processEvents();
+      auto* edit = d.GetDlgItemAs<QLineEdit>(c.edit);
+      ASSERT_NE(edit, nullptr);
+      selected = edit->selectedText();
+      QTest::keyClicks(QApplication::focusWidget(), "3");
+      typed = edit->text();
+      d.OnCommand(kui::IDOK);
+    });
+    std::string value;
+    EXPECT_TRUE(EnterRepairValue(file.main_codes.at(0), &value, nullptr));
+    EXPECT_EQ(selected, "0");
+    EXPECT_EQ(typed, "3");
+    EXPECT_EQ(value, "3");
   }
 }
 
