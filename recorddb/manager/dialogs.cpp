@@ -108,6 +108,11 @@ void SelDatabaseDialog::OnOK() {
   for (int i = 0; i < list_->count(); ++i) {
     if (list_->item(i)->isSelected()) chosen_ << list_->item(i)->text();
   }
+  // Enter on the list with no entry selected takes the one that has the
+  // focus; OK pressed with the mouse still chooses nothing.
+  if (chosen_.isEmpty() && list_->hasFocus() && list_->currentItem() != nullptr) {
+    chosen_ << list_->currentItem()->text();
+  }
   delete_archive_ = GetDlgItem(kIdcDeleteArchive) != nullptr && IsDlgButtonChecked(kIdcDeleteArchive);
   details_ = GetDlgItem(kIdcDetails) != nullptr && IsDlgButtonChecked(kIdcDetails);
   statuses_ = GetDlgItem(kIdcStatuses) != nullptr ? GetDlgItemText(kIdcStatuses) : QString();

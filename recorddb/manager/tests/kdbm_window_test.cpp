@@ -146,6 +146,43 @@ TEST_F(WindowTest, ListOfThreeChosenDatabasesFillsTheClearedPaneInOrder) {
   EXPECT_FALSE(window_.progressDialog()->isVisible());
 }
 
+// ux-2: Enter on the entry with the focus but without the selection did
+// nothing. Enter on the list takes that entry; OK pressed with the mouse on
+// an unselected list still lists nothing.
+TEST_F(WindowTest, UX2_EnterOnTheListTakesTheFocusedEntry) {
+  Write("alpha", "a1", "(a)");
+  Write("beta", "b1", "(b)");
+  struct Case { const char* why; bool enter_on_list; const char* listed; };
+  const Case kCases[] = {{"Enter on the list", true, "LISTING FOR DATABASE beta"},
+                         {"OK with the mouse", false, nullptr}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    window_.pane()->clear();
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      QListWidget* list = static_cast<SelDatabaseDialog&>(d).list();
+      d.activateWindow();
+      list->setFocus();
+      list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(list->selectedItems().isEmpty());
+      if (c.enter_on_list) {
+        QTest::keyClick(list, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(qobject_cast<QPushButton*>(d.GetDlgItem(kui::IDOK)), Qt::LeftButton);
+      }
+      EXPECT_FALSE(d.IsRunning());
+    });
+    ASSERT_TRUE(window_.RunMenuCommand(kIdList));
+    const std::string pane = Pane();
+    if (c.listed != nullptr) {
+      EXPECT_NE(pane.find(c.listed), std::string::npos) << pane;
+      EXPECT_EQ(pane.find("alpha"), std::string::npos) << pane;
+    } else {
+      EXPECT_EQ(pane.find("LISTING FOR DATABASE"), std::string::npos) << pane;
+    }
+  }
+}
+
 TEST_F(WindowTest, CancelDuringAnExportAsksAndExportsNoFurtherDatabase) {
   for (const char* db : {"one", "two"}) {
     for (int k = 0; k < 5; ++k) Write(db, "k" + std::to_string(k), "(x)");
