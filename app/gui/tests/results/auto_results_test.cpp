@@ -1,3 +1,5 @@
+#include <QPushButton>
+#include <QTest>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -372,6 +374,19 @@ TEST_F(AutoResultsPageTest, AClickShowsAnotherRunAndPrintTakesTheSelectedOne) {
   EXPECT_TRUE(page_.text_edit()->toPlainText().trimmed().endsWith("Test Run Aborted"));
   page_.OnCommand(IDC_RESULTS_PRINT);
   EXPECT_EQ(printed_, (std::vector<const RunRecord*>{store_.GetRun(0), store_.GetRun(1)}));
+}
+
+// ux-2: a click on Print printed the run twice; Hints and Notes ran twice
+// too.
+TEST_F(AutoResultsPageTest, UX2_OneClickOnPrintPrintsOnce) {
+  runs_.Whole({0});
+  page_.OnRowClicked(0);
+  page_.show();
+  auto* print = page_.GetDlgItemAs<QPushButton>(IDC_RESULTS_PRINT);
+  ASSERT_NE(print, nullptr);
+  ASSERT_TRUE(print->isEnabled());
+  QTest::mouseClick(print, Qt::LeftButton);
+  EXPECT_EQ(printed_.size(), 1u);
 }
 
 TEST_F(AutoResultsPageTest, TheMenuInhibitsAndEnablesAResultSet) {
