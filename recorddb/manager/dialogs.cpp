@@ -59,6 +59,7 @@ int BeepCount() { return g_beeps; }
 SelDatabaseDialog::SelDatabaseDialog(QWidget* parent, const QString& caption,
                                      const QString& pattern, Extra extra)
     : kui::Dialog(kSelDatabaseDialog, parent), pattern_(pattern) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
@@ -122,6 +123,7 @@ void SelDatabaseDialog::OnOK() {
 // --- SelExtract -------------------------------------------------------------
 
 ExtractDialog::ExtractDialog(QWidget* parent) : kui::Dialog(kSelExtractDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Extract"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -160,6 +162,7 @@ void ExtractDialog::OnOK() {
 
 CreateDatabaseDialog::CreateDatabaseDialog(QWidget* parent)
     : kui::Dialog(kCreateDatabaseDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Create database"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -181,6 +184,7 @@ void CreateDatabaseDialog::OnOK() {
 // --- SelLogFile -------------------------------------------------------------
 
 LogFileDialog::LogFileDialog(QWidget* parent) : kui::Dialog(kSelLogFileDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Log file"));
   auto* layout = new QVBoxLayout(this);
   const std::pair<int, const char*> radios[] = {{kIdcNoLog, "Do not log to file"},
@@ -252,6 +256,7 @@ void LogFileDialog::OnOK() {
 
 DescriptionFileDialog::DescriptionFileDialog(QWidget* parent)
     : kui::Dialog(kSelArcFileDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Description file"));
   auto* layout = new QVBoxLayout(this);
   auto* use = new QCheckBox(QStringLiteral("Use description file"), this);
@@ -290,6 +295,7 @@ void DescriptionFileDialog::OnOK() {
 
 ProgressIntervalDialog::ProgressIntervalDialog(QWidget* parent, ProgressCounter* counter)
     : kui::Dialog(kSetProgressDialog, parent), counter_(counter) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Progress indicator"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -317,6 +323,7 @@ void ProgressIntervalDialog::OnOK() {
 // --- AboutBox ---------------------------------------------------------------
 
 AboutDialog::AboutDialog(QWidget* parent) : kui::Dialog(kAboutBoxDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("About KDBM"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("KDBM\nRecord database manager"), this));
@@ -326,6 +333,7 @@ AboutDialog::AboutDialog(QWidget* parent) : kui::Dialog(kAboutBoxDialog, parent)
 // --- Processing -------------------------------------------------------------
 
 ProgressDialog::ProgressDialog(QWidget* parent) : kui::Dialog(kProcessingDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("KDBM"));
   setModal(false);
   auto* layout = new QVBoxLayout(this);

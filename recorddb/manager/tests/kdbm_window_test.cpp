@@ -416,6 +416,38 @@ TEST_F(WindowTest, HelpTopicsOpensTheManagersTopic) {
   help->close();
 }
 
+// ux-2: F1 in a dialog asked for a topic of its own, of which there is none
+// ("There is no help topic for context ..."). Every dialog of the manager
+// opens its one page.
+TEST_F(WindowTest, UX2_F1InEveryDialogOpensTheManagersPage) {
+  kui::SetHelpDirectory(QStringLiteral(KDBM_HELP_DIR));
+  using Extra = SelDatabaseDialog::Extra;
+  SelDatabaseDialog list(&window_, "List Database(s)", "*.fti", Extra::kDetails);
+  ExtractDialog extract(&window_);
+  CreateDatabaseDialog create(&window_);
+  LogFileDialog log(&window_);
+  DescriptionFileDialog description(&window_);
+  ProgressIntervalDialog interval(&window_, &window_.counter());
+  AboutDialog about(&window_);
+  ProgressDialog progress(&window_);
+  const std::pair<const char*, kui::Dialog*> kDialogs[] = {
+      {"list", &list},   {"extract", &extract},         {"create", &create},
+      {"log file", &log}, {"description", &description}, {"interval", &interval},
+      {"about", &about}, {"progress", &progress},
+  };
+  for (const auto& [why, dialog] : kDialogs) {
+    SCOPED_TRACE(why);
+    dialog->show();
+    QTest::keyClick(dialog, Qt::Key_F1);
+    kui::HelpWindow* help = kui::HelpWindow::Instance(false);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->CurrentTopic(), kKdbmHelpTopic);
+    EXPECT_TRUE(help->TopicFound());
+    delete help;
+    dialog->hide();
+  }
+}
+
 // --- command line and waits -------------------------------------------------------
 
 // --- first sizes ------------------------------------------------------------------
