@@ -150,6 +150,40 @@ TEST(Transcript, Variables) {
   });
 }
 
+// One SET reaches as far as filling one element at a time does, and a step
+// further is "Bad Index", in the main pool and in a call's frame, fresh or
+// with elements in place; as a run with all the heap a program has
+// (4,055,040 there) would, in a run given 64 pool blocks.
+TEST(Transcript, Issue84_OneSetReachesWhatThePoolsHold) {
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 64; };
+  struct Row {
+    const char* why;
+    std::string open, close;  // around the growth, the same in every run
+  };
+  const Row kRows[] = {
+      {"a global, fresh", "(SET i 0) (SET x 0) ", ""},
+      {"a global with elements", "(SET i 0) (SET x[500] 1) ", ""},
+      {"a local", "(FUNCTION (f) (SET i 0) (SET x 0) ", ") (f)"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    // The last index that one SET at a time stores before the pools run out.
+    const Transcript fill =
+        RunText(row.open + "(WHILE 1 (SET x[i] 0) (PRINT i \"\n\") (INC i))" + row.close, {}, small_pools);
+    ASSERT_EQ(fill.err, "No more memory left\n");
+    const size_t last_line = fill.out.rfind('\n', fill.out.size() - 2);
+    const int reach = std::atoi(fill.out.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
+    ASSERT_GT(reach, 7000);
+    auto set = [&](int n) {
+      const std::string k = std::to_string(n);
+      return RunText(row.open + "(SET x[" + k + "] 5) (PRINT (TRACE) \"|\" (EXTENT x))" + row.close, {},
+                     small_pools).out;
+    };
+    EXPECT_EQ(set(reach), "|" + std::to_string(reach));
+    EXPECT_EQ(set(reach + 1).substr(0, 11), "Bad Index |");
+  }
+}
+
 // harden-3: an index below zero, or past what the pools can hold, used to walk
 // toward four billion elements until "No more memory left" ended the run
 // (and a one-session server with it). It fails the command at once.
