@@ -273,6 +273,12 @@ int Runtime::RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* 
       ResetForNew();
       pending_function = restart.function;
       console_.SelectConsoleDriver(2, options_.server_mode);
+    } catch (const SessionEnded&) {
+      // The server's session point is the driver's; the calls the session
+      // was in go as at the top-level point, so nothing of them is left
+      // for what runs next.
+      LeaveAllCalls();
+      throw;
     } catch (const FatalExit& fatal) {
       return FatalExitCode(fatal.message, err);
     } catch (const ReaderError& error) {

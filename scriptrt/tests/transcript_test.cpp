@@ -11,6 +11,8 @@
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "compiler.h"
+#include "errors.h"
 #include "keywords.h"
 #include "run_text.h"
 #include "runner.h"
@@ -182,6 +184,44 @@ TEST(Transcript, Issue84_OneSetReachesWhatThePoolsHold) {
     EXPECT_EQ(set(reach), "|" + std::to_string(reach));
     EXPECT_EQ(set(reach + 1).substr(0, 11), "Bad Index |");
   }
+}
+
+// A server session can end inside a call (the client goes away, EXIT): the
+// run-time is then at the top level, with no call and no frame of the
+// session left, and what runs next on it reads and calls as at the start.
+TEST(Transcript, Issue84_ASessionEndedInsideACallLeavesNoCallBehind) {
+  ScopedDatabaseDirectory no_libraries;
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  RunOptions options;
+  options.server_mode = true;
+  options.error_stream = out;
+  Runtime rt(options);
+  StreamConsole console(out, stdin);
+  rt.console().set_server_row(console.Driver());
+  auto forms = [&rt](const std::string& text) {
+    ValueNode* compiled = nullptr;
+    CompileError error;
+    EXPECT_TRUE(CompileScript(text, rt.store().program_pool(), &compiled, &error)) << error.message;
+    return compiled;
+  };
+  EXPECT_THROW(rt.RunTopLevel(forms(R"k(
+      (FUNCTION (sink ?a) 1)
+      (FUNCTION (leave &a) (SET a[40] "grown") (SET mine "a local string") (EXIT))
+      (FUNCTION (serve) (SET arr 0) (sink (leave arr)) (PRINT "never"))
+      (serve))k"), out),
+               SessionEnded);
+  EXPECT_EQ(rt.call_depth(), 0);
+  EXPECT_FALSE(rt.in_function());
+  EXPECT_EQ(rt.store().top_frame(), nullptr);
+  EXPECT_EQ(rt.RunTopLevel(forms(R"k((SET n 2) (FUNCTION (twice k) (SET l[5] (MUL k 2)) l[5])
+                                     (PRINT (twice n) " " n))k"),
+                           out),
+            0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buf, len), "4 2");
+  std::free(buf);
 }
 
 // harden-3: an index below zero, or past what the pools can hold, used to walk
