@@ -67,8 +67,7 @@ PoolForecast::PoolForecast(const ValuePool& pool)
       blocks_left_(pool.store_.BlocksLeft()) {}
 
 bool PoolForecast::FitsHere(size_t size) const {
-  const size_t start = (offset_ + 1 + 7) & ~size_t{7};
-  return capacity_ != 0 && start + size <= capacity_;
+  return capacity_ != 0 && ValuePool::DataStart(offset_) + size <= capacity_;
 }
 
 // As ValuePool::BlockFor: the chain's next block when it is large enough,
@@ -89,7 +88,7 @@ bool PoolForecast::NextBlock(size_t need) {
 
 bool PoolForecast::Take(size_t size) {
   if (FitsHere(size)) {
-    offset_ = ((offset_ + 1 + 7) & ~size_t{7}) + size;
+    offset_ = ValuePool::DataStart(offset_) + size;
     return true;
   }
   if (!NextBlock(size + kAlign)) return false;
@@ -101,8 +100,9 @@ bool PoolForecast::TakeMany(size_t count, size_t size) {
   const size_t stride = ValuePool::Cost(size);
   while (count > 0) {
     if (FitsHere(size)) {
-      // Aligned starts step by the same stride.
-      const size_t start = (offset_ + 1 + 7) & ~size_t{7};
+      // From an aligned start, each request moves the next start by the
+      // same stride.
+      const size_t start = ValuePool::DataStart(offset_);
       const size_t n = std::min(count, (capacity_ - size - start) / stride + 1);
       offset_ = start + (n - 1) * stride + size;
       count -= n;

@@ -72,13 +72,15 @@ class ValuePool {
   // `size` bytes, 8-aligned, after one 0xFF marker byte. Inline: every call
   // of a script function allocates its frame here.
   void* Allocate(size_t size) {
-    // The marker byte sits just before the (aligned) start of the data.
-    size_t start = (offset_ + 1 + 7) & ~size_t{7};
+    const size_t start = DataStart(offset_);
     if (current_ == nullptr || start + size > current_->capacity) [[unlikely]] return AllocateInNextBlock(size);
     current_->data[start - 1] = 0xFF;
     offset_ = start + size;
     return current_->data + start;
   }
+  // Where the data of a request goes when the block is used up to `offset`:
+  // the marker byte sits just before its aligned start.
+  static constexpr size_t DataStart(size_t offset) { return (offset + 1 + 7) & ~size_t{7}; }
   // What one Allocate(size) takes of a block: the data, its marker and the
   // alignment.
   static constexpr size_t Cost(size_t size) { return (size + 1 + 7) & ~size_t{7}; }
