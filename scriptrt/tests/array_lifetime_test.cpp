@@ -39,6 +39,15 @@ TEST(ArrayLifetime, Issue84_ElementsGrownInACalleeOutliveTheCallsAroundIt) {
                          (PRINT made " " made[40] " " (EXTENT made) "\n"))
            (f) (f))k",
        "in args grown 40\nin args grown 40\n"},
+      {"a by-value parameter grown in an argument list inside its own call",
+       R"k((FUNCTION (g ?x) (SET junk[80] "junk junk junk") 1)
+           (FUNCTION (f p) (g (SET p[50] "fifty")) (g (g 1)) (RETURN (ADD p[50] (EXTENT p))))
+           (PRINT (f 1) " " (f 2) "\n"))k",
+       "fifty50 fifty50\n"},
+      {"a jump out of calls whose arrays grew in argument lists, then the same calls again",
+       R"k((FUNCTION (g ?x) 1) (FUNCTION (f n) (SET a 0) (g (SET a[n] "grown")) (IF (EQUAL n 1) (IJUMP)) a[n])
+           (f 1) (PRINT (f 70) " " (f 2) "\n"))k",
+       "grown grown\n"},
       {"strings stored by reference into a global from deep calls stay after the returns",
        R"k((FUNCTION (deep &a n) (SET a[n] (ADD "s" n)) (IF (LESS 0 n) (deep a (SUB n 1))))
            (FUNCTION (noise n) (SET t[n] "noise noise noise noise") (IF (LESS 0 n) (noise (SUB n 1))))
