@@ -9,6 +9,8 @@
 // Exit 0 when the unit was logged without a box (a box is written to
 // stderr and answered as an operator backing out would), 1 otherwise, 2
 // for a bad argument.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,13 @@
 #include "repair/exchange/exchange.h"
 #include "repair/manager/manager_client.h"
 #include "repair/tests/test_support.h"
+
+// The driver manager keeps its parsed ini files past the disconnect and
+// unloads the driver at it: both are kept loaded so that the sanitizer
+// build's leak check can name them, and what they keep is theirs.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libodbcinst.so\nleak:libsqlite3odbc\n";
+}
 
 namespace {
 
@@ -44,6 +53,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: readme-station-log <manager port>\n");
     return 2;
   }
+  dlopen(KXODBC_SQLITE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+  dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   BoxesToStderr boxes;
   SetMessageBoxSink(&boxes);
   LoadStartupConfig();
