@@ -175,7 +175,9 @@ class OpenCounter {
  public:
   OpenCounter(const std::string& directory, std::string name)
       : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
-    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_OPEN);
+    // Closes are watched too: inotify merges an event with an identical
+    // one still queued before it, so opens alone would count once.
+    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_CLOSE);
   }
   ~OpenCounter() {
     if (fd_ >= 0) close(fd_);
@@ -190,7 +192,7 @@ class OpenCounter {
       if (got <= 0) return opens;
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name_ == event->name) ++opens;
+        if ((event->mask & IN_OPEN) && event->len > 0 && name_ == event->name) ++opens;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
