@@ -690,7 +690,7 @@ TEST_F(ClaimOnPrinter, Harden4_OutputPastTheLastLineIsATemplateError) {
     testing::ClaimRun run = Print(c.body);
     if (c.lines_written < 0) {
       EXPECT_EQ(run.result, 0);
-      ASSERT_EQ(run.boxes.size(), 1u) << run.first_text();
+      EXPECT_EQ(run.boxes.size(), 1u) << run.first_text();
       EXPECT_EQ(run.first_text().substr(0, run.first_text().rfind(" (")),
                 "Output on line 1 is more than a form can hold");
       EXPECT_TRUE(log_.texts.empty()) << "nothing was printed";
