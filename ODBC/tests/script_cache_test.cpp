@@ -172,7 +172,9 @@ TEST(ScriptCache, HardenFour_EveryRunEqualsAFreshReadWhateverTheStepOfFileTimes)
 TEST(ScriptCache, HardenFour_RunsOnAFileSystemOfWholeSecondsEqualAFreshRead) {
   ktest::TempDir dir;
   ktest::LoopMountedFileSystem fs(dir, {"-I", "128"});
-  if (!fs.why_not().empty()) GTEST_SKIP() << "no ext4 file system of whole seconds: " << fs.why_not();
+  if (!fs.why_not().empty()) {
+    GTEST_SKIP() << "no ext4 file system of whole seconds: " << fs.why_not();
+  }
   const std::string path = fs.path() + "/x.odbc";
   int checks = 0, mismatches = 0;
   for (int round = 0; round < 60; ++round) {

@@ -112,9 +112,11 @@ TEST(FileVersion, HardenFour_OnlyAReadNoLaterWriteCanHideFromIsSettled) {
               ++settled_reads;
               EXPECT_NE(now, read);
             }
-            // A read more than the margin and one step after the write is settled.
-            const int64_t stamp = 100 * kSecond + phase - (100 * kSecond + phase) % step.step.count();
-            EXPECT_EQ(settled, stamp < 100 * kSecond + phase + read_after - kSettleMarginNs);
+            // Settled exactly when the write's stamp lies more than the
+            // margin before the read.
+            const int64_t written = 100 * kSecond + phase;
+            const int64_t stamp = written - written % step.step.count();
+            EXPECT_EQ(settled, stamp < written + read_after - kSettleMarginNs);
           }
         }
       }

@@ -138,7 +138,8 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
     std::string box;  // empty: none
   };
   const Case kCases[] = {
-      {"an IMEI as long as a string holds is kept whole", std::string(200, '7'), std::string(200, '7'), ""},
+      {"an IMEI as long as a string holds is kept whole", std::string(200, '7'),
+       std::string(200, '7'), ""},
       {"the telnet layer takes 0xFF and the ESC after 0xFE", "\xff\xfe", "", refused + "damaged DATALOG record"},
       {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
       {"an '@' is kept single", "@@@", "@@@", ""},

@@ -16,8 +16,8 @@
 //     can hold (claim_page_bounds.h), so neither later pass meets them: the
 //     passes of one run parse the one text its first pass read.
 #include <cctype>
-#include <optional>
 #include <new>
+#include <optional>
 
 #include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
@@ -155,7 +155,9 @@ class ClaimFormState final : public claim::ClaimFormActions {
   bool ItemConfigEnd() override;
 
   // Body.
-  bool Text(const std::string& text) override { return !Rendering() || Out(render_out_.Text(text)); }
+  bool Text(const std::string& text) override {
+    return !Rendering() || Out(render_out_.Text(text));
+  }
   bool Field(const FieldRef& ref) override;
   bool StyleTag(claim::Style style, bool open) override {
     return !Rendering() || Out(render_out_.StyleTag(style, open));
