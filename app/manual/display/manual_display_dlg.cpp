@@ -571,21 +571,21 @@ QSize LargestArrangementSize(ManualLayoutKind kind) {
   ManualDisplayRecord display;
   CManualDisplayDlg scratch(kind, state, display);
   scratch.gprs_network_enabled = [] { return true; };
-  QSize largest;
   // Measured with every value, limit, reported value and label shown.
+  display.SetProfile(kProfilePassedText, 0, 2, 0);
+  display.SetTxPower(-100.0, 1, 1, -100.0, -100.0);
+  for (auto set : {&ManualDisplayRecord::SetRmsPhase, &ManualDisplayRecord::SetPeakPhase,
+                   &ManualDisplayRecord::SetFreqError}) {
+    (display.*set)(-1000.0, 1, 1, -1000.0);
+  }
+  display.SetTiming(-100.0, 1, 1, -100.0, -100.0);
+  display.SetReportedPower(1, 31, -100.0);
+  display.SetReportedTiming(1, 63);
+  display.SetRxLev(63, 1, 1, 63, 63);
+  display.SetRxQual(7, 1, 1, 7);
+  for (int row = 1; row <= 3; ++row) display.SetRxRow(row, 100.0, 50, 1, 1, 100.0);
+  QSize largest;
   const auto measure = [&] {
-    display.SetProfile(kProfilePassedText, 0, 2, 0);
-    display.SetTxPower(-100.0, 1, 1, -100.0, -100.0);
-    for (auto set : {&ManualDisplayRecord::SetRmsPhase, &ManualDisplayRecord::SetPeakPhase,
-                     &ManualDisplayRecord::SetFreqError}) {
-      (display.*set)(-1000.0, 1, 1, -1000.0);
-    }
-    display.SetTiming(-100.0, 1, 1, -100.0, -100.0);
-    display.SetReportedPower(1, 31, -100.0);
-    display.SetReportedTiming(1, 63);
-    display.SetRxLev(63, 1, 1, 63, 63);
-    display.SetRxQual(7, 1, 1, 7);
-    for (int row = 1; row <= 3; ++row) display.SetRxRow(row, 100.0, 50, 1, 1, 100.0);
     scratch.RefreshTxValues(true);
     scratch.RefreshRxValues(true);
     // Never shown, the scratch runs no layout requests: every cached size
