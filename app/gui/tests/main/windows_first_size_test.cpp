@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "authoring/wizard/wizard_add_dialogs.h"
+#include "core/bridge/ui_requests.h"
 #include "core/connection/testset_session.h"
 #include "core/results/helpers.h"
 #include "core/testkit/sim_test_set.h"
@@ -50,6 +51,7 @@
 #include "kui/property_sheet.h"
 #include "kui/testkit/layout_check.h"
 #include "kui/window_fit.h"
+#include "manual/display/manual_display_state.h"
 #include "manual/display/manual_displays.h"
 #include "manual/mobile_info/mobile_info_wnd.h"
 #include "manual/settings/manual_settings_dlg.h"
@@ -122,6 +124,18 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
       CheckShown(*top);
       top->hide();
     }
+  }
+
+  // A page arranged anew lays itself out over a few turns of the event
+  // loop (group boxes in the page, the page in the main window).
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  // The manual display's rows leave no values behind for the next rows.
+  void LeaveManualMode() {
+    OnWorker([] { UiManualModeRunning(0); });
+    ManualDisplay().Reset(EmptyManualDisplay());
   }
 
   // The topic that `ask` opens the help window on, and whether its page
@@ -206,6 +220,27 @@ std::vector<ClaimFormItemDef> SomeClaimItems() {
 
 void Menu(CMainDlg& main, int id) { main.OnMenuCommand(id); }
 
+// Measured values with limits, as the loop leaves them on the control
+// channel after an access burst: every gauge with its limit texts.
+void FillTxValues() {
+  SetManualProfileState(27204, 0, 2, 0);
+  SetManualTxPowerState(33.4, 0, 2, 37.0, 41.0);
+  SetManualRmsPhaseState(1.2, 0, 2, 5.0);
+  SetManualPeakPhaseState(4.1, 0, 2, 20.0);
+  SetManualFreqErrorState(-12.5, 0, 2, 89.0);
+  SetManualTimingState(0.1, 0, 2, -1.0, 1.0);
+  SetManualReportedPowerState(1, 9, 33.0);
+  SetManualReportedTimingState(1, 0);
+}
+
+void FillRxValues() {
+  SetManualRxLevState(30, 0, 1, 20, 40);
+  SetManualRxQualState(2, 0, 1, 4);
+  SetManualRxRow1State(0.5, 40, 0, 1, 2.0);
+  SetManualRxRow2State(12.5, 100, 1, 2, 5.0);
+  SetManualRxRow3State(1.0, 100, 0, 2, 1.0);
+}
+
 void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
   testing::SimulatedTestSet sim;
   auto main = StartWindowOn(nullptr);
@@ -224,6 +259,51 @@ void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
 
   const Row kRows[] = {
       {"main window", [](CMainDlg& m, auto show) { show(m); }},
+      // ux-2: inside the main window the page had less height than its
+      // contents: limit texts cut to their bottom rows, mode buttons and
+      // the stored-settings lists squashed.
+      {"manual display in the main window, on the control channel",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(3, 1);
+           FillTxValues();
+           UiRefreshManualTx();
+         });
+         Settle();
+         show(m);
+         LeaveManualMode();
+       }},
+      {"manual display in the main window, TCH test mode",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(9, 1);
+           FillTxValues();
+           UiRefreshManualTx();
+         });
+         Settle();
+         show(m);
+         LeaveManualMode();
+       }},
+      {"manual display in the main window, Rx layout in an RBER loop",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(6, 1);
+           FillTxValues();
+           FillRxValues();
+         });
+         m.ShowManualRxLayout();
+         OnWorker([] {
+           UiRefreshManualTx();
+           UiRefreshManualRx();
+         });
+         Settle();
+         show(m);
+         m.ShowManualTxLayout();
+         LeaveManualMode();
+       }},
       {"manual display, Tx layout",
        [](CMainDlg&, auto show) {
          CManualDisplays w;
