@@ -184,7 +184,8 @@ TEST_F(CacheTest, HeaderWords) {
     index.replace(0, 4, c.header);
     if (c.header.size() < 4) index = c.header;
     WriteFile(Path("h.fdb"), index);
-    WriteFile(Path("h.fti"), "FTI_DATA_FILE\n");
+    // Data past its header: never a database whose making was cut short.
+    WriteFile(Path("h.fti"), "FTI_DATA_FILE\nx");
     DatabaseSlot* slot = DbOpen("h", 2);
     if (c.error == 0) {
       EXPECT_NE(slot, nullptr);

@@ -422,7 +422,7 @@ TEST_F(LocksTest, Issue38_ARollbackRecordIsUndoneBeforeAnyoneReads) {
   DbClose(nullptr);
   DatabaseSlot* slot = DbOpen("d", 1);  // a reader
   ASSERT_NE(slot, nullptr);
-  EXPECT_NE(::access(Path("rollback").c_str(), F_OK), 0);
+  EXPECT_FALSE(RollbackRecordPending(Path("rollback")));
   EXPECT_EQ(ReadFile(Path("d.fdb")), before);
   ASSERT_EQ(DbFindKey(slot, "A"), 3);
   EXPECT_EQ(slot->instanceCount, 1u);

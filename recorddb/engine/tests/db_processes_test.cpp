@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/db_format.h"
+#include "engine/db_reader.h"
 #include "engine_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
@@ -161,6 +163,92 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
 // A new key, a key in a used bucket, an append, a link, a removal, a
 // rebalance, and a new key whose path is rebuilt on the way.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
+                         ::testing::Values("new", "used", "append", "link", "remove",
+                                           "rebalance", "rebuild"));
+
+// The helper run as a child of this process, its output thrown away; the pid.
+pid_t StartHelper(const std::string& dir, const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<const char*> argv{KRECDB_HELPER, dir.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(KRECDB_HELPER, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Stops the writer before its n-th write, n = 1, 2, ..., until its change
+// completes; while it is held there, this process looks up every key the
+// change leaves in place, through a slot opened before the change (whose
+// kept index bytes are then stale) and through a fresh open, as ENTRY,
+// LVAR and the library search do.
+class HeldWriterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeldWriterTest, Harden5_ALookupBetweenAnyTwoWritesOfAChangeFindsEveryCommittedKey) {
+  using namespace krecdb;
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  const std::vector<std::string> kept = Lines(Helper(prepared.path(), std::string("kept ") + scenario).out);
+  ASSERT_FALSE(kept.empty());
+  bool finished = false;
+  int held = 0;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* early = DbOpen("c", 1);
+    ASSERT_NE(early, nullptr);
+    for (const std::string& key : kept) ASSERT_EQ(DbFindKey(early, key.c_str()), 3) << key;
+    const pid_t writer = StartHelper(dir.path(), {"stop", scenario, std::to_string(n)});
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    if (WIFSTOPPED(status)) {
+      ++held;
+      for (const std::string& key : kept) {
+        EXPECT_EQ(DbFindKey(early, key.c_str()), 3) << key << " through the early slot";
+      }
+      DbClose(nullptr);
+      DatabaseSlot* fresh = DbOpen("c", 1);
+      EXPECT_NE(fresh, nullptr);
+      for (const std::string& key : kept) {
+        EXPECT_TRUE(fresh != nullptr && SearchKey(*fresh, key).found) << key << " after an open";
+      }
+      ::kill(writer, SIGCONT);
+      ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    } else {
+      finished = true;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out, "after");
+  }
+  EXPECT_TRUE(finished) << "never completed";
+  EXPECT_GT(held, 2) << "the change made fewer writes than it should";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, HeldWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
                                            "rebalance", "rebuild"));
 

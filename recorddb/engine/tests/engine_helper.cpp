@@ -5,6 +5,8 @@
 //   engine_helper <dir> race <db> <rounds>               exit 3 on two holders
 //   engine_helper <dir> prepare <scenario>
 //   engine_helper <dir> crash <scenario> <n>             killed before write n
+//   engine_helper <dir> stop <scenario> <n>              stops itself before write n
+//   engine_helper <dir> kept <scenario>                  the keys the change leaves in place
 //   engine_helper <dir> check <scenario>                 "before", "after" or a fault
 //   engine_helper <dir> list <rounds>                    reads without locks
 //   engine_helper <dir> soak <seed> <n>                  writes until killed before write n,
@@ -98,6 +100,23 @@ int Operate(const std::string& scenario) {
     return r != 0;
   }
   return 2;
+}
+
+// The keys written by Prepare that the scenario's change must not touch:
+// every lookup of them finds them, before, during and after the change.
+std::vector<std::string> KeptKeys(const std::string& scenario) {
+  if (scenario == "new") return {"seed"};
+  if (scenario == "used" || scenario == "append" || scenario == "link") {
+    return {SameBucketKeys()[0]};
+  }
+  if (scenario == "rebuild") {
+    std::vector<std::string> keys = RisingKeys();
+    keys.pop_back();
+    return keys;
+  }
+  std::vector<std::string> keys = SameBucketKeys();
+  if (scenario == "remove") keys.erase(keys.begin() + 3);
+  return keys;
 }
 
 // Whether the scenario's change is wholly absent or wholly there, with
@@ -201,6 +220,16 @@ int main(int argc, char** argv) {
     const int r = Operate(arg(3));
     std::printf("done %d\n", r);
     return r;
+  }
+  if (cmd == "stop") {
+    StopBeforeNthWriteForTesting(std::atoi(arg(4)));
+    const int r = Operate(arg(3));
+    std::printf("done %d\n", r);
+    return r;
+  }
+  if (cmd == "kept") {
+    for (const std::string& key : KeptKeys(arg(3))) std::printf("%s\n", key.c_str());
+    return 0;
   }
   if (cmd == "check") {
     std::printf("%s\n", Judge(arg(3)).c_str());
