@@ -173,7 +173,7 @@ int OpenUnderLock(const char* name, DatabaseSlot* slot, int reopen, int mode, in
   // A reader waits a bounded time; an open that may create waits as long
   // as it takes, since it must not decide in the middle of the renames.
   if (mine && DbGlobalLockWithin(mode == 1 ? kReplacementWaitMs : kplatform::kInfinite) != 1) {
-    return rc;
+    return mode == 1 ? Fail(kErrOpen, rc) : rc;
   }
   const bool missing = !PathExists(DatabasePath(name, ".fti")) &&
                        !PathExists(DatabasePath(name, ".fdb"));
@@ -254,6 +254,10 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
     if (slot == nullptr) return Fail(kErrOpen, 0), nullptr;
   }
   int rc = DbOpenFiles(name, slot, reopen);
+  if (rc == 0 && FileSize(slot->indexFd) < int64_t(kIndexHeaderBytes) && HalfMade(name)) {
+    DbCloseSlot(slot, 0);
+    rc = -5;
+  }
   if (rc == -7 || (rc == -5 && (s.lastError == kErrOpen || s.lastError == kErrBadHeader))) {
     rc = OpenUnderLock(name, slot, reopen, mode, rc);
   }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/db_check.h"
 #include "engine/db_format.h"
 #include "engine/db_reader.h"
 #include "engine_fixture.h"
@@ -45,6 +49,18 @@ HelperRun Helper(const std::string& dir, const std::string& args) {
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Keys of one bucket, found by trying names ("b" and a number, apart from
+// the helper's "k" keys).
+std::vector<std::string> SameBucketKeysForTest(size_t count) {
+  std::map<int, std::vector<std::string>> by_bucket;
+  for (int i = 0;; ++i) {
+    std::string key = "b" + std::to_string(i);
+    auto& keys = by_bucket[krecdb::DbKeyHash(key)];
+    keys.push_back(key);
+    if (keys.size() == count) return keys;
+  }
+}
 
 // The file's bytes, "" when it does not exist (yet).
 std::string Slurp(const std::string& path) {
@@ -160,11 +176,116 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
   EXPECT_TRUE(finished) << "never completed";
 }
 
+// Puts back the record of the directory's "rollback" file as a program that
+// knows only the record does: from offset 0, entries of 'I' (".fdb") or
+// 'D' (".fti"), the name's length and the name, the offset (8 bytes) and
+// the length (4 bytes) big-endian, the old bytes and their FNV-1a sum (4
+// bytes); the first byte that begins no whole entry ends the record. The
+// entries go back newest first, then the file is deleted. The count of
+// entries put back, -1 when one could not be.
+int PutBackAsTheRecordSays(const std::string& dir) {
+  const std::string record = Slurp(dir + "/rollback");
+  struct Saved {
+    std::string file;
+    uint64_t offset;
+    std::string bytes;
+  };
+  std::vector<Saved> saved;
+  const auto big = [&record](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(record[at + i]);
+    return v;
+  };
+  for (size_t at = 0; at + 2 <= record.size();) {
+    const char kind = record[at];
+    const size_t n = static_cast<unsigned char>(record[at + 1]);
+    if ((kind != 'I' && kind != 'D') || at + 2 + n + 12 > record.size()) break;
+    const uint64_t length = big(at + 2 + n + 8, 4);
+    const size_t sum_at = at + 2 + n + 12 + length;
+    if (sum_at + 4 > record.size()) break;
+    uint32_t h = 2166136261u;
+    for (size_t i = at; i < sum_at; ++i) h = (h ^ static_cast<unsigned char>(record[i])) * 16777619u;
+    if (big(sum_at, 4) != h) break;
+    saved.push_back({dir + "/" + record.substr(at + 2, n) + (kind == 'I' ? ".fdb" : ".fti"),
+                     big(at + 2 + n, 8), record.substr(at + 2 + n + 12, length)});
+    at = sum_at + 4;
+  }
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    const int fd = ::open(it->file.c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::pwrite(fd, it->bytes.data(), it->bytes.size(),
+                                        off_t(it->offset)) == ssize_t(it->bytes.size());
+    if (fd >= 0) ::close(fd);
+    if (!ok) return -1;
+  }
+  ::unlink((dir + "/rollback").c_str());
+  return int(saved.size());
+}
+
+// A database "big" whose bucket of forty keys is rebuilt whole: the
+// rollback file then holds a long record, done, which the next change's
+// shorter one is written over.
+void LeaveALongRecordDone(const std::string& dir) {
+  using namespace krecdb;
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.c_str());
+  DbSetFlush(0);
+  for (const std::string& key : SameBucketKeysForTest(40)) {
+    ASSERT_EQ(DbWriteRecord("big", key.c_str(), "b", 1, 'U', 'U'), 0);
+  }
+  ASSERT_EQ(DbGlobalLock(1), 1);
+  DatabaseSlot* slot = DbOpen("big", 2);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(DbRebalanceBucket(slot, DbKeyHash(SameBucketKeysForTest(40)[0]), -1), 0);
+  DbGlobalLock(0);
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+}
+
+// The writer killed before its n-th write as above; then the first program
+// to meet the directory knows only the record's entries (an older version
+// of the engine): what it puts back leaves the change wholly undone, and
+// it reads nothing past the record into another database.
+TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheRecordAlone) {
+  using namespace krecdb;
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  LeaveALongRecordDone(prepared.path());
+  bool finished = false;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
+                                             std::to_string(n));
+    finished = crash.status == 0 && crash.out == "done 0";
+    if (!finished) ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
+    ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+    EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out,
+              finished ? "after" : "before");
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* big = DbOpen("big", 1);
+    ASSERT_NE(big, nullptr);
+    std::string problem;
+    EXPECT_TRUE(CheckDatabase(*big, &problem)) << problem;
+    for (const std::string& key : SameBucketKeysForTest(40)) {
+      EXPECT_EQ(DbFindKey(big, key.c_str()), 3) << key;
+    }
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+  }
+  EXPECT_TRUE(finished) << "never completed";
+}
+
 // A new key, a key in a used bucket, an append, a link, a removal, a
-// rebalance, and a new key whose path is rebuilt on the way.
+// rebalance, a new key whose path is rebuilt on the way, and the first key
+// of a database the write makes.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
-                                           "rebalance", "rebuild"));
+                                           "rebalance", "rebuild", "create"));
 
 // The helper run as a child of this process, its output thrown away; the pid.
 pid_t StartHelper(const std::string& dir, const std::vector<std::string>& args) {
@@ -251,6 +372,58 @@ TEST_P(HeldWriterTest, Harden5_ALookupBetweenAnyTwoWritesOfAChangeFindsEveryComm
 INSTANTIATE_TEST_SUITE_P(Changes, HeldWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
                                            "rebalance", "rebuild"));
+
+// The helper run as the user nobody (this process must be root); its
+// output, or "" when it could not change user or reach the directory.
+std::string HelperAsAnotherUser(const std::string& dir, const std::vector<std::string>& args) {
+  int out[2];
+  if (::geteuid() != 0 || ::pipe(out) != 0) return "";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+        ::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+      ::_exit(90);
+    }
+    std::vector<const char*> argv{KRECDB_HELPER, dir.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(KRECDB_HELPER, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+// A directory two users share: the first user's writer made the rollback
+// file with umask 022 (as an older version did); the second user writes
+// after it, and the first again after that.
+TEST(ProcessesTest, Harden5_ASecondUserWritesAfterTheFirst) {
+  ktest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const mode_t saved = ::umask(0);
+  EXPECT_EQ(Helper(dir.path(), "write db first x 85").out, "0");
+  ::umask(saved);
+  ASSERT_EQ(::chmod(dir.Join("rollback").c_str(), 0644), 0);
+  const std::string second = HelperAsAnotherUser(dir.path(), {"write", "db", "second", "y", "85"});
+  if (second.empty()) GTEST_SKIP() << "needs root, to act as a second user";
+  EXPECT_EQ(second, "0\n") << "the second user could not write";
+  EXPECT_EQ(HelperAsAnotherUser(dir.path(), {"write", "db", "first", "y", "85"}), "1\n");
+  EXPECT_EQ(Helper(dir.path(), "write db first z 85").out, "2");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.Join("rollback").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0666, 0666u);
+  EXPECT_EQ(ktest::ReadFile(dir.Join("logfile")),
+            std::string(krecdb::kLogfileHeader) + "0 db first\r\n0 db second\r\n1 db first\r\n" +
+                "2 db first\r\n");
+}
 
 // A few seconds of writers killed at random points while readers list;
 // every write that returned is there at the end, in valid files.

@@ -87,6 +87,7 @@ int Prepare(const std::string& scenario) {
 int Operate(const std::string& scenario) {
   const auto keys = SameBucketKeys();
   if (scenario == "new") return Write("c", "new", "2") < 0;
+  if (scenario == "create") return Write("c", "made", "2") < 0;
   if (scenario == "used") return Write("c", keys[1], "2") < 0;
   if (scenario == "append") return Write("c", keys[0], "2") < 0;
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
@@ -106,6 +107,7 @@ int Operate(const std::string& scenario) {
 // every lookup of them finds them, before, during and after the change.
 std::vector<std::string> KeptKeys(const std::string& scenario) {
   if (scenario == "new") return {"seed"};
+  if (scenario == "create") return {};
   if (scenario == "used" || scenario == "append" || scenario == "link") {
     return {SameBucketKeys()[0]};
   }
@@ -122,6 +124,17 @@ std::vector<std::string> KeptKeys(const std::string& scenario) {
 // Whether the scenario's change is wholly absent or wholly there, with
 // everything prepared intact.
 std::string Judge(const std::string& scenario) {
+  if (scenario == "create") {
+    // Made or not, the database takes the next write.
+    const bool any = ::access((std::string(DbDirectory(nullptr)) + "/c.fti").c_str(), F_OK) == 0 ||
+                     ::access((std::string(DbDirectory(nullptr)) + "/c.fdb").c_str(), F_OK) == 0;
+    DatabaseSlot* slot = DbOpen("c", 1);
+    if (slot == nullptr) return any ? "no database" : "before";
+    const uint32_t made = Count(slot, "made");
+    DbClose(nullptr);
+    if (Write("c", "later", "3") != 0) return "cannot write";
+    return made == 1 ? "after" : made == 0 ? "before" : "bad count";
+  }
   DatabaseSlot* slot = DbOpen("c", 1);
   if (slot == nullptr) return "no database";
   std::string problem;
