@@ -373,6 +373,44 @@ INSTANTIATE_TEST_SUITE_P(Changes, HeldWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
                                            "rebalance", "rebuild"));
 
+// Three writers at once add keys to one bucket (rebuilding subtrees),
+// remove some of them and reorder the bucket, while this process looks up
+// the keys written before they started, opening the database each time as
+// ENTRY and LVAR do: not one lookup misses.
+TEST(ProcessesTest, Harden5_LookupsNeverMissACommittedKeyWhileWritersChurnItsBucket) {
+  using namespace krecdb;
+  ktest::TempDir dir;
+  ASSERT_EQ(Helper(dir.path(), "prepare churn").status, 0);
+  const std::vector<std::string> kept = Lines(Helper(dir.path(), "kept churn").out);
+  ASSERT_FALSE(kept.empty());
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  std::vector<pid_t> writers;
+  for (int seed = 1; seed <= 3; ++seed) {
+    writers.push_back(StartHelper(dir.path(), {"churn", std::to_string(seed), "120"}));
+  }
+  int lookups = 0, missed = 0, running = int(writers.size());
+  while (running > 0) {
+    DatabaseSlot* slot = DbOpen("c", 1);
+    for (const std::string& key : kept) {
+      ++lookups;
+      if (slot == nullptr || DbFindKey(slot, key.c_str()) != 3) ++missed;
+    }
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+  EXPECT_EQ(missed, 0) << "of " << lookups;
+  EXPECT_GT(lookups, 1000);
+}
+
 // The helper run as the user nobody (this process must be root); its
 // output, or "" when it could not change user or reach the directory.
 std::string HelperAsAnotherUser(const std::string& dir, const std::vector<std::string>& args) {

@@ -12,6 +12,8 @@
 //   engine_helper <dir> soak <seed> <n>                  writes until killed before write n,
 //                                                        printing each write that returned
 //   engine_helper <dir> verify <file>                    every write in the file is there
+//   engine_helper <dir> churn <seed> <rounds>            new keys, removals and reorders in
+//                                                        the bucket the prepared keys share
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,10 +77,40 @@ int Prepare(const std::string& scenario) {
       if (Write("c", key, "1") != 0) return 1;
     }
   }
-  if (scenario == "rebuild") {
+  if (scenario == "rebuild" || scenario == "churn") {
     const auto keys = RisingKeys();
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
       if (Write("c", keys[i], "1") != 0) return 1;
+    }
+  }
+  return 0;
+}
+
+// Keys of the prepared keys' bucket, other than them, for one writer.
+std::vector<std::string> ChurnKeys(int seed, size_t count) {
+  const int bucket = DbKeyHash(RisingKeys()[0]);
+  std::vector<std::string> keys;
+  for (int i = 0; keys.size() < count; ++i) {
+    std::string key = "c" + std::to_string(seed) + "_" + std::to_string(i);
+    if (DbKeyHash(key) == bucket) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// Changes to the bucket of the prepared keys: new keys (whose paths get
+// rebuilt), removals of this writer's own keys, and whole reorders.
+int Churn(int seed, int rounds) {
+  const std::vector<std::string> keys = ChurnKeys(seed, size_t(rounds));
+  const int bucket = DbKeyHash(keys[0]);
+  for (int i = 0; i < rounds; ++i) {
+    if (Write("c", keys[size_t(i)], "n") < 0) return 1;
+    if (i % 3 == 2 && DbSetStatusLocked("c", keys[size_t(i - 1)].c_str(), -1) != 0) return 1;
+    if (i % 7 == 6) {
+      if (DbGlobalLock(1) != 1) return 1;
+      DatabaseSlot* slot = DbOpen("c", 2);
+      const int r = slot != nullptr ? DbRebalanceBucket(slot, bucket, -1) : -1;
+      DbGlobalLock(0);
+      if (r != 0) return 1;
     }
   }
   return 0;
@@ -111,7 +143,7 @@ std::vector<std::string> KeptKeys(const std::string& scenario) {
   if (scenario == "used" || scenario == "append" || scenario == "link") {
     return {SameBucketKeys()[0]};
   }
-  if (scenario == "rebuild") {
+  if (scenario == "rebuild" || scenario == "churn") {
     std::vector<std::string> keys = RisingKeys();
     keys.pop_back();
     return keys;
@@ -240,6 +272,7 @@ int main(int argc, char** argv) {
     std::printf("done %d\n", r);
     return r;
   }
+  if (cmd == "churn") return Churn(std::atoi(arg(3)), std::atoi(arg(4)));
   if (cmd == "kept") {
     for (const std::string& key : KeptKeys(arg(3))) std::printf("%s\n", key.c_str());
     return 0;
