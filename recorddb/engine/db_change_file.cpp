@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::string_view kMagic = "KRBK";
 constexpr size_t kHeaderBytes = 20;
+constexpr size_t kTrailerBytes = 28;
+// A record longer than this is written in two: all but its first page,
+// then its first page (db_change_file.h).
+constexpr size_t kPageBytes = 4096;
 // A pending record is the old bytes of one change: far below this.
 constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 
@@ -36,6 +40,7 @@ struct Contents {
   bool pending = false;
   bool stamped = false;      // no record pending, the stamp known
   bool count_known = false;  // also from a pending record's trailer or header
+  bool whole = false;        // a pending record whose trailer shows it whole
   uint64_t count = 0;
   std::string record;
 };
@@ -44,6 +49,10 @@ struct Contents {
 // then), read once per tenure.
 bool g_locked_known = false;
 Contents g_locked;
+
+// The last snapshot read without the lock.
+bool g_latest_known = false;
+ChangeSnapshot g_latest;
 
 std::string FilePath() { return std::string(DbDirectory(nullptr)) + "/rollback"; }
 
@@ -79,6 +88,24 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
+uint64_t Fnv64(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string TrailerBytes(uint64_t count, std::string_view record) {
+  std::string t = HeaderBytes(count, record.size());
+  PutBig(Fnv64(record), 8, &t);
+  return t;
+}
+
+// The trailer at `end` names a record of `end` bytes with that sum.
+bool IsTrailerOf(std::string_view bytes, size_t end) {
+  return IsHeader(bytes, end) && bytes.size() >= end + kTrailerBytes &&
+         GetBig(bytes, end + 12, 8) == end && GetBig(bytes, end + 20, 8) == Fnv64(bytes.substr(0, end));
+}
+
 // A first stamp no earlier file of this name is likely to have reached.
 uint64_t FirstCount() {
   timespec ts{};
@@ -106,9 +133,10 @@ Contents Parse(std::string_view bytes) {
   size_t end = 0;
   ParseChangeRecord(bytes, &end);
   c.record.assign(bytes.substr(0, end));
-  if (IsHeader(bytes, end)) {
+  if (IsTrailerOf(bytes, end)) {
     c.count = GetBig(bytes, end + 4, 8);
     c.count_known = true;
+    c.whole = true;
   }
   return c;
 }
@@ -259,10 +287,13 @@ std::string EncodeSavedRange(const SavedRange& range) {
   return e;
 }
 
-ChangeSnapshot ReadChangeSnapshot() {
+namespace {
+
+ChangeSnapshot TakeSnapshot() {
   ChangeSnapshot snapshot;
   if (!OpenNamed()) {
     snapshot.known = !PathExists(FilePath());
+    snapshot.whole = snapshot.known;
     return snapshot;
   }
   Contents contents;
@@ -272,11 +303,25 @@ ChangeSnapshot ReadChangeSnapshot() {
   }
   snapshot.known = true;
   snapshot.file = g_file.id;
+  snapshot.whole = !contents.pending || contents.whole;
   snapshot.state.pending = contents.pending;
   snapshot.state.stamped = contents.stamped;
   snapshot.state.stamp = {g_file.id, contents.count};
   snapshot.record = std::move(contents.record);
   return snapshot;
+}
+
+}  // namespace
+
+ChangeSnapshot ReadChangeSnapshot() {
+  g_latest = TakeSnapshot();
+  g_latest_known = !EngineState().lockHeld;
+  return g_latest;
+}
+
+const ChangeSnapshot& LatestChangeSnapshot() {
+  if (!g_latest_known || !g_latest.known) ReadChangeSnapshot();
+  return g_latest;
 }
 
 ChangeState ReadChangeState() {
@@ -302,12 +347,18 @@ bool ReadPendingRecord(std::string* record) {
 bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot) {
   if (!LockedWritable(slot) || !g_locked.stamped) return false;
   std::string bytes(record);
-  bytes += HeaderBytes(g_locked.count, record.size());
+  bytes += TrailerBytes(g_locked.count, record);
   // Unknown whether it got there: pending from now on.
   g_locked.pending = true;
   g_locked.stamped = false;
   g_locked.record.assign(record);
-  return WriteAt(g_file.fd, 0, bytes, sync);
+  // The first page last: a writer killed in between leaves the header of
+  // the last change in it, and the bytes past it are never read.
+  if (bytes.size() > kPageBytes &&
+      !WriteAt(g_file.fd, kPageBytes, std::string_view(bytes).substr(kPageBytes), false)) {
+    return false;
+  }
+  return WriteAt(g_file.fd, 0, std::string_view(bytes).substr(0, kPageBytes), sync);
 }
 
 bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
@@ -351,6 +402,9 @@ bool SettleChangeFile() {
   return true;
 }
 
-void ForgetLockedStamp() { g_locked_known = false; }
+void ForgetLockedStamp() {
+  g_locked_known = false;
+  g_latest_known = false;
+}
 
 }  // namespace krecdb

@@ -13,14 +13,18 @@
 //   4       8     change stamp, big-endian  L       4     "KRBK"
 //   12      8     0, big-endian             L+4     8     change stamp, big-endian
 //   20      ...   leftovers, never read     L+12    8     L, big-endian
-//                                           L+20    ...   leftovers, never read
+//                                           L+20    8     FNV-1a (64-bit) of the entries
+//                                           L+28    ...   leftovers, never read
 //
 // A pending record starts at offset 0 because that is where every reader
 // of the record looks: one that knows only the entries (db_journal.h)
 // parses them from offset 0 and stops at the "K" of the trailer, and
-// finds nothing to put back in the other shape. Two older shapes are
-// still recovered: a header "KRBK", stamp, L > 0 with the record at 20,
-// and a record alone from offset 0 (no trailer).
+// finds nothing to put back in the other shape. A record longer than a
+// page is written from its second page on first and its first page last,
+// so a writer killed half-way leaves the last change's header in place and
+// no reader meets entries of an older record after the new ones. Two older
+// shapes are still recovered: a header "KRBK", stamp, L > 0 with the
+// record at 20, and a record alone from offset 0 (no trailer).
 //
 // The file is made with the permissions the directory's lockfile and the
 // changed database's files share, so every process that may change those
@@ -30,7 +34,8 @@
 // Only a holder of the global lock writes the file. Readers take no lock:
 // a reader compares what it read of the file before and after its reads
 // (ChangeSnapshot); while a record is pending its old bytes are the state
-// of the files before the change.
+// of the files before the change. A reader may meet a record its writer
+// is still writing: only one whose trailer shows it whole is used so.
 #pragma once
 
 #include <cstdint>
@@ -65,15 +70,22 @@ ChangeState ReadChangeState();
 // compared whole).
 struct ChangeSnapshot {
   bool known = false;   // read without error (a missing file is known)
+  bool whole = false;   // no record pending, or one whose trailer shows it whole
   uint64_t file = 0;    // which file, 0 for none
   std::string bytes;    // its header, or its whole contents while a record is pending
   ChangeState state;
   std::string record;   // the pending record's entries
   bool operator==(const ChangeSnapshot& other) const {
-    return known && other.known && file == other.file && bytes == other.bytes;
+    return known && other.known && whole && other.whole && file == other.file &&
+           bytes == other.bytes;
   }
 };
 ChangeSnapshot ReadChangeSnapshot();
+// The snapshot this process read last, kept until it takes or lets go of
+// the global lock (its own changes move the file on); read anew when none
+// is kept. A search compares the one it starts from with one read at its
+// end, so one read per search is enough when searches follow each other.
+const ChangeSnapshot& LatestChangeSnapshot();
 
 // One entry of a record: the old bytes of a range of a database's file.
 struct SavedRange {

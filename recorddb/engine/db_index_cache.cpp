@@ -118,11 +118,11 @@ IndexSearchScope::IndexSearchScope(const DatabaseSlot& slot) : index_(IndexOf(&s
   SlotBlocks& s = g_slots[size_t(index_)];
   if (s.scopes++ != 0 || EngineState().lockHeld) return;
   outer_ = true;
-  start_ = ReadChangeSnapshot();
+  start_ = LatestChangeSnapshot();
   if (!start_.known) start_.state.pending = true;  // never trusted
   Follow(s, start_.state);
   s.overlay.clear();
-  if (start_.state.pending) {
+  if (start_.state.pending && start_.whole) {
     for (SavedRange& range : ParseChangeRecord(start_.record)) {
       if (range.file == 'I' && range.name == slot.name) s.overlay.push_back(std::move(range));
     }

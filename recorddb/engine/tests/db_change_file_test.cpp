@@ -34,6 +34,13 @@ std::string Entry(const std::string& name, uint64_t offset, const std::string& o
   return e + Big(h, 4);
 }
 
+// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
+std::string Trailer(const std::string& record) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
+  return "KRBK" + Big(41, 8) + Big(record.size(), 8) + Big(h, 8);
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -53,12 +60,10 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
   };
   const Shape kShapes[] = {
       {"entries alone, from offset 0", [](const std::string& r) { return r; }},
-      {"entries, then the stamp after them",
-       [](const std::string& r) { return r + "KRBK" + Big(41, 8) + Big(r.size(), 8); }},
-      {"entries, the stamp, then a longer record's leftovers",
+      {"entries, then their trailer", [](const std::string& r) { return r + Trailer(r); }},
+      {"entries, their trailer, then a longer record's leftovers",
        [](const std::string& r) {
-         return r + "KRBK" + Big(41, 8) + Big(r.size(), 8) +
-                Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
+         return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
        }},
       {"a header with the record's length, the record after it",
        [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size(), 8) + r; }},

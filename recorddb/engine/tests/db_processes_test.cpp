@@ -287,6 +287,35 @@ INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
                                            "rebalance", "rebuild", "create"));
 
+// A reorder of a long bucket saves more than a page of old bytes: its
+// writer killed before, between and after the two writes of its record
+// leaves the change undone, for this engine and for a reader of the record
+// alone, which must not meet entries of an older record after the new ones.
+TEST(ProcessesTest, Harden5_AWriterKilledInsideALongRecordLeavesItsChangeUndone) {
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), "prepare reorder").status, 0);
+  LeaveALongRecordDone(prepared.path());
+  for (const bool record_alone : {false, true}) {
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (record_alone ? ", a reader of the record alone" : ""));
+      ktest::TempDir dir;
+      std::filesystem::copy(prepared.path(), dir.path(),
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing);
+      ASSERT_EQ(Helper(dir.path(), "crash reorder " + std::to_string(n)).status, 128 + SIGKILL);
+      if (record_alone) ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+      EXPECT_EQ(Helper(dir.path(), "check reorder").out, "before");
+      EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback")));
+    }
+  }
+  ktest::TempDir dir;
+  std::filesystem::copy(prepared.path(), dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Helper(dir.path(), "crash reorder 0").out, "done 0");
+  EXPECT_EQ(Helper(dir.path(), "check reorder").out, "after");
+}
+
 // The helper run as a child of this process, its output thrown away; the pid.
 pid_t StartHelper(const std::string& dir, const std::vector<std::string>& args) {
   const pid_t pid = ::fork();

@@ -49,6 +49,9 @@ std::vector<std::string> SameBucketKeys(size_t count = 7) {
   }
 }
 
+// Keys in a bucket whose reorder saves more than a page of old bytes.
+constexpr size_t kLongBucket = 160;
+
 // Nine keys of one bucket in tree order: the first eight written in that
 // order make a chain as deep as the bound, which the ninth passes.
 std::vector<std::string> RisingKeys() {
@@ -74,6 +77,11 @@ int Prepare(const std::string& scenario) {
   }
   if (scenario == "remove" || scenario == "rebalance") {
     for (const std::string& key : SameBucketKeys()) {
+      if (Write("c", key, "1") != 0) return 1;
+    }
+  }
+  if (scenario == "reorder") {
+    for (const std::string& key : SameBucketKeys(kLongBucket)) {
       if (Write("c", key, "1") != 0) return 1;
     }
   }
@@ -125,10 +133,11 @@ int Operate(const std::string& scenario) {
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
   if (scenario == "rebuild") return Write("c", RisingKeys().back(), "2") < 0;
   if (scenario == "remove") return DbSetStatusLocked("c", keys[3].c_str(), -1) != 0;
-  if (scenario == "rebalance") {
+  if (scenario == "rebalance" || scenario == "reorder") {
     if (DbGlobalLock(1) != 1) return 1;
     DatabaseSlot* slot = DbOpen("c", 2);
-    const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(keys[0]), -1) : -1;
+    const std::string& in_bucket = scenario == "reorder" ? SameBucketKeys(kLongBucket)[0] : keys[0];
+    const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(in_bucket), -1) : -1;
     DbGlobalLock(0);
     return r != 0;
   }
@@ -140,6 +149,7 @@ int Operate(const std::string& scenario) {
 std::vector<std::string> KeptKeys(const std::string& scenario) {
   if (scenario == "new") return {"seed"};
   if (scenario == "create") return {};
+  if (scenario == "reorder") return SameBucketKeys(kLongBucket);
   if (scenario == "used" || scenario == "append" || scenario == "link") {
     return {SameBucketKeys()[0]};
   }
@@ -185,6 +195,17 @@ std::string Judge(const std::string& scenario) {
     const KeySearch search = SearchKey(*slot, rising.back(), &path);
     if (!search.found) return "before";
     return path.size() < rising.size() ? "after" : "after, not rebuilt";
+  }
+  if (scenario == "reorder") {
+    std::vector<std::string> sorted = SameBucketKeys(kLongBucket);
+    for (const std::string& key : sorted) {
+      if (Count(slot, key) != 1) return "key " + key + " lost";
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+      return DbCompareKeys(a, b) < 0;
+    });
+    // A reorder puts the middle key at the root.
+    return SearchKey(*slot, sorted[sorted.size() / 2]).parentLink == 0 ? "after" : "before";
   }
   if (Count(slot, keys[0]) == 0) return "prepared key lost";
   if (scenario == "used") return Count(slot, keys[1]) == 1 ? "after" : "before";
