@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,13 +39,14 @@ std::vector<std::string> RisingNames() {
 }
 
 TEST(DbLookupRace, Harden5_LvarAndEntryFindAVariableWhileAnotherProcessRebuildsItsBucket) {
-  ScopedDatabaseDirectory db;
+  ScopedDatabaseDirectory prepared;
   const std::vector<std::string> names = RisingNames();
   std::string store;
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     store += "(LVAR \"" + names[i] + "\" " + std::to_string(i) + ")";
   }
   RunCases({{"eight variables", store + "(PRINT \"ok\")", "ok"}});
+  krecdb::DbClose(nullptr);
   std::string look, want;
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     look += "(PRINT (LVAR \"" + names[i] + "\") (ENTRY \"kmorvdata\" \"" + names[i] + "\"))";
@@ -54,16 +56,21 @@ TEST(DbLookupRace, Harden5_LvarAndEntryFindAVariableWhileAnotherProcessRebuildsI
   int held = 0;
   for (int n = 1; n <= 60 && !finished; ++n) {
     SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.dir().path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     krecdb::DbClose(nullptr);
+    krecdb::DbDirectory(dir.path().c_str());
     const pid_t writer = ::fork();
     if (writer == 0) {
-      // As another kmorv storing the ninth variable: held before write n.
-      krecdb::DbDirectory(db.dir().path().c_str());
+      // Another kmorv storing the ninth variable, held before its write n.
+      krecdb::DbDirectory(dir.path().c_str());
       krecdb::StopBeforeNthWriteForTesting(n);
       const std::string value = std::string(1, '\2') + "8";
       const int r = krecdb::DbWriteRecord("kmorvdata", names.back().c_str(), value.c_str(),
                                           int(value.size() + 1), 1, 1);
-      ::_exit(r >= 0 ? 0 : 1);
+      ::_exit(r == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
@@ -76,10 +83,11 @@ TEST(DbLookupRace, Harden5_LvarAndEntryFindAVariableWhileAnotherProcessRebuildsI
       finished = true;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    RunCases({{"all nine after", look + "(PRINT (LVAR \"" + names.back() + "\"))", want + "8"}});
+    krecdb::DbClose(nullptr);
   }
   EXPECT_TRUE(finished);
-  EXPECT_GT(held, 2);
-  RunCases({{"all nine", look + "(PRINT (LVAR \"" + names.back() + "\"))", want + "8"}});
+  EXPECT_GT(held, 8) << "the ninth variable did not rebuild its bucket's path";
 }
 
 }  // namespace
