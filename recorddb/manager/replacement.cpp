@@ -365,9 +365,10 @@ int RemoveDatabaseFiles(const std::string& name) {
   if (krecdb::DbOpen(name.c_str(), 1) == nullptr) return -1;
   krecdb::DbClose(nullptr);
   // A dead process's replacement is settled before this one is recorded.
+  const bool settled = RecoverReplacement();
   Replacement r{name, "", LastPart(TempDatabaseName(DatabaseDirectory() + "/db")),
                 IdOf(File(name, ".fdb")), IdOf(File(name, ".fti")), {}, {}};
-  if (!RecoverReplacement() || r.old.empty() || !WriteIntent(r)) {
+  if (!settled || r.old.empty() || !WriteIntent(r)) {
     ErrorText(Format("\nCannot rename original database %s\n", name.c_str()));
     return -1;
   }
@@ -398,6 +399,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
   krecdb::DbClose(nullptr);
   const std::string source_path = krecdb::DatabasePath(source, "");
   // A dead process's replacement is settled before this one is recorded.
+  const bool settled = RecoverReplacement();
   const Replacement r{source,
                       copy,
                       LastPart(TempDatabaseName(DatabaseDirectory() + "/db")),
@@ -405,7 +407,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
                       IdOf(File(source, ".fti")),
                       IdOf(File(copy, ".fdb")),
                       IdOf(File(copy, ".fti"))};
-  const bool recorded = RecoverReplacement() && !r.old.empty() && WriteIntent(r);
+  const bool recorded = settled && !r.old.empty() && WriteIntent(r);
   enum class Failed { kNothing, kOriginal, kCopy } failed = Failed::kNothing;
   if (!recorded || !SetHeader(File(copy, ".fdb"), krecdb::kHeaderDato) ||
       !Rename(source, r.old, ".fdb")) {
