@@ -241,9 +241,13 @@ TEST_F(CacheTest, Harden5_ADatabaseWhoseMakingWasCutShortIsFinished) {
         EXPECT_EQ(DbWriteRecord("h", "k", "v", 1, 'U', 'U'), 0);
       } else {
         EXPECT_EQ(Exists(Path("h.fti")), c.fti.has_value());
-        if (c.fti) EXPECT_EQ(ReadFile(Path("h.fti")), *c.fti);
+        if (c.fti) {
+          EXPECT_EQ(ReadFile(Path("h.fti")), *c.fti);
+        }
         EXPECT_EQ(Exists(Path("h.fdb")), c.fdb.has_value());
-        if (c.fdb) EXPECT_EQ(ReadFile(Path("h.fdb")), *c.fdb);
+        if (c.fdb) {
+          EXPECT_EQ(ReadFile(Path("h.fdb")), *c.fdb);
+        }
       }
       DbClose(nullptr);
     }

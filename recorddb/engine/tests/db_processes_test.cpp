@@ -261,7 +261,9 @@ TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheReco
     const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
                                              std::to_string(n));
     finished = crash.status == 0 && crash.out == "done 0";
-    if (!finished) ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
+    if (!finished) {
+      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
+    }
     ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
     EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out,
               finished ? "after" : "before");
@@ -303,7 +305,9 @@ TEST(ProcessesTest, Harden5_AWriterKilledInsideALongRecordLeavesItsChangeUndone)
                             std::filesystem::copy_options::recursive |
                                 std::filesystem::copy_options::overwrite_existing);
       ASSERT_EQ(Helper(dir.path(), "crash reorder " + std::to_string(n)).status, 128 + SIGKILL);
-      if (record_alone) ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+      if (record_alone) {
+        ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+      }
       EXPECT_EQ(Helper(dir.path(), "check reorder").out, "before");
       EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback")));
     }

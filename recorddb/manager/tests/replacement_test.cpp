@@ -312,7 +312,9 @@ TEST_F(ReplacementTest, Harden5_AHalfDoneSwapThatCannotBeFinishedHereIsSaidSo) {
   ASSERT_TRUE(RunKilledAt(5, OptimiseDatabase));
   const bool root = ::geteuid() == 0;
   ASSERT_EQ(::chmod(dir_.path().c_str(), root ? 0755 : 0555), 0);
-  if (!root) ASSERT_EQ(::chmod(Path("lockfile").c_str(), 0444), 0);
+  if (!root) {
+    ASSERT_EQ(::chmod(Path("lockfile").c_str(), 0444), 0);
+  }
   const RunResult r = RunKdbm(dir_.path(), {"-n.", "-l", "orders"}, {}, root ? kNobody : -1);
   ::chmod(dir_.path().c_str(), 0700);
   ::chmod(Path("lockfile").c_str(), 0644);
