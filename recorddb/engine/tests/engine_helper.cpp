@@ -136,7 +136,7 @@ int Operate(const std::string& scenario) {
   if (scenario == "rebalance" || scenario == "reorder") {
     if (DbGlobalLock(1) != 1) return 1;
     DatabaseSlot* slot = DbOpen("c", 2);
-    const std::string& in_bucket = scenario == "reorder" ? SameBucketKeys(kLongBucket)[0] : keys[0];
+    const std::string in_bucket = scenario == "reorder" ? SameBucketKeys(kLongBucket)[0] : keys[0];
     const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(in_bucket), -1) : -1;
     DbGlobalLock(0);
     return r != 0;
