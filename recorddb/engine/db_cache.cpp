@@ -256,7 +256,7 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
   int rc = DbOpenFiles(name, slot, reopen);
   if (rc == 0 && FileSize(slot->indexFd) < int64_t(kIndexHeaderBytes) && HalfMade(name)) {
     DbCloseSlot(slot, 0);
-    rc = -5;
+    rc = Fail(kErrBadHeader, -5);
   }
   if (rc == -7 || (rc == -5 && (s.lastError == kErrOpen || s.lastError == kErrBadHeader))) {
     rc = OpenUnderLock(name, slot, reopen, mode, rc);
