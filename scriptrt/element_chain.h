@@ -7,9 +7,9 @@
 //  1. A variable and every by-reference parameter that stands for it share
 //     one ElementChain: growth through either is seen by both.
 //  2. The index lives in value-pool storage, allocated where the chain's new
-//     nodes are (value_store.h). It therefore lives as long as the nodes it
-//     points at: a frame that grew a caller's array is kept exactly as the
-//     nodes require, and a rewind or NEW drops index and nodes together.
+//     nodes are (value_store.h): where the variable's storage is, whichever
+//     call grows it. It therefore lives as long as the nodes it points at,
+//     and a release or NEW drops index and nodes together.
 //  3. The index is kept in buckets of doubling size (8, 16, 32, ... slots),
 //     made when the chain first reaches them. Nothing is ever copied or
 //     freed on growth, and a plain variable (one element) has no index.
@@ -55,9 +55,9 @@ struct ElementChain {
   // Element `i` (i < linked) is now `node`; the caller mends the links.
   void Reindex(uint32_t i, ValueNode* node);
 
-  // What each element costs in pool storage beyond its node, at most (its
-  // index slot, and the unused half of the newest bucket).
-  static constexpr size_t kIndexCostPerElement = 2 * sizeof(ValueNode*);
+  // Whether `pool` can hold the nodes and index storage that appending up
+  // to `count` linked nodes takes, placed as the appends would place them.
+  bool CanGrowTo(uint32_t count, const ValuePool& pool) const;
 
  private:
   void AppendLinked(ValueNode* node, ValuePool& pool);

@@ -137,7 +137,7 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
           undo();
           Fatal("%S Parameter doesn't exist");
         }
-        ShareVariable(v, shared, frame);
+        ShareVariable(v, shared);
         break;
       }
       case ParamKind::kByName: {
@@ -147,7 +147,7 @@ int Runtime::CallDefinition(CallRecord* definition, ValueNode* args) {
           undo();
           Fatal("%S Parameter doesn't exist");
         }
-        ShareVariable(v, shared, frame);
+        ShareVariable(v, shared);
         break;
       }
     }

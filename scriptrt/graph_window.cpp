@@ -20,6 +20,7 @@
 #include "gswdll32/gsw_message.h"
 #include "kui/message_box.h"
 #include "kui/test_mode.h"
+#include "kui/window_fit.h"
 
 namespace kmorv {
 namespace {
@@ -205,7 +206,9 @@ QtGraphWindows::~QtGraphWindows() {
 
 std::unique_ptr<GraphFrame> QtGraphWindows::Create(const std::string& title) {
   auto* window = new GraphFrameWindow(QString::fromStdString(title));
-  window->show();
+  // Beside the main window, inside the screen: neither its menu and
+  // Interrupt button nor the graph's own bottom hidden.
+  kui::ShowInFront(window, opener_);
   // The client has its size once the window is laid out.
   window->client->ensurePolished();
   if (window->layout() != nullptr) window->layout()->activate();

@@ -6,6 +6,8 @@
 // the run-time's waits and the idle loop dispatch.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <string>
 
@@ -23,6 +25,9 @@ class QtGraphWindows final : public GraphWindows {
   QtGraphWindows(const QtGraphWindows&) = delete;
   QtGraphWindows& operator=(const QtGraphWindows&) = delete;
 
+  // The window graphs open beside (kmorv's main window); may be null.
+  void set_opener(QWidget* opener) { opener_ = opener; }
+
   std::unique_ptr<GraphFrame> Create(const std::string& title) override;
   std::string ChoosePictureFile() override;
   const void* PrinterSetup() override { return &printer_; }
@@ -38,6 +43,7 @@ class QtGraphWindows final : public GraphWindows {
   }
 
  private:
+  QPointer<QWidget> opener_;
   std::function<std::string()> choose_;
   std::string print_file_;
   GSPrinterSetup printer_{"", nullptr, nullptr, nullptr};

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   krecdb::DbInit();
   kmorv::QtGraphWindows graph_windows;
   kmorv::ProgramWindow window(cl);
+  graph_windows.set_opener(&window.main_window());
   kmorv::DriverIo io;
   io.listening = SayListening;
   io.window = &window;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include "errors.h"
 #include "kui/message_box.h"
@@ -18,7 +19,12 @@ ProgramWindow::ProgramWindow(const CommandLine& cl)
       }),
       console_(&window_),
       windows_(&window_) {
+  // Windows' default place for a program's first window is the top left
+  // of the screen; the output and graph windows then open below the bar.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) window_.move(screen->availableGeometry().topLeft());
   kui::ShowInFront(&window_);
+  // Framed before a running function's title widens it (FitTitle).
+  kui::WaitForFrame(&window_);
   // Exit or a confirmed close: the run-time ends at its next poll, from
   // its own frame.
   pump_.set_after_drain([this] {

@@ -46,6 +46,7 @@ int RunScript(const ScriptRun& run) {
   } closer{scratch, scratch_name};
   options.scratch = scratch;
   options.windows = run.windows;
+  options.pool_blocks = run.pool_blocks;
   Runtime rt(std::move(options));  // a run without a window counts as window mode
   StreamConsole console(run.out, run.in);
   rt.console().set_window_row(console.Driver());

@@ -22,6 +22,7 @@ struct ScriptRun {
   LibraryOpen open_library;        // empty: the engine's DbOpen(name, 1)
   Pump* pump = nullptr;            // empty: the headless pump
   ScriptWindows* windows = nullptr;  // empty: no dialogs, menus or boxes
+  size_t pool_blocks = kPoolBlockLimit;  // the run's pool blocks
 };
 
 // Sets the interrupt request of the script that RunScript is running, as

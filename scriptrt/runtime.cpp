@@ -54,7 +54,7 @@ int32_t TruncateToInt32(double value) {
 }
 
 Runtime::Runtime(RunOptions options)
-    : options_(std::move(options)), files_(std::make_unique<ScriptFiles>()), databases_(std::make_unique<DatabaseState>()) {
+    : options_(std::move(options)), store_(options_.pool_blocks), files_(std::make_unique<ScriptFiles>()), databases_(std::make_unique<DatabaseState>()) {
   for (int i = 0; i < kDatabaseBuffers; ++i) databases_->buffers[i].pool = &store_.buffer_pool(i);
   databases_->scratch = options_.scratch;
   if (options_.pump != nullptr) {
@@ -185,7 +185,11 @@ void Runtime::CheckNesting(uintptr_t here) {
   Fatal("%RNesting too deep");
 }
 
+// The calls a jump or a restart abandoned go with their storage: nothing
+// outside a call points into it.
 void Runtime::LeaveAllCalls() {
+  store_.ReleaseAllFrames();
+  running_mark_ = nullptr;
   frame_list_ = nullptr;
   call_params_ = nullptr;
   current_function_ = nullptr;
@@ -200,9 +204,10 @@ void Runtime::ResetForNew() {
   functions_stamp_ = NewStamp();
   scope_stamp_ = NewStamp();
   store_.main_pool().Reset();
-  store_.frame_pool().Reset();
+  store_.ReleaseAllFrames();
   store_.set_current_pool(store_.main_pool());
   globals_ = nullptr;
+  running_mark_ = nullptr;
   frame_list_ = nullptr;
   call_params_ = nullptr;
   current_function_ = nullptr;
@@ -268,6 +273,12 @@ int Runtime::RunLoop(ValueNode* forms, std::function<void()> chosen, std::FILE* 
       ResetForNew();
       pending_function = restart.function;
       console_.SelectConsoleDriver(2, options_.server_mode);
+    } catch (const SessionEnded&) {
+      // The server's session point is the driver's; the calls the session
+      // was in go as at the top-level point, so nothing of them is left
+      // for what runs next.
+      LeaveAllCalls();
+      throw;
     } catch (const FatalExit& fatal) {
       return FatalExitCode(fatal.message, err);
     } catch (const ReaderError& error) {

@@ -59,10 +59,9 @@ struct ScriptVariable {
   ValueNode** values = nullptr;   // &elements->first, the slot of element 0
   ScriptVariable* next = nullptr;
   const void* owner = nullptr;    // the function whose scope it is in; none at top level
-  ScriptVariable* alias_of = nullptr;
-  bool* alias_flag = nullptr;     // keep flag of the frame that must outlive the call
-  bool frame_storage = false;
-  PoolBlock* home_block = nullptr;
+  // The call whose storage holds the elements and their strings (for a
+  // by-reference parameter, the shared variable's); none: the current pool.
+  FrameMark* frame = nullptr;
 };
 
 enum class FindMode { kFind, kCreate, kStatic, kParameter };
@@ -70,7 +69,7 @@ enum class FindMode { kFind, kCreate, kStatic, kParameter };
 // The frame of one script function call, in three steps: BeginCall marks the
 // frame pool (the arguments are then evaluated in the caller's scope),
 // EnterCall gives the function a fresh frame list, EndCall restores the
-// caller and releases the frame unless it must be kept (value_store.h).
+// caller and releases the frame (value_store.h).
 struct CallFrame {
   FrameMark* mark = nullptr;
   uint64_t caller_scope = 0;                    // the caller's scope stamp
@@ -78,6 +77,7 @@ struct CallFrame {
   ScriptVariable* caller_list_after_args = nullptr;
   const void* caller_function = nullptr;
   ScriptVariable* caller_params = nullptr;
+  FrameMark* caller_mark = nullptr;             // the mark of the caller's own call
 };
 
 // Opens a library database for reading: the engine's DbOpen in mode 1
@@ -101,6 +101,8 @@ struct RunOptions {
   std::FILE* scratch = nullptr;
   // Dialogs, menus and boxes (script_windows.h); empty: none to show.
   ScriptWindows* windows = nullptr;
+  // The pool blocks the run may take (tests make it small).
+  size_t pool_blocks = kPoolBlockLimit;
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -159,12 +161,12 @@ class Runtime {
   // found: kFind and kCreate only.
   ScriptVariable* FindVariable(ValueNode* name, FindMode mode);
   ScriptVariable* FindVariable(CallRecord* element, FindMode mode);
-  // A parameter of a call, in a frame list that is not yet in force; `name`
-  // (the definition's text) is not copied: NEW, which alone discards
-  // definitions, discards the frames too. Inline, as every call makes one
-  // for each parameter.
+  // A parameter of the call whose mark is on top, in a frame list that is
+  // not yet in force; `name` (the definition's text) is not copied: NEW,
+  // which alone discards definitions, discards the frames too. Inline, as
+  // every call makes one for each parameter.
   ScriptVariable* NewFrameVariable(const char* name, ScriptVariable** list) {
-    return BuildVariable(store_.frame_pool(), name, true, list);
+    return BuildVariable(store_.frame_pool(), name, store_.top_frame(), list);
   }
   int EvaluateName(const char* name);
   int EvaluateName(ValueNode* name);
@@ -181,13 +183,16 @@ class Runtime {
     }
     StoreAnyResult(element, kind, var);
   }
-  ValueNode* NewNode(ScriptVariable* var);
-  // The pool that `var`'s new elements come from.
-  ValuePool& NodePool(const ScriptVariable* var);
+  // The pool that `var`'s new elements come from: where the variable's
+  // storage is, whichever call grows it.
+  ValuePool& ElementPool(const ScriptVariable* var) {
+    return var->frame == nullptr ? store_.current_pool() : store_.FramePoolFor(var->frame);
+  }
   bool in_function() const { return current_function_ != nullptr; }
-  // Makes the parameter `param` of `frame`'s call stand for the caller's
-  // `shared` (a by-reference or by-name parameter).
-  static void ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame);
+  // Makes the parameter `param` stand for the caller's `shared` (a
+  // by-reference or by-name parameter): its elements, its extent and where
+  // its storage is.
+  static void ShareVariable(ScriptVariable* param, ScriptVariable* shared);
   CallFrame BeginCall();
   // `params`, the callee's parameters built since BeginCall (last first),
   // start its frame list.
@@ -267,8 +272,8 @@ class Runtime {
   int Dispatch(CallRecord* call);
   int EvaluateLeaf(const ValueNode* node);
   void ServeMessages();
-  ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name);
-  ScriptVariable* BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list);
+  ScriptVariable* NewVariable(const char* name, bool in_frame, ScriptVariable** list);
+  ScriptVariable* BuildVariable(ValuePool& pool, const char* name, FrameMark* frame, ScriptVariable** list);
   void StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var);
   ScriptVariable* Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp);
   ScriptVariable* RememberedOrParameter(ValueNode* name);
@@ -291,6 +296,10 @@ class Runtime {
   ScriptVariable* globals_ = nullptr;
   ScriptVariable* frame_list_ = nullptr;
   const void* current_function_ = nullptr;
+  // The mark of the running call, whose frame list is in force; none at the
+  // top level. During the argument list of a further call the top mark is
+  // that call's.
+  FrameMark* running_mark_ = nullptr;
   // The running call's parameters, last first: the tail of frame_list_
   // (locals are put in front of them). None at the top level.
   ScriptVariable* call_params_ = nullptr;
@@ -353,6 +362,7 @@ inline CallFrame Runtime::BeginCall() {
   frame.caller_function = current_function_;
   frame.caller_scope = scope_stamp_;
   frame.caller_params = call_params_;
+  frame.caller_mark = running_mark_;
   return frame;
 }
 
@@ -361,16 +371,17 @@ inline void Runtime::EnterCall(CallFrame& frame, const void* function, ScriptVar
   frame_list_ = params;
   call_params_ = params;
   current_function_ = function;
+  running_mark_ = frame.mark;
   scope_stamp_ = NewStamp();
 }
 
+// Caller variables made while the arguments were evaluated stay in the
+// caller's list: they live in the side storage of the caller's mark.
 inline void Runtime::EndCall(const CallFrame& frame) {
-  // Caller variables made while the arguments were evaluated lie after the
-  // mark: releasing the frame would take them too.
-  if (frame.caller_list_after_args != frame.caller_list) frame.mark->keep = true;
   frame_list_ = frame.caller_list_after_args;
   call_params_ = frame.caller_params;
   current_function_ = frame.caller_function;
+  running_mark_ = frame.caller_mark;
   scope_stamp_ = frame.caller_scope;
   store_.ReleaseFramePool(frame.mark);
 }
@@ -380,7 +391,7 @@ inline void Runtime::EndCall(const CallFrame& frame) {
 // written once, by name: building the parts value-initialised first cleared
 // all of it with a string instruction whose start-up cost dominated a short
 // call.
-inline ScriptVariable* Runtime::BuildVariable(ValuePool& pool, const char* name, bool in_frame, ScriptVariable** list) {
+inline ScriptVariable* Runtime::BuildVariable(ValuePool& pool, const char* name, FrameMark* frame, ScriptVariable** list) {
   struct Fresh {
     ScriptVariable variable;
     ElementChain elements;
@@ -396,11 +407,8 @@ inline ScriptVariable* Runtime::BuildVariable(ValuePool& pool, const char* name,
       .extent = &elements->extent,
       .values = &elements->first,
       .next = *list,
-      .owner = in_frame ? nullptr : current_function_,
-      .alias_of = nullptr,
-      .alias_flag = nullptr,
-      .frame_storage = in_frame,
-      .home_block = pool.current_block(),
+      .owner = frame != nullptr ? nullptr : current_function_,
+      .frame = frame,
   };
   *list = v;
   return v;

@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include "errors.h"
+#include "kui/window_fit.h"
 #include "script_text.h"
 
 namespace kmorv {
@@ -248,6 +249,7 @@ void ScriptDialogs::Build(const std::shared_ptr<Record>& record) {
   w->setFixedSize(du.X(s.width), du.Y(s.height));
   const QPoint at(du.X(s.x), du.Y(s.y));
   w->move(owner != nullptr ? owner->mapToGlobal(at) : at);
+  kui::PlaceWindow(w);  // where the script puts it, but inside the screen
   int group = 0;
   for (int i = 1; i <= static_cast<int>(s.controls.size()); ++i) {
     const DialogControlSpec& c = s.controls[static_cast<size_t>(i - 1)];

@@ -1,6 +1,7 @@
 // Value pools, string cells and frame marks; see value_store.h.
 #include "value_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,40 +54,74 @@ char* ValuePool::CopyText(const char* text) {
   return copy;
 }
 
-bool ValuePool::Holds(const void* p, PoolPosition from) const {
-  const auto* byte = static_cast<const unsigned char*>(p);
-  for (PoolBlock* b = from.block; b != nullptr; b = b->next) {
-    if (byte >= b->data && byte < b->data + b->capacity) {
-      return b != from.block || byte >= b->data + from.offset;
-    }
-  }
-  return false;
+void ValuePool::Reset() {
+  store_.FreeCells(&cells_);
+  current_ = nullptr;
+  offset_ = 0;
 }
 
-size_t ValuePool::BytesAvailable() const {
-  size_t n = current_ == nullptr ? 0 : current_->capacity - offset_;
-  for (PoolBlock* b = current_ == nullptr ? first_ : current_->next; b != nullptr; b = b->next) n += b->capacity;
-  return n + store_.BlocksLeft() * kPoolBlockBytes;
+PoolForecast::PoolForecast(const ValuePool& pool)
+    : following_(pool.current_ == nullptr ? pool.first_ : pool.current_->next),
+      capacity_(pool.current_ == nullptr ? 0 : pool.current_->capacity),
+      offset_(pool.offset_),
+      blocks_left_(pool.store_.BlocksLeft()) {}
+
+bool PoolForecast::FitsHere(size_t size) const {
+  return capacity_ != 0 && ValuePool::DataStart(offset_) + size <= capacity_;
 }
 
-void ValuePool::RewindAndFree(PoolPosition mark) {
-  if (mark.block == nullptr) {
-    // A mark taken before the first allocation stands for the chain's start.
-    mark = {first_, 0};
-    if (first_ == nullptr) return;
+// As ValuePool::BlockFor: the chain's next block when it is large enough,
+// else a new one put in front of it.
+bool PoolForecast::NextBlock(size_t need) {
+  if (following_ != nullptr && following_->capacity >= need) {
+    capacity_ = following_->capacity;
+    following_ = following_->next;
+    return true;
   }
-  for (PoolBlock* b = mark.block; b != nullptr; b = b->next) {
-    for (StringCell* cell = b->cells; cell != nullptr;) {
-      StringCell* next = cell->next;
-      if (Holds(cell->owner, mark)) store_.FreeCell(cell);
-      cell = next;
+  const size_t capacity = need > kPoolBlockBytes ? need : kPoolBlockBytes;
+  const size_t counted = (capacity + kPoolBlockBytes - 1) / kPoolBlockBytes;
+  if (counted > blocks_left_) return false;
+  blocks_left_ -= counted;
+  capacity_ = capacity;
+  return true;
+}
+
+bool PoolForecast::Take(size_t size) {
+  if (FitsHere(size)) {
+    offset_ = ValuePool::DataStart(offset_) + size;
+    return true;
+  }
+  if (!NextBlock(size + kAlign)) return false;
+  offset_ = kAlign + size;
+  return true;
+}
+
+bool PoolForecast::TakeMany(size_t count, size_t size) {
+  const size_t stride = ValuePool::Cost(size);
+  while (count > 0) {
+    if (FitsHere(size)) {
+      // From an aligned start, each request moves the next start by the
+      // same stride.
+      const size_t start = ValuePool::DataStart(offset_);
+      const size_t n = std::min(count, (capacity_ - size - start) / stride + 1);
+      offset_ = start + (n - 1) * stride + size;
+      count -= n;
+      continue;
     }
+    if (following_ == nullptr && size + kAlign <= kPoolBlockBytes) {
+      // Only new blocks lie ahead: count them at once.
+      const size_t per_block = (kPoolBlockBytes - kAlign - size) / stride + 1;
+      const size_t blocks = (count + per_block - 1) / per_block;
+      if (blocks > blocks_left_) return false;
+      blocks_left_ -= blocks;
+      capacity_ = kPoolBlockBytes;
+      offset_ = kAlign + (count - (blocks - 1) * per_block - 1) * stride + size;
+      return true;
+    }
+    if (!Take(size)) return false;
+    --count;
   }
-  // Position 0 of a block means nothing allocated in it yet; the next request
-  // then starts there instead of moving on.
-  current_ = mark.offset == 0 && mark.block == first_ ? nullptr : mark.block;
-  offset_ = mark.offset;
-  if (current_ == nullptr) offset_ = 0;
+  return true;
 }
 
 ValueStore::ValueStore(size_t max_blocks) : max_blocks_(max_blocks) {
@@ -95,17 +130,9 @@ ValueStore::ValueStore(size_t max_blocks) : max_blocks_(max_blocks) {
 
 ValueStore::~ValueStore() {
   // Heap cells (class 0) are owned one by one; pool blocks go with heap_.
-  auto drop = [](StringCell* cell) {
-    if (cell->size_class == 0) ::operator delete(cell);
-  };
-  for (auto& block_bytes : heap_) {
-    auto* block = reinterpret_cast<PoolBlock*>(block_bytes.get());
-    for (StringCell* cell = block->cells; cell != nullptr;) {
-      StringCell* next = cell->next;
-      drop(cell);
-      cell = next;
-    }
-  }
+  ReleaseAllFrames();
+  for (ValuePool* pool : {&main_, &program_, &cells_}) FreeCells(pool->cell_list());
+  for (auto& pool : buffers_) FreeCells(pool->cell_list());
 }
 
 PoolBlock* ValueStore::NewBlock(size_t capacity) {
@@ -122,7 +149,7 @@ PoolBlock* ValueStore::NewBlock(size_t capacity) {
   return block;
 }
 
-char* ValueStore::AllocateCell(size_t length, ValueNode* owner, PoolBlock* home) {
+char* ValueStore::AllocateCell(size_t length, ValueNode* owner, StringCell** list) {
   const int size_class = SizeClass(length + 1);
   StringCell* cell = nullptr;
   size_t capacity = 0;
@@ -144,23 +171,20 @@ char* ValueStore::AllocateCell(size_t length, ValueNode* owner, PoolBlock* home)
   cell->size_class = static_cast<uint8_t>(size_class);
   cell->capacity = static_cast<uint32_t>(capacity);
   cell->owner = owner;
-  cell->block = home;
-  if (home != nullptr) {
-    cell->next = home->cells;
-    if (home->cells != nullptr) home->cells->prev = cell;
-    home->cells = cell;
-  }
+  cell->list = list;
+  cell->next = *list;
+  if (*list != nullptr) (*list)->prev = cell;
+  *list = cell;
   owner->cell = cell;
   cell->chars()[0] = '\0';
   return cell->chars();
 }
 
 void ValueStore::Unlist(StringCell* cell) {
-  if (cell->block == nullptr) return;
   if (cell->prev != nullptr) {
     cell->prev->next = cell->next;
   } else {
-    cell->block->cells = cell->next;
+    *cell->list = cell->next;
   }
   if (cell->next != nullptr) cell->next->prev = cell->prev;
 }
@@ -174,7 +198,7 @@ void ValueStore::FreeCell(StringCell* cell) {
   }
   cell->prev = nullptr;
   cell->owner = nullptr;
-  cell->block = nullptr;
+  cell->list = nullptr;
   cell->next = free_[cell->size_class];
   free_[cell->size_class] = cell;
 }
@@ -183,6 +207,40 @@ size_t ValueStore::FreeCellsInClass(int size_class) const {
   size_t n = 0;
   for (const StringCell* c = free_[size_class]; c != nullptr; c = c->next) ++n;
   return n;
+}
+
+// Frees every cell of `list`, whose owners are going; the owners' nodes are
+// not touched (their storage is being rewound).
+void ValueStore::FreeCells(StringCell** list) {
+  while (*list != nullptr) FreeCell(*list);
+}
+
+ValuePool& ValueStore::SidePool(FrameMark* mark) {
+  if (mark->side == nullptr) {
+    if (spare_sides_.empty()) {
+      sides_.push_back(std::make_unique<ValuePool>(*this));
+      mark->side = sides_.back().get();
+    } else {
+      mark->side = spare_sides_.back();
+      spare_sides_.pop_back();
+    }
+  }
+  return *mark->side;
+}
+
+void ValueStore::ReleaseFrameStorage(FrameMark* mark) {
+  FreeCells(&mark->cells);
+  if (mark->side != nullptr) {
+    mark->side->Reset();
+    spare_sides_.push_back(mark->side);
+    mark->side = nullptr;
+  }
+}
+
+void ValueStore::ReleaseAllFrames() {
+  for (FrameMark* mark = top_; mark != nullptr; mark = mark->below) ReleaseFrameStorage(mark);
+  top_ = nullptr;
+  frame_.Reset();
 }
 
 

@@ -7,14 +7,21 @@
 //
 // NOTES
 //  1. Blocks are never returned to the heap before the store itself goes;
-//     rewinding only moves a pool's position back and frees the string cells
-//     whose owning node lies in the released storage.
-//  2. A cell is listed on the home block of the variable that owns it, so a
-//     rewind finds every cell it must free by walking the released blocks.
-//  3. A frame mark carries a keep flag. A call whose storage must outlive it
-//     (an array of the caller grew through a by-reference parameter, or the
-//     caller's frame list grew) sets the flag; its release then does nothing,
-//     and the storage goes with the enclosing call's release or a reset.
+//     rewinding only moves a pool's position back.
+//  2. Storage lives as long as the variable it was taken for, whichever call
+//     takes it. A global's nodes and cells come from the current pool and go
+//     at its reset. A call's variables live in the frame pool after the
+//     call's mark; what the call's variables need while later calls stand
+//     above that mark (an array grown while another call's arguments are
+//     evaluated, or through a by-reference parameter, a variable made in an
+//     argument list) comes from a side pool of the mark instead, since the
+//     frame pool there belongs to the later calls.
+//  3. Every string cell is listed where its variable's storage is: on the
+//     pool of a global, on the mark of a call's variable. A release frees
+//     the mark's own cells and nothing else, so its cost does not depend on
+//     how many blocks deeper calls left ahead.
+//  4. Marks form a stack (each knows the one below), so the top-level point
+//     can release the frames that a jump or a restart abandoned.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +34,8 @@
 namespace kmorv {
 
 constexpr size_t kPoolBlockBytes = 8000;
+// The blocks all pools together may take, as much heap as the program had.
+constexpr size_t kPoolBlockLimit = 32768;
 constexpr int kCellClasses = 16;  // class 0: heap; 1-15: 8..120 bytes
 
 struct PoolBlock;
@@ -34,10 +43,10 @@ class ValueStore;
 
 // A string cell: this header, then the characters and their terminator.
 struct StringCell {
-  StringCell* next = nullptr;   // in its block's list, or in a free list
+  StringCell* next = nullptr;   // in its list, or in a free list
   StringCell* prev = nullptr;
   ValueNode* owner = nullptr;
-  PoolBlock* block = nullptr;   // whose list holds it
+  StringCell** list = nullptr;  // the head of the list that holds it
   uint8_t size_class = 0;
   uint32_t capacity = 0;        // characters it can hold
   char* chars() { return reinterpret_cast<char*>(this + 1); }
@@ -45,7 +54,6 @@ struct StringCell {
 
 struct PoolBlock {
   PoolBlock* next = nullptr;
-  StringCell* cells = nullptr;  // cells of variables allocated in this block
   size_t capacity = 0;          // kPoolBlockBytes, more for one oversized request
   unsigned char* data = nullptr;
 };
@@ -64,13 +72,15 @@ class ValuePool {
   // `size` bytes, 8-aligned, after one 0xFF marker byte. Inline: every call
   // of a script function allocates its frame here.
   void* Allocate(size_t size) {
-    // The marker byte sits just before the (aligned) start of the data.
-    size_t start = (offset_ + 1 + 7) & ~size_t{7};
+    const size_t start = DataStart(offset_);
     if (current_ == nullptr || start + size > current_->capacity) [[unlikely]] return AllocateInNextBlock(size);
     current_->data[start - 1] = 0xFF;
     offset_ = start + size;
     return current_->data + start;
   }
+  // Where the data of a request goes when the block is used up to `offset`:
+  // the marker byte sits just before its aligned start.
+  static constexpr size_t DataStart(size_t offset) { return (offset + 1 + 7) & ~size_t{7}; }
   // What one Allocate(size) takes of a block: the data, its marker and the
   // alignment.
   static constexpr size_t Cost(size_t size) { return (size + 1 + 7) & ~size_t{7}; }
@@ -79,49 +89,64 @@ class ValuePool {
   T* New() { return new (Allocate(sizeof(T))) T(); }
 
   PoolPosition position() const { return {current_, offset_}; }
-  PoolBlock* current_block() const { return current_; }
-  // Moves back to `mark`, freeing the cells owned by nodes after it. Inline
-  // for a frame's return: when the mark lies in the chain's last block and
-  // no cell is listed there, there is nothing to free.
+  // Moves back to `mark` (a position taken earlier); the blocks after it
+  // stay for reuse. Inline for a frame's return.
   void Rewind(PoolPosition mark) {
-    if (mark.block == current_ && mark.block != nullptr && mark.offset != 0 && current_->next == nullptr &&
-        current_->cells == nullptr) [[likely]] {
-      offset_ = mark.offset;
-      return;
-    }
-    RewindAndFree(mark);
+    current_ = mark.block;
+    offset_ = mark.offset;
   }
-  // Back to the start of the chain (the blocks stay for reuse).
-  void Reset() { Rewind({first_, 0}); }
-  bool Holds(const void* p, PoolPosition from) const;
-  // What the pool could still hand out: the rest of its block, the blocks
-  // ahead of it (a rewind keeps them) and the blocks the store may still
-  // make. Requests pay a marker and alignment on top, so this is an upper
-  // bound: a request larger than it cannot be met.
-  size_t BytesAvailable() const;
+  // Frees the cells listed on the pool and goes back to the start of the
+  // chain.
+  void Reset();
+  // The string cells of the variables whose storage this pool is.
+  StringCell** cell_list() { return &cells_; }
 
  private:
+  friend class PoolForecast;
   PoolBlock* BlockFor(size_t need);
   void* AllocateInNextBlock(size_t size);
-  void RewindAndFree(PoolPosition mark);
 
   ValueStore& store_;
   PoolBlock* first_ = nullptr;
-  PoolBlock* current_ = nullptr;
+  PoolBlock* current_ = nullptr;  // none: nothing allocated since the start
   size_t offset_ = 0;
+  StringCell* cells_ = nullptr;
+};
+
+// A dry run of allocations from a pool: says whether they could all be met,
+// placing each as Allocate would, without taking anything.
+class PoolForecast {
+ public:
+  explicit PoolForecast(const ValuePool& pool);
+  // One request of `size` bytes; false when the store could not make the
+  // block it would need.
+  bool Take(size_t size);
+  // `count` requests of `size` bytes each.
+  bool TakeMany(size_t count, size_t size);
+
+ private:
+  bool NextBlock(size_t need);
+  bool FitsHere(size_t size) const;
+
+  PoolBlock* following_;  // the next block of the chain that a request may move to
+  size_t capacity_;       // of the block the requests go to; 0 before the first
+  size_t offset_;
+  size_t blocks_left_;    // blocks the store may still make
 };
 
 // A frame pool mark: allocated in the frame pool itself.
 struct FrameMark {
   PoolPosition position;
-  bool keep = false;
+  FrameMark* below = nullptr;   // the mark of the call under this one
+  StringCell* cells = nullptr;  // the string cells of the call's variables
+  ValuePool* side = nullptr;    // storage taken while later calls stood above
 };
 
 class ValueStore {
  public:
   // `max_blocks` bounds the heap the pools may take; past it every request is
   // the fatal "No more memory left", as on a machine whose heap ran out.
-  explicit ValueStore(size_t max_blocks = 32768);
+  explicit ValueStore(size_t max_blocks = kPoolBlockLimit);
   ~ValueStore();
   ValueStore(const ValueStore&) = delete;
   ValueStore& operator=(const ValueStore&) = delete;
@@ -140,30 +165,44 @@ class ValueStore {
   int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
   size_t BlocksLeft() const { return max_blocks_ - blocks_; }
 
-  // A cell for `length` characters owned by `owner` and listed on `home`;
+  // A cell for `length` characters owned by `owner` and listed on `list`;
   // returns the characters (terminator included) and sets owner->cell.
-  char* AllocateCell(size_t length, ValueNode* owner, PoolBlock* home);
+  char* AllocateCell(size_t length, ValueNode* owner, StringCell** list);
   void FreeCell(StringCell* cell);
   size_t FreeCellsInClass(int size_class) const;
 
+  // A new mark on top of the frame pool, for a call about to begin.
   FrameMark* MarkFramePool() {
     const PoolPosition here = frame_.position();
     FrameMark* mark = frame_.New<FrameMark>();
     mark->position = here;
+    mark->below = top_;
+    top_ = mark;
     return mark;
   }
-  // Rewinds the frame pool to `mark` unless the mark is kept; says whether it
-  // did. The mark itself is released too.
-  bool ReleaseFramePool(FrameMark* mark) {
-    if (mark->keep) return false;
+  // Ends the call of the top mark: frees its cells and its side storage and
+  // rewinds the frame pool to it.
+  void ReleaseFramePool(FrameMark* mark) {
+    top_ = mark->below;
+    if (mark->cells != nullptr || mark->side != nullptr) [[unlikely]] ReleaseFrameStorage(mark);
     frame_.Rewind(mark->position);
-    return true;
   }
+  // Releases every mark still standing (calls that a jump or a restart
+  // abandoned) and rewinds the frame pool to its start.
+  void ReleaseAllFrames();
+  FrameMark* top_frame() const { return top_; }
+  // Where the call of `mark` takes storage now: the frame pool while the
+  // mark is on top, else the mark's side pool.
+  ValuePool& FramePoolFor(FrameMark* mark) { return mark == top_ ? frame_ : SidePool(mark); }
 
  private:
   friend class ValuePool;
+  friend class PoolForecast;
   PoolBlock* NewBlock(size_t capacity);
   void Unlist(StringCell* cell);
+  ValuePool& SidePool(FrameMark* mark);
+  void ReleaseFrameStorage(FrameMark* mark);
+  void FreeCells(StringCell** list);
 
   size_t max_blocks_;
   size_t blocks_ = 0;
@@ -175,6 +214,10 @@ class ValueStore {
   std::unique_ptr<ValuePool> buffers_[4];
   ValuePool* current_ = &main_;
   StringCell* free_[kCellClasses] = {};
+  FrameMark* top_ = nullptr;
+  // Side pools, each reused with its blocks once its mark is released.
+  std::vector<std::unique_ptr<ValuePool>> sides_;
+  std::vector<ValuePool*> spare_sides_;
 };
 
 }  // namespace kmorv

@@ -1,8 +1,9 @@
 // Variables, special names and the commands that make and change them.
 //
 // A variable's elements are a chain of ValueNodes; element i is the i-th node
-// and elements exist up to the extent. Strings of elements live in string
-// cells listed on the variable's home block, so a frame release frees them.
+// and elements exist up to the extent. Elements and the string cells of their
+// strings are taken where the variable's storage is (value_store.h), so they
+// go exactly when the variable does.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,16 +52,6 @@ bool ResultToInt(Runtime& rt, int r, int32_t* out) {
 
 }  // namespace
 
-ValuePool& Runtime::NodePool(const ScriptVariable* var) {
-  return var->frame_storage ? store_.frame_pool() : store_.current_pool();
-}
-
-ValueNode* Runtime::NewNode(ScriptVariable* var) {
-  ValueNode* node = NodePool(var).New<ValueNode>();
-  node->kind = kInteger;
-  return node;
-}
-
 ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   const bool in_function = current_function_ != nullptr;
   if (mode == FindMode::kFind || mode == FindMode::kCreate) {
@@ -76,12 +67,16 @@ ScriptVariable* Runtime::FindVariable(const char* name, FindMode mode) {
   }
 
   const bool in_frame = mode == FindMode::kParameter || (mode == FindMode::kCreate && in_function);
-  return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_, true);
+  return NewVariable(name, in_frame, in_frame ? &frame_list_ : &globals_);
 }
 
-ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list, bool copy_name) {
-  ValuePool& pool = in_frame ? store_.frame_pool() : store_.current_pool();
-  return BuildVariable(pool, copy_name ? pool.CopyText(name) : name, in_frame, list);
+// A variable of the running call (in_frame) or a global. One made while
+// the arguments of a further call are evaluated belongs to the running
+// call all the same, so it is taken from that call's storage.
+ScriptVariable* Runtime::NewVariable(const char* name, bool in_frame, ScriptVariable** list) {
+  FrameMark* frame = in_frame ? running_mark_ : nullptr;
+  ValuePool& pool = frame != nullptr ? store_.FramePoolFor(frame) : store_.current_pool();
+  return BuildVariable(pool, pool.CopyText(name), frame, list);
 }
 
 ScriptVariable* Runtime::Remembered(const char* name, FindMode mode, ScriptVariable** found, uint64_t* stamp) {
@@ -213,7 +208,8 @@ void Runtime::StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var) 
   switch (kind) {
     case kString: {
       const std::string& text = result_.text;
-      char* chars = store_.AllocateCell(text.size(), element, var->home_block);
+      StringCell** list = var->frame != nullptr ? &var->frame->cells : store_.current_pool().cell_list();
+      char* chars = store_.AllocateCell(text.size(), element, list);
       std::memcpy(chars, text.c_str(), text.size() + 1);
       element->text = chars;
       break;
@@ -224,12 +220,11 @@ void Runtime::StoreAnyResult(ValueNode* element, int kind, ScriptVariable* var) 
   }
 }
 
-void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared, CallFrame& frame) {
-  param->alias_of = shared;
+void Runtime::ShareVariable(ScriptVariable* param, ScriptVariable* shared) {
   param->elements = shared->elements;
   param->extent = shared->extent;
   param->values = shared->values;
-  param->alias_flag = &frame.mark->keep;
+  param->frame = shared->frame;
 }
 
 namespace {
@@ -271,24 +266,21 @@ int ResolveTarget(Runtime& rt, ValueNode* node, int op, Target* target) {
 
 }  // namespace
 
-// Walks to element `index`, creating the missing ones holding 0. Elements
-// made through a by-reference parameter live in this call's frame, so every
-// frame along the alias chain must outlive its call. An index past what the
-// pools can still hold gives nullptr before anything is made: the walk would
-// only end in "No more memory left", which ends a server with all its
-// sessions.
+// Walks to element `index`, creating the missing ones holding 0, in the
+// variable's own storage. An index past what the pools can still hold gives
+// nullptr before anything is made: the walk would only end in "No more
+// memory left", which ends a server with all its sessions. Growth by a few
+// elements is not forecast (it costs more than it could save).
 ValueNode* WalkToElement(Runtime& rt, ScriptVariable* v, uint32_t index) {
   ElementChain& chain = *v->elements;
   if (index >= chain.linked) {
-    const size_t missing = size_t{index} + 1 - chain.linked;
-    constexpr size_t kElementCost = ValuePool::Cost(sizeof(ValueNode)) + ElementChain::kIndexCostPerElement;
-    ValuePool& pool = rt.NodePool(v);
-    if (missing > kPoolBlockBytes / kElementCost && missing > pool.BytesAvailable() / kElementCost) {
-      return nullptr;
-    }
-    while (chain.linked <= index) chain.Append(rt.NewNode(v), pool);
-    for (ScriptVariable* a = v; a != nullptr; a = a->alias_of) {
-      if (a->alias_flag != nullptr) *a->alias_flag = true;
+    constexpr uint32_t kUnforecastGrowth = 64;
+    ValuePool& pool = rt.ElementPool(v);
+    if (index - chain.linked >= kUnforecastGrowth && !chain.CanGrowTo(index + 1, pool)) return nullptr;
+    while (chain.linked <= index) {
+      ValueNode* node = pool.New<ValueNode>();
+      node->kind = kInteger;
+      chain.Append(node, pool);
     }
   }
   if (static_cast<int64_t>(index) > *v->extent) *v->extent = static_cast<int32_t>(index);

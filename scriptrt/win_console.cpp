@@ -44,6 +44,7 @@ class KeyPopup : public QWidget {
     setAttribute(Qt::WA_DeleteOnClose);
     resize(150, 20);
     if (owner != nullptr) move(owner->x() + 200, owner->y() + 100);
+    kui::PlaceWindow(this);  // kept inside the screen
     setFocusPolicy(Qt::StrongFocus);
   }
   int typed = 0;

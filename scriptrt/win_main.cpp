@@ -35,6 +35,9 @@ KmorvMainWindow::KmorvMainWindow(std::function<void()> interrupt) {
   });
   // The window is the bar and no more: its height stays fixed.
   setFixedHeight(menuBar()->sizeHint().height() + bar->sizeHint().height());
+  // Sized now: a window never sized takes its size hint when shown, which
+  // is narrower than its title.
+  adjustSize();
   kui::FitTitle(this);
 }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "errors.h"
 
 #include "run_text.h"
 #include "value_store.h"
@@ -58,6 +61,77 @@ TEST(ElementChain, ReindexFollowsARelink) {
   chain->Append(extra, pool);
   EXPECT_EQ(nodes[0]->next, extra);
   EXPECT_EQ(chain->At(30), extra);
+}
+
+// Appends to `chain` one node at a time until the store has no block left
+// for the next step; the count linked then.
+uint32_t FillUntilFull(ElementChain* chain, ValuePool& pool) {
+  try {
+    for (;;) chain->Append(pool.New<ValueNode>(), pool);
+  } catch (const FatalExit& fatal) {
+    EXPECT_EQ(fatal.message, "No more memory left");
+  }
+  return chain->linked;
+}
+
+// The forecast of a growth agrees with what growing one element at a time
+// reaches, from states that place requests differently: a fresh pool, a
+// nearly full block, blocks left ahead by a release (an oversized one
+// among them), and a chain that stands inside a bucket.
+TEST(ElementChain, ForecastReachesWhatAppendingReaches) {
+  struct Row {
+    const char* why;
+    std::function<ValuePool&(ValueStore&)> prepare;  // the pool the chain grows in
+    uint32_t start;  // nodes linked before the forecast
+  };
+  const Row kRows[] = {
+      {"a fresh pool, a new variable", [](ValueStore& s) -> ValuePool& { return s.main_pool(); }, 1},
+      {"a nearly full block", [](ValueStore& s) -> ValuePool& {
+         s.main_pool().Allocate(7930);
+         return s.main_pool();
+       }, 1},
+      {"inside a bucket", [](ValueStore& s) -> ValuePool& { return s.main_pool(); }, 30},
+      {"blocks left ahead by a release", [](ValueStore& s) -> ValuePool& {
+         FrameMark* call = s.MarkFramePool();
+         for (int i = 0; i < 6; ++i) s.frame_pool().Allocate(5000);
+         s.frame_pool().Allocate(30000);  // an oversized block among them
+         s.frame_pool().Allocate(100);
+         s.ReleaseFramePool(call);
+         return s.frame_pool();
+       }, 1},
+      {"oversized blocks ahead after a reset", [](ValueStore& s) -> ValuePool& {
+         s.main_pool().Allocate(100);
+         s.main_pool().Allocate(20000);
+         s.main_pool().Allocate(70000);
+         s.main_pool().Reset();
+         return s.main_pool();
+       }, 200},
+  };
+  constexpr size_t kBlocks = 60;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    auto start = [&](ValueStore& store, ValuePool** pool) {
+      *pool = &row.prepare(store);
+      auto* chain = (*pool)->New<ElementChain>();
+      while (chain->linked < row.start) chain->Append((*pool)->New<ValueNode>(), **pool);
+      return chain;
+    };
+    ValueStore filled(kBlocks);
+    ValuePool* pool = nullptr;
+    ElementChain* full = start(filled, &pool);
+    const uint32_t reach = FillUntilFull(full, *pool);
+    ASSERT_GT(reach, 1000u);
+
+    ValueStore forecast(kBlocks);
+    ElementChain* chain = start(forecast, &pool);
+    EXPECT_TRUE(chain->CanGrowTo(reach, *pool));
+    EXPECT_FALSE(chain->CanGrowTo(reach + 1, *pool));
+    EXPECT_TRUE(chain->CanGrowTo(row.start + 1, *pool));
+    // What the forecast allowed is made without running out.
+    while (chain->linked < reach) chain->Append(pool->New<ValueNode>(), *pool);
+    EXPECT_TRUE(chain->CanGrowTo(reach, *pool));
+    EXPECT_FALSE(chain->CanGrowTo(reach + 1, *pool));
+  }
 }
 
 // Sums a[0..n-1] by index in a script and prints the sum with the extent.

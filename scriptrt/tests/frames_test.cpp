@@ -1,5 +1,5 @@
 // Variable scopes and call frames: what a function sees, what vanishes at
-// its return, and when a frame's storage must outlive the call.
+// its return, and what of a caller's lives on after a callee's release.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,37 +167,46 @@ TEST(ElementValues, ANumberOverAStringFreesItsCell) {
 }
 
 // The caller's frame list grew while the arguments were evaluated: its new
-// variable lies after the mark, so the callee's frame is kept.
+// variable is the caller's, so the callee's release takes only the callee's
+// own (its cell is freed, and its storage goes back to the next call).
 TEST_F(Frames, CallerVariablesMadeDuringTheArgumentsSurviveTheCall) {
   CallFrame outer = rt_.BeginCall();
   rt_.EnterCall(outer, &function_f_);
 
   CallFrame inner = rt_.BeginCall();
+  const PoolPosition at_inner = inner.mark->position;
   Eval("(SET y \"caller's\")");  // an argument expression with a SET in it
   rt_.EnterCall(inner, &function_g_);
   Eval("(SET z \"callee's\")");
   rt_.EndCall(inner);
 
-  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 0u);  // nothing of the frame was freed
-  // Had the frame been rewound, this would be written over y.
-  Eval("(SET w \"" + std::string(100, 'w') + "\")");
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 1u);  // z's; y's stays in use
+  EXPECT_EQ(rt_.store().frame_pool().position().block, at_inner.block);
+  EXPECT_EQ(rt_.store().frame_pool().position().offset, at_inner.offset);
+  // What the released frame held is written over now; y is not in it.
+  Eval("(SET w \"" + std::string(100, 'w') + "\") (SET v[30] \"" + std::string(10, 'v') + "\")");
   EXPECT_EQ(Text("y"), "caller's");
+  EXPECT_EQ(Text("(SET y[40] \"grown\") y[40]"), "grown");
   rt_.EndCall(outer);
-  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 2u);  // the enclosing release takes both
+  // v[30] took z's cell; the caller's release gives back v[30]'s and y's.
+  EXPECT_EQ(rt_.store().FreeCellsInClass(2), 2u);
 }
 
 // An array of the caller that grows through a by-reference parameter gets
-// elements in the callee's frame; the frame is kept so they stay valid.
+// its elements where the caller's variable lives, not in the callee's
+// frame, which is released as any other.
 TEST_F(Frames, AnArrayGrownThroughAnAliasSurvivesTheCall) {
   Eval("(SET a 0)");
   ScriptVariable* caller = rt_.FindVariable("a", FindMode::kFind);
   CallFrame call = rt_.BeginCall();
+  const PoolPosition at_begin = call.mark->position;
   rt_.EnterCall(call, &function_f_);
   ScriptVariable* p = rt_.FindVariable("p", FindMode::kParameter);
-  Runtime::ShareVariable(p, caller, call);
+  Runtime::ShareVariable(p, caller);
   Eval("(SET p[5] \"grown\")");
-  EXPECT_TRUE(call.mark->keep);
   rt_.EndCall(call);
+  EXPECT_EQ(rt_.store().frame_pool().position().block, at_begin.block);
+  EXPECT_EQ(rt_.store().frame_pool().position().offset, at_begin.offset);
 
   // A later call reuses released frame storage; the kept one is not reused.
   CallFrame next = rt_.BeginCall();

@@ -236,6 +236,40 @@ TEST_F(KmorvServer, Issue50_AClientDroppingWhileAKeyIsAwaitedEndsOnlyItsSession)
   EXPECT_EQ(Session(port, "h"), kCursorOff + "hi\n\r" + kCloseText);
 }
 
+// The client goes away while a key is awaited three calls deep, inside an
+// argument list, with arrays grown by reference and strings in the frames;
+// the next client's session reads keys and a line and calls functions that
+// make and grow arrays of their own.
+TEST_F(KmorvServer, Issue84_ASessionDroppedInsideACallLeavesNothingForTheNext) {
+  MakeLibrary("droplib", R"k(
+(FUNCTION (sink ?a ?b) 1)
+(FUNCTION (wait &a) (SET a[300] "grown while waiting") (SET here "a local string of the waiting call")
+  (PRINT "waiting\n") (KEY) (PRINT "never"))
+(FUNCTION (middle) (SET arr[20] "middle") (sink 1 (wait arr)))
+(FUNCTION (count &a n) (SET a[n] (ADD "n" n)) (IF (LESS 0 n) (count a (SUB n 1))) (EXTENT a))
+(FUNCTION (serve)
+  (SET c (KEY ""))
+  (IF (EQUAL c "d") (middle))
+  (IF (EQUAL c "r") (THEN (SET line (INPUT "S5")) (SET l 0)
+                          (PRINT "|" line "|" (count l 40) "|" l[40] l[0] "|" (KEY) "\n")))
+  (RETURN 0))
+)k");
+  KmorvProcess server(dir_.path(), {"+droplib", "-serve:0"});
+  const int port = server.Port();
+  ASSERT_GT(port, 0) << server.Stderr();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int fd = Connect(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "d", 1), 1);
+    EXPECT_EQ(ReadAll(fd, kCursorOff.size() + 9), kCursorOff + "waiting\n\r");
+    close(fd);
+    const std::string got = Session(port, "rab\rz");
+    EXPECT_NE(got.find("|ab|40|n40n0|122\n\r"), std::string::npos) << got;
+  }
+  EXPECT_EQ(server.Stderr(), "");
+}
+
 TEST_F(KmorvServer, Issue50_EachClientGetsFreshTelnetOptionTables) {
   KmorvProcess server(dir_.path(), {"+kmorvlib", "-serve:0"});
   const int port = server.Port();

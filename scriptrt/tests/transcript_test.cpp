@@ -11,6 +11,8 @@
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
+#include "compiler.h"
+#include "errors.h"
 #include "keywords.h"
 #include "run_text.h"
 #include "runner.h"
@@ -148,6 +150,78 @@ TEST(Transcript, Variables) {
       {"SET of a number", R"k((SET 5 1) (PRINT (TRACE)))k", "Bad variable name "},
       {"SET of an element whose index fails", R"k((SET a[nosuch] 1) (PRINT (TRACE)))k", "Bad Index "},
   });
+}
+
+// One SET reaches as far as filling one element at a time does, and a step
+// further is "Bad Index", in the main pool and in a call's frame, fresh or
+// with elements in place; as a run with all the heap a program has
+// (4,055,040 there) would, in a run given 64 pool blocks.
+TEST(Transcript, Issue84_OneSetReachesWhatThePoolsHold) {
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 64; };
+  struct Row {
+    const char* why;
+    std::string open, close;  // around the growth, the same in every run
+  };
+  const Row kRows[] = {
+      {"a global, fresh", "(SET i 0) (SET x 0) ", ""},
+      {"a global with elements", "(SET i 0) (SET x[500] 1) ", ""},
+      {"a local", "(FUNCTION (f) (SET i 0) (SET x 0) ", ") (f)"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    // The last index that one SET at a time stores before the pools run out.
+    const Transcript fill =
+        RunText(row.open + "(WHILE 1 (SET x[i] 0) (PRINT i \"\n\") (INC i))" + row.close, {}, small_pools);
+    ASSERT_EQ(fill.err, "No more memory left\n");
+    const size_t last_line = fill.out.rfind('\n', fill.out.size() - 2);
+    const int reach = std::atoi(fill.out.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
+    ASSERT_GT(reach, 7000);
+    auto set = [&](int n) {
+      const std::string k = std::to_string(n);
+      return RunText(row.open + "(SET x[" + k + "] 5) (PRINT (TRACE) \"|\" (EXTENT x))" + row.close, {},
+                     small_pools).out;
+    };
+    EXPECT_EQ(set(reach), "|" + std::to_string(reach));
+    EXPECT_EQ(set(reach + 1).substr(0, 11), "Bad Index |");
+  }
+}
+
+// A server session can end inside a call (the client goes away, EXIT): the
+// run-time is then at the top level, with no call and no frame of the
+// session left, and what runs next on it reads and calls as at the start.
+TEST(Transcript, Issue84_ASessionEndedInsideACallLeavesNoCallBehind) {
+  ScopedDatabaseDirectory no_libraries;
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  RunOptions options;
+  options.server_mode = true;
+  options.error_stream = out;
+  Runtime rt(options);
+  StreamConsole console(out, stdin);
+  rt.console().set_server_row(console.Driver());
+  auto forms = [&rt](const std::string& text) {
+    ValueNode* compiled = nullptr;
+    CompileError error;
+    EXPECT_TRUE(CompileScript(text, rt.store().program_pool(), &compiled, &error)) << error.message;
+    return compiled;
+  };
+  EXPECT_THROW(rt.RunTopLevel(forms(R"k(
+      (FUNCTION (sink ?a) 1)
+      (FUNCTION (leave &a) (SET a[40] "grown") (SET mine "a local string") (EXIT))
+      (FUNCTION (serve) (SET arr 0) (sink (leave arr)) (PRINT "never"))
+      (serve))k"), out),
+               SessionEnded);
+  EXPECT_EQ(rt.call_depth(), 0);
+  EXPECT_FALSE(rt.in_function());
+  EXPECT_EQ(rt.store().top_frame(), nullptr);
+  EXPECT_EQ(rt.RunTopLevel(forms(R"k((SET n 2) (FUNCTION (twice k) (SET l[5] (MUL k 2)) l[5])
+                                     (PRINT (twice n) " " n))k"),
+                           out),
+            0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buf, len), "4 2");
+  std::free(buf);
 }
 
 // harden-3: an index below zero, or past what the pools can hold, used to walk

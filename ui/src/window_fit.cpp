@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -12,6 +13,8 @@
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace kui {
 namespace {
@@ -47,6 +50,97 @@ QSize DecorationGuess(const QWidget* window) {
   constexpr int kBorder = 4;
   const int title = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
   return {2 * kBorder, title + 2 * kBorder};
+}
+
+// The whole frame `window` will have: its known frame, or its client
+// area with the decoration it will get.
+QRect WholeFrame(const QWidget* window) {
+  const QRect frame = FrameOf(window);
+  return {frame.topLeft(), frame.size() + DecorationGuess(window)};
+}
+
+// The bottom of `opener`'s head in global coordinates: its title bar and,
+// when it has one, its menu bar, which a window opened from it must not
+// hide.
+int HeadBottom(const QWidget* opener, const QRect& opener_frame) {
+  int head = opener_frame.top() + opener_frame.height() - opener->height();
+  for (const QMenuBar* bar : opener->findChildren<const QMenuBar*>()) {
+    if (bar->isVisibleTo(opener) && bar->window() == opener) head += bar->geometry().bottom() + 1;
+  }
+  return head;
+}
+
+// The frames of the program's other shown windows.
+std::vector<QRect> OtherFrames(const QWidget* window, const QWidget* opener) {
+  std::vector<QRect> frames;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other != window && other != opener && other->isVisible()) frames.push_back(WholeFrame(other));
+  }
+  return frames;
+}
+
+// Where a frame of `size` stands beside `opener` (its frame `at`) inside
+// `area` without covering it: below it, else to its right, above it, left
+// of it, each started at the opener's near corner and slid along its edge
+// into the area. The first such place clear of the program's other
+// windows, or next to one of them on that side; else the first whose
+// corner no other window holds, stepping down and to the right as Windows
+// cascades its new windows, so every title stays in sight. Nothing when no
+// side has the room.
+std::optional<QRect> PlaceBeside(const QSize& size, const QRect& at, const QRect& area,
+                                 const QWidget* window, const QWidget* opener) {
+  const std::vector<QRect> others = OtherFrames(window, opener);
+  const auto clear = [&](const QRect& place) {
+    return area.contains(place) && !place.intersects(at) &&
+           std::none_of(others.begin(), others.end(), [&](const QRect& o) { return place.intersects(o); });
+  };
+  const auto corner_taken = [&](const QRect& place, int near) {
+    return std::any_of(others.begin(), others.end(), [&](const QRect& o) {
+      return (o.topLeft() - place.topLeft()).manhattanLength() < near;
+    });
+  };
+  std::vector<QRect> sides;
+  for (const QRect& side : {QRect(QPoint(at.left(), at.bottom() + 1), size),
+                            QRect(QPoint(at.right() + 1, at.top()), size),
+                            QRect(QPoint(at.left(), at.top() - size.height()), size),
+                            QRect(QPoint(at.left() - size.width(), at.top()), size)}) {
+    const QRect place = KeepInside(side, area);
+    if (place.size() == size && !place.intersects(at)) sides.push_back(place);
+  }
+  for (const QRect& side : sides) {
+    if (clear(side)) return side;
+    for (const QRect& o : others) {
+      for (const QPoint& next : {QPoint(o.right() + 1, side.top()), QPoint(side.left(), o.bottom() + 1)}) {
+        const QRect place(next, size);
+        if (clear(place)) return place;
+      }
+    }
+  }
+  const int step = DecorationGuess(window).height();
+  for (const QRect& side : sides) {
+    for (QRect place = side; area.contains(place) && !place.intersects(at); place.translate(step, step)) {
+      if (!corner_taken(place, step / 2)) return place;
+    }
+  }
+  if (sides.empty()) return std::nullopt;
+  return sides.front();
+}
+
+// The largest room beside `opener` in `area` that still holds `least`,
+// for a window that does not fit beside it whole.
+std::optional<QRect> RoomBeside(const QSize& least, const QRect& opener, const QRect& area) {
+  const QRect rooms[] = {
+      QRect(QPoint(area.left(), opener.bottom() + 1), area.bottomRight()),
+      QRect(QPoint(opener.right() + 1, area.top()), area.bottomRight()),
+      QRect(area.topLeft(), QPoint(area.right(), opener.top() - 1)),
+      QRect(area.topLeft(), QPoint(opener.left() - 1, area.bottom())),
+  };
+  std::optional<QRect> best;
+  for (const QRect& room : rooms) {
+    if (room.width() < least.width() || room.height() < least.height()) continue;
+    if (!best || room.width() * room.height() > best->width() * best->height()) best = room;
+  }
+  return best;
 }
 
 }  // namespace
@@ -90,16 +184,41 @@ QRect KeepInside(const QRect& frame, const QRect& area) {
   return r;
 }
 
+bool PlaceBesideOpener(QWidget* window, const QWidget* opener, const QRect& area) {
+  const QRect opener_frame = WholeFrame(opener);
+  const QRect own = WholeFrame(window);
+  QRect centred(own);
+  centred.moveCenter(opener_frame.center());
+  if (!area.isValid() || centred.top() > HeadBottom(opener, opener_frame)) return false;
+  const QSize decoration = own.size() - window->size();
+  std::optional<QRect> place = PlaceBeside(own.size(), opener_frame, area, window, opener);
+  if (!place) {
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + decoration;
+    const std::optional<QRect> room = RoomBeside(least, opener_frame, area);
+    if (!room) return false;
+    place = PlaceBeside(own.size().boundedTo(room->size()), opener_frame, area, window, opener);
+    if (!place) return false;
+  }
+  if (place->size() != own.size()) window->resize(place->size() - decoration);
+  window->move(place->topLeft());
+  return true;
+}
+
 void PlaceWindow(QWidget* window, const QWidget* opener) {
   if (window == nullptr) return;
+  // The size it will be shown at: show() gives a window never sized its
+  // size hint, and a resize after the show would lose the place (see
+  // WaitForFrame).
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
   const QWidget* over = opener != nullptr ? opener->window() : nullptr;
   if (over != nullptr && !over->isVisible()) over = nullptr;
   QRect frame = FrameOf(window);
   const QSize decoration = frame.size() - window->size();
   QScreen* screen = nullptr;
   if (over != nullptr) {
-    frame.moveCenter(FrameOf(over).center());
     screen = over->screen();
+    if (screen != nullptr && PlaceBesideOpener(window, over, screen->availableGeometry())) return;
+    frame.moveCenter(FrameOf(over).center());
   } else if (!window->testAttribute(Qt::WA_Moved)) {
     // Never placed: the window manager picks the place; only the size is
     // ours to keep inside the screen.
@@ -184,6 +303,19 @@ QSize ReadOnlyField::minimumSizeHint() const {
   QSize hint = QLineEdit::minimumSizeHint();
   hint.setWidth(std::max(hint.width(), TextWidth()));
   return hint;
+}
+
+void WaitForFrame(QWidget* window) {
+  // Only X11 window managers frame the windows they place.
+  if (window == nullptr || !window->isVisible() || QGuiApplication::platformName() != "xcb") return;
+  window = window->window();
+  QTimer give_up;
+  give_up.setSingleShot(true);
+  give_up.start(kMapWaitMs);
+  while (window->frameGeometry() == window->geometry() && give_up.isActive()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  }
 }
 
 void PaintNow(QWidget* window) {

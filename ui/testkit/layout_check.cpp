@@ -121,4 +121,20 @@ std::vector<std::string> LayoutProblems(const QWidget* top) {
   return problems;
 }
 
+std::vector<std::string> HiddenOpenerControls(const QWidget* window, const QWidget* opener) {
+  std::vector<std::string> problems;
+  if (window == nullptr || opener == nullptr) return problems;
+  const QRect covering = window->frameGeometry();
+  for (const QWidget* w : opener->findChildren<const QWidget*>()) {
+    if (!w->isVisibleTo(opener) || w->window() != opener) continue;
+    const bool menu = qobject_cast<const QMenuBar*>(w) != nullptr;
+    if (!menu && qobject_cast<const QAbstractButton*>(w) == nullptr) continue;
+    if (QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersects(covering)) {
+      problems.push_back(std::string(menu ? "menu bar " : "button ") + Name(w) + " of " + Name(opener) +
+                         " is hidden by window " + Name(window));
+    }
+  }
+  return problems;
+}
+
 }  // namespace kui::testing

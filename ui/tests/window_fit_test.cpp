@@ -10,10 +10,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <memory>
+#include <vector>
 
 #include "kui/testkit/layout_check.h"
 
@@ -84,6 +88,98 @@ TEST(PlaceWindow, ANewWindowOpensOverTheMiddleOfItsOpenerAndInFront) {
   second.resize(900, 700);
   kui::PlaceWindow(&second, &opener);
   EXPECT_TRUE(Available().contains(QRect(second.pos(), second.size())));
+}
+
+// A window like kmorv's run-time window: a menu bar and a row of buttons,
+// no taller than they are.
+class BarWindow : public QMainWindow {
+ public:
+  explicit BarWindow(const QRect& at) {
+    setObjectName(QStringLiteral("bar"));
+    menuBar()->addMenu(QStringLiteral("&File"));
+    auto* interrupt = new QPushButton(QStringLiteral("Interrupt"), this);
+    interrupt->setObjectName(QStringLiteral("interrupt"));
+    setCentralWidget(interrupt);
+    setFixedHeight(menuBar()->sizeHint().height() + interrupt->sizeHint().height());
+    setGeometry(at.left(), at.top(), at.width(), height());
+    show();
+  }
+};
+
+std::unique_ptr<QWidget> WindowOf(QSize size) {
+  auto window = std::make_unique<QWidget>();
+  window->setObjectName(QStringLiteral("opened"));
+  window->resize(size);
+  return window;
+}
+
+// Over the middle of a bar, a window would hide its menu and buttons.
+TEST(PlaceWindow, AWindowThatWouldHideItsOpenersMenuOpensBesideIt) {
+  const QRect a = Available();
+  enum Side { kBelow, kRight, kAbove, kShrunkBelow, kOverMiddle };
+  struct Case {
+    const char* why;
+    QRect opener;
+    QSize window;
+    Side want;
+  };
+  const Case kCases[] = {
+      {"a bar at the top left", {a.left(), a.top(), 300, 0}, {400, 300}, kBelow},
+      {"a bar at the bottom", {a.left(), a.bottom() - 100, 300, 0}, {400, 300}, kRight},
+      {"a bar across the bottom", {a.left(), a.bottom() - 100, a.width() - 10, 0}, {400, 300}, kAbove},
+      {"no side holds it whole", {a.left(), a.center().y() - 30, a.width() - 10, 0}, {400, a.height() / 2 + 20},
+       kShrunkBelow},
+      {"an opener much taller than the window", {a.left() + 100, a.top() + 100, 600, 0}, {200, 20}, kOverMiddle},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    BarWindow opener(c.opener);
+    if (c.want == kOverMiddle) opener.setFixedHeight(400);
+    auto window = WindowOf(c.window);
+    kui::ShowInFront(window.get(), &opener);
+    const QRect shown = window->frameGeometry();
+    const QRect from = opener.frameGeometry();
+    EXPECT_TRUE(a.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    if (c.want != kOverMiddle) {
+      EXPECT_THAT(kui::testing::HiddenOpenerControls(window.get(), &opener), IsEmpty());
+    }
+    switch (c.want) {
+      case kBelow: EXPECT_GT(shown.top(), from.bottom()); break;
+      case kRight: EXPECT_GT(shown.left(), from.right()); break;
+      case kAbove: EXPECT_LT(shown.bottom(), from.top()); break;
+      case kShrunkBelow:
+        EXPECT_GT(shown.top(), from.bottom());
+        EXPECT_LT(window->height(), c.window.height());
+        break;
+      case kOverMiddle: EXPECT_LE((shown.center() - from.center()).manhattanLength(), 4); break;
+    }
+  }
+}
+
+// Graphs opened one after another: side by side while there is room, then
+// stepped down from the first so that every title stays in sight.
+TEST(PlaceWindow, WindowsBesideOneOpenerLeaveEachOthersTitlesInSight) {
+  const QRect a = Available();
+  BarWindow opener({a.left(), a.top(), 300, 0});
+  std::vector<std::unique_ptr<QWidget>> windows;
+  for (int i = 0; i < 4; ++i) {
+    windows.push_back(WindowOf({a.width() / 2 - 20, a.height() / 2 - 80}));
+    kui::ShowInFront(windows.back().get(), &opener);
+  }
+  for (size_t i = 0; i < windows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect shown = windows[i]->frameGeometry();
+    EXPECT_TRUE(a.contains(shown));
+    EXPECT_THAT(kui::testing::HiddenOpenerControls(windows[i].get(), &opener), IsEmpty());
+    for (size_t j = 0; j < i; ++j) {
+      const QRect earlier = windows[j]->frameGeometry();
+      if (i < 3) {
+        EXPECT_FALSE(shown.intersects(earlier)) << "window " << j << " has room beside it";
+      } else {
+        EXPECT_GE((shown.topLeft() - earlier.topLeft()).manhattanLength(), 16) << "title of window " << j;
+      }
+    }
+  }
 }
 
 TEST(FitColumns, ColumnsShowTheirHeaderAndWidestCell) {

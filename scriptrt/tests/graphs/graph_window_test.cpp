@@ -5,6 +5,7 @@
 // The engine header first: its names clash with Qt's keyword macros.
 #include "../run_text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <numbers>
 
 #include "graph_window.h"
+#include "kui/testkit/layout_check.h"
+#include "program_window.h"
 #include "ktest/comma_locale.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
@@ -227,6 +230,34 @@ TEST_F(GraphWindowsOnQt, Issue51_AWindowTheUserClosedIsNeverTouchedAgain) {
   EXPECT_EQ(Run("(GRAPHUPDATE 3) (PRINT (TRACE))"), "Failed to display graph ");
   EXPECT_EQ(Run("(PRINT (GRAPHINFO 0))"), "-1");
   EXPECT_EQ(Run("(SET d 2) (PRINT (GRAPHDATA 1 1 d) (GRAPHTITLE 'W' \"x\"))"), "00");
+}
+
+// The Output window covered the Run-time window's File menu and Interrupt
+// button, and graphs opened past the bottom of the screen: every window of
+// a run opens inside the screen, beside the Run-time window.
+TEST_F(GraphWindowsOnQt, Issue85_TheRunsWindowsOpenBesideTheRunTimeWindowInsideTheScreen) {
+  const CommandLine cl;
+  ProgramWindow program(cl);
+  KmorvMainWindow& main = program.main_window();
+  windows_.set_opener(&main);
+  const ConsoleDriver console = program.console();
+  console.put_text(console.context, "Hello\n");
+  Run(R"k((SET d[1] 0) (SET d[0] 3) (SET d[1] 4)
+      (GRAPHOPEN "Sales by month") (GRAPHDATA 1 2 d) (GRAPHUPDATE "bar")
+      (GRAPHOPEN "Trend") (GRAPHDATA 1 2 d) (GRAPHUPDATE "line")
+      (GRAPHOPEN "Shares") (GRAPHDATA 1 2 d) (GRAPHUPDATE "pie"))k");
+  Serve();
+  std::vector<std::string> problems = kui::testing::LayoutProblems(&main);
+  int windows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == &main || !w->isVisible()) continue;
+    ++windows;
+    const std::string title = w->windowTitle().toStdString();
+    for (const std::string& p : kui::testing::LayoutProblems(w)) problems.push_back(title + ": " + p);
+    for (const std::string& p : kui::testing::HiddenOpenerControls(w, &main)) problems.push_back(title + ": " + p);
+  }
+  EXPECT_EQ(windows, 4) << "the Output window and three graphs";
+  EXPECT_THAT(problems, ::testing::IsEmpty());
 }
 
 }  // namespace

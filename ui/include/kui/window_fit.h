@@ -40,7 +40,19 @@ QRect KeepInside(const QRect& frame, const QRect& area);
 // `opener` when there is one, else where it is; either way inside the
 // available area of the screen it lands on (a remembered position on a
 // screen that is gone comes back onto the opener's or the primary screen).
+// A window that over the middle would hide the opener's title and menu bar
+// (an opener hardly taller than its menu and buttons) goes beside it
+// instead (PlaceBesideOpener) when the screen has the room.
 void PlaceWindow(QWidget* window, const QWidget* opener = nullptr);
+
+// Places the top-level `window` beside the shown `opener` within `area`,
+// when over the middle of it the window would hide the opener's title and
+// menu bar: below it, else to its right, above or left of it; a window of
+// the program already standing there makes it step down and right by a
+// title bar, so every title stays in sight. A window too large for any
+// side is shrunk into the largest room that holds its minimum size.
+// False, with the window untouched, when it need not or cannot go beside.
+bool PlaceBesideOpener(QWidget* window, const QWidget* opener, const QRect& area);
 
 // Tells the window manager that the top-level `window` belongs to
 // `opener`'s window, so it stays in front of it even when it is shown by
@@ -59,6 +71,14 @@ void ShowInFront(QWidget* window, const QWidget* opener = nullptr);
 // black until the work is over.
 constexpr int kMapWaitMs = 1000;
 void PaintNow(QWidget* window);
+
+// Serves the display, without user input, until the window manager has
+// framed the shown top-level `window` (at most kMapWaitMs). A window placed
+// by the program and resized before that loses its place: Qt then asks for
+// the client area at the frame's position, and at the top of the screen
+// the title bar lands above it. Returns at once on platforms other than
+// X11 (offscreen).
+void WaitForFrame(QWidget* window);
 
 // Every visible column at least as wide as its header text and its widest
 // cell; the view is asked to be wide enough for all of them, up to the
