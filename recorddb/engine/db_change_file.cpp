@@ -313,7 +313,7 @@ ChangeSnapshot TakeSnapshot() {
 
 }  // namespace
 
-ChangeSnapshot ReadChangeSnapshot() {
+const ChangeSnapshot& ReadChangeSnapshot() {
   g_latest = TakeSnapshot();
   g_latest_known = !EngineState().lockHeld;
   return g_latest;

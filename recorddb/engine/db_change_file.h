@@ -80,7 +80,7 @@ struct ChangeSnapshot {
            bytes == other.bytes;
   }
 };
-ChangeSnapshot ReadChangeSnapshot();
+const ChangeSnapshot& ReadChangeSnapshot();
 // The snapshot this process read last, kept until it takes or lets go of
 // the global lock (its own changes move the file on); read anew when none
 // is kept. A search compares the one it starts from with one read at its
