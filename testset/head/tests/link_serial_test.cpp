@@ -320,8 +320,15 @@ TEST_F(HeadLinkTest, LineThatTakesNothingEndsTheHuntWith42) {
   ASSERT_EQ(link_->OpenPort(pty_.device), kOk);
   HeadMessage big("DY");
   for (int k = 0; k < 250; ++k) big.Byte(0x55);
+  // The kernel moves what was written to the other side's buffer in the
+  // background, so a line that refused one write may take the next: it is
+  // full once a whole write time-out passes without room for a frame.
   int result = kOk;
-  for (int k = 0; k < 4096 && result == kOk; ++k) result = exchange_.BuildHeadFrame(big);
+  for (int round = 0; round < 100; ++round) {
+    int taken = 0;
+    while (taken < 4096 && (result = exchange_.BuildHeadFrame(big)) == kOk) ++taken;
+    if (result != kErrWrite || taken == 0) break;
+  }
   ASSERT_EQ(result, kErrWrite);
   EXPECT_EQ(link_->HuntHeadBaudRate(), kErrWrite) << "at once, without trying other rates";
   EXPECT_TRUE(link_->IsOpen()) << "write errors leave the link open";
