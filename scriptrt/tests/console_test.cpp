@@ -1,5 +1,5 @@
 // The console markup and the driver selection.
-#include "console.h"
+#include "language/console.h"
 
 #include <gtest/gtest.h>
 

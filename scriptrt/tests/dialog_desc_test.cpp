@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dialog_desc.h"
+#include "windows/dialog_desc.h"
 #include "ktest/temp_dir.h"
 #include "run_text.h"
 

@@ -1,7 +1,7 @@
 // Array elements by index: the index beside each element chain, checked
 // against the chain itself, and arrays that grow, shrink, are sorted, are
 // shared with functions and are released while their index is in use.
-#include "element_chain.h"
+#include "language/element_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "language/errors.h"
 
 #include "run_text.h"
-#include "value_store.h"
+#include "language/value_store.h"
 
 namespace kmorv {
 namespace {

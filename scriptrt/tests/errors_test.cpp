@@ -1,5 +1,5 @@
 // Failure texts and the fatal-error templates.
-#include "errors.h"
+#include "language/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "compiler.h"
-#include "runtime.h"
+#include "language/compiler.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
-#include "runtime.h"
+#include "language/compiler.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 namespace {

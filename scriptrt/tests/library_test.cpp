@@ -12,10 +12,10 @@
 #include "engine/krecdb.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "compiler.h"
-#include "library_entry.h"
+#include "language/compiler.h"
+#include "language/library_entry.h"
 #include "library_writer.h"
-#include "value_store.h"
+#include "language/value_store.h"
 #include "run_text.h"
 
 namespace kmorv {

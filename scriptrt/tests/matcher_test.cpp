@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "matcher.h"
+#include "language/matcher.h"
 
 namespace kmorv {
 namespace {

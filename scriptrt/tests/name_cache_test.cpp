@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "compiler.h"
-#include "errors.h"
+#include "language/compiler.h"
+#include "language/errors.h"
 #include "ktest/scoped_env.h"
 #include "library_writer.h"
 #include "run_text.h"
-#include "runtime.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 namespace {

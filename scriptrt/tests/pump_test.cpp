@@ -8,9 +8,9 @@
 #include "engine/krecdb.h"
 #include "kplatform/clock.h"
 #include "library_writer.h"
-#include "pump.h"
+#include "language/pump.h"
 #include "run_text.h"
-#include "runtime.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 namespace {

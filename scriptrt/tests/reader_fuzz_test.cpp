@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "compiler.h"
-#include "errors.h"
-#include "reader.h"
-#include "value_store.h"
+#include "language/compiler.h"
+#include "language/errors.h"
+#include "language/reader.h"
+#include "language/value_store.h"
 
 namespace kmorv {
 namespace {

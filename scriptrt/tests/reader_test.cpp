@@ -1,14 +1,14 @@
 // The reader: tokens, record forms, input switching and its two kinds of
 // error (the error exit a command catches, and the fatal ones).
-#include "reader.h"
+#include "language/reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "errors.h"
-#include "keywords.h"
-#include "value_store.h"
+#include "language/errors.h"
+#include "language/keywords.h"
+#include "language/value_store.h"
 
 namespace kmorv {
 namespace {

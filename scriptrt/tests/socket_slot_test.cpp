@@ -1,6 +1,6 @@
 // Socket slots on loopback: the listener's queue of waiting clients and the
 // idle limit of a connection, with time through the clock seam.
-#include "socket_slot.h"
+#include "outside/socket_slot.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

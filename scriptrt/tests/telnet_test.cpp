@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "telnet.h"
+#include "language/console.h"
+#include "outside/telnet.h"
 
 namespace kmorv {
 namespace {

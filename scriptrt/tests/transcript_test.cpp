@@ -11,9 +11,9 @@
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "compiler.h"
-#include "errors.h"
-#include "keywords.h"
+#include "language/compiler.h"
+#include "language/errors.h"
+#include "language/keywords.h"
 #include "run_text.h"
 #include "runner.h"
 

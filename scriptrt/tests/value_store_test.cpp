@@ -1,14 +1,14 @@
 // The value store: 8000-byte blocks counted in %B, string cells by size
 // class, frame marks that release a call's storage, side storage for a call
 // below the top, and the forecast of what a pool can still hold.
-#include "value_store.h"
+#include "language/value_store.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "errors.h"
+#include "language/errors.h"
 
 namespace kmorv {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../run_text.h"
-#include "graphs.h"
+#include "graphs/graphs.h"
 #include "gswdll32/gswdll32.h"
 #include "kplatform/module.h"
 

@@ -20,13 +20,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "graph_window.h"
+#include "graphs/graph_window.h"
 #include "kui/testkit/layout_check.h"
 #include "program_window.h"
 #include "ktest/comma_locale.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
-#include "qt_pump.h"
+#include "windows/qt_pump.h"
 
 namespace kmorv {
 namespace {

@@ -15,8 +15,8 @@
 #include "kui/test_mode.h"
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
-#include "qt_pump.h"
-#include "qt_script_windows.h"
+#include "windows/qt_pump.h"
+#include "windows/qt_script_windows.h"
 #include "run_with_windows.h"
 
 namespace kmorv {

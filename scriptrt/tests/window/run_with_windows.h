@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "qt_pump.h"
-#include "qt_script_windows.h"
+#include "windows/qt_pump.h"
+#include "windows/qt_script_windows.h"
 #include "runner.h"
 
 namespace kmorv {

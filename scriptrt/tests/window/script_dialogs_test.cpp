@@ -19,8 +19,8 @@
 #include <functional>
 #include <string>
 
-#include "qt_pump.h"
-#include "qt_script_windows.h"
+#include "windows/qt_pump.h"
+#include "windows/qt_script_windows.h"
 #include "run_with_windows.h"
 
 namespace kmorv {

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "qt_pump.h"
-#include "qt_script_windows.h"
+#include "windows/qt_pump.h"
+#include "windows/qt_script_windows.h"
 #include "run_with_windows.h"
-#include "win_main.h"
+#include "windows/win_main.h"
 
 namespace kmorv {
 namespace {

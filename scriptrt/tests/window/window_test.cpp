@@ -24,10 +24,10 @@
 #include "kui/test_mode.h"
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
-#include "qt_pump.h"
+#include "windows/qt_pump.h"
 #include "runner.h"
-#include "win_console.h"
-#include "win_main.h"
+#include "windows/win_console.h"
+#include "windows/win_main.h"
 
 namespace kmorv {
 namespace {
