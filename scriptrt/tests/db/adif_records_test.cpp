@@ -8,7 +8,7 @@
 #include "db/adif_records.h"
 #include "db/db_buffers.h"
 #include "ktest/temp_dir.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 #include "language/value_store.h"
 
 namespace kmorv {

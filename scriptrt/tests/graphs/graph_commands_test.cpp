@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../run_text.h"
+#include "tests/run_text.h"
 #include "graphs/graphs.h"
 #include "gswdll32/gswdll32.h"
 #include "kplatform/module.h"

@@ -3,7 +3,7 @@
 // clicked point's status text, the menu's picture file, printing to PDF (with
 // the set-up dialog of the Print command) and a window the user closed.
 // The engine header first: its names clash with Qt's keyword macros.
-#include "../run_text.h"
+#include "tests/run_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "windows/dialog_desc.h"
 #include "ktest/temp_dir.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ktest/comma_locale.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

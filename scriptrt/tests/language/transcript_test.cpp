@@ -14,7 +14,7 @@
 #include "language/compiler.h"
 #include "language/errors.h"
 #include "language/keywords.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 #include "runner.h"
 
 namespace kmorv {

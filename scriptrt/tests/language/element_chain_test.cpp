@@ -11,7 +11,7 @@
 
 #include "language/errors.h"
 
-#include "run_text.h"
+#include "tests/run_text.h"
 #include "language/value_store.h"
 
 namespace kmorv {

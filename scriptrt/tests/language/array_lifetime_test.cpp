@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

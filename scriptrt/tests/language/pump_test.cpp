@@ -9,7 +9,7 @@
 #include "kplatform/clock.h"
 #include "library_writer.h"
 #include "language/pump.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 #include "language/runtime.h"
 
 namespace kmorv {

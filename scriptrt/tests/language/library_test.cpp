@@ -16,7 +16,7 @@
 #include "language/library_entry.h"
 #include "library_writer.h"
 #include "language/value_store.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "ktest/eventually.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

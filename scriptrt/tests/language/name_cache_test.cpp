@@ -11,7 +11,7 @@
 #include "language/errors.h"
 #include "ktest/scoped_env.h"
 #include "library_writer.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 #include "language/runtime.h"
 
 namespace kmorv {

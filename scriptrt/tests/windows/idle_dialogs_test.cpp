@@ -17,7 +17,7 @@
 #include "driver.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "person/person.h"
+#include "tests/person/person.h"
 #include "program_window.h"
 
 namespace kmorv {
