@@ -67,7 +67,7 @@ void AppendRecord(std::string& out, const CallRecord* record, AdifLayout layout,
   out += ')';
 }
 
-DatabaseBuffer& Current(Runtime& rt) { return rt.databases().buffer(); }
+DatabaseBuffer& Current(Runtime& rt) { return Databases(rt).buffer(); }
 
 void PushLevel(Runtime& rt, DatabaseBuffer& b, CallRecord* record, const char* fatal) {
   if (b.level >= kRecordLevels) rt.Fatal(fatal);
@@ -297,7 +297,7 @@ int SendLoadedRecord(Runtime& rt) {
   const CallRecord* record = Current(rt).loaded();
   if (record == nullptr) return rt.Fail("No buffer to transfer");
   const std::string text = AdifText(record, AdifLayout::kService, AdifStrings::kPlain) + "\n";
-  if (rt.files().service.Write(text.data(), text.size()) < 0) return rt.Fail("Couldn't print to socket");
+  if (Files(rt).service.Write(text.data(), text.size()) < 0) return rt.Fail("Couldn't print to socket");
   return IntegerResult(rt, 0);
 }
 
@@ -387,7 +387,7 @@ int CmdIsave(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdIload(Runtime& rt, ValueNode* args, int /*op*/) {
-  RecordFile& f = rt.databases().record_file;
+  RecordFile& f = Databases(rt).record_file;
   std::string file_name, name;
   const bool is_string = String(rt, args, &file_name);
   const bool named = args != nullptr && String(rt, args->next, &name);
@@ -412,7 +412,7 @@ int CmdIload(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdDrec(Runtime& rt, ValueNode* args, int /*op*/) {
-  DatabaseState& s = rt.databases();
+  DatabaseState& s = Databases(rt);
   int32_t n = s.current;
   if (args != nullptr) {
     if (!Integer(rt, args, &n) || n < 0 || n >= kDatabaseBuffers) return rt.Fail("Out Of Range");

@@ -85,8 +85,6 @@ void ActivateFrom(DatabaseBuffer& b, unsigned char status, uint32_t head, uint32
   b.prev = 0;
 }
 
-DatabaseState& StateOf(Runtime& rt) { return rt.databases(); }
-
 // Reads the record names of the entry's "U" instances into the array.
 int ListRecordNames(Runtime& rt, DatabaseBuffer& b, ValueNode* arg) {
   if (arg->kind != kName) return rt.Fail("#3");
@@ -182,6 +180,10 @@ NameSearch FindByName(Runtime& rt, const DatabaseBuffer& b, int32_t n, const std
 
 }  // namespace
 
+DatabaseState::DatabaseState(Runtime& rt) : scratch(rt.options().scratch) {
+  for (int i = 0; i < kDatabaseBuffers; ++i) buffers[i].pool = &rt.store().buffer_pool(i);
+}
+
 DatabaseState::~DatabaseState() {
   for (DatabaseBuffer& b : buffers) {
     CloseView(&b.view);
@@ -205,7 +207,7 @@ void DeactivateBuffer(DatabaseState& s, DatabaseBuffer& b) {
 }
 
 void ResetDatabaseBuffers(Runtime& rt) {
-  DatabaseState& s = StateOf(rt);
+  DatabaseState& s = Databases(rt);
   for (DatabaseBuffer& b : s.buffers) {
     DeactivateBuffer(s, b);
     ValuePool* pool = b.pool;
@@ -253,7 +255,7 @@ bool LoadRecordText(DatabaseBuffer& b, const std::string& text) {
 }
 
 std::FILE* ScratchFile(Runtime& rt) {
-  DatabaseState& s = StateOf(rt);
+  DatabaseState& s = Databases(rt);
   if (s.scratch == nullptr) {
     std::string name;
     s.scratch = CreateScratchFile(&name);
@@ -265,7 +267,7 @@ std::FILE* ScratchFile(Runtime& rt) {
 }
 
 int CmdSwapBufs(Runtime& rt, ValueNode* args, int /*op*/) {
-  DatabaseState& s = StateOf(rt);
+  DatabaseState& s = Databases(rt);
   if (args != nullptr && rt.Evaluate(args) == kInteger) {
     const int32_t n = rt.result().integer;
     if (n < 0 || n >= kDatabaseBuffers) return rt.Fail("Out Of Range");
@@ -281,7 +283,7 @@ int CmdEntry(Runtime& rt, ValueNode* args, int /*op*/) {
     ResetDatabaseBuffers(rt);
     return StringResult(rt, "All databases closed");
   }
-  DatabaseState& s = StateOf(rt);
+  DatabaseState& s = Databases(rt);
   DatabaseBuffer& b = s.buffer();
   DeactivateBuffer(s, b);
   std::string database, key;
@@ -295,7 +297,7 @@ int CmdEntry(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdNext(Runtime& rt, ValueNode* args, int /*op*/) {
-  DatabaseState& s = StateOf(rt);
+  DatabaseState& s = Databases(rt);
   DatabaseBuffer& b = s.buffer();
   if (args == nullptr) {
     b.next_state = 0;
@@ -343,7 +345,7 @@ int CmdNext(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdLoad(Runtime& rt, ValueNode* args, int op) {
-  DatabaseBuffer& b = StateOf(rt).buffer();
+  DatabaseBuffer& b = Databases(rt).buffer();
   if (b.slot == nullptr) return rt.Fail("No database active");
   if (b.first_instance == 0) return rt.Fail("No entry active");
   int32_t target = 0;

@@ -24,11 +24,11 @@
 
 #include "engine/krecdb.h"
 #include "language/node.h"
+#include "language/runtime.h"
 #include "outside/script_files.h"
 
 namespace kmorv {
 
-class Runtime;
 class ValuePool;
 
 constexpr int kDatabaseBuffers = 4;
@@ -76,7 +76,7 @@ struct RecordFile {
   size_t pos = 0;
 };
 
-struct DatabaseState {
+struct DatabaseState : RoomState {
   DatabaseBuffer buffers[kDatabaseBuffers];
   int current = 0;
   LogFollower log;
@@ -86,12 +86,15 @@ struct DatabaseState {
   std::FILE* scratch = nullptr;  // the run's; made on first use when none was given
   std::string own_scratch_name;  // set when this state made it
 
-  DatabaseState() = default;
+  // The buffers take their records from `rt`'s buffer pools.
+  explicit DatabaseState(Runtime& rt);
   DatabaseState(const DatabaseState&) = delete;
   DatabaseState& operator=(const DatabaseState&) = delete;
-  ~DatabaseState();
+  ~DatabaseState() override;
   DatabaseBuffer& buffer() { return buffers[current]; }
 };
+
+inline DatabaseState& Databases(Runtime& rt) { return rt.room_state<DatabaseState>(); }
 
 // Empties every buffer (streams closed, slots unpinned, records gone) and
 // closes every database; buffer 0 becomes current.

@@ -121,7 +121,7 @@ int CmdBuild(Runtime& rt, ValueNode* args, int /*op*/) {
   std::string code_text;
   if (!String(rt, args, &code_text) || code_text.empty()) return rt.Fail("#1");
   const char code = code_text[0];
-  DatabaseState& s = rt.databases();
+  DatabaseState& s = Databases(rt);
   if (code == 'I') {
     std::string name;
     s.building = false;

@@ -124,7 +124,7 @@ int CmdInsert(Runtime& rt, ValueNode* args, int /*op*/) {
   }
   if (!Name(rt, args, &database)) return rt.Fail("#1");
   if (!Name(rt, args->next, &key)) return rt.Fail("#2");
-  const CallRecord* record = rt.databases().buffer().loaded();
+  const CallRecord* record = Databases(rt).buffer().loaded();
   if (record == nullptr) return rt.Fail("No buffer to insert");
   std::FILE* scratch = ScratchFile(rt);
   const std::string text = AdifText(record, AdifLayout::kLines, AdifStrings::kStored);
@@ -152,7 +152,7 @@ int CmdQstat(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdLock(Runtime& rt, ValueNode* args, int op) {
-  DatabaseBuffer& b = rt.databases().buffer();
+  DatabaseBuffer& b = Databases(rt).buffer();
   if (b.slot == nullptr) return rt.Fail("No database active");
   if (op == kOpUnlock) {
     if (krecdb::DbLock(b.slot, 2, 0, b.key.c_str()) != 0) return rt.Fail("Failed to unlock");
@@ -212,14 +212,14 @@ int CmdSetfdb(Runtime& rt, ValueNode* args, int /*op*/) {
   std::string directory;
   if (!String(rt, args, &directory)) return StringResult(rt, krecdb::DbDirectory(nullptr));
   ResetDatabaseBuffers(rt);
-  LogFollower& log = rt.databases().log;
+  LogFollower& log = Databases(rt).log;
   CloseLog(log);
   log.start_at_end = true;
   return StringResult(rt, krecdb::DbDirectory(directory.c_str()));
 }
 
 int CmdRtentry(Runtime& rt, ValueNode* args, int /*op*/) {
-  DatabaseState& s = rt.databases();
+  DatabaseState& s = Databases(rt);
   DatabaseBuffer& b = s.buffer();
   DeactivateBuffer(s, b);
   LogFollower& log = s.log;

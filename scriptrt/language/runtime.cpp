@@ -7,13 +7,11 @@
 #include <cmath>
 #include <new>
 
-#include "db/db_buffers.h"
 #include "language/errors.h"
 #include "language/keywords.h"
 #include "kplatform/numbers.h"
 #include "language/matcher.h"
 #include "language/pump.h"
-#include "outside/script_files.h"
 #include "language/script_windows.h"
 
 namespace kmorv {
@@ -54,9 +52,7 @@ int32_t TruncateToInt32(double value) {
 }
 
 Runtime::Runtime(RunOptions options)
-    : options_(std::move(options)), store_(options_.pool_blocks), files_(std::make_unique<ScriptFiles>()), databases_(std::make_unique<DatabaseState>()) {
-  for (int i = 0; i < kDatabaseBuffers; ++i) databases_->buffers[i].pool = &store_.buffer_pool(i);
-  databases_->scratch = options_.scratch;
+    : options_(std::move(options)), store_(options_.pool_blocks) {
   if (options_.pump != nullptr) {
     pump_ = options_.pump;
   } else {
@@ -64,14 +60,19 @@ Runtime::Runtime(RunOptions options)
     pump_ = own_pump_.get();
   }
   InstallWaitSeconds(pump_);
-  const auto waiter = [this](int fd, short events, kplatform::TimePoint deadline) {
-    return WaitForSocket(fd, events, deadline);
-  };
-  files_->service.set_waiter(waiter);
-  files_->service_listener.set_waiter(waiter);
 }
 
-Runtime::~Runtime() { RemoveWaitSeconds(pump_); }
+Runtime::~Runtime() {
+  RemoveWaitSeconds(pump_);
+  while (!room_states_.empty()) room_states_.pop_back();
+}
+
+RoomState::~RoomState() = default;
+
+size_t Runtime::NewRoomStateSlot() {
+  static std::atomic<size_t> next_slot = 0;
+  return next_slot++;
+}
 
 bool Runtime::WaitForSocket(int fd, short events, kplatform::TimePoint deadline) {
   for (;;) {

@@ -36,8 +36,6 @@ namespace kmorv {
 class Pump;
 class CompiledPattern;
 class ScriptWindows;
-struct ScriptFiles;
-struct DatabaseState;
 
 constexpr int kFailed = 0;
 constexpr int kBreakSignal = -1;
@@ -103,6 +101,16 @@ struct RunOptions {
   ScriptWindows* windows = nullptr;
   // The pool blocks the run may take (tests make it small).
   size_t pool_blocks = kPoolBlockLimit;
+};
+
+// The state that the commands of a room above the language keep for one run
+// (the script's files, the database buffers). The run-time holds it without
+// knowing it: a room makes its state on first use through
+// Runtime::room_state, and the run-time destroys them as it ends, the last
+// made first.
+class RoomState {
+ public:
+  virtual ~RoomState();
 };
 
 inline bool Succeeded(int r) { return r == kString || r == kInteger || r == kDouble; }
@@ -244,10 +252,9 @@ class Runtime {
   // --- state of single commands
   uint32_t& random_seed() { return random_seed_; }
   std::unique_ptr<CompiledPattern>& last_pattern() { return last_pattern_; }
-  // The output and input files, the FSTAT cache and the service link.
-  ScriptFiles& files() { return *files_; }
-  // The database buffers and the database commands' state (db_buffers.h).
-  DatabaseState& databases() { return *databases_; }
+  // A room's state for this run: `State`, made as State(*this) on first use.
+  template <class State>
+  State& room_state();
   // Back to the state of program start: variables, functions and pools gone.
   void ResetForNew();
 
@@ -347,12 +354,26 @@ class Runtime {
   LibraryNames libraries_;
   uint32_t random_seed_ = 1;
   std::unique_ptr<CompiledPattern> last_pattern_;
-  std::unique_ptr<ScriptFiles> files_;
-  std::unique_ptr<DatabaseState> databases_;
+  // The rooms' states by their slot (not owned), and owned in the order made.
+  static size_t NewRoomStateSlot();
+  std::vector<RoomState*> room_state_slots_;
+  std::vector<std::unique_ptr<RoomState>> room_states_;
   bool ended_ = false;
   std::unique_ptr<Pump> own_pump_;
   Pump* pump_ = nullptr;
 };
+
+template <class State>
+State& Runtime::room_state() {
+  static const size_t slot = NewRoomStateSlot();
+  if (slot >= room_state_slots_.size()) room_state_slots_.resize(slot + 1, nullptr);
+  RoomState*& held = room_state_slots_[slot];
+  if (held == nullptr) {
+    room_states_.push_back(std::make_unique<State>(*this));
+    held = room_states_.back().get();
+  }
+  return static_cast<State&>(*held);
+}
 
 // The frame steps of every call; inline, as each call pays for them.
 inline CallFrame Runtime::BeginCall() {

@@ -30,8 +30,8 @@ ScriptFile* OutputFile(ScriptFiles& files) {
 }
 
 int CloseInput(Runtime& rt, const char* reason) {
-  rt.files().input.reset();
-  rt.files().input_line_end = false;
+  Files(rt).input.reset();
+  Files(rt).input_line_end = false;
   return rt.Fail(reason);
 }
 
@@ -59,7 +59,7 @@ int ReadField(Runtime& rt, ScriptFile& in, char delimiter, bool skip_blanks, boo
   for (; c != -1 && c != static_cast<unsigned char>(delimiter); c = in.Get()) {
     if (c == '\n') {
       if (field.empty()) return StringResult(rt, "\n");
-      rt.files().input_line_end = true;
+      Files(rt).input_line_end = true;
       break;
     }
     if (!(drop_blanks && c <= ' ')) field.push_back(static_cast<char>(c));
@@ -90,7 +90,7 @@ char ModeBit(int bit) {
 }  // namespace
 
 int CmdOfile(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   // Bytes a script wrote must not vanish with the file: a close that could
   // not write them fails, before anything else is opened.
   const bool closed = files.output_target != OutputTarget::kFile || files.output->Close();
@@ -116,7 +116,7 @@ int CmdOfile(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdIfile(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   files.input.reset();
   files.input_line_end = false;
   if (args == nullptr || rt.Evaluate(args) != kString || rt.result().text.empty()) return rt.Fail("Closed");
@@ -133,7 +133,7 @@ int CmdIfile(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdFinput(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   if (files.input_line_end) {
     files.input_line_end = false;
     return StringResult(rt, "\n");
@@ -156,7 +156,7 @@ int CmdFinput(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdFwrite(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFile* out = OutputFile(rt.files());
+  ScriptFile* out = OutputFile(Files(rt));
   if (out == nullptr) return rt.Fail("No file to write to");
   if (args == nullptr) return rt.Fail("#1");
   const int kind = rt.Evaluate(args);
@@ -190,7 +190,7 @@ int CmdFwrite(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdFseek(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFile* out = OutputFile(rt.files());
+  ScriptFile* out = OutputFile(Files(rt));
   if (out == nullptr) return rt.Fail("No file open");
   if (args == nullptr || rt.Evaluate(args) != kInteger) return rt.Fail("#1");
   const long at = out->Seek(rt.result().integer);
@@ -199,7 +199,7 @@ int CmdFseek(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdFread(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFile* out = OutputFile(rt.files());
+  ScriptFile* out = OutputFile(Files(rt));
   if (out == nullptr) return rt.Fail("No File Open");
   if (args == nullptr || rt.Evaluate(args) != kInteger || rt.result().integer <= 0) return rt.Fail("#1");
   const size_t count = static_cast<size_t>(rt.result().integer);
@@ -220,7 +220,7 @@ int CmdFread(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdFstat(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   if (args == nullptr || rt.Evaluate(args) != kString) {
     files.stat_cached = false;
     files.stat_name.clear();

@@ -19,7 +19,7 @@ constexpr size_t kWriteOutAbove = 495;
 // False when the text could not be sent (the service link is then closed)
 // or the output file did not take it.
 bool WriteOut(Runtime& rt, int op, const std::string& text) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   switch (op) {
     case kOpEprint:
       std::fputs(text.c_str(), rt.options().error_stream);  // not flushed
@@ -40,9 +40,9 @@ bool WriteOut(Runtime& rt, int op, const std::string& text) {
 }  // namespace
 
 int CmdPrint(Runtime& rt, ValueNode* args, int op) {
-  if (op == kOpFprint && rt.files().output_target == OutputTarget::kNone) return rt.Fail("File Closed");
+  if (op == kOpFprint && Files(rt).output_target == OutputTarget::kNone) return rt.Fail("File Closed");
   if (op == kOpSprint) {
-    if (!rt.files().service.open()) return rt.Fail("No SOCKET");
+    if (!Files(rt).service.open()) return rt.Fail("No SOCKET");
     if (args == nullptr) return SendLoadedRecord(rt);
   }
   const char* failed = op == kOpSprint ? "Couldn't print to socket" : kFileUnwritable;

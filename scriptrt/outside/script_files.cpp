@@ -7,6 +7,14 @@
 
 namespace kmorv {
 
+ScriptFiles::ScriptFiles(Runtime& rt) {
+  const auto waiter = [&rt](int fd, short events, kplatform::TimePoint deadline) {
+    return rt.WaitForSocket(fd, events, deadline);
+  };
+  service.set_waiter(waiter);
+  service_listener.set_waiter(waiter);
+}
+
 std::unique_ptr<ScriptFile> ScriptFile::Open(const std::string& name, std::string_view mode) {
   const bool text = mode.find('b') == std::string_view::npos;
   std::FILE* stream = std::fopen(name.c_str(), std::string(mode).c_str());

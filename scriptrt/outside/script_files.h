@@ -1,6 +1,6 @@
 // The files and the service link a script works with: one output file (or
 // the console), one input file, the FSTAT cache and the service connection
-// with its listener. One set per Runtime, closed with it.
+// with its listener. One set per Runtime (Files), closed with it.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "language/runtime.h"
 #include "outside/socket_slot.h"
 
 namespace kmorv {
@@ -62,7 +63,10 @@ inline constexpr char kFileUnwritable[] = "Un-writable";
 // Service modes: the kinds of SFILE's second argument.
 constexpr int kServiceClosed = 0;
 
-struct ScriptFiles {
+struct ScriptFiles : RoomState {
+  // The service sockets wait through `rt`, which serves its queue meanwhile.
+  explicit ScriptFiles(Runtime& rt);
+
   OutputTarget output_target = OutputTarget::kNone;
   std::unique_ptr<ScriptFile> output;  // kFile: the file; kConsole: standard output
   std::unique_ptr<ScriptFile> input;
@@ -76,5 +80,7 @@ struct ScriptFiles {
   SocketSlot service_listener;  // incoming service connections
   int service_mode = kServiceClosed;
 };
+
+inline ScriptFiles& Files(Runtime& rt) { return rt.room_state<ScriptFiles>(); }
 
 }  // namespace kmorv

@@ -18,14 +18,14 @@ constexpr char kServiceRequest = 12;
 constexpr size_t kServiceLineLimit = 198;
 
 int CloseAndFail(Runtime& rt, const char* reason) {
-  rt.files().service.Close();
+  Files(rt).service.Close();
   return rt.Fail(reason);
 }
 
 // The greeting of integer mode: a 32-bit zero and a 32-bit number, in this
 // machine's byte order, answered by the byte 12.
 int Greet(Runtime& rt, int32_t number) {
-  SocketSlot& link = rt.files().service;
+  SocketSlot& link = Files(rt).service;
   char greeting[8] = {};
   std::memcpy(greeting + 4, &number, sizeof number);
   if (link.Write(greeting, sizeof greeting) < 0) return CloseAndFail(rt, "Couldn't communicate with sablot");
@@ -34,7 +34,7 @@ int Greet(Runtime& rt, int32_t number) {
 }
 
 int Connect(Runtime& rt, const std::string& host, ValueNode* args) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   if (!SocketSlot::Resolves(host)) return rt.Fail("can't get host by name");
   const int mode = args->next == nullptr ? kNoKind : rt.Evaluate(args->next);
   int32_t port = kDefaultServicePort;
@@ -55,7 +55,7 @@ int Connect(Runtime& rt, const std::string& host, ValueNode* args) {
 }  // namespace
 
 int CmdSfile(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   const int kind = args == nullptr ? kNoKind : rt.Evaluate(args);
   if (kind != kInteger) {
     files.service.Close();
@@ -78,7 +78,7 @@ int CmdSfile(Runtime& rt, ValueNode* args, int /*op*/) {
 }
 
 int CmdSinput(Runtime& rt, ValueNode* args, int /*op*/) {
-  ScriptFiles& files = rt.files();
+  ScriptFiles& files = Files(rt);
   SocketSlot& link = files.service;
   if (!link.open()) return rt.Fail("No Service Open");
   std::string terminators = "\n\f";
