@@ -16,6 +16,7 @@
 #include "db/db_commands.h"
 #include "kplatform/numbers.h"
 #include "language/runtime.h"
+#include "outside/outside_commands.h"
 #include "outside/script_files.h"
 #include "language/value_store.h"
 
@@ -299,6 +300,11 @@ int SendLoadedRecord(Runtime& rt) {
   const std::string text = AdifText(record, AdifLayout::kService, AdifStrings::kPlain) + "\n";
   if (Files(rt).service.Write(text.data(), text.size()) < 0) return rt.Fail("Couldn't print to socket");
   return IntegerResult(rt, 0);
+}
+
+int CmdSprint(Runtime& rt, ValueNode* args, int op) {
+  if (args == nullptr && Files(rt).service.open()) return SendLoadedRecord(rt);
+  return CmdPrint(rt, args, op);
 }
 
 int CmdField(Runtime& rt, ValueNode* args, int /*op*/) {

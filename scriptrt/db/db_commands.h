@@ -31,5 +31,8 @@ int CmdWalk(Runtime& rt, ValueNode* args, int op);
 int CmdIsave(Runtime& rt, ValueNode* args, int op);
 int CmdIload(Runtime& rt, ValueNode* args, int op);
 int CmdDrec(Runtime& rt, ValueNode* args, int op);
+// SPRINT: the loaded record when it has no arguments, else PRINT's text
+// (outside_commands.h).
+int CmdSprint(Runtime& rt, ValueNode* args, int op);
 
 }  // namespace kmorv

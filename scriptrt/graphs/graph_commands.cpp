@@ -9,7 +9,7 @@
 
 #include "language/command_results.h"
 #include "graphs/graphs.h"
-#include "language/keywords.h"
+#include "graphs/graph_commands.h"
 #include "language/runtime.h"
 
 namespace kmorv {

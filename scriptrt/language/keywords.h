@@ -1,6 +1,12 @@
 // The language's vocabulary: 149 keywords by fixed index (the index is part of
 // the stored form of script functions), each with its command and the
 // operation code that tells a shared command which keyword was called.
+//
+// The language knows the commands of the rooms above it only by keyword
+// index: they register with the table where all rooms meet, at the top of
+// the run-time (keyword_table.cpp), which is filled from each room's command
+// header (outside/outside_commands.h, db/db_commands.h,
+// windows/window_commands.h, graphs/graph_commands.h).
 #pragma once
 
 #include <string_view>
@@ -22,6 +28,11 @@ constexpr int kKeywordCount = 149;
 // Rows 1-149; row 0 holds no keyword.
 extern const Keyword kKeywordTable[kKeywordCount + 1];
 
+// The access behind a "$" name, an item of the loaded record, given where
+// the table is: `value` is the unevaluated value argument (none: read).
+using RecordItemHook = int (*)(Runtime& rt, const char* name, ValueNode* value);
+extern const RecordItemHook kRecordItemAccess;
+
 // The keyword index of `name` (letters of either case), or -1.
 int LookupKeyword(std::string_view name);
 
@@ -29,13 +40,12 @@ int LookupKeyword(std::string_view name);
 enum ControlOp { kOpIf = 1, kOpCase, kOpWhile, kOpLoop, kOpThen, kOpElse };
 enum SignalOp { kOpBreak = 1, kOpContinue, kOpReturn, kOpExit, kOpNew };
 enum SetOp { kOpSet = 1, kOpInc, kOpDec, kOpStatic };
-enum PrintOp { kOpQuery = 1, kOpPrint, kOpEprint, kOpFprint, kOpSprint };
 enum UnsupportedOp { kOpRead = 1, kOpList, kOpEdit, kOpMakelib, kOpMouse };
 
 // Keyword indexes the evaluator itself looks for.
 constexpr int kKeywordElse = 23;
 
-// Commands (control.cpp, variables.cpp, printing.cpp, runtime.cpp).
+// Commands (control.cpp, variables.cpp, runtime.cpp).
 int CmdIf(Runtime& rt, ValueNode* args, int op);
 int CmdCase(Runtime& rt, ValueNode* args, int op);
 int CmdWhile(Runtime& rt, ValueNode* args, int op);
@@ -52,7 +62,6 @@ int CmdSet(Runtime& rt, ValueNode* args, int op);
 int CmdReset(Runtime& rt, ValueNode* args, int op);
 int CmdSdim(Runtime& rt, ValueNode* args, int op);
 int CmdExtent(Runtime& rt, ValueNode* args, int op);
-int CmdPrint(Runtime& rt, ValueNode* args, int op);
 // Script functions and libraries (functions.cpp, library.cpp).
 int CmdFunction(Runtime& rt, ValueNode* args, int op);
 int CmdFnexec(Runtime& rt, ValueNode* args, int op);
@@ -78,53 +87,8 @@ int CmdResize(Runtime& rt, ValueNode* args, int op);
 int CmdMatches(Runtime& rt, ValueNode* args, int op);
 int CmdInlist(Runtime& rt, ValueNode* args, int op);
 int CmdSort(Runtime& rt, ValueNode* args, int op);
-// KEY and INPUT (console_input.cpp).
-int CmdKey(Runtime& rt, ValueNode* args, int op);
-int CmdInput(Runtime& rt, ValueNode* args, int op);
-// Directories, programs and dates (files.cpp).
-int CmdChdir(Runtime& rt, ValueNode* args, int op);
-int CmdMkdir(Runtime& rt, ValueNode* args, int op);
-int CmdRename(Runtime& rt, ValueNode* args, int op);
-int CmdDelete(Runtime& rt, ValueNode* args, int op);
-int CmdSystem(Runtime& rt, ValueNode* args, int op);
-int CmdDbdate(Runtime& rt, ValueNode* args, int op);
-// Output and input files (file_commands.cpp) and the service link (service.cpp).
-int CmdOfile(Runtime& rt, ValueNode* args, int op);
-int CmdIfile(Runtime& rt, ValueNode* args, int op);
-int CmdFinput(Runtime& rt, ValueNode* args, int op);
-int CmdFwrite(Runtime& rt, ValueNode* args, int op);
-int CmdFseek(Runtime& rt, ValueNode* args, int op);
-int CmdFread(Runtime& rt, ValueNode* args, int op);
-int CmdFstat(Runtime& rt, ValueNode* args, int op);
-int CmdCarftrans(Runtime& rt, ValueNode* args, int op);
-int CmdSfile(Runtime& rt, ValueNode* args, int op);
-int CmdSinput(Runtime& rt, ValueNode* args, int op);
-// Dialogs, menus, message boxes and common dialogs (window_commands.cpp).
-int CmdDialog(Runtime& rt, ValueNode* args, int op);
-int CmdSetDialogItem(Runtime& rt, ValueNode* args, int op);
-int CmdGetDialogItem(Runtime& rt, ValueNode* args, int op);
-int CmdSetDialogState(Runtime& rt, ValueNode* args, int op);
-int CmdCheckDialog(Runtime& rt, ValueNode* args, int op);
-int CmdWinmenu(Runtime& rt, ValueNode* args, int op);
-int CmdMessagebox(Runtime& rt, ValueNode* args, int op);
-int CmdMessagebeep(Runtime& rt, ValueNode* args, int op);
-int CmdWinfile(Runtime& rt, ValueNode* args, int op);
-int CmdWinprintfile(Runtime& rt, ValueNode* args, int op);
-int CmdWindirlist(Runtime& rt, ValueNode* args, int op);
 // SLEEP (pump.cpp).
 int CmdSleep(Runtime& rt, ValueNode* args, int op);
-// Graphs (graph_commands.cpp).
-int CmdGraphOpen(Runtime& rt, ValueNode* args, int op);
-int CmdGraphClose(Runtime& rt, ValueNode* args, int op);
-int CmdGraphSelect(Runtime& rt, ValueNode* args, int op);
-int CmdGraphUpdate(Runtime& rt, ValueNode* args, int op);
-int CmdGraphData(Runtime& rt, ValueNode* args, int op);
-int CmdGraphArray(Runtime& rt, ValueNode* args, int op);
-int CmdGraphTitle(Runtime& rt, ValueNode* args, int op);
-int CmdGraphAxis(Runtime& rt, ValueNode* args, int op);
-int CmdGraphInfo(Runtime& rt, ValueNode* args, int op);
-int CmdGraphLine(Runtime& rt, ValueNode* args, int op);
-int CmdGraphPrint(Runtime& rt, ValueNode* args, int op);
 // A keyword whose command this build does not have yet: ends the run with a
 // fatal message naming it, never a silent success.
 int CmdNotYet(Runtime& rt, ValueNode* args, int op);

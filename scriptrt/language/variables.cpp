@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "db/adif_records.h"
 #include "language/errors.h"
 #include "language/keywords.h"
 #include "kplatform/numbers.h"
@@ -149,7 +148,7 @@ int Runtime::EvaluateName(ValueNode* name) {
 
 int Runtime::EvaluateName(const char* name) {
   if (name[0] == '$') {
-    return RecordItemAccess(*this, name + 1, nullptr);
+    return kRecordItemAccess(*this, name + 1, nullptr);
   }
   if (name[0] == '%') {
     auto integer = [this](int64_t v) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "language/keywords.h"
+#include "outside/outside_commands.h"
 #include "language/runtime.h"
 
 namespace kmorv {

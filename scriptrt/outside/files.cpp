@@ -10,7 +10,7 @@
 #include <string>
 
 #include "language/command_results.h"
-#include "language/keywords.h"
+#include "outside/outside_commands.h"
 #include "kplatform/clock.h"
 #include "kplatform/command_line.h"
 #include "kplatform/numbers.h"

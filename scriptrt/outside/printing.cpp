@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "db/adif_records.h"
-#include "language/keywords.h"
+#include "outside/outside_commands.h"
 #include "kplatform/numbers.h"
 #include "language/runtime.h"
 #include "outside/script_files.h"
@@ -42,8 +41,8 @@ bool WriteOut(Runtime& rt, int op, const std::string& text) {
 int CmdPrint(Runtime& rt, ValueNode* args, int op) {
   if (op == kOpFprint && Files(rt).output_target == OutputTarget::kNone) return rt.Fail("File Closed");
   if (op == kOpSprint) {
+    // Without arguments SPRINT sends the loaded record (CmdSprint).
     if (!Files(rt).service.open()) return rt.Fail("No SOCKET");
-    if (args == nullptr) return SendLoadedRecord(rt);
   }
   const char* failed = op == kOpSprint ? "Couldn't print to socket" : kFileUnwritable;
   std::string collected;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "language/command_results.h"
-#include "language/keywords.h"
+#include "outside/outside_commands.h"
 #include "language/runtime.h"
 #include "outside/script_files.h"
 

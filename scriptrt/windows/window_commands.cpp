@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "windows/dialog_desc.h"
-#include "language/keywords.h"
+#include "windows/window_commands.h"
 #include "kplatform/paths.h"
 #include "windows/box_codes.h"
 #include "language/runtime.h"
