@@ -1,13 +1,16 @@
-// The headless pump, SLEEP and the engine's WaitSeconds; see pump.h.
+// The headless pump, the plain socket wait, SLEEP and the engine's
+// WaitSeconds; see pump.h.
 #include "language/pump.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/krecdb.h"
 #include "language/keywords.h"
 #include "kplatform/clock.h"
 #include "language/runtime.h"
-#include "outside/socket_slot.h"
 
 namespace kmorv {
 namespace {
@@ -29,6 +32,21 @@ void WaitSecondsOnPump(int seconds) {
 }
 
 }  // namespace
+
+// poll() for `events` until `deadline`; false on time-out. POLLERR and
+// POLLHUP count as ready, so the following call sees the error.
+bool PollSocket(int fd, short events, kplatform::TimePoint deadline) {
+  for (;;) {
+    const bool forever = deadline == kplatform::TimePoint::max();
+    const int ms = forever ? -1 : static_cast<int>(kplatform::MillisLeft(deadline));
+    pollfd p{fd, events, 0};
+    const int n = poll(&p, 1, ms);
+    if (n > 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return true;  // let the caller's own call report it
+    if (!forever && kplatform::MillisLeft(deadline) == 0) return false;
+  }
+}
 
 Pump::~Pump() = default;
 

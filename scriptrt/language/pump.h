@@ -27,6 +27,9 @@ class Pump {
   virtual SocketWait WaitForSocket(int fd, short events, kplatform::TimePoint deadline);
 };
 
+// The plain wait: poll() alone. POLLERR and POLLHUP count as ready.
+bool PollSocket(int fd, short events, kplatform::TimePoint deadline);
+
 // No queue: a tick is a sleep through the clock seam.
 class HeadlessPump final : public Pump {
  public:

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "kplatform/clock.h"
+#include "language/pump.h"
 
 namespace kmorv {
 namespace {
@@ -36,21 +37,6 @@ void SetKeepAliveTiming(int fd) {
 }
 
 }  // namespace
-
-// poll() for `events` until `deadline`; false on time-out. POLLERR and
-// POLLHUP count as ready, so the following call sees the error.
-bool PollSocket(int fd, short events, kplatform::TimePoint deadline) {
-  for (;;) {
-    const bool forever = deadline == kplatform::TimePoint::max();
-    const int ms = forever ? -1 : static_cast<int>(kplatform::MillisLeft(deadline));
-    pollfd p{fd, events, 0};
-    const int n = poll(&p, 1, ms);
-    if (n > 0) return true;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return true;  // let the caller's own call report it
-    if (!forever && kplatform::MillisLeft(deadline) == 0) return false;
-  }
-}
 
 bool SocketSlot::WaitFor(int fd, short events, kplatform::TimePoint deadline) const {
   return waiter_ ? waiter_(fd, events, deadline) : PollSocket(fd, events, deadline);

@@ -33,9 +33,6 @@ constexpr uint32_t kConnectWaitMs = 10000;
 // run-time serves its queue meanwhile (Runtime::WaitForSocket).
 using SocketWaiter = std::function<bool(int fd, short events, kplatform::TimePoint deadline)>;
 
-// The plain wait: poll() alone. POLLERR and POLLHUP count as ready.
-bool PollSocket(int fd, short events, kplatform::TimePoint deadline);
-
 class SocketSlot {
  public:
   SocketSlot() = default;
