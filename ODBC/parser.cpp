@@ -29,6 +29,10 @@ bool IsIdentifier(std::string_view text) {
   return true;
 }
 
+// SQLite's characters of a name: letters, digits, "_", "$" and every byte
+// from 0x80.
+bool IsSqliteNameChar(int c) { return IsNameChar(c) || c == '$' || c >= 0x80; }
+
 // Where SQL text stands as the database reads it, character by character,
 // for the "@" guard: only inside a single-quoted literal may "@" splice any
 // text (its quotes doubled). An apostrophe in a quoted name or a comment
@@ -37,7 +41,10 @@ bool IsIdentifier(std::string_view text) {
 // Windows databases'). Where databases disagree, from there on no place
 // counts as a literal, so "@" takes identifiers only: a backslash before a
 // quote in a literal (it ends the literal for some, not for others), a "#"
-// in code (a comment for some) and "/*" inside a comment (nested for some).
+// in code (a comment for some), "/*" inside a comment (nested for some),
+// and SQLite's parameter names of the form ":name(...)", whose bracketed
+// part runs to the next blank or ")" whatever it holds (a quote is part of
+// the name for SQLite, a literal's start for the others).
 class SqlQuoting {
  public:
   // The next character of the text, with the one after it (or -1).
@@ -48,6 +55,14 @@ class SqlQuoting {
     }
     switch (state_) {
       case State::kCode: return FeedCode(c, next);
+      case State::kParameterName: return FeedParameterName(c, next);
+      case State::kParameterArgument:
+        if (c == ')' || c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r') {
+          state_ = State::kCode;
+        } else if (!IsSqliteNameChar(static_cast<unsigned char>(c))) {
+          unsure_ = true;
+        }
+        return;
       case State::kLiteral:
         if (c == '\\' && next == '\'') unsure_ = true;
         return FeedQuoted(c, next);
@@ -62,10 +77,21 @@ class SqlQuoting {
   bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
 
  private:
-  enum class State { kCode, kLiteral, kQuotedName, kLineComment, kBlockComment };
+  enum class State {
+    kCode,
+    kLiteral,
+    kQuotedName,
+    kLineComment,
+    kBlockComment,
+    kParameterName,      // after ":" and a name character
+    kParameterArgument,  // SQLite's ":name(" up to the next blank or ")"
+  };
 
   void FeedCode(char c, int next) {
     switch (c) {
+      case ':':
+        if (next >= 0 && IsSqliteNameChar(next)) Enter(State::kParameterName, false);
+        return;
       case '\'': closing_ = '\''; return Enter(State::kLiteral, false);
       case '"': closing_ = '"'; return Enter(State::kQuotedName, false);
       case '`': closing_ = '`'; return Enter(State::kQuotedName, false);
@@ -79,6 +105,21 @@ class SqlQuoting {
       case '#': unsure_ = true; return;
       default: return;
     }
+  }
+  // In a name after ":": "(" opens its bracketed part, "::" goes on with
+  // the name; any other character ends it and is code.
+  void FeedParameterName(char c, int next) {
+    if (IsSqliteNameChar(static_cast<unsigned char>(c))) return;
+    if (c == '(') {
+      state_ = State::kParameterArgument;
+      return;
+    }
+    if (c == ':' && next == ':') {
+      skip_next_ = true;
+      return;
+    }
+    state_ = State::kCode;
+    FeedCode(c, next);
   }
   // A doubled closing quote stands for itself and keeps the quote open.
   void FeedQuoted(char c, int next) {
@@ -392,7 +433,7 @@ void Reader::SkipRestOfLine() {
   while (Peek() != '\n' && Peek() != kEof) Advance();
 }
 
-bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
+bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
@@ -406,8 +447,8 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
     if (c == '$' || c == '@') {
       // What is spliced in changes no quoting: "?", an identifier, or a
       // literal's text with its quotes doubled.
-      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), variables, sql, parameters,
-                      error))
+      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), backslash_escapes, variables,
+                      sql, parameters, error))
         return false;
       continue;
     }
@@ -424,9 +465,12 @@ bool Reader::ReadSqlText(RunVariables& variables, std::string* sql,
 // After the mark. "@" text is spliced into SQL, so it must not be able to
 // change the statement: outside a single-quoted literal (in code, a quoted
 // name or a comment) it must be a plain identifier (the operator's typed key
-// arrives here as a column name); inside one its quotes are doubled. Values
-// belong in "$" parameters.
-bool Reader::Substitute(char mark, bool in_literal, RunVariables& variables, std::string* sql,
+// arrives here as a column name); inside one its quotes are doubled, and on
+// a database that may read backslash escapes it may hold no backslash (one
+// before a quote would end the literal there). Values belong in "$"
+// parameters.
+bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
+                        RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
@@ -458,6 +502,10 @@ bool Reader::Substitute(char mark, bool in_literal, RunVariables& variables, std
     return false;
   }
   const std::string_view value = StringOf(v);
+  if (in_literal && backslash_escapes && value.find('\\') != std::string_view::npos) {
+    Fail(error, kUnsafeSubstitution, name);
+    return false;
+  }
   if (in_literal) {
     for (char ch : value) {
       if (ch == '\'') sql->push_back('\'');

@@ -21,8 +21,8 @@ int RowOf(const RunRequest& request) {
 
 // After the statement's index. Result variables are found or made as they
 // are listed; the SQL text must follow ":" or the list's "=".
-bool ReadSqlStatement(Reader& reader, RunVariables& variables, int index,
-                      SqlStatement* statement, OD_Error* error) {
+bool ReadSqlStatement(Reader& reader, RunVariables& variables, StatementExecutor& executor,
+                      int index, SqlStatement* statement, OD_Error* error) {
   statement->connection = index;
   statement->results.clear();
   TokenValue token;
@@ -58,7 +58,8 @@ bool ReadSqlStatement(Reader& reader, RunVariables& variables, int index,
     SetError(error, kExpectedSql, reader.line(), reader.column());
     return false;
   }
-  return reader.ReadSqlText(variables, &statement->text, &statement->parameters, error);
+  return reader.ReadSqlText(variables, executor.MayReadBackslashEscapes(index), &statement->text,
+                            &statement->parameters, error);
 }
 
 enum class Step { kGoOn, kEndOfBlock, kNoRow, kError };
@@ -110,7 +111,9 @@ class BlockRun {
 
   Step Execute(int index) {
     SqlStatement statement;
-    if (!ReadSqlStatement(reader_, variables_, index, &statement, error_)) return Step::kError;
+    if (!ReadSqlStatement(reader_, variables_, executor_, index, &statement, error_)) {
+      return Step::kError;
+    }
     // The row variable is read at each statement: the block may set it.
     switch (executor_.Execute(statement, RowOf(request_), error_)) {
       case ExecuteResult::kDone:

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "column_types.h"
 #include "error_text.h"
@@ -88,6 +91,7 @@ struct Sqlact::Connection {
   bool used = false;
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
+  std::optional<bool> backslash_escapes;  // asked at the first "@" into a literal
 };
 
 // What a parameter held when its statement was executed.
@@ -221,6 +225,43 @@ Sqlact::Connection* Sqlact::FindConnection(int index) {
     if (connection->index == index && connection->connected) return connection.get();
   }
   return nullptr;
+}
+
+namespace {
+
+// Databases whose quoted literals end only at a quote, whatever comes
+// before it, by their SQL_DBMS_NAME. Any other, or one that does not say,
+// may read a backslash as an escape.
+constexpr std::string_view kPlainLiteralDatabases[] = {"SQLite", "Microsoft SQL Server",
+                                                       "Oracle", "ACCESS"};
+
+bool DbmsMayReadBackslashEscapes(SQLHDBC handle) {
+  SQLCHAR name[128] = {};
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = SQLGetInfo(handle, SQL_DBMS_NAME, name, sizeof name, &length);
+  if (!SQL_SUCCEEDED(rc)) return true;
+  const std::string_view dbms(reinterpret_cast<const char*>(name));
+  for (std::string_view plain : kPlainLiteralDatabases) {
+    if (dbms.size() == plain.size() &&
+        std::equal(dbms.begin(), dbms.end(), plain.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Sqlact::MayReadBackslashEscapes(int index) {
+  Connection* connection = FindConnection(index);
+  if (connection == nullptr) return false;
+  if (!connection->backslash_escapes) {
+    connection->backslash_escapes = DbmsMayReadBackslashEscapes(connection->handle);
+  }
+  return *connection->backslash_escapes;
 }
 
 void Sqlact::EndRun() {

@@ -48,6 +48,9 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   void CloseAll() override;
 
   ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) override;
+  // By the connection's SQL_DBMS_NAME, asked once per connection: only the
+  // databases known to take a backslash in a literal as itself answer false.
+  bool MayReadBackslashEscapes(int connection) override;
 
   // After every run: the open statement's columns are unbound, since they
   // point into variables the run may free.

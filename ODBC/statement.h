@@ -45,6 +45,16 @@ class StatementExecutor {
   // filled in `error`; the statement loop then places the error at the
   // statement's line end (code 3 keeps its own position).
   virtual ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) = 0;
+  // Whether the database behind `connection` may read a backslash in a
+  // quoted literal as an escape (PostgreSQL's E'...' or with
+  // standard_conforming_strings off, MySQL and MariaDB by default): then a
+  // backslash spliced into a literal by "@" could end it. False for a
+  // connection that does not exist, whose statement fails anyway. An
+  // executor that cannot tell answers true.
+  virtual bool MayReadBackslashEscapes(int connection) {
+    (void)connection;
+    return true;
+  }
 };
 
 }  // namespace kxodbc

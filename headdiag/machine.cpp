@@ -111,7 +111,8 @@ double ParseDouble(std::string_view text) {
 
 char* NewText(std::string_view text) {
   char* copy = new char[text.size() + 1];
-  std::memcpy(copy, text.data(), text.size());
+  // An empty view may have no memory behind it (TextOf of a number).
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return copy;
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kplatform/textfile.h"
 #include "machine.h"
 #include "operations.h"
 
@@ -372,6 +373,10 @@ void Loader::Operations() {
     if (id == 0) return;
     if (position >= kOperationCount) throw LoadFailure{4, "more operations than the machine has"};
     Relink(operations_, id, [&](int i) {
+      // A literal pushes its operand as it is: one without a type would put
+      // an entry on the stack that no operation expects.
+      if (position == kOpLiteral && CodeAt(i).operand_type == kNoType)
+        throw LoadFailure{4, "instruction " + std::to_string(i) + " is a literal without a value"};
       CodeAt(i).operation = position;
       Done(i, kFixOperation);
     });
@@ -475,20 +480,23 @@ int Loader::FirstUnresolved() const {
   return -1;
 }
 
-// The whole file, or the errno of the failure.
-bool ReadWholeFile(const std::string& path, std::string* out, int* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error = errno;
-    return false;
+// The header's most: magic, version, dictionary words, title with its
+// length byte.
+constexpr size_t kMaxHeaderBytes = 8 + 1 + 12 + 4 + 4 + 1 + 255;
+
+// The file's header bytes, or the whole file once its header is a program's:
+// a regular file only, never blocking, never more than a program can be.
+// 0 or the errno of the failure.
+int ReadProgramBytes(const std::string& path, bool whole, std::string* out) {
+  int error = kplatform::ReadFileHead(path, out, kMaxHeaderBytes);
+  if (error != 0 || !whole) return error;
+  // Not a program: its header tells, and the rest is never read.
+  try {
+    if (Loader(*out).Header(nullptr) != 0) return 0;
+  } catch (const LoadFailure&) {
+    return 0;
   }
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  *error = errno;
-  std::fclose(file);
-  return !failed || (*error = EIO, false);
+  return kplatform::ReadWholeFile(path, out, kMaxProgramFileBytes);
 }
 
 void SetProgramDirectory(const std::string& path) {
@@ -530,8 +538,7 @@ int SaveProgram(const std::string& path) {
 
 int LoadProgram(const std::string& path) {
   std::string bytes;
-  int error = 0;
-  if (!ReadWholeFile(path, &bytes, &error)) {
+  if (int error = ReadProgramBytes(path, true, &bytes); error != 0) {
     Status("Couldn't open file %s for reading - %s\n", {path, std::strerror(error)});
     return 1;
   }
@@ -563,8 +570,7 @@ int LoadProgram(const std::string& path) {
 
 int ReadProgramTitle(const std::string& path, std::optional<std::string>* title) {
   std::string bytes;
-  int error = 0;
-  if (!ReadWholeFile(path, &bytes, &error)) return 1;
+  if (ReadProgramBytes(path, false, &bytes) != 0) return 1;
   Loader loader(std::move(bytes));
   try {
     int result = loader.Header(title);

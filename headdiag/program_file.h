@@ -42,7 +42,14 @@
 #include <optional>
 #include <string>
 
+#include "kplatform/textfile.h"
+
 namespace headdiag {
+
+// Program files are read as the compiler reads its sources: regular files
+// only, without blocking, and no larger than this; a FIFO, a device or a
+// larger file is a file that cannot be opened (result 1).
+inline constexpr size_t kMaxProgramFileBytes = kplatform::kMaxWholeFileBytes;
 
 // The size the dictionary occupies as a block (9828 for the catalogue).
 uint32_t DictionaryBlockSize();
@@ -55,8 +62,9 @@ int SaveProgram(const std::string& path);
 // Expects an empty program; messages go to the Status pane.
 int LoadProgram(const std::string& path);
 
-// The header checks of LoadProgram without messages. The title is the empty
-// text when none was set and absent when the length byte is 0.
+// The header checks of LoadProgram without messages, reading the header
+// only. The title is the empty text when none was set and absent when the
+// length byte is 0.
 int ReadProgramTitle(const std::string& path, std::optional<std::string>* title);
 
 // Clears the program, loads `path` and runs it from instruction 0. Returns

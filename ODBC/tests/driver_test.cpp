@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "at_guard_cases.h"
 #include "kxodbc.h"
 #include "odbc_fixture.h"
 
@@ -455,6 +456,38 @@ TEST_F(DriverTest, HardenTwo_ApostropheInANameLetsNoSqlThrough) {
   EXPECT_EQ(call.error.code, 58) << Describe(call.error);
   EXPECT_STREQ(call.error.item, "S");
   EXPECT_EQ(call.Var("A").has_value, 0);
+}
+
+// harden-4: the "@" guard's table on SQLite, which reads a backslash in a
+// literal as itself: a value holding one is spliced, and stays in its
+// literal; SQLite's ":name(...)" is read as SQLite reads it.
+TEST_F(DriverTest, HardenFour_AtGuardOnSqlite) {
+  Sql(std::string("DROP TABLE IF EXISTS people;") + kAtGuardSchema);
+  for (const AtGuardCase& c : kAtGuardCases) {
+    SCOPED_TRACE(c.why);
+    Call call;
+    call.Param("V", OD_TYPE_STRING, c.value);
+    call.Return("C", OD_TYPE_INTEGER);
+    const int result = call.Run(
+        Script("guard.odbc", std::string("1: $C = SELECT count(*) FROM people WHERE ") + c.where +
+                                 "\n"));
+    switch (c.sqlite.kind) {
+      case AtGuardOutcome::kRows:
+        EXPECT_EQ(result, OD_RESULT_RAN) << Describe(call.error);
+        EXPECT_EQ(call.Var("C").integer_value, c.sqlite.rows);
+        break;
+      case AtGuardOutcome::kRefused:
+        EXPECT_EQ(result, OD_RESULT_ERROR);
+        EXPECT_EQ(call.error.code, 58) << Describe(call.error);
+        EXPECT_STREQ(call.error.item, "V");
+        break;
+      case AtGuardOutcome::kDatabaseError:
+        EXPECT_EQ(result, OD_RESULT_ERROR);
+        EXPECT_EQ(call.error.code, 52) << Describe(call.error);
+        break;
+    }
+    EXPECT_EQ(call.Var("C").has_value, c.sqlite.kind == AtGuardOutcome::kRows ? 1 : 0);
+  }
 }
 
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {

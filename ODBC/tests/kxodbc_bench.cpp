@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxodbc.h"
@@ -276,6 +277,10 @@ int main(int argc, char** argv) {
     places.push_back(SetUpPlace(parent, static_cast<int>(places.size())));
   }
   WriteSettings(places);
+  // A station's exchange script was written long before its runs: the
+  // measuring starts once the scripts are old enough for the library to
+  // keep what it read of them (their times two seconds back).
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   for (const Place& place : places) MeasurePlace(place, blocks, walks);
 
   int status = 0;

@@ -133,6 +133,12 @@ struct HintRecord {
 };
 using HintList = std::vector<HintRecord>;
 
+// The deepest level a manager or exchange reply may give a repair section:
+// levels are the depth of a section in a set's Index, a few in practice, and
+// a level past the bound would nest the sections as deep as the reply is
+// long.
+inline constexpr int32_t kMaxRepairLevel = 63;
+
 // Rebuilds nesting from records that carry a level (manager and exchange
 // replies come depth first): the entry joins the last section of equal level
 // and key, or a new section opens at `level` below the last entry of the

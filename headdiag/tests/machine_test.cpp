@@ -32,6 +32,8 @@ TEST_F(Machine, ConversionsInPlace) {
       {"text without digits", Text("abc"), 0, 0, "abc"},
       {"text with a fraction", Text("2.5e1"), 2, 25, "2.5e1"},
       {"empty text", Text(""), 0, 0, ""},
+      // Its text once came from memcpy with a null source.
+      {"Harden6: no type, as a damaged file's literal pushed", DataEntry{}, 0, 0, ""},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.why);

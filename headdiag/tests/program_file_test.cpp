@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
 
+#include "ktest/fifo_trap.h"
 #include "ktest/temp_dir.h"
+#include "largest_allocation.h"
 #include "machine_fixture.h"
 
 namespace headdiag {
@@ -160,6 +163,10 @@ TEST_F(ProgramFile, DamagedFilesEndWithTheirResult) {
        " - instruction 5 has operand type 329\n"},
       {"unknown operand type", With([](Damage& d) { d.literal_type = 999; }), 99, 4,
        " - instruction 5 has operand type 999\n"},
+      // Once loaded, and the entry without a type reached memcpy with a
+      // null source when it was printed.
+      {"Harden6: literal without a type", With([](Damage& d) { d.literal_type = 0; }), 99, 4,
+       " - instruction 5 is a literal without a value\n"},
       {"dictionary operand between nodes", With([](Damage& d) { d.message_offset = 12; }), 99, 4,
        " - instruction 18 refers to no dictionary entry\n"},
       {"dictionary operand past the block", With([](Damage& d) { d.message_offset = 9828; }),
@@ -438,6 +445,57 @@ TEST_F(ProgramFile, R740TestRunsProgramFiles) {
   ProgramRun sample = RunProgram(dir_, std::string(HEADDIAG_SAMPLES) + "/hello.vmd");
   EXPECT_EQ(sample.status, 0);
   EXPECT_EQ(sample.out, "Hello from R740Test\n42\t1.5E+00\n");
+}
+
+// Program files were read with a blocking, unbounded read: a FIFO hung
+// --run, a link to /dev/zero ended in bad_alloc after a gigabyte, and a
+// sparse file of 600 MB took a gigabyte before "bad magic".
+TEST_F(ProgramFile, Harden6_OnlyRegularFilesOfAProgramsSizeAreRead) {
+  ktest::FifoTrap fifo(dir_.Join("fifo.vmd"));
+  ASSERT_EQ(::symlink("/dev/zero", dir_.Join("zero.vmd").c_str()), 0);
+  const off_t kSparse = off_t{600} << 20;
+  const std::string zeros = dir_.Write("zeros.vmd", "");
+  ASSERT_EQ(::truncate(zeros.c_str(), kSparse), 0);
+  const std::string large = dir_.Write("large.vmd", BuildFile({}).bytes);
+  ASSERT_EQ(::truncate(large.c_str(), kSparse), 0);
+  struct Row {
+    const char* why;
+    std::string path;
+    int result;
+    std::string message;
+    int title_result;
+  };
+  const Row kRows[] = {
+      {"FIFO", fifo.path(), 1, " for reading - No such device\n", 1},
+      {"link to a device", dir_.Join("zero.vmd"), 1, " for reading - No such device\n", 1},
+      {"600 MB of zeros", zeros, 2, "' is not a R740st binary program (bad magic)\n", 2},
+      {"a program's header on 600 MB", large, 1, " for reading - File too large\n", 0},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    {
+      LargestAllocation largest;
+      EXPECT_EQ(RunProgramFile(row.path), row.result);
+      EXPECT_LT(largest.bytes(), size_t{1} << 20) << "read more than a header";
+    }
+    const std::string status = status_.Take();
+    EXPECT_NE(status.find(row.path), std::string::npos) << status;
+    EXPECT_NE(status.find(row.message), std::string::npos) << status;
+    std::optional<std::string> title;
+    LargestAllocation largest;
+    EXPECT_EQ(ReadProgramTitle(row.path, &title), row.title_result);
+    EXPECT_LT(largest.bytes(), size_t{1} << 20);
+    ClearProgram();
+  }
+  EXPECT_FALSE(fifo.Release()) << "a reader blocked on the FIFO";
+}
+
+TEST_F(ProgramFile, Harden6_R740TestRunRefusesAFifoAtOnce) {
+  ktest::FifoTrap fifo(dir_.Join("fifo.vmd"));
+  ProgramRun run = RunProgram(dir_, fifo.path());
+  EXPECT_FALSE(fifo.Release()) << "R740Test --run blocked on the FIFO";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Couldn't open file " + fifo.path() + " for reading - No such device\n");
 }
 
 TEST_F(ProgramFile, ScriptAbortExitsWithZero) {

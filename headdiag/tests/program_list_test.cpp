@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "kui/help.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/layout_check.h"
+#include "ktest/fifo_trap.h"
 #include "ktest/temp_dir.h"
 #include "machine.h"
 #include "program_file.h"
@@ -90,6 +92,24 @@ TEST_F(ProgramList, UnreadableFilesAreReportedOneByOne) {
               "Bad Magic Number in " + QString::fromStdString(dir_.Join("B.vmd")) +
                   "\r\n\r\nPress OK to continue with remaining files, Press Cancel to abort");
   }
+}
+
+// A FIFO named like a program once hung the list while it filled, so the
+// window never opened. What is not a file is not listed; a large file is
+// read only as far as its title.
+TEST_F(ProgramList, Harden6_FifosAndDevicesAreNotListedAndLargeFilesAreQuick) {
+  dir_.Copy(kGoodProgram, "a.vmd");
+  ktest::FifoTrap fifo(dir_.Join("b.vmd"));
+  ASSERT_EQ(::symlink("/dev/zero", dir_.Join("c.vmd").c_str()), 0);
+  const std::string large = dir_.Copy(kGoodProgram, "d.vmd");
+  ASSERT_EQ(::truncate(large.c_str(), off_t{600} << 20), 0);
+  ASSERT_EQ(::symlink("a.vmd", dir_.Join("e.vmd").c_str()), 0);
+  kui::ScriptedUi ui;
+  CProgramListDlg dialog(dir_.path(), loader_);
+  dialog.OnInitDialog();
+  EXPECT_EQ(Listed(dialog), (QStringList{"a.vmd|Hello", "d.vmd|Hello", "e.vmd|Hello"}));
+  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_FALSE(fifo.Release()) << "filling the list blocked on the FIFO";
 }
 
 TEST(ProgramListTexts, EachReaderResultHasItsWarning) {

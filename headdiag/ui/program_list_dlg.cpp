@@ -108,7 +108,9 @@ void CProgramListDlg::FillList() {
   std::vector<kplatform::DirEntry> entries;
   if (kplatform::ListDirectory(folder_, &entries, "*.vmd") != 0) return;
   for (const kplatform::DirEntry& entry : entries) {
-    if (entry.is_directory) continue;
+    // Only files hold programs: a FIFO or a device named "*.vmd" would
+    // block or flood the reading, and is not listed at all.
+    if (!entry.is_regular) continue;
     const std::string path = folder_ + "/" + entry.name;
     std::optional<std::string> title;
     const int result = ReadProgramTitle(path, &title);

@@ -1,18 +1,38 @@
-// File versions: stat, and the tick of the clock the kernel stamps file
-// times from.
+// File versions: stat, the clock the kernel stamps file times from, and the
+// margin a settled read keeps behind that clock.
 #include "kplatform/file_version.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <ctime>
+#include <mutex>
+#include <utility>
 
 namespace kplatform {
 namespace {
 
+// The seams of the tests; `g_seams_set` spares the readers the lock while
+// none is installed.
+std::mutex g_seams_mutex;
+FileVersionSeams g_seams;  // guarded by g_seams_mutex
+std::atomic<bool> g_seams_set{false};
+
+FileVersionSeams Seams() {
+  if (!g_seams_set.load(std::memory_order_acquire)) return {};
+  std::lock_guard<std::mutex> lock(g_seams_mutex);
+  return g_seams;
+}
+
 int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+int64_t Nanoseconds(const struct statx_timestamp& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
@@ -24,23 +44,18 @@ FileVersion VersionOf(const struct stat& st) {
 
 // The file-time clock: file times are stamped from the coarse real-time
 // clock (or finer), never before its current tick.
-int64_t FileClockNow() {
+int64_t FileClockNow(const FileVersionSeams& seams) {
+  if (seams.file_clock_ns) return seams.file_clock_ns();
   struct timespec now;
   if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return INT64_MIN;  // nothing settles
   return Nanoseconds(now);
 }
 
-int64_t Nanoseconds(const struct statx_timestamp& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-}  // namespace
-
 // A reader checks the version at every call: statx asks only for the fields
 // a version holds (the device comes with every answer), which is cheaper
 // than a whole stat. Where statx fails (an old kernel, or a container's
 // filter answering EPERM) stat answers, and its error is the one reported.
-int StatFileVersion(const std::string& path, FileVersion* version) {
+int StatNow(const std::string& path, FileVersion* version) {
   struct statx sx;
   constexpr unsigned kWanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
   if (::statx(AT_FDCWD, path.c_str(), 0, kWanted, &sx) == 0) {
@@ -57,9 +72,24 @@ int StatFileVersion(const std::string& path, FileVersion* version) {
   return 0;
 }
 
+bool AnySeam(const FileVersionSeams& seams) {
+  return static_cast<bool>(seams.file_clock_ns) || static_cast<bool>(seams.adjust_stat);
+}
+
+}  // namespace
+
+int StatFileVersion(const std::string& path, FileVersion* version) {
+  const int rc = StatNow(path, version);
+  if (rc == 0) {
+    const FileVersionSeams seams = Seams();
+    if (seams.adjust_stat) seams.adjust_stat(path, version);
+  }
+  return rc;
+}
+
 int ReadTextFileVersion(const std::string& path, std::string* text, FileVersion* version,
                         bool* settled, size_t max_bytes) {
-  const int64_t began = FileClockNow();
+  const int64_t began = FileClockNow(Seams());
   FileVersion before;
   const int before_rc = StatFileVersion(path, &before);
   if (const int rc = ReadTextFile(path, text, max_bytes); rc != 0) return rc;
@@ -69,11 +99,26 @@ int ReadTextFileVersion(const std::string& path, std::string* text, FileVersion*
     return rc;
   }
   // The same version on both sides of the read is the version read, unless
-  // a write within one tick hid between them: then it is not settled.
+  // a write hid between them within one step of the file's times: then, and
+  // while a later write could still be stamped the same, it is not settled.
   *version = after;
-  *settled = before_rc == 0 && before == after && after.modified_ns < began &&
-             after.changed_ns < began;
+  const bool old_enough = began > INT64_MIN + kSettleMarginNs &&
+                          after.modified_ns < began - kSettleMarginNs &&
+                          after.changed_ns < began - kSettleMarginNs;
+  *settled = before_rc == 0 && before == after && old_enough;
   return 0;
+}
+
+ScopedFileVersionSeams::ScopedFileVersionSeams(FileVersionSeams seams) {
+  std::lock_guard<std::mutex> lock(g_seams_mutex);
+  previous_ = std::exchange(g_seams, std::move(seams));
+  g_seams_set.store(AnySeam(g_seams), std::memory_order_release);
+}
+
+ScopedFileVersionSeams::~ScopedFileVersionSeams() {
+  std::lock_guard<std::mutex> lock(g_seams_mutex);
+  g_seams = std::move(previous_);
+  g_seams_set.store(AnySeam(g_seams), std::memory_order_release);
 }
 
 }  // namespace kplatform

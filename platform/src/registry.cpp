@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "hive_format.h"
 #include "hive_store.h"
@@ -117,6 +118,23 @@ int ReadKey(bool open, Hive which, const std::vector<std::string>& components,
   return *key != nullptr ? kErrorSuccess : KeyDeleted(path);
 }
 
+// The key at `parts` below `key`, a key of the writer's own: the keys on the
+// way are the writer's copies, the missing ones created (`*made` then set).
+Key* CreatePath(Key* key, const std::vector<std::string>& parts, bool* made) {
+  for (const std::string& part : parts) {
+    Key* next = EditSubKey(*key, part);
+    if (next == nullptr) {
+      auto owned = std::make_shared<Key>();
+      owned->name = part;
+      next = owned.get();
+      key->subkeys.push_back(std::move(owned));
+      *made = true;
+    }
+    key = next;
+  }
+  return key;
+}
+
 }  // namespace
 
 // ---- RegKey -------------------------------------------------------------------
@@ -183,17 +201,7 @@ int RegKey::CreateSubKey(std::string_view sub, RegKey* out, bool* created) const
       made = false;  // a write that starts again finds the hive anew
       Key* key = EditKey(hive, components_);
       if (key == nullptr) return KeyDeleted(path());
-      for (const std::string& part : parts) {
-        Key* next = EditSubKey(*key, part);
-        if (next == nullptr) {
-          auto owned = std::make_shared<Key>();
-          owned->name = part;
-          next = owned.get();
-          key->subkeys.push_back(std::move(owned));
-          made = true;
-        }
-        key = next;
-      }
+      CreatePath(key, parts, &made);
       *changed = made;
       return kErrorSuccess;
     });
@@ -433,6 +441,103 @@ int RegKey::DeleteTree(std::string_view sub) {
         return kErrorSuccess;
       }
       return RemoveKey(hive, full, false, changed);
+    });
+  });
+}
+
+// ---- whole trees ------------------------------------------------------------------
+
+namespace {
+
+// A key's contents as the caller sees them.
+void ToTree(const Key& key, RegTree* tree) {
+  tree->values = key.values.Get();
+  tree->keys.reserve(key.subkeys.size());
+  for (const auto& sub : key.subkeys) {
+    tree->keys.emplace_back(sub->name, RegTree{});
+    ToTree(*sub, &tree->keys.back().second);
+  }
+}
+
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Writes trees into empty keys as SetValue and CreateSubKey would, one name
+// after the other: each key's names are found through an index, so a tree
+// of many values costs its size, not its size squared.
+class TreeWriter {
+ public:
+  // `depth`: the names in the path of `key` below its hive.
+  int Write(const RegTree& tree, Key* key, size_t depth) {
+    Index& index = index_[key];
+    std::vector<RegValue>& values = key->values.Edit();
+    for (const RegValue& value : tree.values) {
+      if (int rc = CheckValueName(value.name)) return rc;
+      if (value.data.size() > kMaxValueDataBytes) {
+        return Fail(kErrorInvalidParameter, "value data larger than 1 MiB");
+      }
+      auto [at, added] = index.values.try_emplace(Folded(value.name), values.size());
+      if (added) {
+        values.push_back(value);
+      } else {
+        values[at->second].type = value.type;
+        values[at->second].data = value.data;
+      }
+    }
+    for (const auto& [name, sub_tree] : tree.keys) {
+      if (name.empty() || name.size() > kMaxKeyNameLength ||
+          name.find_first_of(std::string_view("\\\0", 2)) != std::string::npos) {
+        return Fail(kErrorInvalidParameter, "bad key name in a tree: " + name);
+      }
+      if (depth + 1 > kMaxDepth) return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+      auto [at, added] = index.keys.try_emplace(Folded(name), nullptr);
+      if (added) {
+        auto owned = std::make_shared<Key>();
+        owned->name = name;
+        at->second = owned.get();
+        key->subkeys.push_back(std::move(owned));
+      }
+      if (int rc = Write(sub_tree, at->second, depth + 1)) return rc;
+    }
+    return kErrorSuccess;
+  }
+
+ private:
+  struct Index {
+    std::unordered_map<std::string, size_t> values;  // folded name -> position
+    std::unordered_map<std::string, Key*> keys;
+  };
+  std::unordered_map<const Key*, Index> index_;
+};
+
+}  // namespace
+
+int RegKey::EditTree(std::string_view sub, const std::function<int(RegTree& contents)>& edit) {
+  return Guard([&]() -> int {
+    if (!open_) return Fail(kErrorInvalidHandle, "the key is not open");
+    std::vector<std::string> parts;
+    if (int rc = SplitKeyPath(sub, &parts)) return rc;
+    const std::vector<std::string> full = Concat(components_, parts);
+    if (full.size() > kMaxDepth)
+      return Fail(kErrorInvalidParameter, "key path deeper than 512 levels");
+    return ModifyHive(hive_, [&](HiveData& hive, bool* changed) -> int {
+      Key* parent = EditKey(hive, components_);
+      if (parent == nullptr) return KeyDeleted(path());
+      bool made = false;
+      Key* key = CreatePath(parent, parts, &made);
+      RegTree contents;
+      ToTree(*key, &contents);
+      if (int rc = edit(contents)) return rc;
+      key->values.Edit().clear();
+      key->subkeys.clear();
+      if (int rc = TreeWriter().Write(contents, key, full.size())) return rc;
+      *changed = true;
+      return kErrorSuccess;
     });
   });
 }

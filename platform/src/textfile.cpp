@@ -5,6 +5,7 @@
 #include "whole_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +21,16 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::atomic<int> g_fault_countdown{0};
+std::atomic<AtomicWriteFault> g_fault_kind{AtomicWriteFault::kFail};
 
 // One step of AtomicWriteFile: true when the fault seam says this step fails.
 bool InjectedFault() {
   int n = g_fault_countdown.load();
   while (n > 0) {
-    if (g_fault_countdown.compare_exchange_weak(n, n - 1)) return n == 1;
+    if (g_fault_countdown.compare_exchange_weak(n, n - 1)) {
+      if (n == 1 && g_fault_kind.load() == AtomicWriteFault::kKill) ::kill(::getpid(), SIGKILL);
+      return n == 1;
+    }
   }
   return false;
 }
@@ -174,6 +179,28 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t max_bytes) {
   return rc;
 }
 
+int ReadFileHead(const std::string& path, std::string* out, size_t count) {
+  out->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  size_t size = 0;
+  int rc = RegularFileSize(fd, &size);
+  if (rc == 0) {
+    out->resize(std::min(size, count));
+    size_t used = 0;
+    while (used < out->size()) {
+      ssize_t n = ::read(fd, out->data() + used, out->size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) rc = errno;
+      if (n <= 0) break;
+      used += static_cast<size_t>(n);
+    }
+    out->resize(rc == 0 ? used : 0);
+  }
+  CloseFd(fd);
+  return rc;
+}
+
 int ReadTextFile(const std::string& path, std::string* text, size_t max_bytes) {
   int rc = ReadWholeFile(path, text, max_bytes);
   // Windows editors start UTF-8 files with a byte-order mark; no reader of
@@ -247,6 +274,9 @@ std::string AtomicWriteTempNamePrefix(std::string_view file_name) {
   return "." + std::string(file_name) + ".tmp.";
 }
 
-void SetAtomicWriteFaultCountdown(int n) { g_fault_countdown.store(n < 0 ? 0 : n); }
+void SetAtomicWriteFaultCountdown(int n, AtomicWriteFault fault) {
+  g_fault_kind.store(fault);
+  g_fault_countdown.store(n < 0 ? 0 : n);
+}
 
 }  // namespace kplatform

@@ -1,6 +1,6 @@
 // File versions: a read's version is the file's until the file is written
-// or replaced, and a read is settled only once the file's times lie behind
-// the kernel's file clock.
+// or replaced, and a read is settled only once the file's times lie more
+// than the margin behind the clock file times are stamped from.
 #include "kplatform/file_version.h"
 
 #include <gtest/gtest.h>
@@ -8,43 +8,130 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "ktest/eventually.h"
+#include "ktest/file_times.h"
 #include "ktest/temp_dir.h"
 
 namespace kplatform {
 namespace {
 
-// Reads until the read is settled (a tick or two of the file clock).
-bool ReadSettled(const std::string& path, std::string* text, FileVersion* version) {
-  return ktest::Eventually([&] {
-    bool settled = false;
-    return ReadTextFileVersion(path, text, version, &settled) == 0 && settled;
-  });
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+// A read's version, settled or not.
+FileVersion VersionRead(const std::string& path, bool* settled = nullptr) {
+  std::string text;
+  FileVersion version;
+  bool read_settled = false;
+  EXPECT_EQ(ReadTextFileVersion(path, &text, &version, &read_settled), 0);
+  if (settled != nullptr) *settled = read_settled;
+  return version;
 }
 
 TEST(FileVersion, AReadKeepsItsVersionUntilTheFileChanges) {
   ktest::TempDir dir;
-  const std::string path = dir.Write("script", "\xEF\xBB\xBFversion 1");
+  ktest::FakeFileTimes times(nanoseconds(1), 1000 * kSecond);
+  const std::string path = dir.Join("script");
+  times.Write(path, "\xEF\xBB\xBFversion 1");
+  times.Advance(seconds(3));
   std::string text;
   FileVersion read;
-  ASSERT_TRUE(ReadSettled(path, &text, &read));
+  bool settled = false;
+  ASSERT_EQ(ReadTextFileVersion(path, &text, &read, &settled), 0);
+  EXPECT_TRUE(settled);
   EXPECT_EQ(text, "version 1") << "ReadTextFile's rules hold";
   FileVersion now;
   ASSERT_EQ(StatFileVersion(path, &now), 0);
   EXPECT_EQ(now, read);
 
-  ktest::WriteFile(path, "version 2");  // in place: the same inode, the same size
+  times.Write(path, "version 2");  // in place: the same inode, the same size
   ASSERT_EQ(StatFileVersion(path, &now), 0);
   EXPECT_NE(now, read) << "written in place";
 
-  ASSERT_TRUE(ReadSettled(path, &text, &read));
-  const std::string other = dir.Write("other", "version 3");
-  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  times.Advance(seconds(3));
+  read = VersionRead(path);
+  times.Replace(path, "version 3");
   ASSERT_EQ(StatFileVersion(path, &now), 0);
   EXPECT_NE(now, read) << "replaced by a rename";
+}
+
+// A read is settled only once the file's times lie more than the margin
+// before the read began, whatever step the file system stamps times in; a
+// write after a settled read then always gives another version, also one
+// to the same size, in place, or into a file made again on the old inode.
+TEST(FileVersion, HardenFour_OnlyAReadNoLaterWriteCanHideFromIsSettled) {
+  struct Step {
+    const char* why;
+    nanoseconds step;
+  };
+  const Step kSteps[] = {
+      {"nanoseconds", nanoseconds(1)},
+      {"a clock tick", milliseconds(4)},
+      {"whole seconds (ext4 with 128-byte inodes, ext2/3)", seconds(1)},
+      {"two seconds (FAT)", seconds(2)},
+  };
+  // Where the first write falls within a second, when the read comes after
+  // it, and when the second write comes after the read.
+  const int64_t kPhases[] = {0, kSecond / 3, kSecond - 1};
+  const int64_t kReadAfter[] = {0, kSecond / 2, kSecond, 2 * kSecond, 2 * kSecond + 1,
+                                3 * kSecond, 4 * kSecond + 1};
+  const int64_t kWriteAfter[] = {0, 1, kSecond / 2, kSecond, 2 * kSecond};
+  enum Change { kInPlace, kMadeAgain };
+  ktest::TempDir dir;
+  const std::string path = dir.Join("script");
+  int settled_reads = 0;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    for (int64_t phase : kPhases) {
+      for (int64_t read_after : kReadAfter) {
+        for (int64_t write_after : kWriteAfter) {
+          for (Change change : {kInPlace, kMadeAgain}) {
+            SCOPED_TRACE(::testing::Message() << "phase " << phase << " read after " << read_after
+                                              << " write after " << write_after << " change "
+                                              << change);
+            ktest::FakeFileTimes times(step.step, 100 * kSecond + phase);
+            times.Write(path, "even");
+            times.Advance(nanoseconds(read_after));
+            bool settled = false;
+            const FileVersion read = VersionRead(path, &settled);
+            times.Advance(nanoseconds(write_after));
+            if (change == kInPlace) {
+              times.Write(path, "odd!");
+            } else {
+              times.Recreate(path, "odd!");
+            }
+            FileVersion now;
+            ASSERT_EQ(StatFileVersion(path, &now), 0);
+            if (settled) {
+              ++settled_reads;
+              EXPECT_NE(now, read);
+            }
+            // Settled exactly when the write's stamp lies more than the
+            // margin before the read.
+            const int64_t written = 100 * kSecond + phase;
+            const int64_t stamp = written - written % step.step.count();
+            EXPECT_EQ(settled, stamp < written + read_after - kSettleMarginNs);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(settled_reads, 0);
+}
+
+// On the real clock a read right after a write lies within the margin.
+TEST(FileVersion, AReadRightAfterAWriteIsNotSettled) {
+  ktest::TempDir dir;
+  const std::string path = dir.Write("script", "text");
+  bool settled = true;
+  VersionRead(path, &settled);
+  EXPECT_FALSE(settled);
 }
 
 // The version holds what stat tells of the file, field for field, for a
@@ -68,31 +155,6 @@ TEST(FileVersion, IsWhatStatTells) {
     EXPECT_EQ(version.modified_ns, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
     EXPECT_EQ(version.changed_ns, st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec);
   }
-}
-
-// A write within the tick of a read can keep the file's version (same
-// inode, same size, same times), so such a read is not settled; after a
-// settled read any write shows.
-TEST(FileVersion, OnlyAReadNoWriteCanHideFromIsSettled) {
-  ktest::TempDir dir;
-  const std::string path = dir.Join("script");
-  int unsettled = 0;
-  for (int i = 0; i < 50; ++i) {
-    ktest::WriteFile(path, i % 2 == 0 ? "even" : "odd!");
-    std::string text;
-    FileVersion read;
-    bool settled = false;
-    ASSERT_EQ(ReadTextFileVersion(path, &text, &read, &settled), 0);
-    ktest::WriteFile(path, i % 2 == 0 ? "odd!" : "even");
-    FileVersion now;
-    ASSERT_EQ(StatFileVersion(path, &now), 0);
-    if (settled) {
-      EXPECT_NE(now, read) << i;
-    } else {
-      ++unsettled;
-    }
-  }
-  EXPECT_GT(unsettled, 0) << "a read right after a write lies within its tick";
 }
 
 TEST(FileVersion, ReadErrorsAreReadTextFilesAndSetNothing) {

@@ -191,6 +191,39 @@ TEST(TextFile, Issue53_OnlyRegularFilesWithinTheLimitAreRead) {
   EXPECT_FALSE(fifo.Release()) << "a reader blocked on the FIFO";
 }
 
+TEST(TextFile, ReadFileHeadReadsOnlyTheStartOfRegularFiles) {
+  TempDir dir;
+  FifoTrap fifo(dir.Join("a.vmd"));
+  const std::string huge = dir.Join("huge.bin");
+  // A sparse file far past any whole-file limit: only its start is read.
+  ASSERT_EQ(::truncate(dir.Write("huge.bin", "HEAD").c_str(), off_t{1} << 30), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.Join("zero.vmd").c_str()), 0);
+  struct Case {
+    const char* why;
+    std::string path;
+    size_t count;
+    int want;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"longer than asked", dir.Write("long.txt", "0123456789"), 4, 0, "0123"},
+      {"shorter than asked", dir.Write("short.txt", "01"), 4, 0, "01"},
+      {"empty", dir.Write("empty.txt", ""), 4, 0, ""},
+      {"a gigabyte, sparse", huge, 6, 0, std::string("HEAD\0\0", 6)},
+      {"FIFO", fifo.path(), 4, ENODEV, ""},
+      {"a link to a device", dir.Join("zero.vmd"), 4, ENODEV, ""},
+      {"directory", dir.path(), 4, EISDIR, ""},
+      {"missing", dir.Join("none"), 4, ENOENT, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string out = "stale";
+    EXPECT_EQ(ReadFileHead(c.path, &out, c.count), c.want);
+    EXPECT_EQ(out, c.bytes);
+  }
+  EXPECT_FALSE(fifo.Release()) << "a reader blocked on the FIFO";
+}
+
 TEST(TextFile, AtomicWriteKeepsModeAndLeavesNoTemporaryFiles) {
   TempDir dir;
   std::string path = dir.Join("store.dat");

@@ -138,7 +138,8 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
     std::string box;  // empty: none
   };
   const Case kCases[] = {
-      {"the link cuts a long IMEI to its field's 254 bytes", std::string(400, '7'), std::string(254, '7'), ""},
+      {"an IMEI as long as a string holds is kept whole", std::string(200, '7'),
+       std::string(200, '7'), ""},
       {"the telnet layer takes 0xFF and the ESC after 0xFE", "\xff\xfe", "", refused + "damaged DATALOG record"},
       {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
       {"an '@' is kept single", "@@@", "@@@", ""},
@@ -171,6 +172,46 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
     }
     const std::string listing = KdbmUnits(dir.path());
     EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
+  }
+}
+
+// harden-4: an IMEI longer than the functions' strings hold (200 bytes) is
+// refused with the reason and stays in the station's spool: kept under its
+// first 200 bytes, two such IMEIs would share one key.
+TEST(ManagerServer, Harden4_AnImeiLongerThanAStringHoldsIsRefused) {
+  const std::string refused =
+      "Kestrova-Manager Error Message: Unit not stored: IMEI longer than 200 bytes";
+  struct Function {
+    const char* why;
+    std::string text;
+  };
+  const Function kFunctions[] = {
+      {"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
+      {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")},
+  };
+  const std::string kImeis[] = {
+      std::string(201, '8'),
+      std::string(200, '8') + "2",
+      std::string(400, '8'),  // the link sends its field's first 254 bytes
+  };
+  for (const Function& f : kFunctions) {
+    SCOPED_TRACE(f.why);
+    ktest::TempDir dir;
+    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    const int port = ktest::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    ManagerServer server(dir, f.text);
+    ASSERT_TRUE(server.stored());
+    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    for (const std::string& imei : kImeis) {
+      SCOPED_TRACE(imei.size());
+      ktest::TempDir station_dir;
+      ManagerStation station(station_dir, port);
+      station.sources.LogUnitData(testing::SmallUnit(imei));
+      EXPECT_EQ(station.link_ui.boxes, std::vector<std::string>{refused});
+      EXPECT_GT(WaitingBytes(station.settings.spool_path), 0) << "the unit left the spool";
+    }
+    EXPECT_FALSE(KeptUnder(dir, std::string(200, '8')));
   }
 }
 

@@ -150,16 +150,6 @@ class Reader {
 
 }  // namespace
 
-bool operator==(const ConfigTree& a, const ConfigTree& b) {
-  if (a.keys != b.keys || a.values.size() != b.values.size()) return false;
-  for (size_t i = 0; i < a.values.size(); ++i) {
-    const kplatform::RegValue& x = a.values[i];
-    const kplatform::RegValue& y = b.values[i];
-    if (x.name != y.name || x.type != y.type || x.data != y.data) return false;
-  }
-  return true;
-}
-
 uint32_t ConfigChecksum(std::string_view records) {
   uint32_t sum = 0;
   for (char c : records) sum += static_cast<uint8_t>(c);

@@ -49,15 +49,8 @@ inline constexpr size_t kMaxValueDataBytes = 16384;
 inline constexpr int kMaxKeyDepth = 512;
 
 // A key's contents as the file holds them: values in order, then sub-keys
-// in order.
-struct ConfigTree {
-  std::vector<kplatform::RegValue> values;
-  std::vector<std::pair<std::string, ConfigTree>> keys;
-
-  bool empty() const { return values.empty() && keys.empty(); }
-};
-
-bool operator==(const ConfigTree& a, const ConfigTree& b);
+// in order. The registry's own shape, so an import hands it over whole.
+using ConfigTree = kplatform::RegTree;
 
 // The sum at offset 0 of a file whose records are `records`.
 uint32_t ConfigChecksum(std::string_view records);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 
 namespace kadmin {
@@ -17,30 +18,18 @@ constexpr size_t kMaxConfigFileBytes = 64u << 20;
 
 bool IsInstall(std::string_view name) { return name == kInstallKeyName; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool Fail(AdminMessage message, AdminMessage* failure) {
   if (failure != nullptr) *failure = message;
   return false;
 }
 
-// The tree below `key`, "Install" left out. With the export limits a value
-// past them fails; without them (the copy kept for putting things back)
-// every value is taken whole.
-bool ReadKey(const RegKey& key, bool export_limits, ConfigTree* tree, AdminMessage* failure) {
+// The tree below `key` by the export rules, "Install" left out.
+bool ReadKey(const RegKey& key, ConfigTree* tree, AdminMessage* failure) {
   std::vector<RegValue> values;
   if (key.Values(&values) != kErrorSuccess)
     return Fail(AdminMessage::kErrorRetrievingData, failure);
   for (RegValue& value : values) {
-    if (export_limits &&
-        (value.name.size() > kMaxValueNameChars || value.data.size() > kMaxValueDataBytes)) {
+    if (value.name.size() > kMaxValueNameChars || value.data.size() > kMaxValueDataBytes) {
       return Fail(AdminMessage::kErrorRetrievingData, failure);
     }
     tree->values.push_back(std::move(value));
@@ -54,58 +43,42 @@ bool ReadKey(const RegKey& key, bool export_limits, ConfigTree* tree, AdminMessa
     if (key.OpenSubKey(name, &sub) != kErrorSuccess)
       return Fail(AdminMessage::kFailedToOpenSubkey, failure);
     ConfigTree sub_tree;
-    if (!ReadKey(sub, export_limits, &sub_tree, failure)) return false;
+    if (!ReadKey(sub, &sub_tree, failure)) return false;
     tree->keys.emplace_back(name, std::move(sub_tree));
   }
   return true;
 }
 
-// True when an "Install" key lies anywhere below `key`; unreadable keys
-// count as holding one, so that nothing is deleted on a guess.
-bool HoldsInstall(const RegKey& key) {
-  std::vector<std::string> names;
-  if (key.SubKeyNames(&names) != kErrorSuccess) return true;
-  for (const std::string& name : names) {
-    if (IsInstall(name)) return true;
-    RegKey sub;
-    if (key.OpenSubKey(name, &sub) != kErrorSuccess || HoldsInstall(sub)) return true;
+// ClearKey; true when an "Install" was kept below `key`.
+bool ClearKeeping(ConfigTree* key) {
+  key->values.clear();
+  std::vector<std::pair<std::string, ConfigTree>> kept;
+  for (auto& [name, sub] : key->keys) {
+    if (IsInstall(name) || ClearKeeping(&sub)) kept.emplace_back(std::move(name), std::move(sub));
   }
-  return false;
+  key->keys = std::move(kept);
+  return !key->keys.empty();
 }
 
 // Whether a "K" record of `tree` would write into an "Install" key: by its
-// exact name, or by another case where the registry has "Install" at that
-// place. `key` is that place in the registry (not open when it is missing).
-bool ReachesInstall(const ConfigTree& tree, const RegKey& key) {
-  std::vector<std::string> existing;
-  if (key.is_open() && key.SubKeyNames(&existing) != kErrorSuccess) return true;
+// exact name, or by another case where the cleared configuration `kept`
+// still has "Install" at that place (the registry ignores case). `kept`
+// holds only the "Install" keys and the keys above them, so a scan of its
+// few sub-keys is cheap.
+bool ReachesInstall(const ConfigTree& tree, const ConfigTree* kept) {
   for (const auto& [name, sub_tree] : tree.keys) {
     if (IsInstall(name)) return true;
-    if (EqualsNoCase(name, kInstallKeyName)) {
-      for (const std::string& have : existing) {
+    const ConfigTree* same = nullptr;
+    if (kept != nullptr) {
+      for (const auto& [have, have_tree] : kept->keys) {
+        if (!kplatform::EqualNoCase(have, name)) continue;
         if (IsInstall(have)) return true;
+        same = &have_tree;
       }
     }
-    RegKey sub;
-    if (key.is_open()) {
-      const int rc = key.OpenSubKey(name, &sub);
-      if (rc != kErrorSuccess && rc != kplatform::kErrorFileNotFound) return true;
-    }
-    if (ReachesInstall(sub_tree, sub)) return true;
+    if (ReachesInstall(sub_tree, same)) return true;
   }
   return false;
-}
-
-// Puts the configuration read before the clearing back. Best effort: the
-// store has just failed once, and the first failure is what gets reported.
-void PutBack(RegKey& base, const ConfigTree& kept) {
-  AdminMessage ignored;
-  if (!ClearKey(base, &ignored)) {
-    // Go on: whatever could not be cleared is overwritten below.
-  }
-  if (!ImportKey(kept, base, &ignored)) {
-    // Nothing more can be done than the caller's report of the failure.
-  }
 }
 
 AdminMessage ExportWriteFailure(int err) {
@@ -161,55 +134,15 @@ const char* MessageText(AdminMessage message) {
 }
 
 bool ExportKey(const RegKey& key, ConfigTree* tree, AdminMessage* failure) {
-  return ReadKey(key, true, tree, failure);
+  return ReadKey(key, tree, failure);
 }
 
-bool ImportKey(const ConfigTree& tree, RegKey& key, AdminMessage* failure) {
-  for (const RegValue& value : tree.values) {
-    if (key.SetValue(value.name, value.type, value.data.data(), value.data.size()) !=
-        kErrorSuccess) {
-      return Fail(AdminMessage::kErrorWritingValue, failure);
-    }
-  }
-  for (const auto& [name, sub_tree] : tree.keys) {
-    RegKey sub;
-    if (key.CreateSubKey(name, &sub) != kErrorSuccess) {
-      return Fail(AdminMessage::kErrorCreatingSubsidiaryKey, failure);
-    }
-    if (!ImportKey(sub_tree, sub, failure)) return false;
-  }
-  return true;
+void ImportKey(const ConfigTree& tree, ConfigTree* key) {
+  key->values.insert(key->values.end(), tree.values.begin(), tree.values.end());
+  key->keys.insert(key->keys.end(), tree.keys.begin(), tree.keys.end());
 }
 
-// A key without "Install" below it goes in one write; one with it is
-// emptied value by value and key by key around its "Install".
-bool ClearKey(RegKey& key, AdminMessage* failure) {
-  if (!HoldsInstall(key)) {
-    if (key.DeleteTree("") != kErrorSuccess) return Fail(AdminMessage::kErrorWritingValue, failure);
-    return true;
-  }
-  std::vector<RegValue> values;
-  std::vector<std::string> names;
-  if (key.Values(&values) != kErrorSuccess || key.SubKeyNames(&names) != kErrorSuccess) {
-    return Fail(AdminMessage::kFailedToOpenSubkey, failure);
-  }
-  for (const RegValue& value : values) {
-    if (key.DeleteValue(value.name) != kErrorSuccess)
-      return Fail(AdminMessage::kErrorWritingValue, failure);
-  }
-  for (const std::string& name : names) {
-    if (IsInstall(name)) continue;
-    RegKey sub;
-    if (key.OpenSubKey(name, &sub) != kErrorSuccess)
-      return Fail(AdminMessage::kFailedToOpenSubkey, failure);
-    if (HoldsInstall(sub)) {
-      if (!ClearKey(sub, failure)) return false;  // kept for its "Install"
-    } else if (key.DeleteTree(name) != kErrorSuccess) {
-      return Fail(AdminMessage::kErrorWritingValue, failure);
-    }
-  }
-  return true;
-}
+void ClearKey(ConfigTree* key) { ClearKeeping(key); }
 
 AdminMessage CheckExportable() {
   RegKey base;
@@ -257,24 +190,22 @@ AdminMessage ImportConfig(const std::string& path) {
     case DecodeError::kInvalid:
       return AdminMessage::kInvalidFormat;
   }
-  RegKey present;  // stays not open when there is no configuration yet
+  RegKey present;
   const int open_rc = RegKey::Open(kplatform::Hive::kCurrentUser, kBaseKeyPath, &present);
   if (open_rc != kErrorSuccess && open_rc != kplatform::kErrorFileNotFound) {
     return AdminMessage::kErrorCreatingBaseKey;
   }
-  if (ReachesInstall(tree, present)) return AdminMessage::kInvalidFormat;
-
-  RegKey base;
-  if (RegKey::Create(kplatform::Hive::kCurrentUser, kBaseKeyPath, &base) != kErrorSuccess) {
-    return AdminMessage::kErrorCreatingBaseKey;
-  }
-  ConfigTree kept;
-  AdminMessage failure = AdminMessage::kNone;
-  if (!ReadKey(base, false, &kept, &failure)) return failure;  // nothing changed yet
-  if (!ClearKey(base, &failure) || !ImportKey(tree, base, &failure)) {
-    PutBack(base, kept);
-    return failure;
-  }
+  bool reaches_install = false;
+  const int rc = RegKey::Root(kplatform::Hive::kCurrentUser)
+                     .EditTree(kBaseKeyPath, [&](ConfigTree& configuration) {
+                       ClearKey(&configuration);
+                       reaches_install = ReachesInstall(tree, &configuration);
+                       if (reaches_install) return kplatform::kErrorAccessDenied;
+                       ImportKey(tree, &configuration);
+                       return kErrorSuccess;
+                     });
+  if (reaches_install) return AdminMessage::kInvalidFormat;
+  if (rc != kErrorSuccess) return AdminMessage::kErrorWritingValue;
   return AdminMessage::kImportDone;
 }
 

@@ -4,16 +4,20 @@
 // spelling exactly, at any depth) belongs to the installation: it is never
 // exported, cleared or written.
 //
-// Import works in this order, so a bad file or a failing store never costs
-// the configuration:
-//   1. read the file and check it whole (sum, records, limits, nesting);
-//   2. check that no "K" record reaches an "Install" key (exact name; another
-//      case where "Install" exists at that place, since the store ignores
-//      case) -- nothing in the registry has changed up to here;
-//   3. read the present configuration into memory;
-//   4. clear it (except "Install") and write the file's tree;
-//   5. on a failed write: clear again and write the configuration of step 3
-//      back, then report the failure.
+// Import works in this order, so a bad file, a failing store or a kill at
+// any moment never costs the configuration:
+//   1. read the file and check it whole (sum, records, limits, nesting) --
+//      nothing in the registry has changed up to here;
+//   2. under the registry's write lock, take the present configuration,
+//      clear it in memory (except "Install"), refuse the file when a "K"
+//      record reaches an "Install" key (exact name; another case where
+//      "Install" is kept at that place, since the store ignores case), and
+//      add the file's tree;
+//   3. the registry replaces its file with the result in one durable step
+//      (written aside, synced, renamed): a kill leaves the old configuration
+//      or the new one, and the cost grows with the file.
+// Other programs keep using the registry meanwhile; only the base key's
+// tree is replaced, every other key stays as they left it.
 #pragma once
 
 #include <algorithm>
@@ -61,12 +65,14 @@ const char* MessageText(AdminMessage message);
 // kErrorRetrievingData, a sub-key that does not open with
 // kFailedToOpenSubkey.
 [[nodiscard]] bool ExportKey(const kplatform::RegKey& key, ConfigTree* tree, AdminMessage* failure);
-// Writes `tree` into `key`: values set with their type and bytes, sub-keys
-// created or opened (kErrorWritingValue, kErrorCreatingSubsidiaryKey).
-[[nodiscard]] bool ImportKey(const ConfigTree& tree, kplatform::RegKey& key, AdminMessage* failure);
+// Adds `tree` to `key`: its values after the key's values, its sub-keys
+// after the key's sub-keys. Names that differ only in case become one when
+// the registry stores the result (RegKey::EditTree), as values set and keys
+// created one by one would.
+void ImportKey(const ConfigTree& tree, ConfigTree* key);
 // Removes the values and sub-keys of `key` except every "Install" key; a
 // sub-key that holds an "Install" further down is cleared and kept.
-[[nodiscard]] bool ClearKey(kplatform::RegKey& key, AdminMessage* failure);
+void ClearKey(ConfigTree* key);
 
 // Step 1 of the Export... command: kNoDataToExport when the base key is
 // missing or would give no records, else kNone.

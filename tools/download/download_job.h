@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "image_header.h"
@@ -60,8 +61,12 @@ struct DownloadJob {
   bool first_sector = false;
   // The image size the worker took when programming began (the worker's).
   int64_t file_size = 0;
+  // The image as the worker opened it when the download began: its header,
+  // its size and every sector come from this one open file (the worker's).
+  std::unique_ptr<const ImageFile> image;
 
-  // Progress, counters, remaining time, error code, cancel flag, phase 0.
+  // Progress, counters, remaining time, error code, cancel flag, phase 0;
+  // the image closed.
   void Clear();
 };
 

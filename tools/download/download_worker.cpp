@@ -84,7 +84,7 @@ class Worker {
   // Asks about an older or equal image: true to program.
   bool ConfirmVersion(uint8_t head_major, uint8_t head_minor);
   // Takes the image size once; false (error 5, link closed) for an image
-  // that is gone, empty or too large for the sector numbers.
+  // that is gone, damaged or too large for the sector numbers.
   bool TakeImageSize();
   // Sends and programs every sector: false when the download has ended.
   bool Program();
@@ -93,12 +93,18 @@ class Worker {
   DownloadJob& job_;
   DownloadLink& link_;
   DownloadPrompts& prompts_;
+  // Of the image as it was opened when the download began.
+  ImageHeader header_;
   kplatform::TimePoint start_{};
   int64_t last_second_ = 0;
 };
 
 void Worker::Run() {
   job_.error = kDownloadOk;
+  // Opened once: what is checked, asked about and sent is one file, whatever
+  // is renamed over its path meanwhile.
+  job_.image = std::make_unique<const ImageFile>(job_.path);
+  header_ = ReadImageHeader(*job_.image);
   // Stored only: the link opens at 2400 and moves to the wanted rate.
   link_.serial.ChangeHeadBaudRate(0);
   const std::string port = "COM" + std::to_string(job_.port_index + 1);
@@ -154,7 +160,7 @@ bool Worker::ChangeRate() {
 }
 
 bool Worker::ConfirmVersion(uint8_t head_major, uint8_t head_minor) {
-  ImageHeader image = ReadImageHeader(job_.path);
+  const ImageHeader& image = header_;
   const int order = image.major != head_major ? (image.major < head_major ? -1 : 1)
                     : image.minor != head_minor ? (image.minor < head_minor ? -1 : 1)
                                                 : 0;
@@ -163,8 +169,7 @@ bool Worker::ConfirmVersion(uint8_t head_major, uint8_t head_minor) {
 }
 
 bool Worker::TakeImageSize() {
-  const ImageFile file(job_.path);
-  const int64_t size = file.is_open() ? file.size() : -1;
+  const int64_t size = header_.usable() ? header_.size : -1;
   const int64_t sectors = SectorsOf(size);
   if (size <= 0 || sectors > kMaxSectors) {
     EndAtSlowRate(kDownloadFileOpen);
@@ -261,6 +266,7 @@ void DownloadJob::Clear() {
   phase = kPhaseOpening;
   first_sector = false;
   file_size = 0;
+  image.reset();
 }
 
 int CreateLinkObjects() {
@@ -287,11 +293,11 @@ int OpenDownloadLink(DownloadLink& link, const std::string& port_name) {
 }
 
 int ReadSector(DownloadJob& job) {
-  const ImageFile file(job.path);
-  if (!file.is_open()) {
+  if (job.image == nullptr || !job.image->is_open()) {
     job.error = kDownloadFileOpen;
     return 0;
   }
+  const ImageFile& file = *job.image;
   if (job.cancel.load() != 0) {
     job.error = kDownloadAborted;
     return 0;
@@ -308,10 +314,14 @@ int ReadSector(DownloadJob& job) {
     want = std::clamp<int64_t>(job.file_size - job.next_offset, 0, kSectorBytes);
     job.sector_bytes = static_cast<int32_t>(want);
   }
-  // A file that shrank meanwhile leaves zeros; the sector plan stays as it
-  // was made from the size taken once.
   file.ReadAt(job.next_offset, job.buffer.data(), want);
   job.next_offset += want;
+  // Written over in place since it was opened: this sector may already be
+  // of another image, and a mix must never be programmed.
+  if (!file.Unchanged()) {
+    job.error = kDownloadFileOpen;
+    return 0;
+  }
   return 1;
 }
 

@@ -51,9 +51,10 @@ DownloadLink* ProcessDownloadLink();
 // 13 (no reader) or the hunt's code. Every failure closes the link.
 int OpenDownloadLink(DownloadLink& link, const std::string& port_name);
 
-// The next sector into the job's buffer: 1, or 0 with error 5 (the image
-// cannot be read) or 3 (cancelled). The first sector is always 32768 bytes;
-// after the image's end the buffer is zero.
+// The next sector of the job's open image into its buffer: 1, or 0 with
+// error 5 (no image open, or the image written over since it was opened) or
+// 3 (cancelled). The first sector is always 32768 bytes; after the image's
+// end the buffer is zero.
 int ReadSector(DownloadJob& job);
 
 // The thread body. Ends with the job's error code set (0 success).

@@ -21,6 +21,8 @@ ImageFile::ImageFile(const std::string& path) {
     return;
   }
   size_ = st.st_size;
+  mtime_sec_ = st.st_mtim.tv_sec;
+  mtime_nsec_ = st.st_mtim.tv_nsec;
 }
 
 ImageFile::~ImageFile() {
@@ -39,9 +41,16 @@ int64_t ImageFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
   return done;
 }
 
-ImageHeader ReadImageHeader(const std::string& path) {
+bool ImageFile::Unchanged() const {
+  struct stat st;
+  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == size_ &&
+         st.st_mtim.tv_sec == mtime_sec_ && st.st_mtim.tv_nsec == mtime_nsec_;
+}
+
+ImageHeader ReadImageHeader(const std::string& path) { return ReadImageHeader(ImageFile(path)); }
+
+ImageHeader ReadImageHeader(const ImageFile& file) {
   ImageHeader header;
-  const ImageFile file(path);
   if (!file.is_open()) return header;  // "Can not Load File", with the X texts
   header.size = file.size();
   std::array<uint8_t, kImageHeaderBytes> b{};

@@ -42,7 +42,9 @@ struct ImageHeader {
 
 // An image opened for reading: a regular file only. The open never blocks,
 // so a FIFO or device picked where an image should be is refused instead of
-// hanging the window or the worker.
+// hanging the window or the worker. A download opens its image once and
+// reads every byte from that open file: another image renamed over the
+// path meanwhile is never read.
 class ImageFile {
  public:
   explicit ImageFile(const std::string& path);
@@ -55,15 +57,23 @@ class ImageFile {
   // Up to `count` bytes at `offset`; the bytes read, fewer at the end of the
   // file or on an error.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
+  // False once the file has been written since it was opened (its size or
+  // modification time differ), as a copy over the same file does: its bytes
+  // may then be a mix of two images.
+  bool Unchanged() const;
 
  private:
   int fd_ = -1;
   int64_t size_ = 0;
+  int64_t mtime_sec_ = 0;
+  int64_t mtime_nsec_ = 0;
 };
 
 // Reads and checks the header. An image of more sectors than "DP" can
 // number is a wrong format: its sector 256 would be programmed over sector 1.
 ImageHeader ReadImageHeader(const std::string& path);
+// The same from an image already open.
+ImageHeader ReadImageHeader(const ImageFile& file);
 
 // The status edit's text: " " for a valid header, else the reason.
 const char* ImageStatusText(ImageStatus status);

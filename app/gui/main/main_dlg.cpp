@@ -434,17 +434,43 @@ void CMainDlg::EnterGoNogoMode() {
   gonogo_->SetStatusText(GetDlgItemText(IDC_STATUS1));
   gonogo_->show();
   gonogo_->raise();
+  ShowAdvancedFace(false);
+  gonogo_->setFocus();
   TheMainWindows().owner = gonogo_;
   UpdateCommandStates();
 }
 
 void CMainDlg::EnterAdvancedMode() {
   m_bGoNogoMode = 0;
+  ShowAdvancedFace(true);
   UseAdvancedSizeLimits();
   resize(advanced_last_size_);
   gonogo_->hide();
   TheMainWindows().owner = this;
   UpdateCommandStates();
+}
+
+// Covering the advanced face is not enough: a covered menu bar, button,
+// page or tree still takes its Alt+letter, the focus of Tab and the keys
+// typed into it, and the operator of Go/NoGo mode, who may not know the
+// password, would reach Configuration, Enter IMEI or the repair data from
+// the keyboard. Hidden, none of it takes a key; the windows of its own
+// (popups, the hints window) are left as they are.
+void CMainDlg::ShowAdvancedFace(bool shown) {
+  if (shown) {
+    for (const QPointer<QWidget>& child : hidden_face_) {
+      if (child) child->show();
+    }
+    hidden_face_.clear();
+    if (advanced_focus_) advanced_focus_->setFocus();
+    return;
+  }
+  advanced_focus_ = focusWidget();
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child == gonogo_ || child->isWindow() || child->isHidden()) continue;
+    hidden_face_.emplace_back(child);
+    child->hide();
+  }
 }
 
 QWidget* CMainDlg::gonogo_window() const { return gonogo_; }

@@ -10,10 +10,12 @@
 // OnCancel (the run control's close sequence) -> ended.
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/main/model/command_states.h"
 #include "core/unit/current_unit.h"
@@ -237,6 +239,8 @@ class CMainDlg : public kui::Dialog,
   void OnStartupTasks();
   void PlaceSavedPosition();
   void UseAdvancedSizeLimits();
+  // Hides or shows again what the Go/NoGo window covers.
+  void ShowAdvancedFace(bool shown);
   void SetScriptRunning(int flag);
   void SetControlRunning(int flag);
   void SetManualRunning(int flag);
@@ -281,6 +285,8 @@ class CMainDlg : public kui::Dialog,
   QSize advanced_size_;       // what shows the contents: the smallest advanced size
   QSize advanced_last_size_;  // the advanced size before Go/NoGo mode
   QSize gonogo_size_;
+  std::vector<QPointer<QWidget>> hidden_face_;  // hidden for Go/NoGo mode
+  QPointer<QWidget> advanced_focus_;            // its focus then, given back after
 };
 
 }  // namespace kestrova

@@ -13,9 +13,11 @@
 //  5. A loop action that moves the reader sets the skip flag: the tag read
 //     next is the loop's own, and its action is passed over once.
 //  6. The record pass also holds the template's numbers against what a page
-//     can hold (claim_page_bounds.h), so neither later pass meets them.
+//     can hold (claim_page_bounds.h), so neither later pass meets them: the
+//     passes of one run parse the one text its first pass read.
 #include <cctype>
 #include <new>
+#include <optional>
 
 #include "core/bridge/string_table.h"
 #include "kplatform/paths.h"
@@ -88,11 +90,17 @@ class ClaimFormState final : public claim::ClaimFormActions {
 
   enum class Pass { kQuery, kRecord, kCheck, kRender };
 
-  // Opens and parses the template once: -1 when it cannot be opened, else
-  // the parse's result.
+  // Parses the template once: -1 when it cannot be read, else the parse's
+  // result. The first pass of a run reads the file and every later pass
+  // parses that same text: the bounds the record pass checked are those
+  // the render pass meets, whatever happens to the file meanwhile.
   int RunPass(Pass pass) {
-    std::string bytes;
-    if (!ReadTemplate(path_, &bytes)) return -1;
+    if (!template_) {
+      std::string bytes;
+      if (!ReadTemplate(path_, &bytes)) return -1;
+      claim::ClaimFormLexer::DropNulBytes(&bytes);
+      template_ = std::move(bytes);
+    }
     pass_ = pass;
     skip_ = false;
     if (pass != Pass::kQuery) {
@@ -106,7 +114,7 @@ class ClaimFormState final : public claim::ClaimFormActions {
       item_values_.clear();
       items_.clear();
     }
-    claim::ClaimFormLexer lexer(std::move(bytes));
+    claim::ClaimFormLexer lexer(*template_, claim::ClaimFormLexer::Borrowed{});
     claim::ClaimFormParser parser(lexer, *this);
     parser_ = &parser;
     int result = 1;
@@ -147,30 +155,32 @@ class ClaimFormState final : public claim::ClaimFormActions {
   bool ItemConfigEnd() override;
 
   // Body.
-  bool Text(const std::string& text) override { return !Rendering() || render_out_.Text(text); }
+  bool Text(const std::string& text) override {
+    return !Rendering() || Out(render_out_.Text(text));
+  }
   bool Field(const FieldRef& ref) override;
   bool StyleTag(claim::Style style, bool open) override {
-    return !Rendering() || render_out_.StyleTag(style, open);
+    return !Rendering() || Out(render_out_.StyleTag(style, open));
   }
   bool Printer(std::optional<bool> landscape) override {
-    return !Rendering() || render_out_.Printer(landscape);
+    return !Rendering() || Out(render_out_.Printer(landscape));
   }
   bool DraftPrinter(int width, std::optional<bool> landscape) override {
     if (Recording()) return Bounded(bounds_.Output(width, Line()));
-    return !Rendering() || render_out_.DraftPrinter(width, landscape);
+    return !Rendering() || Out(render_out_.DraftPrinter(width, landscape));
   }
   bool File(const std::optional<std::string>& name, int width) override {
     if (Recording()) return Bounded(bounds_.Output(width, Line()));
-    return !Rendering() || render_out_.File(name, width);
+    return !Rendering() || Out(render_out_.File(name, width));
   }
-  bool Font(int kind) override { return !Rendering() || render_out_.Font(kind); }
-  bool Rule() override { return !Rendering() || render_out_.Rule(); }
-  bool Paragraph() override { return !Rendering() || render_out_.Paragraph(); }
-  bool Break() override { return !Rendering() || render_out_.Break(); }
-  bool PageBreak() override { return !Rendering() || render_out_.PageBreak(); }
+  bool Font(int kind) override { return !Rendering() || Out(render_out_.Font(kind)); }
+  bool Rule() override { return !Rendering() || Out(render_out_.Rule()); }
+  bool Paragraph() override { return !Rendering() || Out(render_out_.Paragraph()); }
+  bool Break() override { return !Rendering() || Out(render_out_.Break()); }
+  bool PageBreak() override { return !Rendering() || Out(render_out_.PageBreak()); }
   bool TableStart(int border, int gutter) override {
     if (Recording()) return Bounded(bounds_.Table(border, gutter, Line()));
-    return !Rendering() || render_out_.TableStart(border, gutter);
+    return !Rendering() || Out(render_out_.TableStart(border, gutter));
   }
   bool CellStart(int width) override {
     if (Recording()) return Bounded(bounds_.Cell(width, Line()));
@@ -178,26 +188,26 @@ class ClaimFormState final : public claim::ClaimFormActions {
       messages_.Error(FormatClaimText(kStrClaimBadColumnWidth, width, Line()));
       return false;
     }
-    return !Rendering() || render_out_.CellStart(width, Line());
+    return !Rendering() || Out(render_out_.CellStart(width, Line()));
   }
   bool CellEnd() override {
     if (Recording()) bounds_.CellEnd();
-    return !Rendering() || render_out_.CellEnd();
+    return !Rendering() || Out(render_out_.CellEnd());
   }
   bool RowEnd() override {
     if (Recording()) bounds_.RowEnd();
-    return !Rendering() || render_out_.RowEnd();
+    return !Rendering() || Out(render_out_.RowEnd());
   }
   bool TableEnd() override {
     if (Recording()) bounds_.TableEnd();
-    return !Rendering() || render_out_.TableEnd();
+    return !Rendering() || Out(render_out_.TableEnd());
   }
   bool LoopStart(const std::string& name, size_t tag_offset, int line) override;
   bool LoopEnd(size_t tag_offset, int line) override;
   bool Prompt(const std::string& text) override {
     if (!Rendering()) return true;
     std::string answer = Hooks().prompt ? Hooks().prompt(text) : std::string();
-    return render_out_.Text(answer);
+    return Out(render_out_.Text(answer));
   }
   bool Item(const std::string& name) override;
   void ParseError(const char* message, int line) override {
@@ -206,6 +216,15 @@ class ClaimFormState final : public claim::ClaimFormActions {
 
  private:
   bool Rendering() const { return pass_ == Pass::kRender; }
+  // A render action's result; output past the last line a form may hold
+  // ends the form here, where the template's line is known.
+  bool Out(bool ok) {
+    if (ok && render_out_.PastLastLine()) {
+      messages_.Error(FormatClaimText(kStrClaimOutputTooDeep, Line()));
+      return false;
+    }
+    return ok;
+  }
   bool Recording() const { return pass_ == Pass::kRecord; }
   // An error text from the page bounds: shown, and the parse stops.
   bool Bounded(const std::string& error) {
@@ -229,6 +248,7 @@ class ClaimFormState final : public claim::ClaimFormActions {
   const LoopRow* RowClosedAt(size_t offset) const;
 
   std::string path_;
+  std::optional<std::string> template_;  // read by the run's first pass
   const DatalogRecord* record_;
   ClaimFormMessages messages_;
   ClaimFormRender render_out_;
@@ -311,7 +331,7 @@ bool ClaimFormState::Item(const std::string& name) {
   }
   if (!Rendering()) return true;
   for (size_t i = 0; i < item_names_.size() && i < item_values_.size(); ++i) {
-    if (EqualNoCase(item_names_[i], name)) return render_out_.Text(item_values_[i]);
+    if (EqualNoCase(item_names_[i], name)) return Out(render_out_.Text(item_values_[i]));
   }
   return true;
 }
@@ -321,7 +341,7 @@ bool ClaimFormState::Field(const FieldRef& ref) {
   if (ref.open == '$') return OutputPartField(ref);
   std::string value;
   bool named = LookupFormField(*record_, ref.open + ref.name, &value);
-  if (Rendering()) return !named || render_out_.Text(value);
+  if (Rendering()) return !named || Out(render_out_.Text(value));
   const bool job = ref.open == '%';
   if (!named) {
     messages_.Error(FormatClaimText(job ? kStrClaimInvalidJobField : kStrClaimInvalidInfoField,
@@ -382,7 +402,7 @@ bool ClaimFormState::OutputPartField(const FieldRef& ref) {
   }
   if (Rendering()) {
     std::string text = SectionFieldText(entry, ref.field);
-    return text.empty() || render_out_.Text(text);
+    return text.empty() || Out(render_out_.Text(text));
   }
   if (SectionFieldHasValue(entry, ref.field)) return true;
   if (SectionFieldMayBeOptional(entry, ref.field) &&

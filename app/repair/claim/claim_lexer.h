@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kestrova::claim {
@@ -58,9 +59,19 @@ class ClaimFormLexer {
   // A NUL byte is no character of the language (the template is text): it
   // is dropped wherever it stands, so no text, value or file name holds one.
   // Offsets are those of the bytes that remain.
-  explicit ClaimFormLexer(std::string bytes) : bytes_(std::move(bytes)) {
-    std::erase(bytes_, '\0');
+  explicit ClaimFormLexer(std::string bytes) : owned_(std::move(bytes)) {
+    DropNulBytes(&owned_);
+    bytes_ = owned_;
   }
+  // Reads `bytes` where they lie: the caller keeps them alive and has
+  // dropped their NUL bytes (DropNulBytes). The passes of one print share
+  // one read of the template this way.
+  struct Borrowed {};
+  ClaimFormLexer(std::string_view bytes, Borrowed) : bytes_(bytes) {}
+  ClaimFormLexer(const ClaimFormLexer&) = delete;
+  ClaimFormLexer& operator=(const ClaimFormLexer&) = delete;
+
+  static void DropNulBytes(std::string* bytes) { std::erase(*bytes, '\0'); }
 
   Token Lex(LexContext context);
 
@@ -85,7 +96,8 @@ class ClaimFormLexer {
   Token KeywordWord();
   void ReadText(Token& token, bool blank_first);
 
-  std::string bytes_;
+  std::string owned_;       // empty when the bytes are borrowed
+  std::string_view bytes_;  // what is read: owned_, or the caller's
   size_t pos_ = 0;
   int line_ = 1;
   size_t loop_tag_offset_ = 0;

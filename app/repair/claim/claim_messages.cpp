@@ -59,6 +59,7 @@ constexpr StringEntry kClaimStrings[] = {
     {27505, "Column does not fit within a page on line %d\n\nRequested width = %d; "
             "Width available = %d"},
     {27506, "Tables nested more than %d deep on line %d"},
+    {27507, "Output on line %d is more than a form can hold"},
 };
 
 }  // namespace

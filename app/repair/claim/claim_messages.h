@@ -52,6 +52,7 @@ inline constexpr int kStrClaimLoopUnknown = 29075;
 inline constexpr int kStrClaimBeyondPage = 27504;
 inline constexpr int kStrClaimCellBeyondPage = 27505;
 inline constexpr int kStrClaimTablesTooDeep = 27506;
+inline constexpr int kStrClaimOutputTooDeep = 27507;
 
 // Adds the claim-form texts to the program's string table (once).
 void RegisterClaimFormStrings();

@@ -43,6 +43,11 @@ class ClaimFormOutput {
   virtual bool RowEnd() = 0;
   virtual bool TableEnd() = 0;
 
+  // True once the output in progress went past the last line a form may
+  // hold (ClaimPageBounds::kMaxLines, kMaxTextBytes): nothing was placed
+  // there, and the engine ends the form with a template error.
+  virtual bool PastLastLine() const = 0;
+
   // Finishes the output in progress (flushes text, ends the print job);
   // called at the next output tag and after a successful render pass.
   virtual bool Finish() = 0;

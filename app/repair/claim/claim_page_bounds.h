@@ -11,6 +11,8 @@
 // a number would only make the layout write without end or overflow.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ class ClaimPageBounds {
   static constexpr int kMaxTableDepth = 50;
   // Border of graphic tables in quarter millimetres.
   static constexpr int kMaxBorder = 4 * kMaxColumns;
+  // How deep output may run, counted while it is rendered (loops and text
+  // decide it, not the template's numbers alone): lines of text output, or
+  // lines of the current font below a graphic page's top; and the
+  // characters a text output holds (its lines are kept until the output
+  // ends). Far past any real form, some hundred lines, yet a line number
+  // times a font's height stays a device coordinate. Past either, the form
+  // is a template error (claim_output.h).
+  static constexpr int64_t kMaxLines = int64_t{1} << 20;
+  static constexpr size_t kMaxTextBytes = size_t{32} << 20;
 
   // Each returns the error text for the template line, empty when the tag
   // is within bounds.

@@ -2,8 +2,10 @@
 #include "repair/claim/claim_printer_output.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/bridge/string_table.h"
+#include "repair/claim/claim_page_bounds.h"
 #include "repair/printing/printer_fonts.h"
 
 namespace kestrova {
@@ -11,6 +13,14 @@ namespace {
 
 // t(): the whole part of a non-negative dimension.
 int Whole(double value) { return static_cast<int>(value); }
+
+// A vertical position as the device takes it. Positions are kept in 64
+// bits; one past the device's range is far below the page, where nothing
+// shows, and ends the form (PastLastLine) before anything depends on it.
+int Device(int64_t y) {
+  return static_cast<int>(std::clamp<int64_t>(y, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+}
 
 }  // namespace
 
@@ -57,9 +67,11 @@ bool ClaimPrinterOutput::FlushDraft() {
     return Fail(kStrClaimCannotStartPage);
   }
   device_->SelectDefaultFont();
-  const int height = device_->FontHeight();
+  const int64_t height = device_->FontHeight();
   for (size_t i = 0; i < lines.size(); ++i) {
-    device_->DrawText(0, static_cast<int>(i) * height, lines[i]);
+    const int64_t y = static_cast<int64_t>(i) * height;
+    if (y > std::numeric_limits<int>::max()) break;  // far below the page
+    device_->DrawText(0, static_cast<int>(y), lines[i]);
   }
   bool ok = true;
   if (!device_->EndPage()) ok = Fail(kStrClaimCannotEndPage);
@@ -76,6 +88,15 @@ bool ClaimPrinterOutput::Finish() {
   current_ = nullptr;
   mode_ = Mode::kNone;
   return ok;
+}
+
+bool ClaimPrinterOutput::PastLastGraphicLine() const {
+  return y_ > ClaimPageBounds::kMaxLines * std::max(line_height_, 1);
+}
+
+bool ClaimPrinterOutput::PastLastLine() const {
+  if (mode_ == Mode::kDraft) return draft_.past_last_line();
+  return mode_ == Mode::kGraphic && PastLastGraphicLine();
 }
 
 void ClaimPrinterOutput::Release() {
@@ -100,7 +121,8 @@ bool ClaimPrinterOutput::Printer(std::optional<bool> landscape) {
   page_->left = 0;
   page_->right = device_->PageWidth();
   current_ = page_.get();
-  x_ = y_ = 0;
+  x_ = 0;
+  y_ = 0;
   bold_ = italic_ = underline_ = 0;
   font_kind_ = kMainFont;
   SelectFormFont();
@@ -141,11 +163,11 @@ bool ClaimPrinterOutput::Text(const std::string& text) {
 }
 
 void ClaimPrinterOutput::Draw(int x, std::string_view text) {
-  if (!text.empty()) device_->DrawText(x, y_, text);
+  if (!text.empty() && !PastLastGraphicLine()) device_->DrawText(x, Device(y_), text);
 }
 
 int ClaimPrinterOutput::Blank(int x) {
-  device_->DrawText(x, y_, " ");
+  if (!PastLastGraphicLine()) device_->DrawText(x, Device(y_), " ");
   return device_->TextWidth(" ");
 }
 
@@ -187,7 +209,7 @@ bool ClaimPrinterOutput::Rule() {
   if (!Graphic()) return true;
   if (x_ != current_->left) LineDown(1);
   y_ += line_height_;
-  const int at = y_ - line_height_ / 2;
+  const int at = Device(y_ - line_height_ / 2);
   device_->DrawLine(current_->left, at, current_->right, at, Whole(px_per_mm_ * 0.25));
   return true;
 }
@@ -275,7 +297,7 @@ bool ClaimPrinterOutput::CellEnd() {
   if (mode_ == Mode::kDraft) draft_.CellEnd();
   if (!Graphic() || current_->outer == nullptr) return true;
   Area* table = current_->outer;
-  const int bottom = x_ == current_->left ? y_ : y_ + line_height_;
+  const int64_t bottom = x_ == current_->left ? y_ : y_ + line_height_;
   table->row_bottom = std::max(table->row_bottom, bottom);
   table->inner.reset();
   current_ = table;
@@ -291,12 +313,12 @@ bool ClaimPrinterOutput::RowEnd() {
     a.stops.insert(a.stops.begin(), a.table_left);
     const int d = a.stops.back();
     const double h = b / 2 + g;
-    device_->FrameRect(a.left, a.row_top - Whole(h + 0.5), d - Whole(b / 2 + 0.5),
-                       a.row_bottom + Whole(h + 0.5), Whole(b + 0.5));
+    device_->FrameRect(a.left, Device(a.row_top - Whole(h + 0.5)), d - Whole(b / 2 + 0.5),
+                       Device(a.row_bottom + Whole(h + 0.5)), Whole(b + 0.5));
     for (size_t i = 1; i + 1 < a.stops.size(); ++i) {
       const int stop = a.stops[i];
-      device_->FillRect(stop - Whole(b + 0.5), a.row_top - Whole(g + 0.5), stop + Whole(b + 0.5),
-                        a.row_bottom + Whole(g + 0.5));
+      device_->FillRect(stop - Whole(b + 0.5), Device(a.row_top - Whole(g + 0.5)),
+                        stop + Whole(b + 0.5), Device(a.row_bottom + Whole(g + 0.5)));
     }
   }
   a.rows += 1;

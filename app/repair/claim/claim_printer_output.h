@@ -5,6 +5,7 @@
 // from the claim-form printer set-up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,18 +43,20 @@ class ClaimPrinterOutput final : public ClaimFormOutput, private WordFlowTarget 
   bool TableEnd() override;
   bool Finish() override;
   void Release() override;
+  bool PastLastLine() const override;
 
   // The graphic position (device pixels), for tests.
   int x() const { return x_; }
-  int y() const { return y_; }
+  int64_t y() const { return y_; }
 
  private:
   struct Area {
     int left = 0, right = 0;
-    int table_left = 0, table_top = 0;
+    int table_left = 0;
+    int64_t table_top = 0;
     double border = 0, gutter = 0;
     int column_offset = 0;
-    int row_top = 0, row_bottom = 0;
+    int64_t row_top = 0, row_bottom = 0;
     std::vector<int> stops;
     int rows = 0;
     int previous_row_right = -1;
@@ -75,6 +78,9 @@ class ClaimPrinterOutput final : public ClaimFormOutput, private WordFlowTarget 
   size_t Fits(int x, int right, std::string_view word) override;
   void NewLine() override { y_ += line_height_; }
   bool Graphic() const { return mode_ == Mode::kGraphic && current_ != nullptr; }
+  // Below the last line a graphic page may reach (ClaimPageBounds::kMaxLines
+  // of the font): nothing is drawn there.
+  bool PastLastGraphicLine() const;
 
   OpenDevice open_;
   ClaimFormMessages* messages_ = nullptr;
@@ -84,7 +90,8 @@ class ClaimPrinterOutput final : public ClaimFormOutput, private WordFlowTarget 
   std::optional<bool> orientation_;
   std::unique_ptr<Area> page_;
   Area* current_ = nullptr;
-  int x_ = 0, y_ = 0;
+  int x_ = 0;
+  int64_t y_ = 0;  // 64 bits: a template may move it down without end
   int line_height_ = 0;
   int font_kind_ = 1;
   int bold_ = 0, italic_ = 0, underline_ = 0;

@@ -109,6 +109,11 @@ void ClaimFormRender::Release() {
   file_name_.clear();
 }
 
+bool ClaimFormRender::PastLastLine() const {
+  if (target_ == Target::kFile) return layout_.past_last_line();
+  return ToPrinter() && printer_ != nullptr && printer_->PastLastLine();
+}
+
 bool ClaimFormRender::Ensure() { return started() || Printer(std::nullopt); }
 
 bool ClaimFormRender::Printer(std::optional<bool> landscape) {

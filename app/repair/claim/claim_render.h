@@ -56,6 +56,7 @@ class ClaimFormRender final : public ClaimFormOutput {
   bool TableEnd() override;
   bool Finish() override;
   void Release() override;
+  bool PastLastLine() const override;
 
   const ClaimTextLayout& layout() const { return layout_; }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "repair/claim/claim_page_bounds.h"
+
 namespace kestrova {
 namespace {
 
@@ -18,7 +20,13 @@ void ClaimTextLayout::Start(int width, bool to_printer) {
   page_->right = width - 1;
   page_->to_printer = to_printer;
   current_ = page_.get();
-  x_ = y_ = 0;
+  x_ = 0;
+  y_ = 0;
+  put_past_ = false;
+}
+
+bool ClaimTextLayout::past_last_line() const {
+  return put_past_ || y_ >= ClaimPageBounds::kMaxLines;
 }
 
 void ClaimTextLayout::EndAreas() {
@@ -26,11 +34,24 @@ void ClaimTextLayout::EndAreas() {
   current_ = nullptr;
 }
 
-void ClaimTextLayout::Put(int column, int line, std::string_view word) {
+void ClaimTextLayout::Put(int column, int64_t line, std::string_view word) {
   if (column < 0 || line < 0) return;
-  if (lines_.size() <= static_cast<size_t>(line)) lines_.resize(static_cast<size_t>(line) + 1);
-  std::string& text = lines_[static_cast<size_t>(line)];
-  size_t end = static_cast<size_t>(column) + word.size();
+  if (line >= ClaimPageBounds::kMaxLines) {
+    put_past_ = true;
+    return;
+  }
+  const size_t index = static_cast<size_t>(line);
+  const size_t new_lines = lines_.size() <= index ? index + 1 - lines_.size() : 0;
+  const size_t end = static_cast<size_t>(column) + word.size();
+  const size_t old_size = new_lines > 0 ? 0 : lines_[index].size();
+  const size_t more = end > old_size ? end - old_size : 0;
+  if (held_bytes_ + more > ClaimPageBounds::kMaxTextBytes) {
+    put_past_ = true;
+    return;
+  }
+  held_bytes_ += more;
+  if (new_lines > 0) lines_.resize(index + 1);
+  std::string& text = lines_[index];
   if (text.size() < end) text.resize(end, ' ');
   text.replace(static_cast<size_t>(column), word.size(), word);
 }
@@ -107,7 +128,7 @@ void ClaimTextLayout::CellStart(int width, const ColumnWarning& warn) {
 void ClaimTextLayout::CellEnd() {
   if (current_ == nullptr || current_->outer == nullptr) return;
   ClaimTextArea* table = current_->outer;
-  int bottom = x_ == current_->left ? y_ - 1 : y_;
+  const int64_t bottom = x_ == current_->left ? y_ - 1 : y_;
   table->row_bottom = std::max(table->row_bottom, bottom);
   table->inner.reset();
   current_ = table;
@@ -122,7 +143,7 @@ void ClaimTextLayout::RowEnd() {
   if (b > 0 && !a.stops.empty()) {
     a.stops.insert(a.stops.begin(), a.table_left);
     const int c = a.stops.front(), d = a.stops.back();
-    auto dashes = [&](int from, int to, int line) {
+    auto dashes = [&](int from, int to, int64_t line) {
       for (int col = from; col <= to; ++col) Put(col, line, "-");
     };
     if (a.rows == 0) {
@@ -130,8 +151,13 @@ void ClaimTextLayout::RowEnd() {
     } else if (d > a.previous_row_right) {
       dashes(a.previous_row_right + 1, d, a.row_top - Whole(g + b + 0.5));
     }
-    const int bottom_line = a.row_bottom + Whole(g + 0.5) + 1;
+    const int64_t bottom_line = a.row_bottom + Whole(g + 0.5) + 1;
     dashes(c, d, bottom_line);
+    // The sides stop at the last line: a row past it is refused whole.
+    const int64_t sides_from = std::max<int64_t>(a.row_top - Whole(g + 0.5), 0);
+    const int64_t sides_to = a.row_bottom + Whole(g + 0.5);
+    if (sides_to >= ClaimPageBounds::kMaxLines) put_past_ = true;
+    const int64_t sides_end = std::min<int64_t>(sides_to, ClaimPageBounds::kMaxLines - 1);
     for (size_t i = 0; i < a.stops.size(); ++i) {
       // A stop left of the page draws nothing, and one that repeats the
       // stop before it (cells of width 1 share their frame column) draws
@@ -140,9 +166,7 @@ void ClaimTextLayout::RowEnd() {
       if (stop < 0 || (i > 0 && stop == a.stops[i - 1])) continue;
       Put(stop, bottom_line, "+");
       Put(stop, a.row_top - Whole(b + g + 0.5), "+");
-      for (int line = a.row_top - Whole(g + 0.5); line <= a.row_bottom + Whole(g + 0.5); ++line) {
-        Put(stop, line, "|");
-      }
+      for (int64_t line = sides_from; line <= sides_end; ++line) Put(stop, line, "|");
     }
   }
   a.rows += 1;

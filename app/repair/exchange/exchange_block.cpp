@@ -16,6 +16,7 @@ constexpr StringEntry kExchangeStrings[] = {
     {28803, "Logging data via Kestrova-Exchange..."},
     {28804, "Kestrova-Exchange found no row: the unit was not logged completely"},
     {28805, "Kestrova-Exchange ran no statement: the unit was not logged completely"},
+    {28806, "Kestrova-Exchange gave a repair LEVEL outside 0 to 63: the history was not read"},
 };
 
 constexpr size_t kBaseKeyChars = 14;
@@ -46,6 +47,11 @@ std::string FirstPart(int result, const OD_Error& error, bool logging) {
   }
 }
 
+std::string SectionLines(const BlockName& block) {
+  return std::string("\r\n\r\nScript Section: ") + block.section +
+         "\r\n\r\nScript sub-section: " + block.subsection;
+}
+
 }  // namespace
 
 void RegisterExchangeStrings() {
@@ -66,11 +72,14 @@ std::string ExchangeErrorText(int result, const OD_Error& error, const BlockName
     text += "\r\n\r\nLine: " + std::to_string(error.line) +
             "   Column: " + std::to_string(error.column);
   }
-  if (result != OD_RESULT_FILE_NOT_OPENED) {
-    text += std::string("\r\n\r\nScript Section: ") + block.section;
-    text += std::string("\r\n\r\nScript sub-section: ") + block.subsection;
-  }
+  if (result != OD_RESULT_FILE_NOT_OPENED) text += SectionLines(block);
   return text;
+}
+
+std::string ExchangeLevelErrorText(int32_t level, const BlockName& block) {
+  RegisterExchangeStrings();
+  return LoadStr(kStrExchangeBadLevel) + ": " + std::to_string(level) +
+         "\r\n\r\nKestrova-Exchange Configuration File: " + block.path + SectionLines(block);
 }
 
 ExchangeBlock::ExchangeBlock() {

@@ -27,6 +27,9 @@ inline constexpr int kStrExchangeLogging = 28803;
 // nothing (6): the unit is not stored whole.
 inline constexpr int kStrExchangeLogNoRow = 28804;
 inline constexpr int kStrExchangeLogRanNothing = 28805;
+// First line of our own for a history row whose repair LEVEL is outside
+// 0..kMaxRepairLevel: the history is not read.
+inline constexpr int kStrExchangeBadLevel = 28806;
 
 void RegisterExchangeStrings();
 
@@ -44,6 +47,8 @@ struct BlockName {
 // shows nothing (1, 2 and 6, unless `logging` asks for 1 and 6 too).
 std::string ExchangeErrorText(int result, const OD_Error& error, const BlockName& block,
                               bool logging = false);
+// The box of a history whose repair rows give `level` outside 0..63.
+std::string ExchangeLevelErrorText(int32_t level, const BlockName& block);
 
 class ExchangeBlock {
  public:

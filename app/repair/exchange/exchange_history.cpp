@@ -12,7 +12,7 @@ class OdbcExchange::Reader {
   Reader(OdbcExchange& x, const std::string& imei)
       : x_(x), imei_(imei), base_key_(ExchangeBaseKey(imei)) {}
 
-  // Visit n, or false after the last one.
+  // Visit n, or false after the last one or on a read error.
   bool Visit(int32_t n, DatalogRecord* visit) {
     ExchangeBlock b;
     b.Text("KEY", imei_);
@@ -43,8 +43,11 @@ class OdbcExchange::Reader {
     Job(n, visit);
     Runs(visit);
     Repairs(visit);
-    return true;
+    return !bad_level_;
   }
+
+  // The LEVEL outside 0..kMaxRepairLevel that ended the read, if any.
+  std::optional<int32_t> bad_level() const { return bad_level_; }
 
  private:
   bool Run(ExchangeBlock& b, const char* subsection) {
@@ -156,6 +159,12 @@ class OdbcExchange::Reader {
         name = b.TextOf("NAME");
         key = b.TextOf("SECTION");
         level = b.IntOf("LEVEL");
+        // The manager link's bound: a deeper level would nest the sections
+        // as deep as the database has rows.
+        if (level < 0 || level > kMaxRepairLevel) {
+          bad_level_ = level;
+          return;
+        }
       }
       if (entry.path.empty()) return;
       AddRepairSection(visit->repair, std::move(entry), name, key, level);
@@ -167,6 +176,7 @@ class OdbcExchange::Reader {
   const std::string base_key_;
   std::string skey_;
   int32_t ikey_ = 0;
+  std::optional<int32_t> bad_level_;
 };
 
 std::optional<DatalogList> OdbcExchange::ReadUnitHistory(const std::string& imei) {
@@ -180,6 +190,11 @@ std::optional<DatalogList> OdbcExchange::ReadUnitHistory(const std::string& imei
     visits.push_back(std::move(visit));
   }
   ui_.Status(kStrClearStatus);
+  // A read error gives no history, as the manager link's does.
+  if (const std::optional<int32_t> level = reader.bad_level()) {
+    ui_.Message(ExchangeLevelErrorText(*level, BlockName{path_, "History", "Repair"}));
+    return std::nullopt;
+  }
   return visits;
 }
 

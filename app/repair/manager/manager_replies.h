@@ -34,11 +34,9 @@ class FieldSource {
 // Bounds of one reply, far above any unit's history (a busy unit's reply
 // runs to some thousands of records): a broken or hostile server can
 // neither keep the client reading nor fill its memory. REPAIR levels are
-// the depth of a section in a set's Index, a few in practice; a level past
-// the bound would nest the sections as deep as the reply is long.
+// bounded by kMaxRepairLevel (repair_records.h).
 inline constexpr size_t kMaxReplyRecords = 50000;
 inline constexpr size_t kMaxReplyFields = 500000;
-inline constexpr int32_t kMaxRepairLevel = 63;
 
 enum class ReplyEnd {
   kEnd,            // END: the records read are the reply

@@ -213,6 +213,7 @@ bool ManagerSocket::Connect(const ManagerLinkSettings& settings) {
   held_.reset();
   at_start_ = true;
   received_ = 0;
+  reply_deadline_ = kplatform::DeadlineAfter(kMaxReplyMs);
   ending.ok = true;
   return true;
 }
@@ -254,10 +255,16 @@ bool ManagerSocket::SendBytes(std::string_view bytes) {
 // after it are dropped.
 bool ManagerSocket::ReceiveByte(char* c) {
   while (position_ >= length_) {
+    if (kplatform::MillisLeft(reply_deadline_) == 0) {
+      ShowError(kStrLinkReadError);
+      Close();
+      return false;
+    }
     switch (WaitFor(POLLIN)) {
       case Wait::kReady: break;
       case Wait::kTimeout:
         if (ui_.Message(LinkText(kStrLinkNoResponse), kMbYesNo | kMbIconQuestion) == kIdYes) {
+          reply_deadline_ = kplatform::DeadlineAfter(kMaxReplyMs);
           continue;
         }
         Close();

@@ -10,7 +10,8 @@
 //    reply wait on the clock seam; poll() waits in short real slices and the
 //    deadline is checked between them, so a FakeClock drives the time-outs.
 //    Reaching a deadline asks the operator (27912, 27923, 27922); nothing
-//    blocks for longer than one wait without a question.
+//    blocks for longer than one wait without a question. A reply as a whole
+//    has a deadline too (kMaxReplyMs), which bytes arriving do not move.
 // 2. Connecting never blocks the calling thread beyond the reply wait: the
 //    socket is non-blocking from the start (a blocking connect to a host
 //    that does not answer holds a thread for about two minutes).
@@ -32,6 +33,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "kplatform/clock.h"
 
 namespace kestrova {
 
@@ -65,6 +68,13 @@ inline constexpr size_t kLinkFieldSize = 256;
 // history is some hundred kilobytes), so that a server that sends without
 // end is a read error (27913) rather than a client that never returns.
 inline constexpr size_t kMaxConnectionBytes = size_t{8} << 20;
+// How long a connection's reply may take from the connection's start, or
+// from the operator's last answer to keep waiting: far above any real
+// reply (a busy unit's history comes in seconds), so that a server that
+// sends a byte within every reply wait is a read error (27913) rather
+// than a station held with no question for as long as the byte bound
+// allows.
+inline constexpr uint32_t kMaxReplyMs = 600'000;
 
 // Where the manager is and how long it may keep us waiting.
 struct ManagerLinkSettings {
@@ -142,6 +152,7 @@ class ManagerSocket {
   size_t position_ = 0;
   bool at_start_ = false;  // nothing read yet on this connection
   size_t received_ = 0;    // bytes this connection has received
+  kplatform::TimePoint reply_deadline_{};  // kMaxReplyMs on from the start
   std::optional<char> held_;
 };
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kplatform/clock.h"
+
 namespace kestrova::testing {
 namespace {
 
@@ -116,6 +118,54 @@ bool FakeManager::SendEndlessly(int fd, const std::string& request) {
   return true;
 }
 
+void FakeManager::AnswerTricklingOnce(Kind kind, std::string bytes,
+                                      std::chrono::milliseconds every) {
+  std::lock_guard lock(mutex_);
+  trickling_[kind].emplace_back(std::move(bytes), every);
+}
+
+size_t FakeManager::TrickledBytes() const {
+  std::lock_guard lock(mutex_);
+  return trickled_;
+}
+
+bool FakeManager::PauseOnClock(int fd, std::chrono::milliseconds every) {
+  const kplatform::TimePoint until = kplatform::GetClock().Now() + every;
+  while (kplatform::GetClock().Now() < until) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(p, 2, 1) < 0 && errno != EINTR) return false;
+    if (p[1].revents) return false;
+    char byte;
+    if (p[0].revents && recv(fd, &byte, 1, 0) <= 0) {
+      std::lock_guard lock(mutex_);
+      ++closed_by_client_;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A trickling answer armed for the request's kind. False when none is.
+bool FakeManager::SendTrickling(int fd, const std::string& request) {
+  std::pair<std::string, std::chrono::milliseconds> answer;
+  {
+    std::lock_guard lock(mutex_);
+    auto& armed = trickling_[KindOf(request)];
+    if (armed.empty()) return false;
+    answer = std::move(armed.front());
+    armed.pop_front();
+  }
+  for (char byte : answer.first) {
+    if (!SendAll(fd, std::string(1, byte))) return true;
+    {
+      std::lock_guard lock(mutex_);
+      ++trickled_;
+    }
+    if (!PauseOnClock(fd, answer.second)) return true;
+  }
+  return true;
+}
+
 std::vector<std::string> FakeManager::Connections() const {
   std::lock_guard lock(mutex_);
   return connections_;
@@ -195,7 +245,7 @@ void FakeManager::ServeConnection(int fd) {
     }
     if (DropNow(request)) return;
     if (request.find(kEot) == std::string::npos) continue;
-    if (SendEndlessly(fd, request)) return;
+    if (SendEndlessly(fd, request) || SendTrickling(fd, request)) return;
     const Reply reply = ReplyFor(request);
     if (!reply) continue;  // never answer: wait for the client to go
     SendAll(fd, *reply);

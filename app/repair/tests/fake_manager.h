@@ -9,10 +9,12 @@
 // stop mid-record) and the connection is then closed; a reply of nullopt
 // is never sent: the server waits until the client closes. A drop closes
 // the connection in the middle of a request, as a server that goes away.
-// An endless answer streams until the client gives up and closes.
+// An endless answer streams until the client gives up and closes; a
+// trickling one sends a byte at a time, paced by the clock seam.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,6 +52,12 @@ class FakeManager {
   // The next request of `kind` is answered by `head` and then `repeat`
   // over and over, until the client closes the connection.
   void AnswerEndlesslyOnce(Kind kind, std::string head, std::string repeat);
+  // The next request of `kind` is answered by `bytes` one at a time, each
+  // `every` of the clock seam after the one before (so a FakeClock drives
+  // it), until they are sent or the client closes.
+  void AnswerTricklingOnce(Kind kind, std::string bytes, std::chrono::milliseconds every);
+  // Bytes the trickling answers have sent so far.
+  size_t TrickledBytes() const;
 
   // What each connection received, in the order of the connections.
   std::vector<std::string> Connections() const;
@@ -62,6 +70,10 @@ class FakeManager {
   void ServeConnection(int fd);
   Reply ReplyFor(const std::string& request);
   bool SendEndlessly(int fd, const std::string& request);
+  bool SendTrickling(int fd, const std::string& request);
+  // Waits `every` of the clock seam; false when the client closed or the
+  // server stops meanwhile.
+  bool PauseOnClock(int fd, std::chrono::milliseconds every);
   bool DropNow(const std::string& request);
 
   int listen_fd_ = -1;
@@ -73,6 +85,8 @@ class FakeManager {
   std::map<Kind, std::deque<Reply>> once_;
   std::map<Kind, std::deque<size_t>> drops_;
   std::map<Kind, std::deque<std::pair<std::string, std::string>>> endless_;
+  std::map<Kind, std::deque<std::pair<std::string, std::chrono::milliseconds>>> trickling_;
+  size_t trickled_ = 0;
   std::vector<std::string> connections_;
   int closed_by_client_ = 0;
   std::thread thread_;

@@ -5,16 +5,21 @@
 // A version is what stat tells of the file a path names: device, inode,
 // size, and the modification and change times in nanoseconds. Replacing the
 // file (a rename over it) changes the inode; writing it changes the times.
-// But the kernel stamps times from a clock that moves in ticks of a few
-// milliseconds, so a file written twice within one tick, to the same size,
-// keeps its version. A read is therefore "settled" only when the file's
-// times lie before the tick in which the read began: any later write then
-// gives another version. A reader keeps only settled reads; an unsettled one
-// is read again at the next call (at most for a tick).
+// But times are stamped from a clock that moves in ticks of a few
+// milliseconds, and many file systems keep them coarser still: whole
+// seconds (ext4 with 128-byte inodes, ext2/3, some network shares), two
+// seconds (FAT). A file written twice within one such step, to the same
+// size, keeps its version; so does one removed and made again whose inode
+// is reused. A read is therefore "settled" only when the file's times lie
+// more than kSettleMarginNs before the read began: any later write is
+// stamped after them, whatever the file system's step. A reader keeps only
+// settled reads; an unsettled one is read again at the next call (for at
+// most the margin after the file's last change).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kplatform/export.h"
@@ -31,6 +36,11 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
+// How far a file's times must lie behind the start of a read for the read
+// to be settled: the coarsest step a file system stamps times in (FAT's
+// two seconds).
+inline constexpr int64_t kSettleMarginNs = 2'000'000'000;
+
 // The version of the file `path` names now (symbolic links followed). 0 or
 // the errno of stat.
 [[nodiscard]] KP_API int StatFileVersion(const std::string& path, FileVersion* version);
@@ -41,5 +51,27 @@ struct FileVersion {
 [[nodiscard]] KP_API int ReadTextFileVersion(const std::string& path, std::string* text,
                                              FileVersion* version, bool* settled,
                                              size_t max_bytes = kMaxTextFileBytes);
+
+// Seams for tests: the clock file times are stamped from (nanoseconds
+// since 1970; the real one is the kernel's coarse real-time clock), and a
+// change to what stat told of a file (a file system that keeps its times
+// coarser, an inode reused). An empty member keeps the real behaviour.
+struct FileVersionSeams {
+  std::function<int64_t()> file_clock_ns;
+  std::function<void(const std::string& path, FileVersion* version)> adjust_stat;
+};
+
+// Installs `seams` for its lifetime, for every thread; the one before is
+// back afterwards. Install it while no other thread reads versions.
+class KP_API ScopedFileVersionSeams {
+ public:
+  explicit ScopedFileVersionSeams(FileVersionSeams seams);
+  ~ScopedFileVersionSeams();
+  ScopedFileVersionSeams(const ScopedFileVersionSeams&) = delete;
+  ScopedFileVersionSeams& operator=(const ScopedFileVersionSeams&) = delete;
+
+ private:
+  FileVersionSeams previous_;
+};
 
 }  // namespace kplatform

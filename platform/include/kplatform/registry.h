@@ -23,8 +23,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kplatform/export.h"
@@ -66,6 +68,18 @@ struct RegValue {
   std::string name;
   uint32_t type = 0;
   std::vector<uint8_t> data;
+
+  bool operator==(const RegValue&) const = default;
+};
+
+// A key's contents: its values in enumeration order, then its sub-keys in
+// enumeration order, each with its own contents.
+struct RegTree {
+  std::vector<RegValue> values;
+  std::vector<std::pair<std::string, RegTree>> keys;
+
+  bool empty() const { return values.empty() && keys.empty(); }
+  bool operator==(const RegTree&) const = default;
 };
 
 class KP_API RegKey {
@@ -132,6 +146,22 @@ class KP_API RegKey {
   // RegDeleteTree: the key `sub` with all its sub-keys and values; "" deletes
   // everything below this key and its values but keeps the key.
   [[nodiscard]] int DeleteTree(std::string_view sub);
+
+  // Rewrites everything below the key `sub` ("" this key) in one write of
+  // the hive: a crash or a kill leaves the old contents or the new, never a
+  // mix, and the cost grows with the hive, not with the number of values.
+  // The key is created with its missing parents, as CreateSubKey does, in
+  // the same write. `edit` gets the key's contents as they are under the
+  // hive's write lock and changes them; the result replaces them, as if the
+  // key had been emptied and every value and sub-key then written in order
+  // with SetValue and CreateSubKey: names that differ only in case are one
+  // value (the first spelling and place, the last data) or one key.
+  // A non-zero result of `edit` is returned and nothing is written. Names
+  // and data past the limits above give kErrorInvalidParameter, and nothing
+  // is written. `edit` may run more than once (a write that lost its lock
+  // starts again) and must not call the registry: it runs under the lock.
+  [[nodiscard]] int EditTree(std::string_view sub,
+                             const std::function<int(RegTree& contents)>& edit);
 
  private:
   RegKey(Hive hive, std::vector<std::string> components)

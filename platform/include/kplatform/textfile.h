@@ -52,6 +52,11 @@ inline constexpr size_t kMaxTextFileBytes = 8u << 20;
 [[nodiscard]] KP_API int ReadWholeFile(const std::string& path, std::string* out,
                                        size_t max_bytes = kMaxWholeFileBytes);
 
+// The first `count` bytes of a file (all of it when it is shorter) by the
+// rules of ReadWholeFile: a regular file only, never blocking; the rest of a
+// large file is never read. For readers that need a header only.
+[[nodiscard]] KP_API int ReadFileHead(const std::string& path, std::string* out, size_t count);
+
 // ReadWholeFile for a text file, with the text-file limit, and one leading
 // UTF-8 byte-order mark dropped.
 [[nodiscard]] KP_API int ReadTextFile(const std::string& path, std::string* text,
@@ -113,10 +118,17 @@ KP_API std::string AtomicWriteTempNamePrefix(std::string_view file_name);
                                               const std::vector<std::string>& lines,
                                               mode_t mode = 0644);
 
+// What the fault seam below does at its step.
+enum class AtomicWriteFault {
+  kFail,  // the step fails with EIO
+  kKill,  // the process kills itself (SIGKILL) just before the step
+};
+
 // Tests only: the n-th step of the following AtomicWriteFile calls (create,
 // write, fsync, close, rename, directory fsync, counted from 1 across calls)
-// fails with EIO; 0 turns the fault off. Lets a test prove a store stays whole
-// whichever step fails.
-KP_API void SetAtomicWriteFaultCountdown(int n);
+// fails with EIO, or is never reached because the process is killed; 0
+// turns the fault off. Lets a test prove a store stays whole whichever step
+// fails or wherever a writer dies (a forked child killed at each step).
+KP_API void SetAtomicWriteFaultCountdown(int n, AtomicWriteFault fault = AtomicWriteFault::kFail);
 
 }  // namespace kplatform

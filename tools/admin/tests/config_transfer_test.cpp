@@ -4,12 +4,18 @@
 #include "config_transfer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config_records.h"
+#include "kplatform/paths.h"
 #include "kplatform/textfile.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
@@ -22,6 +28,7 @@ using kplatform::kErrorSuccess;
 using kplatform::RegKey;
 
 using testing::KeyRecord;
+using testing::ManyValues;
 using testing::ValueRecord;
 using testing::WithSum;
 using testing::Word;
@@ -122,9 +129,16 @@ TEST_F(ConfigTransfer, ClearKeepsInstallAndTheKeysThatHoldOne) {
   ASSERT_EQ(Key("A\\Deep").SetDword("Gone", 3), kErrorSuccess);
   ASSERT_EQ(Key("B\\C").SetDword("Gone", 4), kErrorSuccess);
   ASSERT_EQ(Key("").SetDword("Gone", 5), kErrorSuccess);
-  RegKey base = Key("");
-  AdminMessage failure;
-  ASSERT_TRUE(ClearKey(base, &failure)) << MessageText(failure);
+  int calls = 0;
+  ASSERT_EQ(RegKey::Root(Hive::kCurrentUser)
+                .EditTree(kBaseKeyPath,
+                          [&](ConfigTree& configuration) {
+                            ++calls;
+                            ClearKey(&configuration);
+                            return kErrorSuccess;
+                          }),
+            kErrorSuccess);
+  EXPECT_EQ(calls, 1);
 
   uint32_t v = 0;
   EXPECT_EQ(Key("Install").QueryDword("Inhibit", &v), kErrorSuccess);
@@ -342,37 +356,136 @@ TEST_F(ConfigTransfer, Issue47_ImportNeverWritesIntoInstall) {
 }
 
 // A store that fails part way through the import once lost the rest of the
-// configuration; now the configuration read before the clearing comes back.
+// configuration. The import is now one replacement of the hive file: a
+// failed step before its rename leaves the old configuration, a failed
+// directory sync after it the new one (its durability unproven, which is
+// reported); never a part of either.
 TEST_F(ConfigTransfer, Issue47_StoreFailureDuringImportPutsTheOldConfigurationBack) {
   FillConfiguration();
   const std::string old_config = Exported();
   const std::string file = dir_.Join("new.cfg");
-  ktest::WriteFile(
-      file, WithSum(ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
-                    KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
-                                             KeyRecord("Fonts", ValueRecord("Big", 3, "bb")))));
-  const std::vector<AdminMessage> part_texts = {AdminMessage::kErrorWritingValue,
-                                                AdminMessage::kErrorCreatingSubsidiaryKey};
-  int failures = 0;
-  for (int step = 1; step < 400; ++step) {
+  const std::string new_records =
+      ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
+      KeyRecord("Printer",
+                ValueRecord("Name", 1, "Laser") + KeyRecord("Fonts", ValueRecord("Big", 3, "bb")));
+  ktest::WriteFile(file, WithSum(new_records));
+  // Create, write, fsync, close, rename, directory sync.
+  constexpr int kSteps = 6;
+  for (int step = 1; step <= kSteps; ++step) {
     SCOPED_TRACE(step);
+    const std::string before = HiveBytes();
     kplatform::SetAtomicWriteFaultCountdown(step);
     const AdminMessage got = ImportConfig(file);
     kplatform::SetAtomicWriteFaultCountdown(0);
-    if (got == AdminMessage::kImportDone) break;
-    ++failures;
-    EXPECT_TRUE(got == AdminMessage::kErrorWritingValue ||
-                got == AdminMessage::kErrorCreatingSubsidiaryKey)
-        << MessageText(got);
-    EXPECT_EQ(Exported(), old_config);
+    EXPECT_EQ(got, AdminMessage::kErrorWritingValue) << MessageText(got);
+    if (step < kSteps) {
+      EXPECT_EQ(HiveBytes(), before);
+      EXPECT_EQ(Exported(), old_config);
+    } else {
+      EXPECT_EQ(Exported(), new_records);
+    }
     std::string installed;
     EXPECT_EQ(Key("Install").QueryString("InstallDir", &installed), kErrorSuccess);
   }
-  EXPECT_GE(failures, 6 * 5) << "every write step of the import was failed once";
-  EXPECT_EQ(Exported(),
-            ValueRecord("TesterType", 4, Word(0)) + ValueRecord("Name", 1, "Shop") +
-                KeyRecord("Printer", ValueRecord("Name", 1, "Laser") +
-                                         KeyRecord("Fonts", ValueRecord("Big", 3, "bb"))));
+  ASSERT_EQ(ImportConfig(file), AdminMessage::kImportDone);
+  EXPECT_EQ(Exported(), new_records);
+}
+
+// An import in a child process, which kills itself before step `step` of
+// the hive's replacement (0: never), or is killed by this process after
+// `kill_after` (zero: never). True when it died of the kill.
+bool ImportInAChild(const std::string& file, int step,
+                    std::chrono::microseconds kill_after = std::chrono::microseconds(0)) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (step > 0) kplatform::SetAtomicWriteFaultCountdown(step, kplatform::AtomicWriteFault::kKill);
+    ::_exit(ImportConfig(file) == AdminMessage::kImportDone ? 0 : 3);
+  }
+  if (kill_after.count() > 0) {
+    std::this_thread::sleep_for(kill_after);
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return false;
+}
+
+// Each value of an import was once a write of its own: a kill part way
+// through left the configuration cleared and some of the file's values.
+TEST_F(ConfigTransfer, Harden6_AnImportKilledAtAnyMomentLeavesTheOldOrTheNewHive) {
+  FillConfiguration();
+  const std::string hive_path = kplatform::HiveFilePath(Hive::kCurrentUser);
+  const std::string file = dir_.Write("large.cfg", EncodeConfigFile(ManyValues(5000)));
+  const std::string old_hive = HiveBytes();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(ImportInAChild(file, 0));
+  const auto whole_import = std::chrono::steady_clock::now() - start;
+  const std::string new_hive = HiveBytes();
+  ASSERT_NE(new_hive, old_hive);
+  EXPECT_EQ(Exported(), EncodeRecords(ManyValues(5000)));
+
+  // Killed before each step of the write in turn, until one runs through.
+  int step = 1;
+  for (; step <= 64; ++step) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    ktest::WriteFile(hive_path, old_hive);
+    if (!ImportInAChild(file, step)) break;
+    const std::string left = HiveBytes();
+    EXPECT_TRUE(left == old_hive || left == new_hive) << "a mix of " << left.size() << " bytes";
+    // Before the rename the old hive, from the directory sync on the new.
+    EXPECT_EQ(left == new_hive, step == 6);
+  }
+  EXPECT_EQ(step, 7) << "create, write, fsync, close, rename, directory sync";
+
+  // Killed at moments spread over a whole import's time, reading the file
+  // and building the tree included.
+  std::mt19937 random(83);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole_import);
+  for (int k = 0; k < 8; ++k) {
+    const auto at = std::chrono::microseconds(
+        1 + std::uniform_int_distribution<int64_t>(0, span.count())(random));
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+    ktest::WriteFile(hive_path, old_hive);
+    ImportInAChild(file, 0, at);
+    const std::string left = HiveBytes();
+    EXPECT_TRUE(left == old_hive || left == new_hive) << "a mix of " << left.size() << " bytes";
+  }
+  // A later write clears what the killed writers left.
+  ASSERT_EQ(Key("").SetDword("After", 1), kErrorSuccess);
+  std::vector<kplatform::DirEntry> entries;
+  ASSERT_EQ(kplatform::ListDirectory(dir_.Join("registry"), &entries), 0);
+  for (const auto& e : entries) EXPECT_EQ(e.name.find(".tmp."), std::string::npos) << e.name;
+}
+
+// kestrova may write the registry while an import runs: each program's
+// writes are whole under the registry's lock, and the import replaces only
+// the base key's tree.
+TEST_F(ConfigTransfer, Harden6_AnotherProgramWritingMeanwhileLosesNothing) {
+  FillConfiguration();
+  const std::string file = dir_.Write("large.cfg", EncodeConfigFile(ManyValues(2000)));
+  constexpr int kWrites = 60;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    RegKey other;
+    bool ok = RegKey::Create(Hive::kCurrentUser, "Software\\Other", &other) == kErrorSuccess;
+    for (int i = 0; i < kWrites && ok; ++i) ok = other.SetDword("V" + std::to_string(i), i) == 0;
+    ::_exit(ok ? 0 : 3);
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ImportConfig(file), AdminMessage::kImportDone);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  RegKey other;
+  ASSERT_EQ(RegKey::Open(Hive::kCurrentUser, "Software\\Other", &other), kErrorSuccess);
+  for (int i = 0; i < kWrites; ++i) {
+    uint32_t v = 0;
+    EXPECT_EQ(other.QueryDword("V" + std::to_string(i), &v), kErrorSuccess) << i;
+  }
+  EXPECT_EQ(Exported(), EncodeRecords(ManyValues(2000)));
+  std::string installed;
+  EXPECT_EQ(Key("Install").QueryString("InstallDir", &installed), kErrorSuccess);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // download ends early.
 #include "download_worker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -278,6 +280,7 @@ TEST_F(DownloadWorkerTest, Issue46_ASecondFailedRateChangeIsError6) {
 TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.Clear();
   job_.path = dir_.Write("image.app", MakeImage({.size = 40000}));
+  job_.image = std::make_unique<const ImageFile>(job_.path);
   job_.first_sector = true;
   ASSERT_EQ(ReadSector(job_), 1);
   EXPECT_EQ(job_.sector_bytes, 32768);
@@ -289,7 +292,10 @@ TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.cancel = 1;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadAborted);
-  job_.path = dir_.Join("gone.app");
+  job_.image = std::make_unique<const ImageFile>(dir_.Join("gone.app"));
+  EXPECT_EQ(ReadSector(job_), 0);
+  EXPECT_EQ(job_.error, kDownloadFileOpen);
+  job_.image.reset();
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
 }
@@ -299,10 +305,66 @@ TEST_F(DownloadWorkerTest, ReadSectorRefusesAFifoAtOnce) {
   ktest::FifoTrap fifo(dir_.Join("image.app"));
   job_.Clear();
   job_.path = fifo.path();
+  job_.image = std::make_unique<const ImageFile>(job_.path);
   job_.first_sector = true;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
   EXPECT_FALSE(fifo.Release()) << "the read blocked on the FIFO";
+}
+
+// The worker once opened the image again for every sector: another image
+// renamed over the path during the transfer had its sectors programmed after
+// the first one's, and the download said "Programming completed
+// successfully". Now every byte comes from the file opened at the start; an
+// image written over in place (cp onto it) ends the download before a
+// sector of the mix is sent.
+TEST_F(DownloadWorkerTest, Harden6_AnImageReplacedDuringTheTransferIsNeverMixed) {
+  struct Row {
+    const char* why;
+    bool in_place;
+    int error;
+  };
+  const Row rows[] = {{"renamed over", false, kDownloadOk},
+                      {"written over in place", true, kDownloadFileOpen}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    // Frame 20 is a "DD" of the first sector; its late answer holds the
+    // worker there while the image is replaced.
+    StartHead("process 0\nlate 20 300\n");
+    DownloadLink link(&hunt_);
+    RecordingPrompts prompts;
+    PrepareJob(MakeImage({.size = 70000}), 2);
+    std::string other = MakeImage({.size = 70000, .major = 4});
+    for (size_t k = 19; k < other.size(); ++k) other[k] = static_cast<char>('a' + k % 26);
+
+    auto worker = std::async(std::launch::async, [&] { DownloadWorker(job_, link, prompts); });
+    ASSERT_TRUE(emulator_->WaitForFrames(20));
+    if (row.in_place) {
+      ktest::WriteFile(job_.path, other);
+      // As "cp -p" leaves it: the modification time is not a new one.
+      const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, job_.path.c_str(), times, 0), 0);
+    } else {
+      ASSERT_EQ(::rename(dir_.Write("other.app", other).c_str(), job_.path.c_str()), 0);
+    }
+    worker.get();
+
+    EXPECT_EQ(job_.error, row.error);
+    const std::string flash = Flash();
+    const std::vector<uint8_t> programmed = emulator_->ProgrammedSectors();
+    if (row.error == kDownloadOk) {
+      EXPECT_EQ(flash, image_) << "the first image whole";
+      EXPECT_EQ(prompts.informed, std::vector<std::string>{"Programming completed successfully"});
+    } else {
+      EXPECT_EQ(DownloadErrorText(job_.error, job_.path), "Error - Can not open file " + job_.path);
+      EXPECT_EQ(programmed, std::vector<uint8_t>{1}) << "only the sector read before";
+      EXPECT_EQ(flash.substr(0, 32768), image_.substr(0, 32768));
+      EXPECT_EQ(prompts.informed, std::vector<std::string>{});
+      EXPECT_FALSE(link.serial.IsOpen());
+    }
+    EXPECT_EQ(flash.find("abcdefghij"), std::string::npos) << "a byte of the second image";
+    emulator_.reset();
+  }
 }
 
 }  // namespace

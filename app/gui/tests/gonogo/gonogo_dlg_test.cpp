@@ -388,6 +388,119 @@ TEST_F(GoNogoWindow, KeysGoToTheFunctionKeysFirst) {
   EXPECT_EQ(g.GetState(), kGoNogoClear);
 }
 
+// `w` is `window` or lies within it, popup menus of its menu bar included.
+bool Within(const QWidget* w, const QWidget* window) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    if (w == window) return true;
+  }
+  return false;
+}
+
+// harden-4: Go/NoGo mode is the locked face of the main window. With a
+// password stored, every Alt+letter or digit, function key (with every
+// holding of Shift, Ctrl and Alt but the three together, the comms trace
+// keys of both modes), Ctrl+letter and Tab opens no menu of the advanced
+// face and runs none of its commands or buttons: only menu 260 opens, and
+// the focus stays in the Go/NoGo window.
+TEST_F(GoNogoWindow, Harden4_NoKeyReachesTheAdvancedFace) {
+  StoreUiPassword("pw", 0);
+  auto dlg = StartWindow(1, 1);
+  CGoNogoDlg& g = dlg->gonogo();
+  ASSERT_EQ(dlg->m_bGoNogoMode, 1);
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  // Not ready, so that F5 starts no run; every other key does the same in
+  // any state.
+  g.SetGoNogoState(kGoNogoClear);
+  std::vector<int> ran;
+  for (const MenuItemSpec& item : MainMenuItems()) {
+    dlg->SetMenuHandler(item.id, [&ran, id = item.id] { ran.push_back(id); });
+  }
+  struct Key {
+    std::string name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  std::vector<Key> keys;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::AltModifier),
+                                    Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+      keys.push_back({std::string(m == Qt::AltModifier ? "Alt+" : "Ctrl+") + c,
+                      static_cast<Qt::Key>(Qt::Key_A + (c - 'A')), m});
+    }
+  }
+  for (char c = '0'; c <= '9'; ++c) {
+    keys.push_back({std::string("Alt+") + c, static_cast<Qt::Key>(Qt::Key_0 + (c - '0')),
+                    Qt::AltModifier});
+  }
+  const Qt::KeyboardModifiers kHeld[] = {
+      Qt::NoModifier,
+      Qt::ShiftModifier,
+      Qt::ControlModifier,
+      Qt::AltModifier,
+      Qt::ControlModifier | Qt::AltModifier,
+      Qt::ControlModifier | Qt::ShiftModifier,
+      Qt::ShiftModifier | Qt::AltModifier,
+  };
+  for (int f = 1; f <= 12; ++f) {
+    for (Qt::KeyboardModifiers m : kHeld) {
+      keys.push_back({"F" + std::to_string(f) + " held " + std::to_string(m.toInt()),
+                      static_cast<Qt::Key>(Qt::Key_F1 + f - 1), m});
+    }
+  }
+  for (int i = 0; i < 40; ++i) keys.push_back({"Tab " + std::to_string(i), Qt::Key_Tab, {}});
+  keys.push_back({"Alt alone", Qt::Key_Alt, Qt::AltModifier});
+
+  ui_.Clear();  // the start-up's boxes
+  int gonogo_menus = 0;
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &g;
+    QTest::keyClick(target, k.key, k.modifiers);
+    QApplication::processEvents();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      EXPECT_TRUE(Within(popup, &g)) << "a menu of the advanced face opened";
+      gonogo_menus += Within(popup, &g) ? 1 : 0;
+      popup->close();
+      QApplication::processEvents();
+    }
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || Within(focus, &g))
+        << "the focus went to " << focus->metaObject()->className();
+    EXPECT_EQ(ran, std::vector<int>{});
+    EXPECT_TRUE(ui_.dialogs().empty()) << ui_.dialogs().front().title.toStdString();
+    EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text.toStdString();
+    EXPECT_FALSE(dlg->run_control().RunActive());
+    ASSERT_EQ(dlg->m_bGoNogoMode, 1);
+    ASSERT_TRUE(g.isVisible());
+    ran.clear();
+    ui_.Clear();
+  }
+  EXPECT_EQ(gonogo_menus, 4) << "Alt+F, Alt+T, Alt+C and Alt+H open menu 260";
+
+  // Menu 260 still works, and back in advanced mode the face answers its
+  // keys again.
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.GetDlgItemAs<QLineEdit>(IDC_PASSWORD)->setText("pw");
+    d.OnCommand(kui::IDOK);
+  });
+  g.MenuAction(ID_USE_ADVANCED_MODE)->trigger();
+  ASSERT_EQ(dlg->m_bGoNogoMode, 0);
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  // The menu bar shown again is laid out by the event loop first.
+  QWidget* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                           : static_cast<QWidget*>(dlg.get()),
+                    Qt::Key_M, Qt::AltModifier);
+    popup = QApplication::activePopupWidget();
+    return popup != nullptr;
+  }, 2000)) << "Alt+M opens the Mobile menu";
+  EXPECT_FALSE(Within(popup, &g));
+  popup->close();
+}
+
 TEST_F(GoNogoWindow, F5StartsTheControlScriptsOnlyWhenReady) {
   auto dlg = StartWindow(1, 1);
   CGoNogoDlg& g = dlg->gonogo();

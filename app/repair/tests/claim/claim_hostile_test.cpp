@@ -3,11 +3,18 @@
 // must end in a template error or a form, in seconds, with output that
 // grows with what the template asks for; none may wait on the clock.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "repair/tests/claim_test_support.h"
 #include "kplatform/clock.h"
@@ -161,6 +168,93 @@ TEST(HostileClaimForms, ValidationRefusesWhatAPageCannotHold) {
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.boxes[0].text.substr(0, run.boxes[0].text.rfind(" (")),
             "cellgutter=1001 on line 2 is more than a page can hold (at most 1000)");
+}
+
+// How many times a file was opened, from an inotify watch on its directory.
+class OpenCounter {
+ public:
+  OpenCounter(const std::string& directory, std::string name)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    // Closes are watched too: inotify merges an event with an identical
+    // one still queued before it, so opens alone would count once.
+    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_CLOSE);
+  }
+  ~OpenCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  // The opens since the last call.
+  int Take() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return opens;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) && event->len > 0 && name_ == event->name) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// harden-4: every pass of one check or print parses the text the run's
+// first pass read; the template file is opened once per call.
+TEST(HostileClaimForms, Harden4_ACheckOrAPrintReadsItsTemplateOnce) {
+  ktest::TempDir dir;
+  const std::string out = dir.Join("out.txt");
+  const std::string path =
+      testing::WriteTemplate(dir, "<body><file name=\"" + out + "\" width=20><hr></body>");
+  OpenCounter opens(dir.path(), "form.wcf");
+  ASSERT_TRUE(opens.ok()) << "inotify: " << errno;
+  EXPECT_EQ(testing::Validate(path, testing::ClaimUnit()).result, 1);
+  EXPECT_EQ(opens.Take(), 1) << "check";
+  EXPECT_EQ(testing::Print(path, testing::ClaimUnit()).result, 1);
+  EXPECT_EQ(opens.Take(), 1) << "print";
+  EXPECT_EQ(ktest::ReadFile(out), "\r\n" + std::string(20, '-') + "\r\n");
+}
+
+// harden-4: a template swapped for one wider than a page while forms are
+// printed: each print checks and renders one text, so no form gets a line
+// past the page bound, whichever text it met.
+TEST(HostileClaimForms, Harden4_ATemplateSwappedBetweenPassesPrintsWithinThePage) {
+  ktest::TempDir dir;
+  const std::string out = dir.Join("out.txt");
+  auto form = [&](const char* width) {
+    return "<body><file name=\"" + out + "\" width=" + width + "><hr></body>";
+  };
+  const std::string path = testing::WriteTemplate(dir, form("80"));
+  const std::string narrow = dir.Write("narrow", form("80"));
+  const std::string wide = dir.Write("wide", form("5000"));
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string next = dir.Join("next");
+    for (int i = 0; !stop; ++i) {
+      // A new file renamed over the template, as an editor saves one.
+      if (link((i % 2 == 0 ? wide : narrow).c_str(), next.c_str()) == 0) {
+        std::rename(next.c_str(), path.c_str());
+      }
+    }
+  });
+  int printed = 0, refused = 0;
+  for (int i = 0; i < 400; ++i) {
+    testing::ClaimRun run = testing::Print(path, testing::ClaimUnit());
+    (run.result == 1 ? printed : refused) += 1;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(printed, 0);
+  const std::string text = ktest::ReadFile(out);
+  size_t longest = 0;
+  for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    longest = std::max(longest, end - at);
+  }
+  EXPECT_EQ(longest, 80u) << printed << " printed, " << refused << " refused";
 }
 
 }  // namespace

@@ -13,11 +13,13 @@
 #include <atomic>
 #include <thread>
 
+#include "core/bridge/string_table.h"
 #include "core/bridge/ui_bridge.h"
 #include "ktest/scoped_env.h"
 #include "ktest/sqlite_file.h"
 #include "ktest/temp_dir.h"
 #include "repair/exchange/exchange.h"
+#include "repair/manager/manager_spool.h"
 #include "repair/tests/test_support.h"
 
 namespace kestrova {
@@ -455,6 +457,59 @@ TEST_F(ExchangeTest, HistoryMissingRowsGivesWhatWasRead) {
   EXPECT_EQ((*history)[0].runs->ResultCount(), 3u);
   EXPECT_EQ((*history)[0].repair.size(), 1u);
   EXPECT_TRUE(ui_.messages.empty());
+}
+
+// harden-4: a repair LEVEL outside the manager link's bound 0..63 is a read
+// error: no history, one box naming the level and the block. A level within
+// it nests as deep as it says.
+TEST_F(ExchangeTest, Harden4_RepairLevelOutsideItsBoundIsAReadError) {
+  struct Case {
+    const char* why;
+    const char* level;
+    bool read;
+  };
+  const Case kCases[] = {
+      {"the deepest level", "63", true},
+      {"one past it", "64", false},
+      {"negative", "-1", false},
+      {"the largest integer", "2147483647", false},
+      {"the smallest integer", "-2147483648", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Exec(db_, "DELETE FROM sessions; DELETE FROM repairs; DELETE FROM testruns;"
+              "DELETE FROM testdata; DELETE FROM jobdata;");
+    exchange_.LogToExchange(FullUnit());
+    ASSERT_TRUE(ui_.messages.empty()) << ui_.messages.front();
+    // The second entry's rows (the deepest one last) carry the level.
+    Exec(db_, std::string("UPDATE repairs SET LEVEL = ") + c.level +
+                  " WHERE ENTRY = (SELECT MAX(ENTRY) FROM repairs);");
+    std::optional<DatalogList> history = exchange_.ReadUnitHistory("351234567890123");
+    if (c.read) {
+      ASSERT_TRUE(history && history->size() == 1u);
+      EXPECT_TRUE(ui_.messages.empty()) << ui_.messages.front();
+      // The part's entry nests below the deepest section before it, one
+      // level down whatever its number says.
+      const RepairSection* deepest = nullptr;
+      int depth = 0;
+      for (const std::vector<RepairSection>* level = &(*history)[0].repair; !level->empty();
+           level = &level->back().entries.back().children) {
+        deepest = &level->back();
+        ++depth;
+      }
+      EXPECT_EQ(depth, 3);
+      ASSERT_NE(deepest, nullptr);
+      EXPECT_EQ(deepest->level, 63);
+    } else {
+      EXPECT_FALSE(history.has_value());
+      ASSERT_EQ(ui_.messages.size(), 1u);
+      EXPECT_EQ(ui_.messages[0].rfind(LoadStr(kStrExchangeBadLevel) + ": " + c.level, 0), 0u)
+          << ui_.messages[0];
+      EXPECT_NE(ui_.messages[0].find("Script sub-section: Repair"), std::string::npos);
+    }
+    EXPECT_EQ(ui_.statuses.back(), kStrClearStatus);
+    ui_.messages.clear();
+  }
 }
 
 // Boxes go to the window thread through the request bridge, as in the

@@ -663,6 +663,50 @@ TEST_F(ManagerLinkTest, NoToTheNoResponseQuestionGivesNoHistoryAndClosesTheConne
   WaitClosed(1);
 }
 
+// harden-4: a manager that sends one byte every ten seconds, inside every
+// reply wait, is cut off at the reply's overall limit with the link's read
+// error: no history, the connection closed. The clock moves on by a gap
+// each time the server has sent a byte. A question the link may ask on the
+// way (its thread held up past a whole reply wait) is answered Yes and
+// only moves the limit on.
+TEST_F(ManagerLinkTest, Harden4_ATricklingReplyEndsAtItsTimeLimitAsAReadError) {
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped(&clock);
+  const auto gap = std::chrono::seconds(10);
+  // A visit whose first field never ends.
+  server.AnswerTricklingOnce(FakeManager::kHistory, "DATALOG" E + std::string(100'000, '1'), gap);
+  ui.answers.assign(100, kIdYes);
+  std::atomic<bool> finished{false};
+  std::optional<DatalogList> history;
+  std::thread query([&] {
+    history = client.QueryHistory("1");
+    finished = true;
+  });
+  ASSERT_TRUE(ktest::Eventually([&] { return server.TrickledBytes() > 0 || finished; }));
+  const kplatform::TimePoint first_byte = clock.Now();
+  // Three times the limit's worth of bytes: the station still reading then
+  // would read for as long as the byte bound allows.
+  const size_t most = 3 * kMaxReplyMs / 10'000;
+  for (size_t sent = 0; !finished && sent < most;) {
+    ASSERT_TRUE(ktest::Eventually([&] { return finished || server.TrickledBytes() > sent; }))
+        << "the server sent nothing more";
+    sent = server.TrickledBytes();
+    if (!finished) clock.Advance(gap);
+  }
+  EXPECT_TRUE(finished.load()) << "still reading after " << most << " bytes";
+  client.socket().Close();  // ends a read still going on
+  query.join();
+  EXPECT_FALSE(history.has_value());
+  const std::vector<std::string> boxes = ui.Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), LinkText(kStrLinkReadError));
+  for (size_t i = 0; i + 1 < boxes.size(); ++i) EXPECT_EQ(boxes[i], LinkText(kStrLinkNoResponse));
+  EXPECT_GE(clock.Now() - first_byte, kplatform::Millis(kMaxReplyMs) - gap);
+  EXPECT_GE(server.TrickledBytes(), kMaxReplyMs / 10'000) << "a byte came within every wait";
+  EXPECT_FALSE(client.socket().IsOpen());
+  WaitClosed(1);
+}
+
 // Issue 31: connecting is bounded by the reply wait: a server that takes no
 // connection (its queue is full) leads to 27912 instead of holding the
 // thread in a blocking connect.

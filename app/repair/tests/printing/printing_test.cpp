@@ -15,6 +15,7 @@
 #include "ktest/temp_dir.h"
 #include "kplatform/registry.h"
 #include "repair/claim/claim_form.h"
+#include "repair/claim/claim_page_bounds.h"
 #include "repair/claim/claim_printer_output.h"
 #include "repair/printing/printer_fonts.h"
 #include "repair/printing/printer_setup.h"
@@ -641,6 +642,65 @@ TEST_F(ClaimOnPrinter, Issue_harden2_LongWordIsCutWithoutMeasuringItWhole) {
       EXPECT_EQ(log_.texts[i].text.size(), i + 1 < c.lines ? 210 : c.length - 210 * i);
     }
     EXPECT_LE(log_.measured, 30 * c.length + 1000);
+  }
+}
+
+// harden-4: output that runs deeper than a form can hold, on each target:
+// draft-printer lines moved past the range of a device coordinate by
+// framed rows, lines of the draft printer and of a file one past the line
+// bound, text past what a text output keeps, and a graphic page moved down
+// by rows. Each ends in one template error before anything is printed or
+// written; a file up to the last line is written whole.
+TEST_F(ClaimOnPrinter, Harden4_OutputPastTheLastLineIsATemplateError) {
+  auto repeat = [](const std::string& text, int64_t times) {
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(times));
+    for (int64_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string out = dir_.Join("out.txt");
+  const std::string file = "<file name=\"" + out + "\" width=10>";
+  const int64_t last = ClaimPageBounds::kMaxLines;
+  const std::string empty_row = "<tr><td width=1></td></tr>";
+  struct Case {
+    const char* why;
+    std::string body;
+    int64_t lines_written;  // -1: refused
+  };
+  const Case kCases[] = {
+      // 2001 lines a row: 27000 rows reach 54 million lines of 40 pixels.
+      {"draft printer, framed rows past a device coordinate",
+       "<draftprinter width=80><table border=1 cellgutter=1000>" + repeat(empty_row, 27'000) +
+           "</table>",
+       -1},
+      {"draft printer, one line past the bound",
+       "<draftprinter width=10>" + repeat("<p>", last / 2) + "x", -1},
+      {"file, one line past the bound", file + repeat("<p>", last / 2) + "x", -1},
+      {"file, the last line", file + repeat("<p>", last / 2 - 1) + "<br>x", last},
+      {"file, rules past the text a form keeps",
+       "<file name=\"" + out + "\" width=1000>" + repeat("<hr>", 35'000), -1},
+      // 20000 pixels a row: 110000 rows pass the range of an int.
+      {"graphic page, rows moved down by their gutters",
+       "<table border=0 cellgutter=1000>" + repeat(empty_row, 110'000) + "</table>x", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    log_ = {};
+    std::filesystem::remove(out);
+    testing::ClaimRun run = Print(c.body);
+    if (c.lines_written < 0) {
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(run.boxes.size(), 1u) << run.first_text();
+      EXPECT_EQ(run.first_text().substr(0, run.first_text().rfind(" (")),
+                "Output on line 1 is more than a form can hold");
+      EXPECT_TRUE(log_.texts.empty()) << "nothing was printed";
+      EXPECT_FALSE(std::filesystem::exists(out)) << "nothing was written";
+    } else {
+      EXPECT_EQ(run.result, 1) << run.first_text();
+      const std::string text = ktest::ReadFile(out);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines_written);
+      EXPECT_TRUE(text.ends_with("\r\n\r\nx\r\n"));
+    }
   }
 }
 
