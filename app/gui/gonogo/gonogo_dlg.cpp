@@ -25,7 +25,7 @@
 #include "kplatform/paths.h"
 #include "gui/main/main_dlg.h"
 #include "gui/service/password_dlg.h"
-#include "gui/main/status_animation.h"
+#include "gui/gonogo/status_animation.h"
 
 namespace kestrova {
 

@@ -32,7 +32,7 @@
 #include "gui/main/main_dlg_repair.h"
 #include "kui/help.h"
 #include "gui/service/password_dlg.h"
-#include "gui/main/status_animation.h"
+#include "gui/gonogo/status_animation.h"
 
 namespace kestrova {
 namespace {
