@@ -1,7 +1,10 @@
 #include "compiler.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -585,6 +588,58 @@ TEST_F(CompilerFiles, CompileExitStatus) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Couldn't open file " + dir_.Join("none.vms") +
                              " for reading - No such file or directory\nFile Compiled !\n");
+}
+
+// Both streams of R740Test --compile on one pseudo-terminal, as a person at
+// a shell sees them (the terminal writes each line end as CR LF).
+std::string CompileOnATerminal(const ktest::TempDir& dir, const std::string& source) {
+  int master = -1;
+  int terminal = -1;
+  if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return "<no terminal>";
+  const std::string folder = dir.path();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+    close(master);
+    close(terminal);
+    if (chdir(folder.c_str()) == 0) execl(R740TEST_PROGRAM, R740TEST_PROGRAM, "--compile", source.c_str(), nullptr);
+    _exit(127);
+  }
+  close(terminal);
+  std::string seen;
+  char buffer[512];
+  // Read until the program has gone (the terminal then reads as an error).
+  for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 10000) > 0;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  waitpid(child, nullptr, 0);
+  return seen;
+}
+
+// Reported (ux-2) as missing its line end on a terminal: the compilation's
+// last words end their line whatever the source did.
+TEST_F(CompilerFiles, Issue85_FileCompiledEndsItsLineOnATerminal) {
+  struct Row {
+    const char* why;
+    std::string source;
+  };
+  const Row kRows[] = {
+      {"a run", dir_.Copy(std::string(HEADDIAG_SAMPLES) + "/hello.vms", "hello.vms")},
+      {"a syntax error", dir_.Write("bad.vms", "PRINT(1)")},
+      {"a run-time error", dir_.Write("zero.vms", "PRINT(1 / 0);\nRUN;")},
+      {"no source", dir_.Join("none.vms")},
+  };
+  const std::string kLast = "File Compiled !\r\n";
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    const std::string seen = CompileOnATerminal(dir_, r.source);
+    ASSERT_GE(seen.size(), kLast.size()) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - kLast.size()), kLast) << seen;
+  }
 }
 
 // perf-3: a run or a compilation without a window needs no display and

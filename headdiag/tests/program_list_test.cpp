@@ -149,6 +149,43 @@ TEST_F(ProgramList, AClickSelectsADoubleClickLoads) {
   EXPECT_EQ(loaded_, (std::vector<std::string>{dir_.Join("b.vmd"), dir_.Join("a.vmd")}));
 }
 
+// Choosing with the arrow keys left the file-name field as it was: it
+// follows the chosen program as a click does, and Load loads that one.
+TEST_F(ProgramList, Issue85_TheArrowKeysChooseAsTheMouseDoes) {
+  struct Case {
+    const char* why;
+    std::vector<Qt::Key> keys;
+    QString chosen;
+  };
+  const Case kCases[] = {
+      {"focus alone chooses nothing", {}, "No File Selected."},
+      {"down from the first, which the focus marks", {Qt::Key_Down}, "b.vmd"},
+      {"down past the end", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "c.vmd"},
+      {"down past the end and back up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "b.vmd"},
+      {"home", {Qt::Key_Down, Qt::Key_Home}, "a.vmd"},
+      {"end", {Qt::Key_End}, "c.vmd"},
+  };
+  for (const char* name : {"a.vmd", "b.vmd", "c.vmd"}) dir_.Copy(kGoodProgram, name);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    loaded_.clear();
+    CProgramListDlg dialog(dir_.path(), loader_);
+    dialog.show();
+    dialog.OnInitDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.list()->setFocus();
+    QCoreApplication::processEvents();
+    for (Qt::Key key : c.keys) QTest::keyClick(dialog.list(), key);
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(kSelectedFileEdit))->text().toStdString(),
+              c.chosen.toStdString());
+    const bool chosen = c.chosen.endsWith(".vmd");
+    EXPECT_EQ(dialog.GetDlgItem(kLoadButton)->isEnabled(), chosen);
+    if (!chosen) continue;
+    QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(kLoadButton)), Qt::LeftButton);
+    EXPECT_EQ(loaded_, std::vector<std::string>{dir_.Join(c.chosen.toStdString())});
+  }
+}
+
 TEST_F(ProgramList, AnotherFolderIsListedWithNothingSelected) {
   ktest::TempDir other;
   other.Copy(kGoodProgram, "z.vmd");

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "ktest/temp_dir.h"
@@ -28,6 +30,48 @@ TEST(TextPane, WritesAtTheInsertionPointALineEndPerLine) {
   SetPane(Stream::kOutput, nullptr);
   EXPECT_EQ(edit.toPlainText(), "zero\none\ntwo");
   EXPECT_TRUE(edit.isReadOnly());
+}
+
+// The Output pane stayed on its first lines while a script printed on: it
+// follows the text while the operator has not scrolled away from the end,
+// and keeps still where the operator scrolled to.
+TEST(TextPane, Issue85_FollowsTheTextUntilTheOperatorScrollsAway) {
+  struct Case {
+    const char* why;
+    bool scroll_up_first;
+    bool at_end_after;
+  };
+  const Case kCases[] = {
+      {"left at the end", false, true},
+      {"scrolled up by the operator", true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QTextEdit edit;
+    edit.resize(300, 200);
+    edit.show();
+    TextPane pane(&edit);
+    QScrollBar* bar = edit.verticalScrollBar();
+    for (int i = 0; i < 60; ++i) {
+      pane.InsertText("line " + std::to_string(i));
+      pane.InsertLineEnd();
+      if (i % 7 == 0) QApplication::processEvents();
+    }
+    ASSERT_GT(bar->maximum(), 0) << "more lines than the pane shows";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "followed while printing";
+    if (c.scroll_up_first) bar->setValue(bar->maximum() / 2);
+    const int scrolled_to = bar->value();
+    for (int i = 0; i < 30; ++i) {
+      pane.InsertText("more " + std::to_string(i));
+      pane.InsertLineEnd();
+      if (i % 7 == 0) QApplication::processEvents();
+    }
+    if (c.at_end_after) {
+      EXPECT_EQ(bar->value(), bar->maximum());
+    } else {
+      EXPECT_EQ(bar->value(), scrolled_to);
+    }
+  }
 }
 
 TEST(TextPane, ScriptBytesShowAsTheirOwnCharacters) {

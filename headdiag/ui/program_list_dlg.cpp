@@ -68,6 +68,12 @@ CProgramListDlg::CProgramListDlg(std::string folder, Loader load, Loader load_so
   RegisterControl(kSelectedFileEdit, selected_);
   RegisterControl(kCurrentDirectoryEdit, current_);
   connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Select(item); });
+  // The arrow keys choose as a click does; the focus alone, which only marks
+  // an item, chooses nothing.
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const QList<QTreeWidgetItem*> chosen = list_->selectedItems();
+    if (!chosen.isEmpty()) Select(chosen.front());
+  });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     Select(item);
     Load();

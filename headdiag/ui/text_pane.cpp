@@ -1,5 +1,6 @@
 #include "text_pane.h"
 
+#include <QScrollBar>
 #include <QTextEdit>
 #include <cstdio>
 
@@ -17,9 +18,15 @@ void TextPane::InsertText(std::string_view fragment) {
 void TextPane::InsertLineEnd() { Insert(QStringLiteral("\n")); }
 
 // At the insertion point, not at the end: where the user last clicked
-// stays where the script's text goes, as in the Windows panes.
+// stays where the script's text goes, as in the Windows panes. A pane shown
+// to its end follows the text; one the operator scrolled up keeps still.
 void TextPane::Insert(const QString& text) {
-  auto work = [this, &text] { edit_->insertPlainText(text); };
+  auto work = [this, &text] {
+    QScrollBar* bar = edit_->verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    edit_->insertPlainText(text);
+    if (following) bar->setValue(bar->maximum());
+  };
   if (runner_)
     runner_(work);
   else

@@ -12,6 +12,7 @@
 #include "engine/db_journal.h"
 #include "engine/db_open.h"
 #include "engine/krecdb.h"
+#include "kplatform/clock.h"
 
 namespace krecdb {
 namespace {
@@ -120,6 +121,71 @@ Attempt OpenPair(const char* name, DatabaseSlot* slot) {
   return header.kind == HeaderKind::kReplacing ? Attempt::kReplacing : Attempt::kBadHeader;
 }
 
+// How long an open without the global lock waits for a replacement
+// (kdbm's optimise or delete, which hold the lock) to be over.
+constexpr uint32_t kReplacementWaitMs = 10000;
+
+// Waits until the global lock is free (a replacement holding it is over),
+// within the bound; true when it was taken and let go again. Under the
+// lock there is nothing to wait for.
+bool WaitOutReplacement() {
+  if (EngineState().lockHeld || DbGlobalLockWithin(kReplacementWaitMs) != 1) return false;
+  DbGlobalLock(0);
+  return true;
+}
+
+// What a process killed inside DbCreate leaves: one or both files, each
+// holding no more than a beginning of the header DbCreate writes, and one
+// of them short of it. They hold no data, so finishing the create loses
+// nothing; a whole file (what a replacement moves) is never taken for one.
+bool HalfMade(const char* name) {
+  std::string index_header(kIndexHeaderBytes, '\0');
+  index_header.replace(0, 4, "DATE");
+  const std::pair<const char*, std::string_view> files[] = {{".fti", kDataHeader},
+                                                           {".fdb", index_header}};
+  int present = 0, cut = 0;
+  for (const auto& [ext, header] : files) {
+    const std::string path = DatabasePath(name, ext);
+    if (!PathExists(path)) continue;
+    ++present;
+    const int fd = OpenRegular(path, O_RDONLY);
+    std::string bytes;
+    const bool read = fd >= 0 && ReadAt(fd, 0, header.size() + 1, &bytes);
+    if (fd >= 0) ::close(fd);
+    if (!read || bytes.size() > header.size() || header.substr(0, bytes.size()) != bytes) {
+      return false;
+    }
+    if (bytes.size() < header.size()) ++cut;
+  }
+  return present > 0 && cut > 0;
+}
+
+// A failed open settled under the global lock (taken for the moment when
+// the caller does not hold it): a replacement's renames are over then, a
+// half-made database is finished, and one with neither file is created
+// unless mode is 1. Only a database with neither file is new: one file
+// alone is what a crash or an unfinished replacement leaves, and creating
+// the other would hide the data behind an empty index. Returns
+// DbOpenFiles' result, or `rc` when the lock cannot be had.
+int OpenUnderLock(const char* name, DatabaseSlot* slot, int reopen, int mode, int rc) {
+  DatabaseEngineState& s = EngineState();
+  const bool mine = !s.lockHeld;
+  // A reader waits a bounded time; an open that may create waits as long
+  // as it takes, since it must not decide in the middle of the renames.
+  if (mine && DbGlobalLockWithin(mode == 1 ? kReplacementWaitMs : kplatform::kInfinite) != 1) {
+    return mode == 1 ? Fail(kErrOpen, rc) : rc;
+  }
+  const bool missing = !PathExists(DatabasePath(name, ".fti")) &&
+                       !PathExists(DatabasePath(name, ".fdb"));
+  int made = 0;
+  if (HalfMade(name) || (missing && mode != 1)) made = DbCreate(name);
+  if (mine) DbGlobalLock(0);
+  if (made != 0) return -7;
+  if (missing && mode == 1) return Fail(kErrOpen, -7);
+  // The slot is opened as the caller's lock state says.
+  return DbOpenFiles(name, slot, reopen);
+}
+
 }  // namespace
 
 int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
@@ -164,11 +230,17 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
   if (const int bad = CheckDatabaseName(name_arg)) return Fail(bad, 0), nullptr;
   const std::string name_copy = name_arg;  // may be a slot's own name
   const char* name = name_copy.c_str();
-  if (mode == 1 && !PathExists(DatabasePath(name, ".fti"))) return Fail(kErrOpen, 0), nullptr;
   DatabaseEngineState& s = EngineState();
+  if (mode == 1 && !PathExists(DatabasePath(name, ".fti"))) {
+    // The data file away while the index is there: a replacement's renames.
+    if (!PathExists(DatabasePath(name, ".fdb")) || !WaitOutReplacement() ||
+        !PathExists(DatabasePath(name, ".fti"))) {
+      return Fail(kErrOpen, 0), nullptr;
+    }
+  }
   // A reader takes no lock; a dead writer's half-done change is undone by
-  // taking it for the moment.
-  if (!s.lockHeld && RollbackPending() && DbGlobalLock(1) == 1) DbGlobalLock(0);
+  // taking it for the moment when it is free (a holder has undone it).
+  if (!s.lockHeld && RollbackPending() && DbGlobalLockWithin(0) == 1) DbGlobalLock(0);
   DatabaseSlot* slot = FindOpenSlot(name);
   int reopen = 0;
   if (slot != nullptr) {
@@ -182,26 +254,12 @@ DatabaseSlot* DbOpen(const char* name_arg, int mode) {
     if (slot == nullptr) return Fail(kErrOpen, 0), nullptr;
   }
   int rc = DbOpenFiles(name, slot, reopen);
-  if (rc == -7 && mode != 1 && !s.lockHeld) {
-    // Creating runs under the global lock: files missing only in the middle
-    // of a replacement's renames are back once it lets the lock go. The
-    // slot itself is opened as the caller's lock state says.
-    if (DbGlobalLock(1) != 1) return ReleaseIfReopened(slot, reopen), nullptr;
-    const bool missing = !PathExists(DatabasePath(name, ".fti")) &&
-                         !PathExists(DatabasePath(name, ".fdb"));
-    const int created = missing ? DbCreate(name) : 0;
-    DbGlobalLock(0);
-    if (created != 0) return ReleaseIfReopened(slot, reopen), nullptr;
-    rc = DbOpenFiles(name, slot, reopen);
-  } else if (rc == -7 && mode != 1) {
-    // Only a database with neither file is new. One file alone is what a
-    // crash or an unfinished replacement leaves: creating the other would
-    // hide the data behind an empty index.
-    if (PathExists(DatabasePath(name, ".fti")) || PathExists(DatabasePath(name, ".fdb"))) {
-      Fail(kErrOpen, 0);
-    } else if (DbCreate(name) == 0) {
-      rc = DbOpenFiles(name, slot, reopen);
-    }
+  if (rc == 0 && FileSize(slot->indexFd) < int64_t(kIndexHeaderBytes) && HalfMade(name)) {
+    DbCloseSlot(slot, 0);
+    rc = Fail(kErrBadHeader, -5);
+  }
+  if (rc == -7 || (rc == -5 && (s.lastError == kErrOpen || s.lastError == kErrBadHeader))) {
+    rc = OpenUnderLock(name, slot, reopen, mode, rc);
   }
   if (rc != 0) ReleaseIfReopened(slot, reopen);
   return rc == 0 ? slot : nullptr;

@@ -4,17 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 #include "engine/db_io.h"
 #include "engine/db_open.h"
-#include "engine/krecdb.h"
 
 namespace krecdb {
 namespace {
 
 constexpr std::string_view kMagic = "KRBK";
 constexpr size_t kHeaderBytes = 20;
+constexpr size_t kTrailerBytes = 28;
+// A record longer than this is written in two: all but its first page,
+// then its first page (db_change_file.h).
+constexpr size_t kPageBytes = 4096;
+// A pending record is the old bytes of one change: far below this.
+constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 
 // The descriptor on the file and which file it is.
 struct OpenFile {
@@ -27,40 +34,76 @@ struct OpenFile {
 OpenFile g_file;
 uint64_t g_next_id = 1;
 
-// The header as last read or written while this process holds the global
-// lock (nobody else can change it then).
-struct FileHeader {
-  bool stamped = false;   // the file exists with its header
-  bool whole_file = false;  // a record without the header
+// The file as read: its shape and stamp.
+struct Contents {
+  bool exists = false;
+  bool pending = false;
+  bool stamped = false;      // no record pending, the stamp known
+  bool count_known = false;  // also from a pending record's trailer or header
+  bool whole = false;        // a pending record whose trailer shows it whole
   uint64_t count = 0;
-  uint64_t length = 0;
+  std::string record;
 };
+
+// The file while this process holds the global lock (nobody else writes it
+// then), read once per tenure.
 bool g_locked_known = false;
-FileHeader g_locked;
+Contents g_locked;
+
+// The last snapshot read without the lock.
+bool g_latest_known = false;
+ChangeSnapshot g_latest;
 
 std::string FilePath() { return std::string(DbDirectory(nullptr)) + "/rollback"; }
 
 void CloseFile() {
   if (g_file.fd >= 0) ::close(g_file.fd);
   g_file = OpenFile();
-  g_locked_known = false;
 }
 
-void PutBig(uint64_t value, std::string* out) {
-  for (int i = 7; i >= 0; --i) out->push_back(char((value >> (8 * i)) & 0xFF));
+void PutBig(uint64_t value, int bytes, std::string* out) {
+  for (int i = bytes - 1; i >= 0; --i) out->push_back(char((value >> (8 * i)) & 0xFF));
 }
 
-uint64_t GetBig(std::string_view in, size_t at) {
+uint64_t GetBig(std::string_view in, size_t at, int bytes) {
   uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
   return v;
+}
+
+uint32_t Fnv(std::string_view bytes) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  return h;
 }
 
 std::string HeaderBytes(uint64_t count, uint64_t length) {
   std::string h(kMagic);
-  PutBig(count, &h);
-  PutBig(length, &h);
+  PutBig(count, 8, &h);
+  PutBig(length, 8, &h);
   return h;
+}
+
+bool IsHeader(std::string_view bytes, size_t at) {
+  return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
+}
+
+uint64_t Fnv64(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string TrailerBytes(uint64_t count, std::string_view record) {
+  std::string t = HeaderBytes(count, record.size());
+  PutBig(Fnv64(record), 8, &t);
+  return t;
+}
+
+// The trailer at `end` names a record of `end` bytes with that sum.
+bool IsTrailerOf(std::string_view bytes, size_t end) {
+  return IsHeader(bytes, end) && bytes.size() >= end + kTrailerBytes &&
+         GetBig(bytes, end + 12, 8) == end && GetBig(bytes, end + 20, 8) == Fnv64(bytes.substr(0, end));
 }
 
 // A first stamp no earlier file of this name is likely to have reached.
@@ -70,21 +113,52 @@ uint64_t FirstCount() {
   return (uint64_t(ts.tv_sec) << 32) ^ uint64_t(ts.tv_nsec) ^ (uint64_t(::getpid()) << 40);
 }
 
-// Makes g_file the file the path names now; a writer creates it. False
-// when there is none (or it cannot be opened).
-bool OpenNamed(bool for_write) {
+// The shapes of db_change_file.h, from the whole file.
+Contents Parse(std::string_view bytes) {
+  Contents c;
+  c.exists = true;
+  if (bytes.empty()) return c;  // being made: no record yet
+  const size_t n = std::min(bytes.size(), kMagic.size());
+  if (bytes.substr(0, n) == kMagic.substr(0, n)) {
+    if (!IsHeader(bytes, 0)) return c;  // a header cut short: no entry before it
+    c.count = GetBig(bytes, 4, 8);
+    c.count_known = true;
+    const uint64_t length = GetBig(bytes, 12, 8);
+    c.stamped = length == 0;
+    c.pending = length != 0;
+    if (c.pending) c.record.assign(bytes.substr(kHeaderBytes, size_t(length)));
+    return c;
+  }
+  c.pending = true;
+  size_t end = 0;
+  ParseChangeRecord(bytes, &end);
+  c.record.assign(bytes.substr(0, end));
+  if (IsTrailerOf(bytes, end)) {
+    c.count = GetBig(bytes, end + 4, 8);
+    c.count_known = true;
+    c.whole = true;
+  }
+  return c;
+}
+
+// Makes g_file the file the path names now, for reading and writing when
+// it may be written, else for reading. False when there is none or it
+// cannot be opened.
+bool OpenNamed() {
   const std::string path = FilePath();
   struct stat named {};
-  const bool exists = ::stat(path.c_str(), &named) == 0;
-  if (exists && g_file.fd >= 0 && g_file.path == path && uint64_t(named.st_dev) == g_file.device &&
-      uint64_t(named.st_ino) == g_file.inode && (g_file.writable || !for_write)) {
+  if (::lstat(path.c_str(), &named) != 0) {
+    CloseFile();
+    return false;
+  }
+  if (g_file.fd >= 0 && g_file.path == path && uint64_t(named.st_dev) == g_file.device &&
+      uint64_t(named.st_ino) == g_file.inode) {
     return true;
   }
   CloseFile();
-  if (!exists && !for_write) return false;
-  int fd = OpenRegular(path, for_write ? O_RDWR | O_CREAT : O_RDWR);
+  int fd = OpenRegular(path, O_RDWR);
   const bool writable = fd >= 0;
-  if (fd < 0 && !for_write) fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) fd = OpenRegular(path, O_RDONLY);
   struct stat held {};
   if (fd < 0 || ::fstat(fd, &held) != 0) {
     if (fd >= 0) ::close(fd);
@@ -94,104 +168,243 @@ bool OpenNamed(bool for_write) {
   return true;
 }
 
-// Reads the header; a writer gives a new or empty file its header.
-bool ReadHeader(bool for_write, FileHeader* header) {
-  *header = FileHeader();
-  if (!OpenNamed(for_write)) return !PathExists(FilePath());
-  std::string bytes;
-  if (!ReadAt(g_file.fd, 0, kHeaderBytes, &bytes)) return false;
-  if (bytes.size() == kHeaderBytes && bytes.compare(0, 4, kMagic) == 0) {
-    header->stamped = true;
-    header->count = GetBig(bytes, 4);
-    header->length = GetBig(bytes, 12);
-    return true;
+// The open file's bytes: the header alone when it shows no pending record,
+// else all of them.
+bool ReadOpenFile(std::string* bytes, Contents* contents) {
+  if (!ReadAt(g_file.fd, 0, kHeaderBytes, bytes)) return false;
+  if (!(IsHeader(*bytes, 0) && GetBig(*bytes, 12, 8) == 0) && bytes->size() == kHeaderBytes) {
+    const int64_t size = FileSize(g_file.fd);
+    if (size < 0 || size > kMaxFileBytes || !ReadAt(g_file.fd, 0, size_t(size), bytes)) {
+      return false;
+    }
   }
-  if (!bytes.empty()) {
-    header->whole_file = true;
-    return true;
-  }
-  if (!for_write) return true;  // being made by a writer: no record yet
-  header->count = FirstCount();
-  if (!WriteTextAt(g_file.fd, 0, HeaderBytes(header->count, 0), false)) return false;
-  header->stamped = true;
+  *contents = Parse(*bytes);
   return true;
 }
 
-// The header under the global lock, read once per tenure.
-bool LockedHeader() {
+bool LockedContents() {
   if (g_locked_known) return true;
-  g_locked_known = ReadHeader(true, &g_locked);
+  g_locked = Contents();
+  if (!OpenNamed()) {
+    if (PathExists(FilePath())) return false;
+    g_locked_known = true;  // none yet
+    return true;
+  }
+  std::string bytes;
+  g_locked_known = ReadOpenFile(&bytes, &g_locked);
   return g_locked_known;
+}
+
+// The permission bits a new file takes: those the lockfile and the changed
+// database's files share, read and write for its maker in any case.
+mode_t SharedMode(const DatabaseSlot* slot) {
+  mode_t mode = 0666;
+  const auto keep = [&mode](int fd) {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) mode &= st.st_mode;
+  };
+  keep(EngineState().lockFileHandle);
+  if (slot != nullptr) {
+    keep(slot->indexFd);
+    keep(slot->dataFd);
+  }
+  return (mode & 0666) | 0600;
+}
+
+// A writable file under the global lock: made when missing, and made anew
+// in place of one this process may not write (unless that one holds a
+// record still to be put back).
+bool LockedWritable(const DatabaseSlot* slot) {
+  if (!LockedContents()) return false;
+  if (g_locked.exists && g_file.writable) return true;
+  const std::string path = FilePath();
+  if (g_locked.exists) {
+    if (g_locked.pending || !RemoveFile(path)) return false;
+    CloseFile();
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  struct stat held {};
+  if (fd < 0 || ::fchmod(fd, SharedMode(slot)) != 0 || ::fstat(fd, &held) != 0) {
+    if (fd >= 0) {
+      ::close(fd);
+      RemoveFile(path);
+    }
+    g_locked_known = false;
+    return false;
+  }
+  g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++};
+  g_locked = Contents();
+  g_locked.exists = true;
+  g_locked.count = FirstCount();
+  if (!WriteTextAt(fd, 0, HeaderBytes(g_locked.count, 0), false)) {
+    g_locked_known = false;
+    return false;
+  }
+  g_locked.stamped = true;
+  g_locked.count_known = true;
+  return true;
 }
 
 }  // namespace
 
-ChangeState ReadChangeState() {
-  FileHeader h;
-  bool read = false;
-  if (EngineState().lockHeld) {
-    read = LockedHeader();
-    h = g_locked;
-  } else {
-    read = ReadHeader(false, &h);
+std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) {
+  std::vector<SavedRange> saved;
+  if (end != nullptr) *end = 0;
+  size_t at = 0;
+  while (at + 2 <= record.size()) {
+    const size_t start = at;
+    SavedRange s;
+    s.file = record[at];
+    const size_t n = static_cast<unsigned char>(record[at + 1]);
+    at += 2;
+    if ((s.file != 'I' && s.file != 'D') || at + n + 12 > record.size()) break;
+    s.name.assign(record.substr(at, n));
+    at += n;
+    s.offset = GetBig(record, at, 8);
+    const uint64_t length = GetBig(record, at + 8, 4);
+    at += 12;
+    if (length > record.size() - at || record.size() - at - length < 4) break;
+    s.bytes.assign(record.substr(at, size_t(length)));
+    at += size_t(length);
+    if (GetBig(record, at, 4) != Fnv(record.substr(start, at - start))) break;
+    at += 4;
+    if (CheckDatabaseName(s.name.c_str()) != 0) break;
+    saved.push_back(std::move(s));
+    if (end != nullptr) *end = at;
   }
+  return saved;
+}
+
+std::string EncodeSavedRange(const SavedRange& range) {
+  std::string e;
+  e.push_back(range.file);
+  e.push_back(char(range.name.size()));
+  e += range.name;
+  PutBig(range.offset, 8, &e);
+  PutBig(range.bytes.size(), 4, &e);
+  e += range.bytes;
+  PutBig(Fnv(e), 4, &e);
+  return e;
+}
+
+namespace {
+
+ChangeSnapshot TakeSnapshot() {
+  ChangeSnapshot snapshot;
+  if (!OpenNamed()) {
+    snapshot.known = !PathExists(FilePath());
+    snapshot.whole = snapshot.known;
+    return snapshot;
+  }
+  Contents contents;
+  if (!ReadOpenFile(&snapshot.bytes, &contents)) {
+    snapshot.bytes.clear();
+    return snapshot;
+  }
+  snapshot.known = true;
+  snapshot.file = g_file.id;
+  snapshot.whole = !contents.pending || contents.whole;
+  snapshot.state.pending = contents.pending;
+  snapshot.state.stamped = contents.stamped;
+  snapshot.state.stamp = {g_file.id, contents.count};
+  snapshot.record = std::move(contents.record);
+  return snapshot;
+}
+
+}  // namespace
+
+const ChangeSnapshot& ReadChangeSnapshot() {
+  g_latest = TakeSnapshot();
+  g_latest_known = !EngineState().lockHeld;
+  return g_latest;
+}
+
+const ChangeSnapshot& LatestChangeSnapshot() {
+  if (!g_latest_known || !g_latest.known) ReadChangeSnapshot();
+  return g_latest;
+}
+
+ChangeState ReadChangeState() {
+  if (!EngineState().lockHeld) return ReadChangeSnapshot().state;
   ChangeState state;
-  if (!read) {
+  if (!LockedContents()) {
     state.pending = true;  // unknown: never trusted
     return state;
   }
-  state.pending = h.whole_file || h.length > 0;
-  state.stamped = h.stamped;
-  state.stamp = {g_file.id, h.count};
+  state.pending = g_locked.pending;
+  state.stamped = g_locked.exists && g_locked.stamped;
+  state.stamp = {g_file.id, g_locked.count};
   return state;
 }
 
-bool ReadPendingRecord(std::string* record, bool* whole_file) {
+bool ReadPendingRecord(std::string* record) {
   record->clear();
-  *whole_file = false;
-  FileHeader h;
-  const bool locked = EngineState().lockHeld != 0;
-  if (!(locked ? LockedHeader() : ReadHeader(false, &h))) return false;
-  if (locked) h = g_locked;
-  if (h.whole_file) {
-    *whole_file = true;
-    const int64_t size = FileSize(g_file.fd);
-    return size >= 0 && ReadAt(g_file.fd, 0, size_t(size), record);
+  if (!LockedContents()) return false;
+  if (g_locked.pending) *record = g_locked.record;
+  return true;
+}
+
+bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot) {
+  if (!LockedWritable(slot) || !g_locked.stamped) return false;
+  std::string bytes(record);
+  bytes += TrailerBytes(g_locked.count, record);
+  // Unknown whether it got there: pending from now on.
+  g_locked.pending = true;
+  g_locked.stamped = false;
+  g_locked.record.assign(record);
+  // The first page last: a writer killed in between leaves the header of
+  // the last change in it, and the bytes past it are never read.
+  if (bytes.size() > kPageBytes &&
+      !WriteAt(g_file.fd, kPageBytes, std::string_view(bytes).substr(kPageBytes), false)) {
+    return false;
   }
-  if (!h.stamped || h.length == 0) return true;
-  const int64_t size = FileSize(g_file.fd);
-  if (size < int64_t(kHeaderBytes)) return false;
-  const uint64_t have = uint64_t(size) - kHeaderBytes;
-  return ReadAt(g_file.fd, kHeaderBytes, size_t(h.length < have ? h.length : have), record);
+  return WriteAt(g_file.fd, 0, std::string_view(bytes).substr(0, kPageBytes), sync);
 }
 
-bool WriteChangeRecord(std::string_view record, bool sync) {
-  if (!LockedHeader() || !g_locked.stamped) return false;
-  std::string bytes = HeaderBytes(g_locked.count, record.size());
-  bytes += record;
-  g_locked.length = record.size();  // unknown whether it got there: treat as pending
-  return WriteAt(g_file.fd, 0, bytes, sync);
-}
-
-bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
-  if (!LockedHeader() || !g_locked.stamped) return false;
-  const uint64_t length = keep_record ? g_locked.length : 0;
+bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
+               ChangeStamp* after) {
+  if (keep_record) {
+    if (!LockedContents()) return false;
+    *before = *after = {g_file.id, g_locked.count};
+    return true;
+  }
+  if (!LockedWritable(slot)) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
-  if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, length), false)) {
+  if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, 0), false)) {
     g_locked_known = false;
     return false;
   }
   g_locked.count += 1;
-  g_locked.length = length;
+  g_locked.pending = false;
+  g_locked.stamped = true;
+  g_locked.record.clear();
   return true;
 }
 
-bool RemoveWholeFileRecord() {
+bool SettleChangeFile() {
+  if (!LockedContents()) return false;
+  if (!g_locked.exists || !g_locked.pending) return true;
+  // A stamp past any the dead writer's readers saw.
+  const uint64_t next = g_locked.count_known ? g_locked.count + 1 : FirstCount();
+  if (g_file.writable && WriteAt(g_file.fd, 0, HeaderBytes(next, 0), true)) {
+    g_locked.count = next;
+    g_locked.count_known = true;
+    g_locked.pending = false;
+    g_locked.stamped = true;
+    g_locked.record.clear();
+    return true;
+  }
+  // Not ours to write: the next change makes its own.
+  g_locked_known = false;
+  if (!RemoveFile(FilePath()) && errno != ENOENT) return false;
   CloseFile();
-  return RemoveFile(FilePath());
+  return true;
 }
 
-void ForgetLockedStamp() { g_locked_known = false; }
+void ForgetLockedStamp() {
+  g_locked_known = false;
+  g_latest_known = false;
+}
 
 }  // namespace krecdb

@@ -5,24 +5,45 @@
 // any database of the directory. Reusing the file spares every change a
 // create and a delete.
 //
-//   offset  size  meaning                                   order
-//   0       4     "KRBK"                                    bytes
-//   4       8     change stamp                              big-endian
-//   12      8     record length L; 0: no record pending     big-endian
-//   20      L     the record (entries as db_journal.h says)
-// Bytes past 20 + L are a longer record of an earlier change: never read.
-// A file that does not start with "KRBK" but holds bytes is a record
-// written whole from offset 0 (the layout before the header): it is read
-// from offset 0 and deleted once put back.
+// The file has one of two shapes:
+//
+//   no change pending                       change pending
+//   offset  size  meaning                   offset  size  meaning
+//   0       4     "KRBK"                    0       L     the record's entries
+//   4       8     change stamp, big-endian  L       4     "KRBK"
+//   12      8     0, big-endian             L+4     8     change stamp, big-endian
+//   20      ...   leftovers, never read     L+12    8     L, big-endian
+//                                           L+20    8     FNV-1a (64-bit) of the entries
+//                                           L+28    ...   leftovers, never read
+//
+// A pending record starts at offset 0 because that is where every reader
+// of the record looks: one that knows only the entries (db_journal.h)
+// parses them from offset 0 and stops at the "K" of the trailer, and
+// finds nothing to put back in the other shape. A record longer than a
+// page is written from its second page on first and its first page last,
+// so a writer killed half-way leaves the last change's header in place and
+// no reader meets entries of an older record after the new ones. Two older
+// shapes are still recovered: a header "KRBK", stamp, L > 0 with the
+// record at 20, and a record alone from offset 0 (no trailer).
+//
+// The file is made with the permissions the directory's lockfile and the
+// changed database's files share, so every process that may change those
+// may write it too. A writer that cannot write the file it finds replaces
+// it with its own once no record in it is pending.
 //
 // Only a holder of the global lock writes the file. Readers take no lock:
-// the stamp is written after a change's writes, so bytes read after a
-// stamp was read are stale only once the stamp has moved on.
+// a reader compares what it read of the file before and after its reads
+// (ChangeSnapshot); while a record is pending its old bytes are the state
+// of the files before the change. A reader may meet a record its writer
+// is still writing: only one whose trailer shows it whole is used so.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/krecdb.h"
 
 namespace krecdb {
 
@@ -36,23 +57,65 @@ struct ChangeStamp {
 
 struct ChangeState {
   bool pending = false;  // a record waits to be put back
-  bool stamped = false;  // `stamp` is known (the file exists with its header)
+  bool stamped = false;  // `stamp` is known (the file exists with no record pending)
   ChangeStamp stamp;
 };
-// The file as it is now (a stat and one read); under the global lock, the
-// stamp as this process last read or wrote it, without asking the file.
+// Under the global lock, the file as this process last read or wrote it;
+// otherwise ReadChangeSnapshot().state.
 ChangeState ReadChangeState();
 
-// The pending record, "" when none; `whole_file` for a record without the
-// header. False when the file cannot be read.
-[[nodiscard]] bool ReadPendingRecord(std::string* record, bool* whole_file);
-// Writes `record` as the pending one (then syncs when `sync`). Global lock.
-[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync);
-// Ends a change: moves the stamp on and, unless `keep_record`, marks the
-// record done. Global lock. `before`/`after`: the stamp either side.
-[[nodiscard]] bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after);
-// Deletes a record file without the header after it was put back.
-bool RemoveWholeFileRecord();
+// What a reader without the global lock saw of the file at one moment.
+// Two snapshots are equal only when nothing was written to the file in
+// between (the stamp moves on with every change, and a pending record is
+// compared whole).
+struct ChangeSnapshot {
+  bool known = false;   // read without error (a missing file is known)
+  bool whole = false;   // no record pending, or one whose trailer shows it whole
+  uint64_t file = 0;    // which file, 0 for none
+  std::string bytes;    // its header, or its whole contents while a record is pending
+  ChangeState state;
+  std::string record;   // the pending record's entries
+  bool operator==(const ChangeSnapshot& other) const {
+    return known && other.known && whole && other.whole && file == other.file &&
+           bytes == other.bytes;
+  }
+};
+const ChangeSnapshot& ReadChangeSnapshot();
+// The snapshot this process read last, kept until it takes or lets go of
+// the global lock (its own changes move the file on); read anew when none
+// is kept. A search compares the one it starts from with one read at its
+// end, so one read per search is enough when searches follow each other.
+const ChangeSnapshot& LatestChangeSnapshot();
+
+// One entry of a record: the old bytes of a range of a database's file.
+struct SavedRange {
+  char file = 'I';  // 'I' the ".fdb", 'D' the ".fti"
+  std::string name;
+  uint64_t offset = 0;
+  std::string bytes;
+};
+// The whole entries of a record from its start, in the order they were
+// saved; `end` (when given) is where the first byte that is not one lies.
+std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end = nullptr);
+// One entry in the record's form.
+std::string EncodeSavedRange(const SavedRange& range);
+
+// The pending record, "" when none. Global lock. False when the file
+// cannot be read.
+[[nodiscard]] bool ReadPendingRecord(std::string* record);
+// Writes `record` as the pending one (then syncs when `sync`), making or
+// replacing the file first when needed; `slot` is the database changed
+// (its files give the mode of a new file). Global lock.
+[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot);
+// Ends a change: moves the stamp on and marks the record done, unless
+// `keep_record`, which leaves a pending record for the next taker.
+// Global lock. `before`/`after`: the stamp either side.
+[[nodiscard]] bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
+                             ChangeStamp* after);
+// A dead writer's record was put back: the file shows no pending record
+// any more (a new stamp, or the file deleted when it cannot be written).
+// Global lock.
+[[nodiscard]] bool SettleChangeFile();
 // The global lock was let go: the stamp must be read from the file again.
 void ForgetLockedStamp();
 

@@ -1,8 +1,10 @@
 #include "engine/db_index_cache.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/db_io.h"
 
@@ -20,6 +22,9 @@ struct SlotBlocks {
   uint64_t writes = 0;  // DatabaseWritesSoFar() the blocks have seen
   int scopes = 0;
   std::unordered_map<uint64_t, std::string> blocks;
+  // Inside a scope without the lock, while a record is pending: its saved
+  // ranges of this slot's index file, oldest first.
+  std::vector<SavedRange> overlay;
 };
 std::array<SlotBlocks, kSlotCount> g_slots;
 
@@ -68,11 +73,28 @@ const std::string* Block(const DatabaseSlot& slot, SlotBlocks& s, uint64_t numbe
   return &s.blocks.emplace(number, std::move(*scratch)).first->second;
 }
 
+// Lays the old bytes of a pending record over `bytes` read at `offset`,
+// newest save first so the oldest (the bytes before the change) stays.
+void LayOver(const std::vector<SavedRange>& overlay, uint64_t offset, std::string* bytes) {
+  for (auto it = overlay.rbegin(); it != overlay.rend(); ++it) {
+    const uint64_t from = std::max(offset, it->offset);
+    const uint64_t to = std::min(offset + bytes->size(), it->offset + it->bytes.size());
+    if (from >= to) continue;
+    std::memcpy(bytes->data() + (from - offset), it->bytes.data() + (from - it->offset),
+                size_t(to - from));
+  }
+}
+
 }  // namespace
 
 bool ReadIndexBytes(const DatabaseSlot& slot, uint64_t offset, size_t count, std::string* bytes) {
   SlotBlocks* s = Trusted(slot);
-  if (s == nullptr) return ReadAt(slot.indexFd, offset, count, bytes);
+  if (s == nullptr) {
+    if (!ReadAt(slot.indexFd, offset, count, bytes)) return false;
+    const int i = IndexOf(&slot);
+    if (i >= 0 && !EngineState().lockHeld) LayOver(g_slots[size_t(i)].overlay, offset, bytes);
+    return true;
+  }
   bytes->clear();
   std::string scratch;
   while (bytes->size() < count) {
@@ -94,11 +116,28 @@ bool ReadIndexBytes(const DatabaseSlot& slot, uint64_t offset, size_t count, std
 IndexSearchScope::IndexSearchScope(const DatabaseSlot& slot) : index_(IndexOf(&slot)) {
   if (index_ < 0) return;
   SlotBlocks& s = g_slots[size_t(index_)];
-  if (s.scopes++ == 0 && !EngineState().lockHeld) Follow(s, ReadChangeState());
+  if (s.scopes++ != 0 || EngineState().lockHeld) return;
+  outer_ = true;
+  start_ = LatestChangeSnapshot();
+  if (!start_.known) start_.state.pending = true;  // never trusted
+  Follow(s, start_.state);
+  s.overlay.clear();
+  if (start_.state.pending && start_.whole) {
+    for (SavedRange& range : ParseChangeRecord(start_.record)) {
+      if (range.file == 'I' && range.name == slot.name) s.overlay.push_back(std::move(range));
+    }
+  }
 }
 
 IndexSearchScope::~IndexSearchScope() {
-  if (index_ >= 0) --g_slots[size_t(index_)].scopes;
+  if (index_ < 0) return;
+  SlotBlocks& s = g_slots[size_t(index_)];
+  if (--s.scopes == 0) s.overlay.clear();
+}
+
+bool IndexSearchScope::Settled() const {
+  if (!outer_ || EngineState().lockHeld) return true;
+  return ReadChangeSnapshot() == start_;
 }
 
 void ForgetIndexBlocks(const DatabaseSlot* slot) {

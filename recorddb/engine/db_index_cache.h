@@ -11,6 +11,14 @@
 // Any other read goes to the file. A stamp that moved, a pending record, a
 // write of this process made outside a change (db_io.h counts them), and
 // opening or closing the slot drop the slot's blocks.
+//
+// A search without the lock races the writes of other processes' changes,
+// which rebuild subtrees and unlink entries word by word. Inside an
+// IndexSearchScope it reads one state of the files: while a record is
+// pending, its old bytes are laid over what is read from the file (the
+// state before the change), and Settled() tells whether the change file
+// still reads as it did at the start; a search that read across the start
+// or the end of a change is made again.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +34,7 @@ namespace krecdb {
 [[nodiscard]] bool ReadIndexBytes(const DatabaseSlot& slot, uint64_t offset, size_t count,
                                   std::string* bytes);
 
-// One search without the global lock: checks the stamp once at its start.
+// One search without the global lock: reads the change file at its start.
 class IndexSearchScope {
  public:
   explicit IndexSearchScope(const DatabaseSlot& slot);
@@ -34,8 +42,18 @@ class IndexSearchScope {
   IndexSearchScope(const IndexSearchScope&) = delete;
   IndexSearchScope& operator=(const IndexSearchScope&) = delete;
 
+  // True when every read made inside the scope saw one state of the files:
+  // the change file reads as it did at the start (always true under the
+  // global lock, and for a scope inside another).
+  bool Settled() const;
+  // False when the change file could not be read at the start: Settled()
+  // can then never be true.
+  bool Known() const { return outer_ ? start_.known : true; }
+
  private:
   int index_;
+  bool outer_ = false;
+  ChangeSnapshot start_;
 };
 
 // Drops the blocks of `slot` (nullptr: of every slot).

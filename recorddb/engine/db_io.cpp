@@ -11,6 +11,7 @@ namespace krecdb {
 namespace {
 int g_writes_until_failure = 0;
 int g_writes_until_kill = 0;
+int g_writes_until_stop = 0;
 std::vector<IoEvent>* g_trace = nullptr;
 uint64_t g_database_writes = 0;
 
@@ -34,6 +35,7 @@ void Trace(char kind, int fd, uint64_t offset) {
 
 void FailNthWriteForTesting(int n) { g_writes_until_failure = n; }
 void KillBeforeNthWriteForTesting(int n) { g_writes_until_kill = n; }
+void StopBeforeNthWriteForTesting(int n) { g_writes_until_stop = n; }
 void TraceIoForTesting(std::vector<IoEvent>* events) { g_trace = events; }
 
 bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
@@ -58,6 +60,7 @@ uint64_t DatabaseWritesSoFar() { return g_database_writes; }
 bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
   ++g_database_writes;
   if (g_writes_until_kill > 0 && --g_writes_until_kill == 0) ::raise(SIGKILL);
+  if (g_writes_until_stop > 0 && --g_writes_until_stop == 0) ::raise(SIGSTOP);
   if (g_writes_until_failure > 0 && --g_writes_until_failure == 0) {
     errno = EIO;
     return false;

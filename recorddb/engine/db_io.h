@@ -44,6 +44,10 @@ void FailNthWriteForTesting(int n);
 // Crash seam for tests: the process kills itself with SIGKILL just before its
 // `n`th WriteAt from now (0: never).
 void KillBeforeNthWriteForTesting(int n);
+// Hold seam for tests: the process stops itself (SIGSTOP) just before its
+// `n`th WriteAt from now (0: never), so another process can look at the
+// files between two writes of a change and let it go on with SIGCONT.
+void StopBeforeNthWriteForTesting(int n);
 
 // Order seam for tests: while `events` is set, every write, sync and
 // removal is appended to it with the base name of its file.

@@ -57,59 +57,9 @@ FileEnd* EndOf(int fd) {
   return &g_journal.ends.back();
 }
 
-uint32_t Fnv(std::string_view bytes) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-  return h;
-}
-
-void PutBig(uint64_t value, int bytes, std::string* out) {
-  for (int i = bytes - 1; i >= 0; --i) out->push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-uint64_t GetBig(std::string_view in, size_t at, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
-  return v;
-}
-
-struct Saved {
-  char file = 'I';
-  std::string name;
-  uint64_t offset = 0;
-  std::string bytes;
-};
-
-// The whole entries of a record, in the order they were saved.
-std::vector<Saved> ParseRecord(std::string_view record) {
-  std::vector<Saved> saved;
-  size_t at = 0;
-  while (at + 2 <= record.size()) {
-    const size_t start = at;
-    Saved s;
-    s.file = record[at];
-    const size_t n = static_cast<unsigned char>(record[at + 1]);
-    at += 2;
-    if ((s.file != 'I' && s.file != 'D') || at + n + 12 > record.size()) break;
-    s.name.assign(record.substr(at, n));
-    at += n;
-    s.offset = GetBig(record, at, 8);
-    const uint64_t length = GetBig(record, at + 8, 4);
-    at += 12;
-    if (length > record.size() - at || record.size() - at - length < 4) break;
-    s.bytes.assign(record.substr(at, size_t(length)));
-    at += size_t(length);
-    if (GetBig(record, at, 4) != Fnv(record.substr(start, at - start))) break;
-    at += 4;
-    if (CheckDatabaseName(s.name.c_str()) != 0) break;
-    saved.push_back(std::move(s));
-  }
-  return saved;
-}
-
 // Writes the saved bytes back, newest first, so the oldest save of a range
 // (the bytes before the change) is what stays.
-bool PutBack(const std::vector<Saved>& saved) {
+bool PutBack(const std::vector<SavedRange>& saved) {
   bool ok = true;
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
     const int fd = OpenRegular(DatabasePath(it->name, it->file == 'I' ? ".fdb" : ".fti"), O_RDWR);
@@ -136,7 +86,7 @@ void ReloadHeads(DatabaseSlot* slot) {
 // Puts the record's old bytes back after a failed change; false when some
 // could not be (the record then stays for the next taker).
 bool Undo(Journal& j) {
-  const bool done = PutBack(ParseRecord(j.record));
+  const bool done = PutBack(ParseChangeRecord(j.record));
   ReloadHeads(j.slot);
   ForgetIndexBlocks(nullptr);  // they may hold bytes of the undone change
   return done;
@@ -149,8 +99,8 @@ int Apply(Journal& j) {
   const bool sync = Flushing();
   const uint64_t writes_before = DatabaseWritesSoFar();
   ChangeStamp before, after;
-  if (!j.record.empty() && !WriteChangeRecord(j.record, sync)) {
-    (void)EndChange(false, &before, &after);  // no overwrite was made
+  if (!j.record.empty() && !WriteChangeRecord(j.record, sync, j.slot)) {
+    (void)EndChange(false, j.slot, &before, &after);  // no overwrite was made
     return kErrWriteFdb;
   }
   int error = 0;
@@ -176,12 +126,12 @@ int Apply(Journal& j) {
   // A record that could not be put back stays for the next taker. The
   // stamp moves on either way: other processes may have read our writes.
   const bool record_done = error == 0 || Undo(j);
-  if (!EndChange(!record_done, &before, &after)) {
+  if (!EndChange(!record_done, j.slot, &before, &after)) {
     if (error == 0 && !j.record.empty()) {
       // The record still says "undo": undo now rather than be undone later,
       // then try once more to mark it done (it now matches the files).
       error = kErrWriteFdb;
-      if (Undo(j)) (void)EndChange(false, &before, &after);
+      if (Undo(j)) (void)EndChange(false, j.slot, &before, &after);
     }
     ForgetIndexBlocks(nullptr);
     return error;
@@ -238,7 +188,7 @@ bool JournalWrite(DatabaseSlot* slot, bool index_file, uint64_t offset, std::str
     const bool written = WriteAt(fd, offset, bytes, Flushing());
     ChangeStamp before, after;
     if (!EngineState().lockHeld) return written;
-    return EndChange(false, &before, &after) && written;
+    return EndChange(false, slot, &before, &after) && written;
   }
   FileEnd* file = EndOf(fd);
   if (file == nullptr || slot->name.size() > 255) return false;
@@ -248,15 +198,7 @@ bool JournalWrite(DatabaseSlot* slot, bool index_file, uint64_t offset, std::str
     const bool read = index_file ? ReadIndexBytes(*slot, offset, size_t(n), &old)
                                  : ReadAt(fd, offset, size_t(n), &old);
     if (!read || old.size() != n) return false;
-    std::string e;
-    e.push_back(index_file ? 'I' : 'D');
-    e.push_back(char(slot->name.size()));
-    e += slot->name;
-    PutBig(offset, 8, &e);
-    PutBig(n, 4, &e);
-    e += old;
-    PutBig(Fnv(e), 4, &e);
-    j.record += e;
+    j.record += EncodeSavedRange({index_file ? 'I' : 'D', slot->name, offset, std::move(old)});
   }
   j.writes.push_back({slot, index_file, offset, std::string(bytes)});
   file->end = std::max<int64_t>(file->end, int64_t(offset + bytes.size()));
@@ -276,14 +218,11 @@ bool RollbackPending() { return ReadChangeState().pending; }
 bool RecoverRollback() {
   if (g_journal.depth != 0) return true;  // our own change in progress
   std::string record;
-  bool whole_file = false;
-  if (!ReadPendingRecord(&record, &whole_file)) return false;
-  if (record.empty() && !whole_file) return true;
-  if (!PutBack(ParseRecord(record))) return false;
+  if (!ReadPendingRecord(&record)) return false;
+  if (!ReadChangeState().pending) return true;
+  if (!PutBack(ParseChangeRecord(record))) return false;
   ForgetIndexBlocks(nullptr);
-  if (whole_file) return RemoveWholeFileRecord();
-  ChangeStamp before, after;
-  return EndChange(false, &before, &after);
+  return SettleChangeFile();
 }
 
 }  // namespace krecdb

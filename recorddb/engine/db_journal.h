@@ -5,7 +5,7 @@
 // gathered, not made; reads see the files as they were before the change.
 // The outermost scope's Commit then:
 //   1. writes the old contents of every range about to be overwritten as
-//      the record of the file "rollback" of the database directory
+//      the pending record of the file "rollback" of the database directory
 //      (db_change_file.h), and syncs it;
 //   2. makes the gathered writes in the order they were asked for, so data
 //      appended to the ".fti" is in the file before the index words that
@@ -18,8 +18,11 @@
 // lock therefore belongs to a writer that died (or a machine that stopped)
 // between 1 and 4: the taker puts the old bytes back, newest save first,
 // and marks it done. A writer that cannot mark its record done puts the
-// old bytes back itself and reports the change failed. Appended bytes are never saved: nothing reaches them until
-// a link overwrites something.
+// old bytes back itself and reports the change failed. Appended bytes are
+// never saved: nothing reaches them until a link overwrites something.
+// Until 4 the record's old bytes are the files as they were before the
+// change, which is what a reader without the lock sees through them
+// (db_index_cache.h).
 //
 // Record: entries, each
 //   1 byte  'I' (".fdb") or 'D' (".fti")

@@ -136,6 +136,11 @@ int DbGlobalLock(int take) {
     s.lockHeld = 0;
     return 0;
   }
+  return DbGlobalLockWithin(kplatform::kInfinite);
+}
+
+int DbGlobalLockWithin(uint32_t wait_ms) {
+  DatabaseEngineState& s = EngineState();
   if (s.lockHeld) return 1;
   const std::string path = InDirectory("lockfile");
   for (int round = 0; round < kIdentityRounds; ++round) {
@@ -143,10 +148,10 @@ int DbGlobalLock(int take) {
       s.lockFileHandle = OpenSharedTextFile(path, kLockfileText);
       if (s.lockFileHandle < 0) return Fail(kErrLock, 0);
     }
-    if (kplatform::LockRange(s.lockFileHandle, 0, 10, LockMode::kExclusive, kplatform::kInfinite) !=
-        LockResult::kLocked) {
-      return Fail(kErrLock, -1);
-    }
+    const LockResult r =
+        kplatform::LockRange(s.lockFileHandle, 0, 10, LockMode::kExclusive, wait_ms);
+    if (r == LockResult::kBusy) return Fail(kErrLock, 0);
+    if (r != LockResult::kLocked) return Fail(kErrLock, -1);
     struct stat held {};
     if (StillNamed(s.lockFileHandle, path, &held)) {
       s.lockDevice = uint64_t(held.st_dev);

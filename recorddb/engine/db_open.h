@@ -1,6 +1,7 @@
 // Helpers the engine's files share; not for callers of the engine.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace krecdb {
@@ -10,5 +11,9 @@ namespace krecdb {
 int OpenRegular(const std::string& path, int flags);
 // True when anything exists at `path` (a dangling link included).
 bool PathExists(const std::string& path);
+// DbGlobalLock(1) that gives up after `wait_ms` (kplatform::kInfinite: no
+// limit; 0: one try): 1 taken, 0 not within the time or the lockfile
+// cannot be opened (error 7), -1 failure (error 7).
+int DbGlobalLockWithin(uint32_t wait_ms);
 
 }  // namespace krecdb

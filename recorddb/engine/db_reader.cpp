@@ -4,6 +4,7 @@
 
 #include "engine/db_index_cache.h"
 #include "engine/db_io.h"
+#include "engine/db_open.h"
 
 namespace krecdb {
 namespace {
@@ -37,19 +38,27 @@ WalkEnd ReadBucketChain(const DatabaseSlot& slot, int bucket, std::vector<ChainE
   return WalkEnd::kComplete;
 }
 
-KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key, std::vector<PathStep>* path) {
+namespace {
+
+// A search that reads one state of the files seldom needs a second try: a
+// change is made in a few writes. These many tries are met only when
+// changes keep crossing one search; it is then made under the global lock.
+constexpr int kSearchTries = 16;
+// How long such a search waits for the global lock.
+constexpr uint32_t kSearchLockWaitMs = 10000;
+
+KeySearch SearchTree(const DatabaseSlot& slot, std::string_view key, std::vector<PathStep>* path) {
   KeySearch result;
   const uint32_t root_link = kRootsOffset + 4 * uint32_t(DbKeyHash(key));
   uint32_t link = root_link;
   uint32_t at = 0;
-  const IndexSearchScope kept_blocks(slot);
   std::string word;
+  if (path != nullptr) path->clear();
   if (slot.indexFd < 0 || !ReadIndexBytes(slot, link, 4, &word) || word.size() != 4) {
     result.end = WalkEnd::kUnreachable;
     return result;
   }
   at = GetWord(reinterpret_cast<const unsigned char*>(word.data()), slot.order);
-  if (path != nullptr) path->clear();
   std::unordered_set<uint32_t> seen;
   while (at != 0) {
     if (!seen.insert(at).second) {
@@ -74,6 +83,24 @@ KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key, std::vector<
     at = c < 0 ? entry.left : entry.right;
   }
   result.entryPos = link;
+  return result;
+}
+
+}  // namespace
+
+KeySearch SearchKey(const DatabaseSlot& slot, std::string_view key, std::vector<PathStep>* path) {
+  if (EngineState().lockHeld) return SearchTree(slot, key, path);
+  KeySearch result;
+  for (int tries = 0; tries < kSearchTries; ++tries) {
+    const IndexSearchScope view(slot);
+    result = SearchTree(slot, key, path);
+    if (view.Settled()) return result;
+    if (!view.Known()) break;
+  }
+  if (DbGlobalLockWithin(kSearchLockWaitMs) == 1) {
+    result = SearchTree(slot, key, path);
+    DbGlobalLock(0);
+  }
   return result;
 }
 

@@ -23,11 +23,18 @@
 //      not an empty database, and is left untouched. It decides and creates
 //      under the global lock (taken for the moment when the caller does not
 //      hold it), so a replacement's renames are over before it looks again.
-//   6. A DbOpen without the global lock that finds a rollback record takes
-//      the lock for the moment, which undoes a dead writer's change.
+//      Files holding no more than a beginning of the headers DbCreate
+//      writes, one of them short of it, are what a process killed while it
+//      made the database leaves: DbOpen finishes them the same way.
 //   5. A slot reused for another database, or whose reopen fails, first
 //      gives up the lock files it still holds, so no lock outlives its
 //      handle. A slot stands for its database's name as slot->name.c_str().
+//   6. A DbOpen without the global lock that finds a rollback record takes
+//      the lock for the moment when it is free, which undoes a dead
+//      writer's change; when another process holds it, that one has.
+//   7. A DbOpen in mode 1 without the global lock that meets a replacement
+//      (a file away, or DATO) waits for the lock, at most 10 seconds, and
+//      looks again: a reader never fails for an optimise's swap.
 //   The state belongs to the one thread that runs the engine in a process.
 #pragma once
 

@@ -58,6 +58,7 @@ int BeepCount() { return TheWindowSide().beeps; }
 SelDatabaseDialog::SelDatabaseDialog(QWidget* parent, const QString& caption,
                                      const QString& pattern, Extra extra)
     : kui::Dialog(kSelDatabaseDialog, parent), pattern_(pattern) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
@@ -107,6 +108,11 @@ void SelDatabaseDialog::OnOK() {
   for (int i = 0; i < list_->count(); ++i) {
     if (list_->item(i)->isSelected()) chosen_ << list_->item(i)->text();
   }
+  // Enter on the list with no entry selected takes the one that has the
+  // focus; OK pressed with the mouse still chooses nothing.
+  if (chosen_.isEmpty() && list_->hasFocus() && list_->currentItem() != nullptr) {
+    chosen_ << list_->currentItem()->text();
+  }
   delete_archive_ = GetDlgItem(kIdcDeleteArchive) != nullptr && IsDlgButtonChecked(kIdcDeleteArchive);
   details_ = GetDlgItem(kIdcDetails) != nullptr && IsDlgButtonChecked(kIdcDetails);
   statuses_ = GetDlgItem(kIdcStatuses) != nullptr ? GetDlgItemText(kIdcStatuses) : QString();
@@ -116,6 +122,7 @@ void SelDatabaseDialog::OnOK() {
 // --- SelExtract -------------------------------------------------------------
 
 ExtractDialog::ExtractDialog(QWidget* parent) : kui::Dialog(kSelExtractDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Extract"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -154,6 +161,7 @@ void ExtractDialog::OnOK() {
 
 CreateDatabaseDialog::CreateDatabaseDialog(QWidget* parent)
     : kui::Dialog(kCreateDatabaseDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Create database"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -175,6 +183,7 @@ void CreateDatabaseDialog::OnOK() {
 // --- SelLogFile -------------------------------------------------------------
 
 LogFileDialog::LogFileDialog(QWidget* parent) : kui::Dialog(kSelLogFileDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Log file"));
   auto* layout = new QVBoxLayout(this);
   const std::pair<int, const char*> radios[] = {{kIdcNoLog, "Do not log to file"},
@@ -246,6 +255,7 @@ void LogFileDialog::OnOK() {
 
 DescriptionFileDialog::DescriptionFileDialog(QWidget* parent)
     : kui::Dialog(kSelArcFileDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Description file"));
   auto* layout = new QVBoxLayout(this);
   auto* use = new QCheckBox(QStringLiteral("Use description file"), this);
@@ -284,6 +294,7 @@ void DescriptionFileDialog::OnOK() {
 
 ProgressIntervalDialog::ProgressIntervalDialog(QWidget* parent, ProgressCounter* counter)
     : kui::Dialog(kSetProgressDialog, parent), counter_(counter) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("Progress indicator"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -311,6 +322,7 @@ void ProgressIntervalDialog::OnOK() {
 // --- AboutBox ---------------------------------------------------------------
 
 AboutDialog::AboutDialog(QWidget* parent) : kui::Dialog(kAboutBoxDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("About KDBM"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("KDBM\nRecord database manager"), this));
@@ -320,6 +332,7 @@ AboutDialog::AboutDialog(QWidget* parent) : kui::Dialog(kAboutBoxDialog, parent)
 // --- Processing -------------------------------------------------------------
 
 ProgressDialog::ProgressDialog(QWidget* parent) : kui::Dialog(kProcessingDialog, parent) {
+  SetHelpContext(kKdbmHelpTopic);
   setWindowTitle(QStringLiteral("KDBM"));
   setModal(false);
   auto* layout = new QVBoxLayout(this);

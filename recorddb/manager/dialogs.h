@@ -16,6 +16,10 @@ class QListWidget;
 
 namespace kdbm {
 
+// The help topic of the Help Topics command, and of F1 in every dialog:
+// the manager's help is one page.
+constexpr int kKdbmHelpTopic = 960;
+
 // Dialog ids of our own (the templates are known by name).
 enum DialogId {
   kSelDatabaseDialog = 401,

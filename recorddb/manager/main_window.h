@@ -51,9 +51,6 @@ enum MenuId {
   kIdShowMessages = 128,
 };
 
-// The help topic of the Help Topics command.
-constexpr int kKdbmHelpTopic = 960;
-
 class KdbmWindow : public QMainWindow {
   Q_OBJECT
 

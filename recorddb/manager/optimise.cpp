@@ -14,6 +14,7 @@
 #include "engine/db_io.h"
 #include "engine/db_reader.h"
 #include "kdbm.h"
+#include "kdbm_records.h"
 #include "kplatform/paths.h"
 
 namespace kdbm {
@@ -264,15 +265,18 @@ int OptimiseCopy(const std::string& name) {
     return -1;
   }
   // Held until the copy is swapped in or thrown away: while it is, no
-  // other kdbm takes the copy for one a dead process left.
+  // other kdbm takes the copy for one a dead process left. The record of
+  // the copy is what lets a later kdbm delete it, and only it.
   const int guard = GuardCopy(copy);
-  if (guard < 0 || krecdb::DbOpen(copy.c_str(), 1) == nullptr) {
+  if (guard < 0 || !RecordCopy(copy) || krecdb::DbOpen(copy.c_str(), 1) == nullptr) {
     if (guard >= 0) ::close(guard);
     DeleteTemporaryDatabase(copy);
+    ForgetCopyIfGone(copy);
     ErrorText(Format("\nCannot write on temporary database {%s}\n", copy_path.c_str()));
     return -1;
   }
   const int result = Optimiser(name, copy).Run();
+  if (krecdb::DbGlobalLock(1) == 1) ForgetCopyIfGone(copy);
   ::close(guard);
   return result;
 }

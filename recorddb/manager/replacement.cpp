@@ -26,14 +26,20 @@
 //   3. Before step 7 the source is whole under S or O and undo puts it back
 //      (writes a process made to O through an open slot meanwhile included);
 //      from step 7 on the copy is live and recovery only deletes O.
-//   4. Recovery decides from which files exist and S's header word alone,
-//      so running it twice, or being killed in it, is harmless.
+//   4. The record names the four files by their identities (device and
+//      inode) as well as by name. Recovery finds each where the swap can
+//      have put it, decides from that and S's header word alone, and moves
+//      or deletes only those files: running it twice, or being killed in
+//      it, is harmless, and a record whose files are not where a swap or
+//      removal leaves them (not kdbm's, or from an older kdbm) is refused
+//      and changes nothing.
 //
 // Removal of S goes S.fdb -> O.fdb, S.fti -> O.fti, O header DATO, delete.
 // Until the second rename it is undone; from then on it is finished.
 //
 // A live optimise also holds an exclusive lock on its copy's ".fdb" (taken
-// under the global lock when the copy is made); an "op" copy whose lock can be
+// under the global lock when the copy is made) and records the copy in the
+// "optimising" record (kdbm_records.h); a recorded copy whose lock can be
 // taken under the global lock was left by a dead process and is deleted.
 #include <fcntl.h>
 #include <signal.h>
@@ -45,6 +51,7 @@
 #include "engine/db_format.h"
 #include "engine/db_io.h"
 #include "kdbm.h"
+#include "kdbm_records.h"
 #include "kplatform/locks.h"
 #include "kplatform/paths.h"
 #include "kplatform/textfile.h"
@@ -53,10 +60,6 @@ namespace kdbm {
 namespace {
 
 using krecdb::DatabaseSlot;
-
-constexpr const char* kIntentName = "replacing";
-constexpr const char* kIntentTitle = "KDBM REPLACEMENT";
-constexpr size_t kCopyNameLength = 8;  // "op" and six digits
 
 int g_steps_until_kill = 0;
 
@@ -67,12 +70,13 @@ void Step() {
 
 struct Replacement {
   std::string source, copy, old;  // database names; copy empty for a removal
+  // The files as the record names them: the source's and the copy's.
+  FileId source_index, source_data, copy_index, copy_data;
 };
 
-std::string IntentPath() { return kplatform::JoinPath(DatabaseDirectory(), kIntentName); }
+std::string IntentPath() { return RecordPath(kIntentRecord); }
 std::string File(const std::string& name, const char* ext) { return krecdb::DatabasePath(name, ext); }
 
-bool Has(const std::string& name, const char* ext) { return PathExists(File(name, ext)); }
 
 bool Rename(const std::string& from_name, const std::string& to_name, const char* ext) {
   Step();
@@ -128,9 +132,10 @@ namespace {
 
 bool WriteIntent(const Replacement& r) {
   Step();
-  const std::string text =
-      std::string(kIntentTitle) + "\n" + r.source + "\n" + r.copy + "\n" + r.old + "\n";
-  return kplatform::AtomicWriteFile(IntentPath(), text, 0644) == 0;
+  return WriteRecordLines(kIntentRecord, kIntentTitle,
+                          {r.source, r.copy, r.old,
+                           IdText(r.source_index) + " " + IdText(r.source_data) + " " +
+                               IdText(r.copy_index) + " " + IdText(r.copy_data)});
 }
 
 void RemoveIntent() {
@@ -138,109 +143,146 @@ void RemoveIntent() {
   ::unlink(IntentPath().c_str());
 }
 
-// False when the record cannot be read or names anything but databases of
-// the directory.
-bool ReadIntent(Replacement* r) {
-  std::string text;
-  if (kplatform::ReadWholeFile(IntentPath(), &text, 4096) != 0) return false;
-  std::vector<std::string> lines;
-  kplatform::TextLineSplitter splitter(text);
-  for (kplatform::TextLine line; splitter.Next(&line);) lines.emplace_back(line.text);
-  if (lines.size() != 4 || lines[0] != kIntentTitle) return false;
-  r->source = lines[1];
-  r->copy = lines[2];
-  r->old = lines[3];
-  return krecdb::CheckDatabaseName(r->source.c_str()) == 0 &&
-         krecdb::CheckDatabaseName(r->old.c_str()) == 0 &&
-         (r->copy.empty() || krecdb::CheckDatabaseName(r->copy.c_str()) == 0);
-}
-
-// Puts the source back under its name and the copy's files back under
-// theirs, from wherever a swap stopped before it was done.
-bool UndoSwap(const Replacement& r) {
-  bool ok = true;
-  for (const char* ext : {".fti", ".fdb"}) {
-    if (!Has(r.old, ext)) continue;
-    if (!Has(r.copy, ext) && Has(r.source, ext)) ok = Rename(r.source, r.copy, ext) && ok;
-    ok = Rename(r.old, r.source, ext) && ok;
-  }
-  if (HeaderIs(File(r.source, ".fdb"), krecdb::HeaderKind::kReplacing)) {
-    ok = SetHeader(File(r.source, ".fdb"), krecdb::kHeaderDate) && ok;
-  }
-  return ok;
-}
-
-// The old files of a finished swap or removal: marked for the processes that
-// still hold them, then deleted.
-void DropOld(const Replacement& r) {
-  if (Has(r.old, ".fdb")) SetHeader(File(r.old, ".fdb"), krecdb::kHeaderDato);
-  DeleteTemporaryDatabase(r.old);
-}
-
-bool SwapDone(const Replacement& r) {
-  return !Has(r.copy, ".fdb") && !Has(r.copy, ".fti") && Has(r.source, ".fti") &&
-         HeaderIs(File(r.source, ".fdb"), krecdb::HeaderKind::kValid);
-}
-
-// Finishes or undoes the replacement a dead process left. True when it is
-// over (the record deleted).
-bool Recover(const Replacement& r) {
-  if (r.copy.empty()) {
-    if (Has(r.old, ".fdb") && !Has(r.old, ".fti")) {
-      if (!Rename(r.old, r.source, ".fdb")) return false;
-      MessageText(Format("\nUndid the unfinished removal of %s\n", r.source.c_str()));
-    } else {
-      DropOld(r);
-    }
-  } else if (SwapDone(r)) {
-    DropOld(r);
-    MessageText(Format("\nFinished the unfinished replacement of %s\n", r.source.c_str()));
-  } else {
-    if (!UndoSwap(r)) return false;
-    DeleteTemporaryDatabase(r.copy);
-    MessageText(Format("\nUndid the unfinished replacement of %s\n", r.source.c_str()));
-  }
-  RemoveIntent();
-  return true;
-}
-
-// True for "op" and six digits.
-bool IsCopyName(std::string_view name) {
-  if (name.size() != kCopyNameLength || name.substr(0, 2) != "op") return false;
+// "db" or "op" and six digits: the temporary names kdbm gives.
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != 8 || name.substr(0, 2) != prefix) return false;
   for (char c : name.substr(2)) {
     if (c < '0' || c > '9') return false;
   }
   return true;
 }
 
-// The "op" databases of the directory that have at least one file.
-std::vector<std::string> CopyNames() {
-  std::vector<std::string> names;
-  std::vector<kplatform::DirEntry> entries;
-  if (kplatform::ListDirectory(DatabaseDirectory(), &entries) != 0) return names;
-  for (const kplatform::DirEntry& e : entries) {
-    const std::string_view file = e.name;
-    if (file.size() != kCopyNameLength + 4) continue;
-    const std::string_view ext = file.substr(kCopyNameLength);
-    const std::string_view name = file.substr(0, kCopyNameLength);
-    if ((ext == ".fdb" || ext == ".fti") && IsCopyName(name) &&
-        (names.empty() || names.back() != name)) {
-      names.emplace_back(name);
-    }
+// False when the record cannot be read or is not one kdbm writes: names of
+// databases of the directory, temporary names where kdbm gives them, and
+// the identities of the source's files (and of the copy's for a swap).
+bool ReadIntent(Replacement* r) {
+  std::vector<std::string> lines;
+  if (!ReadRecordLines(kIntentRecord, kIntentTitle, &lines) || lines.size() != 4) return false;
+  r->source = lines[0];
+  r->copy = lines[1];
+  r->old = lines[2];
+  std::vector<std::string> ids;
+  for (size_t at = 0; at <= lines[3].size();) {
+    const size_t end = std::min(lines[3].find(' ', at), lines[3].size());
+    ids.push_back(lines[3].substr(at, end - at));
+    at = end + 1;
   }
-  return names;
+  const bool swap = !r->copy.empty();
+  return krecdb::CheckDatabaseName(r->source.c_str()) == 0 && IsTemporaryName(r->old, "db") &&
+         (!swap || IsTemporaryName(r->copy, "op")) && r->source != r->old &&
+         r->source != r->copy && ids.size() == 4 && ParseId(ids[0], &r->source_index) &&
+         ParseId(ids[1], &r->source_data) && ParseId(ids[2], &r->copy_index) &&
+         ParseId(ids[3], &r->copy_data) && r->source_index.present() &&
+         r->source_data.present() && r->copy_index.present() == swap &&
+         r->copy_data.present() == swap;
 }
 
-// True when no living optimise holds the copy's guard.
-bool Abandoned(const std::string& copy) {
-  const int fd = OpenIndex(File(copy, ".fdb"));
-  // Made under the global lock together with its guard: an "op" database
-  // without its ".fdb" is what a process killed in between leaves.
-  if (fd < 0) return !Has(copy, ".fdb");
-  const bool free = kplatform::LockRange(fd, 0, 4, kplatform::LockMode::kExclusive, 0) ==
-                    kplatform::LockResult::kLocked;
-  ::close(fd);
-  return free;
+// Where a recorded file is now: under which of the names a replacement can
+// have put it, or none.
+enum class At { kNone, kSource, kOld, kCopy };
+
+At Where(const Replacement& r, FileId id, const char* ext) {
+  if (IdOf(File(r.source, ext)) == id) return At::kSource;
+  if (IdOf(File(r.old, ext)) == id) return At::kOld;
+  if (!r.copy.empty() && IdOf(File(r.copy, ext)) == id) return At::kCopy;
+  return At::kNone;
+}
+
+const std::string& NameOf(const Replacement& r, At at) {
+  return at == At::kSource ? r.source : at == At::kOld ? r.old : r.copy;
+}
+
+// Renames the recorded file from where it is to `to`; true when it is there.
+bool MoveBack(const Replacement& r, const char* ext, At from, At to) {
+  return from == to || Rename(NameOf(r, from), NameOf(r, to), ext);
+}
+
+// Deletes the recorded file at the name; a file that is not it stays.
+void DeleteRecorded(const std::string& name, const char* ext, FileId id) {
+  const std::string path = File(name, ext);
+  if (!(IdOf(path) == id)) return;
+  Step();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    WarningText(Format("\nWarning: could not delete temp file %s", path.c_str()));
+  }
+}
+
+// The old files of a finished swap or removal: marked for the processes
+// that still hold them, then deleted.
+void DropOld(const Replacement& r) {
+  if (IdOf(File(r.old, ".fdb")) == r.source_index) SetHeader(File(r.old, ".fdb"), krecdb::kHeaderDato);
+  DeleteRecorded(r.old, ".fdb", r.source_index);
+  DeleteRecorded(r.old, ".fti", r.source_data);
+}
+
+// A removal: 1 finished or undone, 0 refused (the files are not where it
+// leaves them), -1 failed.
+int RecoverRemoval(const Replacement& r) {
+  const At index = Where(r, r.source_index, ".fdb"), data = Where(r, r.source_data, ".fti");
+  if (index == At::kSource && data == At::kSource) return 1;  // nothing was moved yet
+  if (index == At::kOld && data == At::kSource) {
+    if (!MoveBack(r, ".fdb", At::kOld, At::kSource)) return -1;
+    MessageText(Format("\nUndid the unfinished removal of %s\n", r.source.c_str()));
+    return 1;
+  }
+  if ((index == At::kOld || index == At::kNone) && (data == At::kOld || data == At::kNone)) {
+    DropOld(r);
+    return 1;
+  }
+  return 0;
+}
+
+// Puts the source's files back under its name and the copy's under the
+// copy's, from wherever a swap stopped before step 7; false when a file is
+// not where the swap can have put it, or a rename fails.
+bool PutSourceBack(const Replacement& r) {
+  const At source_index = Where(r, r.source_index, ".fdb");
+  const At source_data = Where(r, r.source_data, ".fti");
+  const At copy_index = Where(r, r.copy_index, ".fdb");
+  const At copy_data = Where(r, r.copy_data, ".fti");
+  const auto one_of = [](At at, At a, At b) { return at == a || at == b; };
+  if (!one_of(copy_index, At::kCopy, At::kSource) || !one_of(copy_data, At::kCopy, At::kSource) ||
+      !one_of(source_index, At::kSource, At::kOld) || !one_of(source_data, At::kSource, At::kOld)) {
+    return false;
+  }
+  // The copy out of the source's names first, then the source back.
+  if (!MoveBack(r, ".fdb", copy_index, At::kCopy) ||
+      !MoveBack(r, ".fti", copy_data, At::kCopy) ||
+      !MoveBack(r, ".fdb", source_index, At::kSource) ||
+      !MoveBack(r, ".fti", source_data, At::kSource)) {
+    return false;
+  }
+  return !HeaderIs(File(r.source, ".fdb"), krecdb::HeaderKind::kReplacing) ||
+         SetHeader(File(r.source, ".fdb"), krecdb::kHeaderDate);
+}
+
+// A swap, as the table at the top says: finished from step 7, else undone
+// and the copy thrown away.
+int RecoverSwap(const Replacement& r) {
+  const At copy_index = Where(r, r.copy_index, ".fdb");
+  const At copy_data = Where(r, r.copy_data, ".fti");
+  if (copy_index == At::kSource && copy_data == At::kSource &&
+      HeaderIs(File(r.source, ".fdb"), krecdb::HeaderKind::kValid)) {
+    const At source_index = Where(r, r.source_index, ".fdb");
+    const At source_data = Where(r, r.source_data, ".fti");
+    if ((source_index != At::kOld && source_index != At::kNone) ||
+        (source_data != At::kOld && source_data != At::kNone)) {
+      return 0;
+    }
+    DropOld(r);
+    MessageText(Format("\nFinished the unfinished replacement of %s\n", r.source.c_str()));
+    return 1;
+  }
+  const bool consistent = (copy_index == At::kCopy || copy_index == At::kSource) &&
+                          (copy_data == At::kCopy || copy_data == At::kSource) &&
+                          Where(r, r.source_index, ".fdb") != At::kNone &&
+                          Where(r, r.source_data, ".fti") != At::kNone;
+  if (!consistent) return 0;
+  if (!PutSourceBack(r)) return -1;
+  DeleteRecorded(r.copy, ".fdb", r.copy_index);
+  DeleteRecorded(r.copy, ".fti", r.copy_data);
+  MessageText(Format("\nUndid the unfinished replacement of %s\n", r.source.c_str()));
+  return 1;
 }
 
 }  // namespace
@@ -273,23 +315,38 @@ int MarkReplaced(DatabaseSlot* slot) {
 bool RecoverReplacement() {
   if (!PathExists(IntentPath())) return true;
   Replacement r;
-  if (ReadIntent(&r) && Recover(r)) return true;
-  WarningText(Format("\nCannot finish the unfinished replacement recorded in %s\n",
-                     IntentPath().c_str()));
+  const int recovered = ReadIntent(&r) ? (r.copy.empty() ? RecoverRemoval(r) : RecoverSwap(r)) : 0;
+  if (recovered > 0) {
+    if (!r.copy.empty()) ForgetCopyIfGone(r.copy);
+    RemoveIntent();
+    return true;
+  }
+  if (recovered == 0) {
+    WarningText(Format("\nIgnored %s: it records no replacement of the files here\n",
+                       IntentPath().c_str()));
+  } else {
+    WarningText(Format("\nCannot finish the unfinished replacement recorded in %s\n",
+                       IntentPath().c_str()));
+  }
   return false;
 }
 
-void CleanAbandonedCopies() {
-  for (const std::string& copy : CopyNames()) {
-    if (Abandoned(copy)) DeleteTemporaryDatabase(copy);
-  }
-}
-
 void RecoverInterruptedWork() {
-  if (!PathExists(IntentPath()) && CopyNames().empty()) return;
+  if (!PathExists(IntentPath()) && !PathExists(RecordPath(kCopiesRecord)) &&
+      !RecordLeftoversExist()) {
+    return;
+  }
   GlobalLock lock;
-  if (!lock.held()) return;
+  if (!lock.held()) {
+    Replacement r;
+    if (PathExists(IntentPath())) {
+      WarningText(Format("\nThe unfinished replacement of %s cannot be finished here\n",
+                         ReadIntent(&r) ? r.source.c_str() : IntentPath().c_str()));
+    }
+    return;
+  }
   if (RecoverReplacement()) CleanAbandonedCopies();
+  RemoveRecordLeftovers();
   krecdb::DbClose(nullptr);
 }
 
@@ -308,8 +365,10 @@ int RemoveDatabaseFiles(const std::string& name) {
   if (krecdb::DbOpen(name.c_str(), 1) == nullptr) return -1;
   krecdb::DbClose(nullptr);
   // A dead process's replacement is settled before this one is recorded.
-  Replacement r{name, "", LastPart(TempDatabaseName(DatabaseDirectory() + "/db"))};
-  if (!RecoverReplacement() || r.old.empty() || !WriteIntent(r)) {
+  const bool settled = RecoverReplacement();
+  Replacement r{name, "", LastPart(TempDatabaseName(DatabaseDirectory() + "/db")),
+                IdOf(File(name, ".fdb")), IdOf(File(name, ".fti")), {}, {}};
+  if (!settled || r.old.empty() || !WriteIntent(r)) {
     ErrorText(Format("\nCannot rename original database %s\n", name.c_str()));
     return -1;
   }
@@ -329,7 +388,8 @@ int RemoveDatabaseFiles(const std::string& name) {
     WarningText(Format("\nWarning: Cannot modify header of temporary database %s\n",
                        r.old.c_str()));
   }
-  DeleteTemporaryDatabase(r.old);
+  DeleteRecorded(r.old, ".fdb", r.source_index);
+  DeleteRecorded(r.old, ".fti", r.source_data);
   RemoveIntent();
   return 0;
 }
@@ -339,8 +399,15 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
   krecdb::DbClose(nullptr);
   const std::string source_path = krecdb::DatabasePath(source, "");
   // A dead process's replacement is settled before this one is recorded.
-  const Replacement r{source, copy, LastPart(TempDatabaseName(DatabaseDirectory() + "/db"))};
-  const bool recorded = RecoverReplacement() && !r.old.empty() && WriteIntent(r);
+  const bool settled = RecoverReplacement();
+  const Replacement r{source,
+                      copy,
+                      LastPart(TempDatabaseName(DatabaseDirectory() + "/db")),
+                      IdOf(File(source, ".fdb")),
+                      IdOf(File(source, ".fti")),
+                      IdOf(File(copy, ".fdb")),
+                      IdOf(File(copy, ".fti"))};
+  const bool recorded = settled && !r.old.empty() && WriteIntent(r);
   enum class Failed { kNothing, kOriginal, kCopy } failed = Failed::kNothing;
   if (!recorded || !SetHeader(File(copy, ".fdb"), krecdb::kHeaderDato) ||
       !Rename(source, r.old, ".fdb")) {
@@ -360,7 +427,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
   if (failed != Failed::kNothing) {
     // When the source cannot be put back the record stays, and so do the
     // copy's files: the next run tries again rather than leave the data split.
-    const bool undone = !recorded || UndoSwap(r);
+    const bool undone = !recorded || PutSourceBack(r);
     if (recorded && undone) RemoveIntent();
     if (failed == Failed::kOriginal) {
       ErrorText(Format("\nCannot rename original database %s\n", source_path.c_str()));
@@ -372,7 +439,8 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
     return -1;
   }
   krecdb::DbClose(nullptr);
-  DeleteTemporaryDatabase(r.old);
+  DeleteRecorded(r.old, ".fdb", r.source_index);
+  DeleteRecorded(r.old, ".fti", r.source_data);
   RemoveIntent();
   return 0;
 }

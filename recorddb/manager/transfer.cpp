@@ -155,17 +155,29 @@ struct TransferRecord {
 };
 
 // A 32-bit field written with "%ld": a signed or unsigned 32-bit decimal.
-// False for anything else, which would otherwise wrap silently.
+// Older files also hold blanks around it, leading zeros, or nothing (0),
+// which load as they always did. A value that does not fit the field, or
+// text that is no number, is refused: it would otherwise wrap silently.
 bool ParseLongField(const std::string& text, uint32_t* value) {
-  const char* p = text.c_str();
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (*p == '\0' || std::strspn(p, "0123456789") != std::strlen(p) || std::strlen(p) > 10) {
-    return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t at = 0, end = text.size();
+  while (at < end && blank(text[at])) ++at;
+  while (end > at && blank(text[end - 1])) --end;
+  if (at == end) {
+    *value = 0;
+    return true;
   }
-  const long long magnitude = std::strtoll(p, nullptr, 10);
-  const long long v = negative ? -magnitude : magnitude;
-  if (v < INT32_MIN || v > int64_t(UINT32_MAX)) return false;
+  const bool negative = text[at] == '-';
+  if (text[at] == '-' || text[at] == '+') ++at;
+  if (at == end) return false;
+  int64_t magnitude = 0;
+  for (; at < end; ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+    magnitude = magnitude * 10 + (text[at] - '0');
+    if (magnitude > int64_t(UINT32_MAX)) return false;
+  }
+  const int64_t v = negative ? -magnitude : magnitude;
+  if (v < INT32_MIN) return false;
   *value = uint32_t(v);
   return true;
 }

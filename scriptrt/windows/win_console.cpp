@@ -277,7 +277,8 @@ int WindowConsole::ReadLineBoxKey() {
     LineBox box(owner_);
     int result = 0;
     QObject::connect(&box, &QDialog::finished, [&result](int r) { result = r; });
-    box.show();
+    // Beside the main window: its Interrupt button stays in reach.
+    kui::ShowInFront(&box, owner_);
     ServeUntil([&] { return result != 0; });
     std::string text = box.edit->text().toLatin1().toStdString();
     if (text.empty() || text.back() != '\r') {

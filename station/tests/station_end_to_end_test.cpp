@@ -298,8 +298,8 @@ class StationEndToEnd : public testing::MainWindowTest {
         d.OnCommand(IDC_BACKLOG_LOG_ALL);
       });
     }
-    // The first claim form of the session asks for the printer, offering
-    // the stored set-up: Qt's own print dialog, accepted as offered.
+    // The stored claim-form printer is taken without asking; a print
+    // dialog that came up anyway is counted and accepted as offered.
     QTimer accept_print;
     accept_print.callOnTimeout([&] {
       if (auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
@@ -363,8 +363,18 @@ std::string VisitText(const DatalogRecord& visit) {
   return text;
 }
 
-// The PDF's text, laid out.
-std::string PdfText(const std::string& pdf) { return ktest::CommandOutput("pdftotext -layout '" + pdf + "' -"); }
+// The text, laid out, of the one PDF that printing made beside the
+// set-up's file `pdf` for the unit `imei` (named after both and the time).
+std::string PdfText(const std::string& pdf, const std::string& imei) {
+  const std::filesystem::path setup(pdf);
+  const std::string prefix = setup.stem().string() + "-" + imei + "-";
+  std::vector<std::string> printed;
+  for (const auto& e : std::filesystem::directory_iterator(setup.parent_path())) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) printed.push_back(e.path().string());
+  }
+  if (printed.size() != 1) return "<" + std::to_string(printed.size()) + " files " + prefix + "*>";
+  return ktest::CommandOutput("pdftotext -layout '" + printed[0] + "' -");
+}
 
 // How many units the manager keeps under the handset's IMEI.
 int KeptUnits() {
@@ -394,7 +404,7 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
   ASSERT_NO_FATAL_FAILURE(EnterRepairData());
   ASSERT_NO_FATAL_FAILURE(CompleteUnit("first visit"));
   EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "completed units are cleared";
-  EXPECT_EQ(print_dialogs_.size(), 1u);
+  EXPECT_TRUE(print_dialogs_.empty()) << print_dialogs_.front();
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.last_box().text.toStdString();
 
   // The exchange's rows of the unit: its session, run, results, repair
@@ -421,7 +431,7 @@ TEST_F(StationEndToEnd, AUnitIsTestedCompletedLoggedAndReadBack) {
   EXPECT_NE(listing.find(std::string(kImei) + " [1]"), std::string::npos) << listing;
 
   // The claim form on paper: the job, the IMEI, the codes and the part.
-  const std::string text = PdfText(pdf);
+  const std::string text = PdfText(pdf, kImei);
   for (const char* want :
        {"From Kestrova Repairs, 0113 4960000", "Job: J58 for R. Amsel", "IMEI: 351234567890124",
         "Unit: Mobrik M5 GPRS", "Symptom: S01", "Repair: M01 value BX-58",

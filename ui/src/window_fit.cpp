@@ -219,9 +219,10 @@ void PlaceWindow(QWidget* window, const QWidget* opener) {
     screen = over->screen();
     if (screen != nullptr && PlaceBesideOpener(window, over, screen->availableGeometry())) return;
     frame.moveCenter(FrameOf(over).center());
-  } else if (!window->testAttribute(Qt::WA_Moved)) {
+  } else if (!window->testAttribute(Qt::WA_Moved) && !window->isVisible()) {
     // Never placed: the window manager picks the place; only the size is
-    // ours to keep inside the screen.
+    // ours to keep inside the screen. One it has placed is kept inside
+    // below, as a window that grew must be.
     const QRect area = AvailableAround(window);
     const QSize fits = window->size().boundedTo(area.size() - decoration);
     if (area.isValid() && fits != window->size()) window->resize(fits);

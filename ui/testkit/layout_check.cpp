@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,15 +27,31 @@ std::string Name(const QWidget* w) {
 
 std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
+// Shorter than its text's lines or narrower than them: a text with its
+// bottom rows or its end cut off.
+bool Cut(const QWidget* w, const QSize& need) { return need.width() > w->width() || need.height() > w->height(); }
+
+// Room a control draws around its line of text: a button's frame, a
+// list's frame and edge. Fixed layouts of small buttons (the trace
+// window's marker bar) are shorter than Qt's preferred size and still show
+// their text whole; less than this cuts the letters.
+constexpr int kButtonTextRoom = 2;
+constexpr int kListTextRoom = 4;
+
 void CheckText(const QWidget* w, std::vector<std::string>* out) {
   if (const auto* label = qobject_cast<const QLabel*>(w)) {
-    if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull() &&
-        label->sizeHint().width() > label->width()) {
-      out->push_back("label " + Name(w) + " " + Quoted(label->text()) + " is cut");
-    }
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return;
+    // A wrapping label may use more lines; it must still show one.
+    const QSize need = label->wordWrap() ? QSize(0, label->fontMetrics().height()) : label->sizeHint();
+    if (Cut(label, need)) out->push_back("label " + Name(w) + " " + Quoted(label->text()) + " is cut");
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-    if (!button->text().isEmpty() && button->sizeHint().width() > button->width()) {
+    if (!button->text().isEmpty() &&
+        Cut(button, QSize(button->sizeHint().width(), button->fontMetrics().height() + kButtonTextRoom))) {
       out->push_back("button " + Name(w) + " " + Quoted(button->text()) + " is cut");
+    }
+  } else if (const auto* list = qobject_cast<const QComboBox*>(w)) {
+    if (list->height() < list->fontMetrics().height() + kListTextRoom) {
+      out->push_back("list " + Name(w) + " " + Quoted(list->currentText()) + " is squashed");
     }
   } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
     if (!edit->isReadOnly() || edit->text().isEmpty()) return;
@@ -61,9 +78,26 @@ void CheckText(const QWidget* w, std::vector<std::string>* out) {
   }
 }
 
+// A view without a header (a plain tree) shows its entries whole or lets
+// them be scrolled to: an entry wider than its column is cut.
+void CheckHeaderlessColumns(const QAbstractItemView* view, const QHeaderView* header,
+                            std::vector<std::string>* out) {
+  for (int i = 0; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    if (view->sizeHintForColumn(i) > header->sectionSize(i)) {
+      out->push_back("entries of column " + std::to_string(i) + " of " + Name(view) +
+                     " are cut");
+    }
+  }
+}
+
 void CheckColumns(const QAbstractItemView* view, const QHeaderView* header,
                   std::vector<std::string>* out) {
-  if (header == nullptr || header->isHidden()) return;
+  if (header == nullptr) return;
+  if (header->isHidden()) {
+    CheckHeaderlessColumns(view, header, out);
+    return;
+  }
   const QAbstractItemModel* model = header->model();
   for (int i = 0; i < header->count(); ++i) {
     if (header->isSectionHidden(i)) continue;
@@ -109,8 +143,11 @@ std::vector<std::string> LayoutProblems(const QWidget* top) {
   std::vector<std::string> problems;
   if (top == nullptr) return problems;
   CheckWindow(top, &problems);
-  for (const QWidget* w : top->findChildren<const QWidget*>()) {
-    if (!w->isVisibleTo(top) || w->window() != top) continue;
+  // The window itself may be the view (a control tested alone).
+  QList<const QWidget*> widgets = top->findChildren<const QWidget*>();
+  widgets.prepend(top);
+  for (const QWidget* w : widgets) {
+    if (w != top && (!w->isVisibleTo(top) || w->window() != top)) continue;
     CheckText(w, &problems);
     if (const auto* tree = qobject_cast<const QTreeView*>(w)) {
       CheckColumns(tree, tree->header(), &problems);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFile>
@@ -40,6 +42,32 @@ TEST(Help, EveryTestSetErrorTopicIsThereAndListed) {
     EXPECT_TRUE(topic.contains(QStringLiteral("<title>")));
     EXPECT_TRUE(topic.contains(QStringLiteral("index.html")));  // a way back to the contents
     EXPECT_TRUE(index.contains(QStringLiteral("href=\"%1.html\"").arg(help_id)));
+  }
+}
+
+// ux-2: pages for every window were added; each is listed in the
+// contents, leads back to them, and every link of every page reaches a page.
+TEST(Help, UX2_EveryPageIsListedAndEveryLinkLeadsToAPage) {
+  const QDir dir(QStringLiteral(KUI_TEST_HELP_DIR));
+  const QString index = ReadTopic(0);
+  ASSERT_FALSE(index.isEmpty());
+  const QStringList pages = dir.entryList({QStringLiteral("*.html")}, QDir::Files);
+  EXPECT_GT(pages.size(), 80);
+  const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\""));
+  for (const QString& name : pages) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>")));
+    if (name != QStringLiteral("index.html")) {
+      EXPECT_TRUE(page.contains(QStringLiteral("href=\"index.html\"")));
+      EXPECT_TRUE(index.contains(QStringLiteral("href=\"%1\"").arg(name)));
+    }
+    for (auto it = href.globalMatch(page); it.hasNext();) {
+      const QString target = it.next().captured(1);
+      EXPECT_TRUE(QFileInfo::exists(dir.filePath(target))) << target.toStdString();
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -225,6 +226,42 @@ TEST(LayoutProblems, NamesWhatAPersonWouldMiss) {
   EXPECT_THAT(all, HasSubstr("status_label \\\"Status values to archive: \\\" is cut"));
   EXPECT_THAT(all, HasSubstr("too narrow for its title"));
   EXPECT_THAT(all, HasSubstr("is not inside the screen"));
+}
+
+// Texts squeezed in height, as a page given less room than its contents
+// showed them: limit texts down to their bottom rows, buttons without the
+// bottoms of their letters, lists a few pixels high.
+TEST(LayoutProblems, NamesTextsCutInHeight) {
+  QWidget window;
+  const int line = window.fontMetrics().height();
+  struct Case {
+    const char* name;
+    QWidget* widget;
+    int height;
+    bool cut;
+  };
+  auto* label = new QLabel(QStringLiteral("37.0"), &window);
+  auto* button = new QPushButton(QStringLiteral("Register"), &window);
+  auto* list = new QComboBox(&window);
+  list->addItem(QStringLiteral("Manual Control"));
+  const Case kCases[] = {
+      {"label at its line", label, line, false},
+      {"label of four pixels", label, 4, true},
+      {"button just holding its line", button, line + 2, false},
+      {"button two pixels short", button, line, true},
+      {"list holding its line", list, line + 4, false},
+      {"list of six pixels", list, 6, true},
+  };
+  window.resize(400, 200);
+  window.show();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.widget->setGeometry(10, 10, c.widget->sizeHint().width() + 20, c.height);
+    const std::string all = ::testing::PrintToString(kui::testing::LayoutProblems(&window));
+    EXPECT_EQ(all.find(" is cut") != std::string::npos || all.find(" is squashed") != std::string::npos, c.cut)
+        << all;
+    c.widget->setGeometry(10, 10, c.widget->sizeHint().width() + 20, c.widget->sizeHint().height());
+  }
 }
 
 }  // namespace

@@ -86,7 +86,11 @@ QPixmap CSplashWnd::SplashBitmap() {
 }
 
 CSplashWnd::CSplashWnd(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap_(SplashBitmap()) {
+    // Above the main window while it lasts: that window is mapped after the
+    // splash, and a window manager stacks a newly mapped window on top, the
+    // splash's owner included.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      bitmap_(SplashBitmap()) {
   setObjectName(QStringLiteral("splash_window"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedSize(bitmap_.size());

@@ -313,7 +313,11 @@ void CMainDlg::BuildHiddenWindows() {
   };
   pages_->addWidget(manual_displays_);
   // The Manual Display page may want more room than the others: the
-  // window's contents size takes it in.
+  // window's contents size takes it in, measured afresh rather than as the
+  // layouts cached it before the page came (a hidden page tells nobody).
+  pages_->updateGeometry();
+  GetDlgItem(IDC_PAGE_FRAME)->updateGeometry();
+  if (layout() != nullptr) layout()->activate();
   advanced_size_ = advanced_size_.expandedTo(sizeHint());
   if (m_bGoNogoMode == 0) {
     UseAdvancedSizeLimits();

@@ -1,12 +1,14 @@
 // QPrinter devices, the printer list and the print dialog.
 #include "qt_print_device.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
+#include "repair/printing/pdf_files.h"
 #include "repair/printing/printer_setup.h"
 
 namespace kestrova {
@@ -27,13 +29,8 @@ QPageSize PageSizeOf(int paper) {
 
 }  // namespace
 
-bool PrintsToPdf(const PrinterSetup& setup) {
-  return (setup.print_to_file != 0 || setup.mode.device_name == kPdfPrinterName) &&
-         !setup.names.output.empty();
-}
-
 QtPrintDevice::QtPrintDevice(const PrinterSetup& setup) {
-  to_file_ = PrintsToPdf(setup);
+  to_file_ = PrintsToPdfFile(setup);
   if (to_file_) {
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setOutputFileName(QString::fromStdString(setup.names.output));
@@ -71,7 +68,17 @@ bool QtPrintDevice::StartJob(const std::string& name) {
     fresh_page_ = false;
     return true;
   }
-  if (!painter_.begin(&printer_)) return false;
+  if (to_file_) {
+    // The file is made only now, and never over one that exists.
+    const std::optional<std::string> file =
+        CreateFreshFile(printer_.outputFileName().toStdString());
+    if (!file) return false;
+    printer_.setOutputFileName(QString::fromStdString(*file));
+  }
+  if (!painter_.begin(&printer_)) {
+    if (to_file_) QFile::remove(printer_.outputFileName());  // no empty file left behind
+    return false;
+  }
   fresh_page_ = true;
   painter_.setFont(font_);
   return true;

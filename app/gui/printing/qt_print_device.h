@@ -1,7 +1,8 @@
 // A printer device on QPrinter and QPainter, at the printer's resolution:
 // the named printer, or a PDF file when the set-up prints to a file (or
-// names our PDF printer). One device may run several print jobs; a PDF
-// collects them all as pages of its one file.
+// names our PDF printer), created when the first print job starts. One
+// device may run several print jobs; a PDF collects them all as pages of its
+// one file.
 #pragma once
 
 #include <QFont>
@@ -47,9 +48,6 @@ class QtPrintDevice final : public PrintDevice {
   bool to_file_ = false;
   bool fresh_page_ = false;  // the page the painter began with is unused
 };
-
-// Whether a set-up prints into a PDF file, and the file.
-bool PrintsToPdf(const PrinterSetup& setup);
 
 // The window side of the printer set-ups: the installed printers (CUPS and
 // ours), CPrintSetupDlg (owned by `owner`'s window), and devices on

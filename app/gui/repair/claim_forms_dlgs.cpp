@@ -15,6 +15,7 @@
 #include "core/bridge/string_table.h"
 #include "kui/help.h"
 #include "kui/strings.h"
+#include "kui/win_ids.h"
 #include "kui/window_fit.h"
 
 namespace kestrova {
@@ -53,7 +54,9 @@ CSelectFormsDlg::CSelectFormsDlg(const std::string& form_type, const std::string
       QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { kui::ShowHelp(235); });
+  // Help asks for the dialog's context, as every dialog's does.
+  connect(buttons, &QDialogButtonBox::helpRequested, this,
+          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 235); });
   layout->addWidget(buttons);
 }
 
@@ -86,7 +89,8 @@ CConfigureFormsDlg::CConfigureFormsDlg(QWidget* owner) : QDialog(owner) {
   layout->addWidget(configure_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { kui::ShowHelp(233); });
+  connect(buttons, &QDialogButtonBox::helpRequested, this,
+          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 233); });
   layout->addWidget(buttons);
 
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int kind) {

@@ -128,6 +128,7 @@ void InstallPrinting(std::function<QWidget*()> owner) {
   ClaimFormHooks hooks = GetClaimFormHooks();
   hooks.printer = ClaimPrinter().get();
   hooks.ask_file_name = [] { return AskClaimFormFileName(OwnerWidget()); };
+  hooks.output_directory = [] { return PrintFileDirectory(); };
   hooks.item_dialog = [](std::vector<ClaimFormItemDef>& items, std::vector<std::string>* names,
                          std::vector<std::string>* values) {
     return RunItemConfigDialog(items, OwnerWidget(), names, values);
@@ -147,6 +148,7 @@ void RemovePrinting() {
   ClaimFormHooks hooks = GetClaimFormHooks();
   hooks.printer = nullptr;
   hooks.ask_file_name = nullptr;
+  hooks.output_directory = nullptr;
   hooks.item_dialog = nullptr;
   SetClaimFormHooks(std::move(hooks));
   ClaimPrinter().reset();

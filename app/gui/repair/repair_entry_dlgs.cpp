@@ -75,6 +75,10 @@ QLineEdit* AddValueEdit(kui::Dialog* dlg, QVBoxLayout* layout, int id) {
   return edit;
 }
 
+// As a Windows dialog opens with its first field focused and its text
+// selected: the digit typed replaces the starting 0 instead of following it.
+void SelectValueForTyping(kui::Dialog* dlg, int id) { dlg->GotoDlgCtrl(id); }
+
 }  // namespace
 
 // --- value dialogs ---------------------------------------------------------
@@ -101,6 +105,12 @@ void CEnterIntegerDataDlg::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_Text(dx, IDC_VALUE_INTEGER_DATA, value);
 }
 
+bool CEnterIntegerDataDlg::OnInitDialog() {
+  kui::Dialog::OnInitDialog();
+  SelectValueForTyping(this, IDC_VALUE_INTEGER_DATA);
+  return false;
+}
+
 CEnterIntegerDlg::CEnterIntegerDlg(const std::string& code_text, int low, int high,
                                    QWidget* parent)
     : kui::Dialog(IDD_ENTER_INTEGER, parent), code_text_(code_text), low_(low), high_(high) {
@@ -123,6 +133,12 @@ CEnterIntegerDlg::CEnterIntegerDlg(const std::string& code_text, int low, int hi
 void CEnterIntegerDlg::DoDataExchange(kui::DataExchange& dx) {
   kui::DDX_Text(dx, IDC_VALUE_INTEGER, value);
   kui::DDV_MinMaxInt(dx, value, low_, high_);
+}
+
+bool CEnterIntegerDlg::OnInitDialog() {
+  kui::Dialog::OnInitDialog();
+  SelectValueForTyping(this, IDC_VALUE_INTEGER);
+  return false;
 }
 
 bool EnterRepairValue(const RepairCodeDef& code, std::string* value, QWidget* parent) {

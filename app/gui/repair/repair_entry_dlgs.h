@@ -71,6 +71,8 @@ class CEnterIntegerDataDlg : public kui::Dialog {
   CEnterIntegerDataDlg(const std::string& code_text, QWidget* parent = nullptr);
   int value = 0;
   void DoDataExchange(kui::DataExchange& dx) override;
+  // The value's edit has the focus with its text selected.
+  bool OnInitDialog() override;
   void OnCancel() override {}
 
  private:
@@ -84,6 +86,8 @@ class CEnterIntegerDlg : public kui::Dialog {
   CEnterIntegerDlg(const std::string& code_text, int low, int high, QWidget* parent = nullptr);
   int value = 0;
   void DoDataExchange(kui::DataExchange& dx) override;
+  // The value's edit has the focus with its text selected.
+  bool OnInitDialog() override;
   void OnCancel() override {}
 
  private:

@@ -1,6 +1,7 @@
 #include "repair_tree_ctrl.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -38,6 +39,11 @@ CRepairTreeCtrl::CRepairTreeCtrl(RepairTreeModel::CodeSetLookup lookup, QWidget*
     : QTreeWidget(parent), model_(std::move(lookup)) {
   setHeaderHidden(true);
   setRootIsDecorated(false);  // lines and buttons below the root, none at it
+  // Entries keep their whole text: the one column is as wide as its widest
+  // entry, and a horizontal scroll bar reaches what the window cannot show.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   run_menu = [](QMenu& menu, const QPoint& at) {
     QAction* chosen = menu.exec(at);

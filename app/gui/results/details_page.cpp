@@ -85,8 +85,7 @@ CDetailsDlg::CDetailsDlg(const UnitServices& services, QWidget* parent)
   for (const auto& [id, label] : kButtons) {
     auto* button = new QPushButton(QString::fromLatin1(label), this);
     button->setAutoDefault(false);
-    RegisterControl(id, button);
-    connect(button, &QPushButton::clicked, this, [this, id = id] { OnCommand(id); });
+    RegisterControl(id, button);  // its clicks reach OnCommand(id)
     buttons->addWidget(button);
   }
   buttons->addStretch(1);

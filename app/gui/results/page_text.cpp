@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextOption>
@@ -31,14 +32,22 @@ void SetUpPageText(QTextEdit* edit) {
 }
 
 void SetPageText(QTextEdit* edit, const std::string& text, const std::vector<int>& stops_px) {
-  QTextOption option = edit->document()->defaultTextOption();
   QList<QTextOption::Tab> tabs;
   for (int stop : stops_px) {
     if (stop > 0) tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
   }
+  QTextOption option = edit->document()->defaultTextOption();
   option.setTabs(tabs);
   edit->document()->setDefaultTextOption(option);
   edit->setPlainText(ToDisplay(text));
+  // The document's layout takes each block's own tab positions and drops
+  // the default option's, so the stops go on every block; text appended
+  // later starts its blocks from the last one and keeps them.
+  QTextBlockFormat stops;
+  stops.setTabPositions(tabs);
+  QTextCursor whole(edit->document());
+  whole.select(QTextCursor::Document);
+  whole.mergeBlockFormat(stops);
   edit->moveCursor(QTextCursor::End);
 }
 

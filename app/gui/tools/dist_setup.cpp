@@ -16,8 +16,9 @@
 // (LogVardeni, TolvexPort; port 23 needs privilege) with its spool file
 // there. The data source is written to
 // the directory's odbc.ini, for ODBCINI to name. Reports and claim forms go
-// to the always-installed PDF printer, into Kestrova-Reports.pdf and
-// Kestrova-Forms.pdf there, so that Print and Go/NoGo mode find a printer.
+// to the always-installed PDF printer, into new files there named after
+// Kestrova-Reports.pdf and Kestrova-Forms.pdf (one per print), so that Print
+// and Go/NoGo mode find a printer.
 // Files and values are again written only when absent: a second run keeps
 // the logged units and any change the user made (a stored printer choice is
 // kept whole).

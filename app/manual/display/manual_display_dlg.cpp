@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -199,6 +200,10 @@ QVBoxLayout* BuildGauge(QWidget* group, const ValueRow& row, const std::function
   if (row.upper) register_control(row.upper, limits[1]);
   box->addLayout(MarkRow(marks));
   box->addLayout(MarkRow(limits));
+  // Room the page has beyond the least goes around the gauge with its marks
+  // and limits, which stay together beside their label.
+  box->insertStretch(0, 1);
+  box->addStretch(1);
   return box;
 }
 
@@ -559,6 +564,51 @@ void CManualDisplayDlg::ApplyRxRows() {
     }
   }
   rows_applied_ = rows;
+}
+
+QSize LargestArrangementSize(ManualLayoutKind kind) {
+  ManualModeState state;
+  ManualDisplayRecord display;
+  CManualDisplayDlg scratch(kind, state, display);
+  scratch.gprs_network_enabled = [] { return true; };
+  // Measured with every value, limit, reported value and label shown.
+  display.SetProfile(kProfilePassedText, 0, 2, 0);
+  display.SetTxPower(-100.0, 1, 1, -100.0, -100.0);
+  for (auto set : {&ManualDisplayRecord::SetRmsPhase, &ManualDisplayRecord::SetPeakPhase,
+                   &ManualDisplayRecord::SetFreqError}) {
+    (display.*set)(-1000.0, 1, 1, -1000.0);
+  }
+  display.SetTiming(-100.0, 1, 1, -100.0, -100.0);
+  display.SetReportedPower(1, 31, -100.0);
+  display.SetReportedTiming(1, 63);
+  display.SetRxLev(63, 1, 1, 63, 63);
+  display.SetRxQual(7, 1, 1, 7);
+  for (int row = 1; row <= 3; ++row) display.SetRxRow(row, 100.0, 50, 1, 1, 100.0);
+  QSize largest;
+  const auto measure = [&] {
+    scratch.RefreshTxValues(true);
+    scratch.RefreshRxValues(true);
+    // Never shown, the scratch runs no layout requests: every cached size
+    // is dropped by hand.
+    for (QWidget* child : scratch.findChildren<QWidget*>()) child->updateGeometry();
+    for (QLayout* layout : scratch.findChildren<QLayout*>()) layout->invalidate();
+    // The height every control asks for (a gauge squeezed to its least
+    // height loses its bar), the least width: the page is wider anyway.
+    largest = largest.expandedTo(QSize(scratch.minimumSizeHint().width(), scratch.sizeHint().height()));
+  };
+  for (const int state : {3, 4, 5, 6, 7, 8, 9}) {
+    scratch.ArrangeForProtocolState(state, 1);
+    measure();
+  }
+  scratch.SetGprsMode(1);
+  for (const int gprs_test_mode : {0, 1}) {
+    scratch.SetGprsClassButtons(0, gprs_test_mode);
+    for (const int state : {3, 10}) {
+      scratch.ArrangeForProtocolState(state, 1);
+      measure();
+    }
+  }
+  return largest;
 }
 
 void CManualDisplayDlg::SetGprsMode(int flag) {

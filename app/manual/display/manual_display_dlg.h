@@ -12,6 +12,7 @@
 // write ManualModeState for the loop.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -132,6 +133,12 @@ class CManualDisplayDlg : public kui::Dialog {
   int state_word_ = 0;
   int display_changes_ = 0;
 };
+
+// The least size that holds a `kind` layout in every arrangement the loop
+// can ask for (each protocol state, with and without the GPRS layout). A
+// page given it at once is never squeezed by a later arrangement: gauges,
+// limit texts, mode buttons and the stored-settings lists keep their height.
+QSize LargestArrangementSize(ManualLayoutKind kind);
 
 class CManualTxDlg final : public CManualDisplayDlg {
  public:

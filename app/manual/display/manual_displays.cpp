@@ -14,6 +14,7 @@ CManualDisplays::CManualDisplays(QWidget* parent, ManualModeState& state,
                                     static_cast<CManualDisplayDlg*>(&rx_)}) {
     // Child windows of the page, not dialogs of their own.
     layout->setParent(this, Qt::Widget);
+    layout->setMinimumSize(LargestArrangementSize(layout->kind()));
     stack_->addWidget(layout);
   }
   tx_.on_expand = [this] { expand ? expand(false) : ShowLayout(false); };

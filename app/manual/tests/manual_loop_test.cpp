@@ -243,6 +243,39 @@ TEST_F(ManualLoopTest, TchTestModeReachesStateNineAndExitRestores) {
   EXPECT_EQ(window_.count(UIREQ_TRACE_CLOSE), 1u);
 }
 
+// TCH test mode is one protocol state, "TCH Test Mode (Unsynchronised)":
+// the simulated set stays in it until told otherwise, and the loop measures
+// the transmitter there and leaves the receiver's blocks as they were
+// (ux-2 asked whether the simulation should synchronise: nothing moves it).
+TEST_F(ManualLoopTest, Issue85_TchTestModeStaysInItsOneStateAndMeasuresOnlyTheTransmitter) {
+  Start();
+  ASSERT_TRUE(EnterTchTestMode());
+  const ManualDisplayState entered = ManualDisplaySnapshot();
+  const size_t rx_requests = window_.count(UIREQ_MANUAL_RX_VALUES);
+  const int from = static_cast<int>(log_.Calls().size());
+  size_t shown_before = 0;
+  {
+    std::lock_guard lock(views_.mu);
+    shown_before = views_.states.size();
+  }
+  ASSERT_TRUE(Passes(4));
+  {
+    std::lock_guard lock(views_.mu);
+    for (size_t i = shown_before; i < views_.states.size(); ++i) EXPECT_EQ(views_.states[i], 9);
+  }
+  EXPECT_GE(log_.Find("MeasureAllTx", from), 0);
+  for (const char* rx : {"GetAllRxReports", "MeasureAllBer", "MeasureAllRber", "GPRS_MeasureRxber"}) {
+    SCOPED_TRACE(rx);
+    EXPECT_EQ(log_.Find(rx, from), -1);
+  }
+  EXPECT_EQ(window_.count(UIREQ_MANUAL_RX_VALUES), rx_requests);
+  const ManualDisplayState after = ManualDisplaySnapshot();
+  EXPECT_EQ(after.rxLev, entered.rxLev);
+  EXPECT_EQ(after.rxQual, entered.rxQual);
+  EXPECT_EQ(after.rxRow1, entered.rxRow1);
+  ASSERT_TRUE(LeaveTchTestMode());
+}
+
 TEST_F(ManualLoopTest, BadTimeslotShowsTheParserMessageAndKeepsTheText) {
   Start();
   ASSERT_TRUE(Passes(2));

@@ -57,6 +57,9 @@ struct ClaimFormHooks {
   std::function<std::optional<std::string>()> ask_file_name;
   // The graphic and draft printer targets; none: they fail.
   ClaimFormOutput* printer = nullptr;
+  // Where a relative "<file" name goes (the station's data directory);
+  // unset or "": the name as given, from the working directory.
+  std::function<std::string()> output_directory;
 };
 
 // Installs the hooks for later runs (the previous ones are replaced).

@@ -12,6 +12,8 @@
 #include "core/bridge/string_table.h"
 #include "kplatform/clock.h"
 #include "kplatform/locks.h"
+#include "kplatform/paths.h"
+#include "repair/claim/claim_form.h"
 
 namespace kestrova {
 namespace {
@@ -61,6 +63,16 @@ bool WriteAll(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// A relative name of a template (the bundled forms say "WarrantyClaim.txt")
+// goes to the data directory, beside the PDFs, not wherever the program was
+// started.
+std::string ClaimOutputPath(const std::string& name) {
+  const std::function<std::string()>& directory = GetClaimFormHooks().output_directory;
+  if (!name.empty() && name.front() == '/') return name;
+  const std::string dir = directory ? directory() : std::string();
+  return dir.empty() ? name : kplatform::JoinPath(dir, name);
 }
 
 }  // namespace
@@ -141,7 +153,7 @@ bool ClaimFormRender::DraftPrinter(int width, std::optional<bool> landscape) {
 bool ClaimFormRender::File(const std::optional<std::string>& name, int width) {
   if (!Finish()) return false;
   if (name && !name->empty()) {
-    file_name_ = *name;
+    file_name_ = ClaimOutputPath(*name);
     append_ = true;
   } else {
     std::optional<std::string> chosen = ask_ ? ask_() : std::nullopt;

@@ -2,6 +2,7 @@
 #include "repair/printing/printer_setup.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"
@@ -9,6 +10,9 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "core/bridge/ui_requests.h"
+#include "core/unit/current_unit.h"
+#include "kplatform/paths.h"
+#include "repair/printing/pdf_files.h"
 #include "repair/printing/printer_fonts.h"
 
 namespace kestrova {
@@ -40,6 +44,23 @@ bool InGoNogoMode() {
   return UiIsGoNogoMode() != 0;
 }
 
+std::string UnitImei() {
+  if (System().unit_imei) return System().unit_imei();
+  return TheCurrentUnit().CurrentImeiDigits();
+}
+
+// The PDF file of the stored choice of a kind, else of its registry set-up.
+std::string PdfFileOf(bool claim_forms) {
+  const PrinterChoice& choice = StoredPrinter(claim_forms);
+  PrinterSetup setup;
+  if (choice.valid) {
+    setup = choice.setup;
+  } else if (LoadPrinterSetup(claim_forms ? 1 : 0, &setup) == 0) {
+    return "";
+  }
+  return PrintsToPdfFile(setup) ? setup.names.output : "";
+}
+
 }  // namespace
 
 void RegisterPrinterStrings() {
@@ -57,6 +78,19 @@ PrinterChoice& StoredPrinter(bool claim_forms) {
 void ForgetPrinterChoices() {
   StoredPrinter(false) = {};
   StoredPrinter(true) = {};
+}
+
+bool PrintsToPdfFile(const PrinterSetup& setup) {
+  return (setup.print_to_file != 0 || setup.mode.device_name == kPdfPrinterName) &&
+         !setup.names.output.empty();
+}
+
+std::string PrintFileDirectory() {
+  for (bool claim_forms : {true, false}) {
+    const std::string file = PdfFileOf(claim_forms);
+    if (!file.empty()) return std::string(kplatform::DirectoryPart(file));
+  }
+  return "";
 }
 
 bool PrinterExists(const std::string& name) {
@@ -91,7 +125,9 @@ std::unique_ptr<PrintDevice> GetPrinterDC(bool claim_forms, bool ask,
     } else if (other.valid) {
       preset = other.setup;
     }
-    if (quiet || InGoNogoMode()) {
+    // A printer stored earlier is the operator's answer already: only an
+    // explicit set-up (ask) shows the dialog over it.
+    if (quiet || InGoNogoMode() || (from_registry && !ask)) {
       if (!choice.valid && !from_registry) {
         if (!quiet) {
           ShowMessage(claim_forms ? kStrNoFormPrinter : kStrNoReportPrinter, kStrKestrova,
@@ -113,6 +149,9 @@ std::unique_ptr<PrintDevice> GetPrinterDC(bool claim_forms, bool ask,
   // The orientation asked for applies to this device only.
   PrinterSetup copy = choice.setup;
   if (landscape) copy.mode.orientation = *landscape ? 2 : 1;
+  if (PrintsToPdfFile(copy)) {
+    copy.names.output = PdfFileForPrint(copy.names.output, UnitImei(), std::time(nullptr));
+  }
   if (!System().make_device) return nullptr;
   return System().make_device(copy);
 }

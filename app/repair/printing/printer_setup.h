@@ -43,6 +43,8 @@ struct PrinterSystem {
   std::function<std::unique_ptr<PrintDevice>(const PrinterSetup& setup)> make_device;
   // The main window is in Go/NoGo mode. Unset: UiIsGoNogoMode.
   std::function<bool()> gonogo_mode;
+  // The IMEI that a PDF file's name carries. Unset: the current unit's.
+  std::function<std::string()> unit_imei;
 };
 void SetPrinterSystem(PrinterSystem system);
 
@@ -55,6 +57,14 @@ struct PrinterChoice {
 PrinterChoice& StoredPrinter(bool claim_forms);
 void ForgetPrinterChoices();
 
+// The set-up prints into a PDF file (print to file, or our PDF printer)
+// that its port field names.
+bool PrintsToPdfFile(const PrinterSetup& setup);
+// Where the PDF printer puts its files: the directory of the claim-form
+// printer's PDF file, else of the report printer's (the stored choice, else
+// the one in the registry); "" when neither prints to a PDF.
+std::string PrintFileDirectory();
+
 // A printer of that name is installed; names agree in their first 31 bytes.
 bool PrinterExists(const std::string& name);
 // The core's hook: the printer a stored set-up names is still installed.
@@ -63,8 +73,10 @@ bool PrinterExistsFor(const PrinterDevMode& mode);
 void ValidateStoredPrinter(PrinterChoice* choice);
 
 // A device for the report or claim-form printer, asking the operator when
-// `ask` is set or none is known; null when none was obtained. An orientation
-// given applies to this device only.
+// `ask` is set or none is known (a printer stored in the registry is known:
+// it is taken without asking); null when none was obtained. An orientation
+// given applies to this device only; a PDF printer's device prints into a
+// file of its own (pdf_files.h).
 std::unique_ptr<PrintDevice> GetPrinterDC(bool claim_forms, bool ask,
                                           std::optional<bool> landscape, bool quiet);
 std::unique_ptr<PrintDevice> OpenPrinterDC(bool claim_forms, bool ask,

@@ -132,6 +132,8 @@ class TextReport {
     page_open_ = true;
     std::string head = ExpandTabs(heading_, layout_);
     std::string page = PageText(page_);
+    // A date that reaches the page number's column keeps a blank before it.
+    if (!head.empty() && head.back() != ' ') head += ' ';
     while (head.size() + page.size() + 2 < 82) head += ' ';
     Lines(head + page + "\r\n");
     Lines(ReportRuleLine());
@@ -220,15 +222,20 @@ class GraphicReport {
     SelectMain();
   }
 
-  // The line, TABs placed at the stops from the text's start.
+  // The line, TABs placed at the stops from the text's start. A text that
+  // reaches its next stop (the heading's date in a large font or on a
+  // narrow page) still keeps a blank's width before the next piece.
   void DrawTabbed(std::string_view line) {
+    const int blank = device_.TextWidth(" ");
     int x = start_x_;
     size_t tab = 0;
     for (;;) {
       size_t end = line.find('\t');
       std::string_view piece = line.substr(0, end);
-      if (!piece.empty()) device_.DrawText(x, y_, piece);
-      x += device_.TextWidth(piece);
+      if (!piece.empty()) {
+        device_.DrawText(x, y_, piece);
+        x += device_.TextWidth(piece) + blank;
+      }
       if (end == std::string_view::npos) return;
       line.remove_prefix(end + 1);
       if (tab < layout_.tab_stops.size()) x = std::max(x, start_x_ + layout_.tab_stops[tab]);

@@ -1,9 +1,11 @@
 // A printer device that records what was printed: 10 pixels to the
-// millimetre, every character 10 pixels wide in any font, a font's height
-// a fifth of its tenths of a point (the main font's 100: 20 pixels), and
-// the fixed-pitch default font 40 pixels high.
+// millimetre, every character 10 pixels wide in any font (or, with
+// widths_follow_font, half the font's height), a font's height a fifth of
+// its tenths of a point (the main font's 100: 20 pixels), and the
+// fixed-pitch default font 40 pixels high.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,8 @@ class FakePrintDevice final : public PrintDevice {
   FakePrintDevice(PrintLog& log, int width_mm = 210, int height_mm = 297)
       : log_(log), width_mm_(width_mm), height_mm_(height_mm) {}
 
+  bool widths_follow_font = false;
+
   int PageWidth() const override { return width_mm_ * 10; }
   int PageHeight() const override { return height_mm_ * 10; }
   double PageWidthMm() const override { return width_mm_; }
@@ -84,7 +88,8 @@ class FakePrintDevice final : public PrintDevice {
   int FontLeading() const override { return 2; }
   int TextWidth(std::string_view text) const override {
     log_.measured += text.size();
-    return 10 * static_cast<int>(text.size());
+    const int each = widths_follow_font ? std::max(1, height_ / 2) : 10;
+    return each * static_cast<int>(text.size());
   }
   void DrawText(int x, int y, std::string_view text) override {
     log_.texts.push_back({log_.pages, x, y, std::string(text), height_, bold_});

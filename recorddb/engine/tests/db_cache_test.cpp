@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,8 @@ TEST_F(CacheTest, HeaderWords) {
     index.replace(0, 4, c.header);
     if (c.header.size() < 4) index = c.header;
     WriteFile(Path("h.fdb"), index);
-    WriteFile(Path("h.fti"), "FTI_DATA_FILE\n");
+    // Data past its header: never a database whose making was cut short.
+    WriteFile(Path("h.fti"), "FTI_DATA_FILE\nx");
     DatabaseSlot* slot = DbOpen("h", 2);
     if (c.error == 0) {
       EXPECT_NE(slot, nullptr);
@@ -194,6 +196,61 @@ TEST_F(CacheTest, HeaderWords) {
       EXPECT_EQ(ReadFile(Path("h.fdb")), index) << "a bad file is never created again";
     }
     DbClose(nullptr);
+  }
+}
+
+// What a process killed while it made a database leaves (files holding
+// only a beginning of their headers) is finished at the next open; files
+// that hold more, or a whole file alone (what a replacement moves), are
+// left as they are.
+TEST_F(CacheTest, Harden5_ADatabaseWhoseMakingWasCutShortIsFinished) {
+  const std::string index = NewIndexFile();
+  const std::string data(kDataHeader);
+  struct Case {
+    const char* why;
+    std::optional<std::string> fti, fdb;
+    bool finished;
+  };
+  const Case kCases[] = {
+      {"the data file made, nothing written", "", std::nullopt, true},
+      {"both made, nothing written", "", "", true},
+      {"the data header written", data, "", true},
+      {"the data header cut", data.substr(0, 6), std::nullopt, true},
+      {"the index header cut", data, index.substr(0, 6), true},
+      {"both headers whole", data, index, true},
+      {"a whole data file alone", data, std::nullopt, false},
+      {"a whole index file alone", std::nullopt, index, false},
+      {"data past its header", data + "x", "", false},
+      {"an index that is no header's beginning", data, "DATX", false},
+      {"an index with an entry, the data file empty", "", index + "x", false},
+      {"an index cut short, the data file holding data", data + "x", index.substr(0, 6), false},
+  };
+  for (const Case& c : kCases) {
+    for (const int mode : {1, 2}) {
+      SCOPED_TRACE(std::string(c.why) + ", mode " + std::to_string(mode));
+      ::unlink(Path("h.fti").c_str());
+      ::unlink(Path("h.fdb").c_str());
+      if (c.fti) WriteFile(Path("h.fti"), *c.fti);
+      if (c.fdb) WriteFile(Path("h.fdb"), *c.fdb);
+      DatabaseSlot* slot = DbOpen("h", mode);
+      if (c.finished && (mode == 2 || c.fti)) {
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(ReadFile(Path("h.fti")), data);
+        EXPECT_EQ(ReadFile(Path("h.fdb")), index);
+        DbClose(nullptr);
+        EXPECT_EQ(DbWriteRecord("h", "k", "v", 1, 'U', 'U'), 0);
+      } else {
+        EXPECT_EQ(Exists(Path("h.fti")), c.fti.has_value());
+        if (c.fti) {
+          EXPECT_EQ(ReadFile(Path("h.fti")), *c.fti);
+        }
+        EXPECT_EQ(Exists(Path("h.fdb")), c.fdb.has_value());
+        if (c.fdb) {
+          EXPECT_EQ(ReadFile(Path("h.fdb")), *c.fdb);
+        }
+      }
+      DbClose(nullptr);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "engine/db_io.h"
 #include "engine/db_reader.h"
 #include "engine_fixture.h"
+#include "kplatform/clock.h"
 #include "kplatform/locks.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
@@ -422,7 +425,7 @@ TEST_F(LocksTest, Issue38_ARollbackRecordIsUndoneBeforeAnyoneReads) {
   DbClose(nullptr);
   DatabaseSlot* slot = DbOpen("d", 1);  // a reader
   ASSERT_NE(slot, nullptr);
-  EXPECT_NE(::access(Path("rollback").c_str(), F_OK), 0);
+  EXPECT_FALSE(RollbackRecordPending(Path("rollback")));
   EXPECT_EQ(ReadFile(Path("d.fdb")), before);
   ASSERT_EQ(DbFindKey(slot, "A"), 3);
   EXPECT_EQ(slot->instanceCount, 1u);
@@ -480,6 +483,88 @@ TEST_F(LocksTest, Issue38_AReaderWaitsForAReplacementsRenames) {
   EXPECT_TRUE(waited);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(DbFindKey(opened, "A"), 3) << "opened the database, not a new empty one";
+}
+
+// A clock that passes in real time and tells whether anyone napped on it:
+// a lock wait with a bound naps between its tries.
+class NapWatch final : public kplatform::Clock {
+ public:
+  kplatform::TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+  void SleepFor(kplatform::Millis d) override {
+    napped = true;
+    std::this_thread::sleep_for(d);
+  }
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 kplatform::TimePoint deadline) override {
+    cv.wait_until(lock, deadline);
+  }
+  std::atomic<bool> napped{false};
+};
+
+// A reader (mode 1, as ENTRY and kdbm's list open) meets a replacement in
+// the middle of its renames, made by another process that holds the global
+// lock: it waits for it and opens the new files.
+TEST_F(LocksTest, Harden5_AReaderWaitsForAReplacementInProgressAndGoesOn) {
+  struct Row {
+    const char* why;
+    std::function<void()> start, end;
+  };
+  const auto away = [this](const char* file) {
+    return [this, file] {
+      ASSERT_EQ(::rename(Path(file).c_str(), Path("db000000.away").c_str()), 0);
+    };
+  };
+  const auto back = [this](const char* file) {
+    return [this, file] {
+      ASSERT_EQ(::rename(Path("db000000.away").c_str(), Path(file).c_str()), 0);
+    };
+  };
+  const auto header = [this](const char* word) {
+    return [this, word] {
+      std::string index = ReadFile(Path("d.fdb"));
+      index.replace(0, 4, word);
+      WriteFile(Path("d.fdb"), index);
+    };
+  };
+  const Row kRows[] = {
+      {"data file away", away("d.fti"), back("d.fti")},
+      {"key index file away", away("d.fdb"), back("d.fdb")},
+      {"key index file marked replaced", header("DATO"), header("DATE")},
+  };
+  ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+  DbClose(nullptr);
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    NapWatch clock;
+    kplatform::ScopedClock use(&clock);
+    const int holder = ::open(Path("lockfile").c_str(), O_RDWR);
+    ASSERT_EQ(kplatform::LockRange(holder, 0, 10, kplatform::LockMode::kExclusive, 0),
+              kplatform::LockResult::kLocked);
+    row.start();
+    DatabaseSlot* opened = nullptr;
+    std::thread reader([&] { opened = DbOpen("d", 1); });
+    const bool waited = ktest::Eventually([&] { return clock.napped.load(); });
+    row.end();
+    kplatform::UnlockRange(holder, 0, 10);
+    reader.join();
+    ::close(holder);
+    EXPECT_TRUE(waited);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(DbFindKey(opened, "A"), 3);
+    DbClose(nullptr);
+  }
+  // A replacement that never ends (its kdbm stopped): the wait has a bound.
+  kplatform::FakeClock fake;
+  kplatform::ScopedClock use(&fake);
+  const int holder = ::open(Path("lockfile").c_str(), O_RDWR);
+  ASSERT_EQ(kplatform::LockRange(holder, 0, 10, kplatform::LockMode::kExclusive, 0),
+            kplatform::LockResult::kLocked);
+  header("DATO")();
+  const auto start = fake.Now();
+  EXPECT_EQ(DbOpen("d", 1), nullptr);
+  EXPECT_EQ(DbLastError(), kErrOpen);
+  EXPECT_GE(fake.Now() - start, std::chrono::seconds(5));
+  ::close(holder);
 }
 
 // Each change made to fail at its n-th write, n = 1, 2, ...: a failed change

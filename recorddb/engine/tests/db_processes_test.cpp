@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +15,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/db_check.h"
 #include "engine/db_format.h"
+#include "engine/db_reader.h"
 #include "engine_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
@@ -43,6 +49,18 @@ HelperRun Helper(const std::string& dir, const std::string& args) {
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Keys of one bucket, found by trying names ("b" and a number, apart from
+// the helper's "k" keys).
+std::vector<std::string> SameBucketKeysForTest(size_t count) {
+  std::map<int, std::vector<std::string>> by_bucket;
+  for (int i = 0;; ++i) {
+    std::string key = "b" + std::to_string(i);
+    auto& keys = by_bucket[krecdb::DbKeyHash(key)];
+    keys.push_back(key);
+    if (keys.size() == count) return keys;
+  }
+}
 
 // The file's bytes, "" when it does not exist (yet).
 std::string Slurp(const std::string& path) {
@@ -158,11 +176,325 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
   EXPECT_TRUE(finished) << "never completed";
 }
 
+// Puts back the record of the directory's "rollback" file as a program that
+// knows only the record does: from offset 0, entries of 'I' (".fdb") or
+// 'D' (".fti"), the name's length and the name, the offset (8 bytes) and
+// the length (4 bytes) big-endian, the old bytes and their FNV-1a sum (4
+// bytes); the first byte that begins no whole entry ends the record. The
+// entries go back newest first, then the file is deleted. The count of
+// entries put back, -1 when one could not be.
+int PutBackAsTheRecordSays(const std::string& dir) {
+  const std::string record = Slurp(dir + "/rollback");
+  struct Saved {
+    std::string file;
+    uint64_t offset;
+    std::string bytes;
+  };
+  std::vector<Saved> saved;
+  const auto big = [&record](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(record[at + i]);
+    return v;
+  };
+  for (size_t at = 0; at + 2 <= record.size();) {
+    const char kind = record[at];
+    const size_t n = static_cast<unsigned char>(record[at + 1]);
+    if ((kind != 'I' && kind != 'D') || at + 2 + n + 12 > record.size()) break;
+    const uint64_t length = big(at + 2 + n + 8, 4);
+    const size_t sum_at = at + 2 + n + 12 + length;
+    if (sum_at + 4 > record.size()) break;
+    uint32_t h = 2166136261u;
+    for (size_t i = at; i < sum_at; ++i) h = (h ^ static_cast<unsigned char>(record[i])) * 16777619u;
+    if (big(sum_at, 4) != h) break;
+    saved.push_back({dir + "/" + record.substr(at + 2, n) + (kind == 'I' ? ".fdb" : ".fti"),
+                     big(at + 2 + n, 8), record.substr(at + 2 + n + 12, length)});
+    at = sum_at + 4;
+  }
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    const int fd = ::open(it->file.c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && ::pwrite(fd, it->bytes.data(), it->bytes.size(),
+                                        off_t(it->offset)) == ssize_t(it->bytes.size());
+    if (fd >= 0) ::close(fd);
+    if (!ok) return -1;
+  }
+  ::unlink((dir + "/rollback").c_str());
+  return int(saved.size());
+}
+
+// A database "big" whose bucket of forty keys is rebuilt whole: the
+// rollback file then holds a long record, done, which the next change's
+// shorter one is written over.
+void LeaveALongRecordDone(const std::string& dir) {
+  using namespace krecdb;
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.c_str());
+  DbSetFlush(0);
+  for (const std::string& key : SameBucketKeysForTest(40)) {
+    ASSERT_EQ(DbWriteRecord("big", key.c_str(), "b", 1, 'U', 'U'), 0);
+  }
+  ASSERT_EQ(DbGlobalLock(1), 1);
+  DatabaseSlot* slot = DbOpen("big", 2);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(DbRebalanceBucket(slot, DbKeyHash(SameBucketKeysForTest(40)[0]), -1), 0);
+  DbGlobalLock(0);
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+}
+
+// The writer killed before its n-th write as above; then the first program
+// to meet the directory knows only the record's entries (an older version
+// of the engine): what it puts back leaves the change wholly undone, and
+// it reads nothing past the record into another database.
+TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheRecordAlone) {
+  using namespace krecdb;
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  LeaveALongRecordDone(prepared.path());
+  bool finished = false;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
+                                             std::to_string(n));
+    finished = crash.status == 0 && crash.out == "done 0";
+    if (!finished) {
+      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
+    }
+    ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+    EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out,
+              finished ? "after" : "before");
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* big = DbOpen("big", 1);
+    ASSERT_NE(big, nullptr);
+    std::string problem;
+    EXPECT_TRUE(CheckDatabase(*big, &problem)) << problem;
+    for (const std::string& key : SameBucketKeysForTest(40)) {
+      EXPECT_EQ(DbFindKey(big, key.c_str()), 3) << key;
+    }
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+  }
+  EXPECT_TRUE(finished) << "never completed";
+}
+
 // A new key, a key in a used bucket, an append, a link, a removal, a
-// rebalance, and a new key whose path is rebuilt on the way.
+// rebalance, a new key whose path is rebuilt on the way, and the first key
+// of a database the write makes.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
+                                           "rebalance", "rebuild", "create"));
+
+// A reorder of a long bucket saves more than a page of old bytes: its
+// writer killed before, between and after the two writes of its record
+// leaves the change undone, for this engine and for a reader of the record
+// alone, which must not meet entries of an older record after the new ones.
+TEST(ProcessesTest, Harden5_AWriterKilledInsideALongRecordLeavesItsChangeUndone) {
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), "prepare reorder").status, 0);
+  LeaveALongRecordDone(prepared.path());
+  for (const bool record_alone : {false, true}) {
+    for (int n = 1; n <= 4; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (record_alone ? ", a reader of the record alone" : ""));
+      ktest::TempDir dir;
+      std::filesystem::copy(prepared.path(), dir.path(),
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing);
+      ASSERT_EQ(Helper(dir.path(), "crash reorder " + std::to_string(n)).status, 128 + SIGKILL);
+      if (record_alone) {
+        ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
+      }
+      EXPECT_EQ(Helper(dir.path(), "check reorder").out, "before");
+      EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback")));
+    }
+  }
+  ktest::TempDir dir;
+  std::filesystem::copy(prepared.path(), dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Helper(dir.path(), "crash reorder 0").out, "done 0");
+  EXPECT_EQ(Helper(dir.path(), "check reorder").out, "after");
+}
+
+// The helper run as a child of this process, its output thrown away; the pid.
+pid_t StartHelper(const std::string& dir, const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<const char*> argv{KRECDB_HELPER, dir.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(KRECDB_HELPER, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Stops the writer before its n-th write, n = 1, 2, ..., until its change
+// completes; while it is held there, this process looks up every key the
+// change leaves in place, through a slot opened before the change (whose
+// kept index bytes are then stale) and through a fresh open, as ENTRY,
+// LVAR and the library search do.
+class HeldWriterTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeldWriterTest, Harden5_ALookupBetweenAnyTwoWritesOfAChangeFindsEveryCommittedKey) {
+  using namespace krecdb;
+  const char* scenario = GetParam();
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), std::string("prepare ") + scenario).status, 0);
+  const std::vector<std::string> kept = Lines(Helper(prepared.path(), std::string("kept ") + scenario).out);
+  ASSERT_FALSE(kept.empty());
+  bool finished = false;
+  int held = 0;
+  for (int n = 1; n <= 60 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    ktest::TempDir dir;
+    std::filesystem::copy(prepared.path(), dir.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* early = DbOpen("c", 1);
+    ASSERT_NE(early, nullptr);
+    for (const std::string& key : kept) ASSERT_EQ(DbFindKey(early, key.c_str()), 3) << key;
+    const pid_t writer = StartHelper(dir.path(), {"stop", scenario, std::to_string(n)});
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    if (WIFSTOPPED(status)) {
+      ++held;
+      for (const std::string& key : kept) {
+        EXPECT_EQ(DbFindKey(early, key.c_str()), 3) << key << " through the early slot";
+      }
+      DbClose(nullptr);
+      DatabaseSlot* fresh = DbOpen("c", 1);
+      EXPECT_NE(fresh, nullptr);
+      for (const std::string& key : kept) {
+        EXPECT_TRUE(fresh != nullptr && SearchKey(*fresh, key).found) << key << " after an open";
+      }
+      ::kill(writer, SIGCONT);
+      ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    } else {
+      finished = true;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out, "after");
+  }
+  EXPECT_TRUE(finished) << "never completed";
+  EXPECT_GT(held, 2) << "the change made fewer writes than it should";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, HeldWriterTest,
+                         ::testing::Values("new", "used", "append", "link", "remove",
                                            "rebalance", "rebuild"));
+
+// Three writers at once add keys to one bucket (rebuilding subtrees),
+// remove some of them and reorder the bucket, while this process looks up
+// the keys written before they started, opening the database each time as
+// ENTRY and LVAR do: not one lookup misses.
+TEST(ProcessesTest, Harden5_LookupsNeverMissACommittedKeyWhileWritersChurnItsBucket) {
+  using namespace krecdb;
+  ktest::TempDir dir;
+  ASSERT_EQ(Helper(dir.path(), "prepare churn").status, 0);
+  const std::vector<std::string> kept = Lines(Helper(dir.path(), "kept churn").out);
+  ASSERT_FALSE(kept.empty());
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  std::vector<pid_t> writers;
+  for (int seed = 1; seed <= 3; ++seed) {
+    writers.push_back(StartHelper(dir.path(), {"churn", std::to_string(seed), "120"}));
+  }
+  int lookups = 0, missed = 0, running = int(writers.size());
+  while (running > 0) {
+    DatabaseSlot* slot = DbOpen("c", 1);
+    for (const std::string& key : kept) {
+      ++lookups;
+      if (slot == nullptr || DbFindKey(slot, key.c_str()) != 3) ++missed;
+    }
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+  EXPECT_EQ(missed, 0) << "of " << lookups;
+  EXPECT_GT(lookups, 1000);
+}
+
+// The helper run as the user nobody (this process must be root); its
+// output, or "" when it could not change user or reach the directory.
+std::string HelperAsAnotherUser(const std::string& dir, const std::vector<std::string>& args) {
+  int out[2];
+  if (::geteuid() != 0 || ::pipe(out) != 0) return "";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+        ::access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
+      ::_exit(90);
+    }
+    std::vector<const char*> argv{KRECDB_HELPER, dir.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    ::execv(KRECDB_HELPER, const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+// A directory two users share: the first user's writer made the rollback
+// file with umask 022 (as an older version did); the second user writes
+// after it, and the first again after that.
+TEST(ProcessesTest, Harden5_ASecondUserWritesAfterTheFirst) {
+  ktest::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const mode_t saved = ::umask(0);
+  EXPECT_EQ(Helper(dir.path(), "write db first x 85").out, "0");
+  ::umask(saved);
+  ASSERT_EQ(::chmod(dir.Join("rollback").c_str(), 0644), 0);
+  const std::string second = HelperAsAnotherUser(dir.path(), {"write", "db", "second", "y", "85"});
+  if (second.empty()) GTEST_SKIP() << "needs root, to act as a second user";
+  EXPECT_EQ(second, "0\n") << "the second user could not write";
+  EXPECT_EQ(HelperAsAnotherUser(dir.path(), {"write", "db", "first", "y", "85"}), "1\n");
+  EXPECT_EQ(Helper(dir.path(), "write db first z 85").out, "2");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.Join("rollback").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0666, 0666u);
+  EXPECT_EQ(ktest::ReadFile(dir.Join("logfile")),
+            std::string(krecdb::kLogfileHeader) + "0 db first\r\n0 db second\r\n1 db first\r\n" +
+                "2 db first\r\n");
+}
 
 // A few seconds of writers killed at random points while readers list;
 // every write that returned is there at the end, in valid files.

@@ -5,11 +5,15 @@
 //   engine_helper <dir> race <db> <rounds>               exit 3 on two holders
 //   engine_helper <dir> prepare <scenario>
 //   engine_helper <dir> crash <scenario> <n>             killed before write n
+//   engine_helper <dir> stop <scenario> <n>              stops itself before write n
+//   engine_helper <dir> kept <scenario>                  the keys the change leaves in place
 //   engine_helper <dir> check <scenario>                 "before", "after" or a fault
 //   engine_helper <dir> list <rounds>                    reads without locks
 //   engine_helper <dir> soak <seed> <n>                  writes until killed before write n,
 //                                                        printing each write that returned
 //   engine_helper <dir> verify <file>                    every write in the file is there
+//   engine_helper <dir> churn <seed> <rounds>            new keys, removals and reorders in
+//                                                        the bucket the prepared keys share
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,6 +49,9 @@ std::vector<std::string> SameBucketKeys(size_t count = 7) {
   }
 }
 
+// Keys in a bucket whose reorder saves more than a page of old bytes.
+constexpr size_t kLongBucket = 160;
+
 // Nine keys of one bucket in tree order: the first eight written in that
 // order make a chain as deep as the bound, which the ninth passes.
 std::vector<std::string> RisingKeys() {
@@ -73,7 +80,12 @@ int Prepare(const std::string& scenario) {
       if (Write("c", key, "1") != 0) return 1;
     }
   }
-  if (scenario == "rebuild") {
+  if (scenario == "reorder") {
+    for (const std::string& key : SameBucketKeys(kLongBucket)) {
+      if (Write("c", key, "1") != 0) return 1;
+    }
+  }
+  if (scenario == "rebuild" || scenario == "churn") {
     const auto keys = RisingKeys();
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
       if (Write("c", keys[i], "1") != 0) return 1;
@@ -82,27 +94,89 @@ int Prepare(const std::string& scenario) {
   return 0;
 }
 
+// Keys of the prepared keys' bucket, other than them, for one writer.
+std::vector<std::string> ChurnKeys(int seed, size_t count) {
+  const int bucket = DbKeyHash(RisingKeys()[0]);
+  std::vector<std::string> keys;
+  for (int i = 0; keys.size() < count; ++i) {
+    std::string key = "c" + std::to_string(seed) + "_" + std::to_string(i);
+    if (DbKeyHash(key) == bucket) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// Changes to the bucket of the prepared keys: new keys (whose paths get
+// rebuilt), removals of this writer's own keys, and whole reorders.
+int Churn(int seed, int rounds) {
+  const std::vector<std::string> keys = ChurnKeys(seed, size_t(rounds));
+  const int bucket = DbKeyHash(keys[0]);
+  for (int i = 0; i < rounds; ++i) {
+    if (Write("c", keys[size_t(i)], "n") < 0) return 1;
+    if (i % 3 == 2 && DbSetStatusLocked("c", keys[size_t(i - 1)].c_str(), -1) != 0) return 1;
+    if (i % 7 == 6) {
+      if (DbGlobalLock(1) != 1) return 1;
+      DatabaseSlot* slot = DbOpen("c", 2);
+      const int r = slot != nullptr ? DbRebalanceBucket(slot, bucket, -1) : -1;
+      DbGlobalLock(0);
+      if (r != 0) return 1;
+    }
+  }
+  return 0;
+}
+
 int Operate(const std::string& scenario) {
   const auto keys = SameBucketKeys();
   if (scenario == "new") return Write("c", "new", "2") < 0;
+  if (scenario == "create") return Write("c", "made", "2") < 0;
   if (scenario == "used") return Write("c", keys[1], "2") < 0;
   if (scenario == "append") return Write("c", keys[0], "2") < 0;
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
   if (scenario == "rebuild") return Write("c", RisingKeys().back(), "2") < 0;
   if (scenario == "remove") return DbSetStatusLocked("c", keys[3].c_str(), -1) != 0;
-  if (scenario == "rebalance") {
+  if (scenario == "rebalance" || scenario == "reorder") {
     if (DbGlobalLock(1) != 1) return 1;
     DatabaseSlot* slot = DbOpen("c", 2);
-    const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(keys[0]), -1) : -1;
+    const std::string in_bucket = scenario == "reorder" ? SameBucketKeys(kLongBucket)[0] : keys[0];
+    const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(in_bucket), -1) : -1;
     DbGlobalLock(0);
     return r != 0;
   }
   return 2;
 }
 
+// The keys written by Prepare that the scenario's change must not touch:
+// every lookup of them finds them, before, during and after the change.
+std::vector<std::string> KeptKeys(const std::string& scenario) {
+  if (scenario == "new") return {"seed"};
+  if (scenario == "create") return {};
+  if (scenario == "reorder") return SameBucketKeys(kLongBucket);
+  if (scenario == "used" || scenario == "append" || scenario == "link") {
+    return {SameBucketKeys()[0]};
+  }
+  if (scenario == "rebuild" || scenario == "churn") {
+    std::vector<std::string> keys = RisingKeys();
+    keys.pop_back();
+    return keys;
+  }
+  std::vector<std::string> keys = SameBucketKeys();
+  if (scenario == "remove") keys.erase(keys.begin() + 3);
+  return keys;
+}
+
 // Whether the scenario's change is wholly absent or wholly there, with
 // everything prepared intact.
 std::string Judge(const std::string& scenario) {
+  if (scenario == "create") {
+    // Made or not, the database takes the next write.
+    const bool any = ::access((std::string(DbDirectory(nullptr)) + "/c.fti").c_str(), F_OK) == 0 ||
+                     ::access((std::string(DbDirectory(nullptr)) + "/c.fdb").c_str(), F_OK) == 0;
+    DatabaseSlot* slot = DbOpen("c", 1);
+    if (slot == nullptr) return any ? "no database" : "before";
+    const uint32_t made = Count(slot, "made");
+    DbClose(nullptr);
+    if (Write("c", "later", "3") != 0) return "cannot write";
+    return made == 1 ? "after" : made == 0 ? "before" : "bad count";
+  }
   DatabaseSlot* slot = DbOpen("c", 1);
   if (slot == nullptr) return "no database";
   std::string problem;
@@ -121,6 +195,17 @@ std::string Judge(const std::string& scenario) {
     const KeySearch search = SearchKey(*slot, rising.back(), &path);
     if (!search.found) return "before";
     return path.size() < rising.size() ? "after" : "after, not rebuilt";
+  }
+  if (scenario == "reorder") {
+    std::vector<std::string> sorted = SameBucketKeys(kLongBucket);
+    for (const std::string& key : sorted) {
+      if (Count(slot, key) != 1) return "key " + key + " lost";
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+      return DbCompareKeys(a, b) < 0;
+    });
+    // A reorder puts the middle key at the root.
+    return SearchKey(*slot, sorted[sorted.size() / 2]).parentLink == 0 ? "after" : "before";
   }
   if (Count(slot, keys[0]) == 0) return "prepared key lost";
   if (scenario == "used") return Count(slot, keys[1]) == 1 ? "after" : "before";
@@ -201,6 +286,17 @@ int main(int argc, char** argv) {
     const int r = Operate(arg(3));
     std::printf("done %d\n", r);
     return r;
+  }
+  if (cmd == "stop") {
+    StopBeforeNthWriteForTesting(std::atoi(arg(4)));
+    const int r = Operate(arg(3));
+    std::printf("done %d\n", r);
+    return r;
+  }
+  if (cmd == "churn") return Churn(std::atoi(arg(3)), std::atoi(arg(4)));
+  if (cmd == "kept") {
+    for (const std::string& key : KeptKeys(arg(3))) std::printf("%s\n", key.c_str());
+    return 0;
   }
   if (cmd == "check") {
     std::printf("%s\n", Judge(arg(3)).c_str());

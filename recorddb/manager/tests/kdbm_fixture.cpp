@@ -1,6 +1,7 @@
 #include "kdbm_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 namespace kdbm::test {
 
 RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args,
-                  const std::vector<std::pair<std::string, std::string>>& env) {
+                  const std::vector<std::pair<std::string, std::string>>& env, int uid) {
   const std::string out_path = cwd + "/.kdbm-stdout", err_path = cwd + "/.kdbm-stderr";
   const std::string run_dir = cwd + "/.run";
   ::mkdir(run_dir.c_str(), 0700);
@@ -21,6 +22,10 @@ RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args,
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(uid)) != 0 ||
+                     ::setuid(uid_t(uid)) != 0)) {
+      ::_exit(125);
+    }
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");

@@ -47,9 +47,13 @@ struct RunResult {
 };
 
 // Runs kdbm with `args` in `cwd` without a display (TZ UTC), waiting for it;
-// `env` (name, value pairs) is set on top, e.g. a display.
+// `env` (name, value pairs) is set on top, e.g. a display. With `uid` (this
+// process being root) it runs as that user, in that user's group.
 RunResult RunKdbm(const std::string& cwd, const std::vector<std::string>& args,
-                  const std::vector<std::pair<std::string, std::string>>& env = {});
+                  const std::vector<std::pair<std::string, std::string>>& env = {},
+                  int uid = -1);
+// The user a test runs kdbm as when it needs a second user.
+inline constexpr int kNobody = 65534;
 
 // Boxes and pane text as a test sees them; questions answered from a queue
 // (then No).

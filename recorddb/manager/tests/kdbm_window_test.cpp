@@ -154,6 +154,43 @@ TEST_F(WindowTest, ListOfThreeChosenDatabasesFillsTheClearedPaneInOrder) {
   EXPECT_FALSE(window_.progressDialog()->isVisible());
 }
 
+// ux-2: Enter on the entry with the focus but without the selection did
+// nothing. Enter on the list takes that entry; OK pressed with the mouse on
+// an unselected list still lists nothing.
+TEST_F(WindowTest, UX2_EnterOnTheListTakesTheFocusedEntry) {
+  Write("alpha", "a1", "(a)");
+  Write("beta", "b1", "(b)");
+  struct Case { const char* why; bool enter_on_list; const char* listed; };
+  const Case kCases[] = {{"Enter on the list", true, "LISTING FOR DATABASE beta"},
+                         {"OK with the mouse", false, nullptr}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    window_.pane()->clear();
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      QListWidget* list = static_cast<SelDatabaseDialog&>(d).list();
+      d.activateWindow();
+      list->setFocus();
+      list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(list->selectedItems().isEmpty());
+      if (c.enter_on_list) {
+        QTest::keyClick(list, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(qobject_cast<QPushButton*>(d.GetDlgItem(kui::IDOK)), Qt::LeftButton);
+      }
+      EXPECT_FALSE(d.IsRunning());
+    });
+    ASSERT_TRUE(window_.RunMenuCommand(kIdList));
+    const std::string pane = Pane();
+    if (c.listed != nullptr) {
+      EXPECT_NE(pane.find(c.listed), std::string::npos) << pane;
+      EXPECT_EQ(pane.find("alpha"), std::string::npos) << pane;
+    } else {
+      EXPECT_EQ(pane.find("LISTING FOR DATABASE"), std::string::npos) << pane;
+    }
+  }
+}
+
 TEST_F(WindowTest, CancelDuringAnExportAsksAndExportsNoFurtherDatabase) {
   for (const char* db : {"one", "two"}) {
     for (int k = 0; k < 5; ++k) Write(db, "k" + std::to_string(k), "(x)");
@@ -385,6 +422,38 @@ TEST_F(WindowTest, HelpTopicsOpensTheManagersTopic) {
   EXPECT_EQ(help->CurrentTopic(), kKdbmHelpTopic);
   EXPECT_TRUE(help->TopicFound());
   help->close();
+}
+
+// ux-2: F1 in a dialog asked for a topic of its own, of which there is none
+// ("There is no help topic for context ..."). Every dialog of the manager
+// opens its one page.
+TEST_F(WindowTest, UX2_F1InEveryDialogOpensTheManagersPage) {
+  kui::SetHelpDirectory(QStringLiteral(KDBM_HELP_DIR));
+  using Extra = SelDatabaseDialog::Extra;
+  SelDatabaseDialog list(&window_, "List Database(s)", "*.fti", Extra::kDetails);
+  ExtractDialog extract(&window_);
+  CreateDatabaseDialog create(&window_);
+  LogFileDialog log(&window_);
+  DescriptionFileDialog description(&window_);
+  ProgressIntervalDialog interval(&window_, &window_.counter());
+  AboutDialog about(&window_);
+  ProgressDialog progress(&window_);
+  const std::pair<const char*, kui::Dialog*> kDialogs[] = {
+      {"list", &list},   {"extract", &extract},         {"create", &create},
+      {"log file", &log}, {"description", &description}, {"interval", &interval},
+      {"about", &about}, {"progress", &progress},
+  };
+  for (const auto& [why, dialog] : kDialogs) {
+    SCOPED_TRACE(why);
+    dialog->show();
+    QTest::keyClick(dialog, Qt::Key_F1);
+    kui::HelpWindow* help = kui::HelpWindow::Instance(false);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->CurrentTopic(), kKdbmHelpTopic);
+    EXPECT_TRUE(help->TopicFound());
+    delete help;
+    dialog->hide();
+  }
 }
 
 // --- command line and waits -------------------------------------------------------

@@ -294,8 +294,6 @@ TEST_F(TransferTest, Harden3_TimesAndFlagsOutsideTheirFieldsAreRefusedWithTheirL
       {"0", "-2147483649", false, 0, 0},
       {"99999999999", "0", false, 0, 0},
       {"12abc", "0", false, 0, 0},
-      {"0", "", false, 0, 0},
-      {"0", " 5", false, 0, 0},
   };
   std::string file;
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -308,7 +306,7 @@ TEST_F(TransferTest, Harden3_TimesAndFlagsOutsideTheirFieldsAreRefusedWithTheirL
   Manager().settings.confirm = false;
   {
     GlobalLock lock;
-    EXPECT_EQ(ReadTransferFile("w", 0), 6);
+    EXPECT_EQ(ReadTransferFile("w", 0), 4);
   }
   std::vector<std::string> warnings;
   for (const std::string& box : host_.boxes) {
@@ -324,8 +322,6 @@ TEST_F(TransferTest, Harden3_TimesAndFlagsOutsideTheirFieldsAreRefusedWithTheirL
                 " - not loaded\n",
                 "Warning:\nTime \"12abc\" or flags \"0\" out of range for w[k5] at line 7"
                 " - not loaded\n",
-                "Warning:\nTime \"0\" or flags \"\" out of range for w[k6] at line 8 - not loaded\n",
-                "Warning:\nTime \"0\" or flags \" 5\" out of range for w[k7] at line 9 - not loaded\n",
             }));
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
@@ -333,6 +329,53 @@ TEST_F(TransferTest, Harden3_TimesAndFlagsOutsideTheirFieldsAreRefusedWithTheirL
     EXPECT_EQ(k.found, rows[i].loaded);
     EXPECT_EQ(k.time, rows[i].want_time);
     EXPECT_EQ(k.flags, rows[i].want_flags);
+  }
+}
+
+// Fields that older files hold and that fit: blanks around the number,
+// leading zeros, an empty field. They load as they always did; text that
+// is no number still is refused with its line.
+TEST_F(TransferTest, Harden5_FieldsOlderFilesHoldLoadAsBefore) {
+  struct Row {
+    const char* time;
+    const char* flags;
+    bool loaded;
+    uint32_t want_time, want_flags;
+  };
+  const Row rows[] = {
+      {"", "", true, 0, 0},
+      {" 5", "5 ", true, 5, 5},
+      {"00000000001", "000000000000000000004294967295", true, 1, 0xFFFFFFFFu},
+      {"\t-7\t", "+8", true, uint32_t(-7), 8},
+      {"  ", "-0", true, 0, 0},
+      {"-", "0", false, 0, 0},
+      {"abc", "0", false, 0, 0},
+      {"0", "5 5", false, 0, 0},
+      {"0", "0x10", false, 0, 0},
+      {"0", "- 5", false, 0, 0},
+  };
+  std::string file;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    file += XptRecord("w", "k" + std::to_string(i), 'U', rows[i].time, rows[i].flags, 'T', "x") +
+            "\n";
+  }
+  ktest::WriteFile(Path("w.xpt"), file);
+  Manager().settings.confirm = false;
+  {
+    GlobalLock lock;
+    EXPECT_EQ(ReadTransferFile("w", 0), 5);
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(std::string(rows[i].time) + "|" + rows[i].flags);
+    const KeyState k = Read("w", "k" + std::to_string(i));
+    EXPECT_EQ(k.found, rows[i].loaded);
+    EXPECT_EQ(k.time, rows[i].want_time);
+    EXPECT_EQ(k.flags, rows[i].want_flags);
+    const std::string line = "w[k" + std::to_string(i) + "] at line " + std::to_string(i + 1);
+    const bool warned = std::any_of(host_.boxes.begin(), host_.boxes.end(), [&](const std::string& b) {
+      return b.find(line) != std::string::npos;
+    });
+    EXPECT_EQ(warned, !rows[i].loaded);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -133,6 +134,19 @@ TEST(ScriptDialog, FontCaptionAndControlsFollowTheDescription) {
     QTest::keyClick(d, Qt::Key_Escape);
   });
   EXPECT_EQ(RunWith(kDialog + R"k((SET n[1] "ok") (PRINT )k" + kShow + R"k( n[0]))k", windows), "<NIL>Arial:10");
+}
+
+// The script's place is kept, but a dialog placed past the screen's edge
+// opens inside it.
+TEST(ScriptDialog, APlacePastTheScreenComesBackInsideIt) {
+  QtScriptWindows windows;
+  bool inside = false;
+  WhenDialog(1, [&](QDialog* d) {
+    inside = d->screen()->availableGeometry().contains(d->frameGeometry());
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  RunWith(kDialog + R"k((SET x[0] 3000) (SET y[0] 3000) )k" + kShow, windows);
+  EXPECT_TRUE(inside);
 }
 
 // Arial 8 when the font text has no size.

@@ -1,10 +1,13 @@
 // The window console, the main window and the Qt pump under the offscreen
 // platform. Keys and entries reach the waits through timers that fire while
 // the wait serves the event queue, as a person typing would.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "kui/test_mode.h"
+#include "kui/testkit/layout_check.h"
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
 #include "windows/qt_pump.h"
@@ -146,6 +150,21 @@ TEST(WindowConsole, LineBoxHandsOutItsLineThenEnter) {
     EXPECT_EQ(keys, c.keys);
     EXPECT_TRUE(escaped_box_stayed);
   }
+}
+
+// A script waiting for a line still lets the person press Interrupt.
+TEST(WindowConsole, TheLineBoxLeavesTheMainWindowsControlsInSight) {
+  KmorvMainWindow main({});
+  main.move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+  main.show();
+  WindowConsole console(&main);
+  std::vector<std::string> hidden{"<box not shown>"};
+  WhenShown("kmorv_line_box", [&](QWidget* box) {
+    hidden = kui::testing::HiddenOpenerControls(box, &main);
+    box->findChild<QPushButton*>("IDOK")->click();
+  });
+  EXPECT_EQ(console.ReadLineBoxKey(), 128);
+  EXPECT_THAT(hidden, ::testing::IsEmpty());
 }
 
 TEST(WindowConsole, KeyPopupDecodesTypedKeys) {

@@ -36,8 +36,9 @@ void SizeForText(QWidget* window, const QWidget* pane, int columns, int lines);
 // `frame` moved (and, when larger, shrunk) so that it lies inside `area`.
 QRect KeepInside(const QRect& frame, const QRect& area);
 
-// Places the top-level `window` before it is shown: over the middle of
-// `opener` when there is one, else where it is; either way inside the
+// Places the top-level `window` before it is shown (or again, after it
+// grew): over the middle of `opener` when there is one, else where it is;
+// either way inside the
 // available area of the screen it lands on (a remembered position on a
 // screen that is gone comes back onto the opener's or the primary screen).
 // A window that over the middle would hide the opener's title and menu bar

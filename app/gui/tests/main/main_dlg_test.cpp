@@ -470,6 +470,22 @@ TEST_F(MainDlgTest, AboutBoxAndSplashPlacement) {
   EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 }
 
+// ux-2: the splash was mapped under the main window, which the window
+// manager stacks on top when it maps it after the splash, so nobody saw it.
+// It asks to stay above while it lasts, and stays a window of its owner.
+TEST_F(MainDlgTest, UX2_SplashStaysAboveTheMainWindowWhileItLasts) {
+  CSplashWnd::EnableSplashScreen(true);
+  QWidget owner;
+  CSplashWnd::ShowSplashScreen(&owner);
+  owner.show();
+  CSplashWnd* splash = CSplashWnd::Instance();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->isVisible());
+  EXPECT_TRUE(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(splash->parentWidget(), &owner);
+  CSplashWnd::HideSplashScreen();
+}
+
 using MainWindowsStateTest = testing::GuiTest;
 
 TEST_F(MainWindowsStateTest, ResetTakesTheSplashDownAndForgetsTheOwner) {

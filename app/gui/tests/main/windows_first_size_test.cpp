@@ -11,12 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "authoring/wizard/wizard_add_dialogs.h"
+#include "core/bridge/ui_requests.h"
+#include "core/connection/testset_session.h"
 #include "core/results/helpers.h"
 #include "core/testkit/sim_test_set.h"
 #include "gui/main/about_splash.h"
@@ -46,6 +51,7 @@
 #include "kui/property_sheet.h"
 #include "kui/testkit/layout_check.h"
 #include "kui/window_fit.h"
+#include "manual/display/manual_display_state.h"
 #include "manual/display/manual_displays.h"
 #include "manual/mobile_info/mobile_info_wnd.h"
 #include "manual/settings/manual_settings_dlg.h"
@@ -65,10 +71,16 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
     ui_.SetDialogDriver([this](kui::Dialog& dialog) { CheckShown(dialog); });
   }
 
-  // The window's problems, each line led by its title (and page).
+  // The window's problems, each line led by its title (and page); or, with
+  // ask_help_, what its help asks for.
   void CheckShown(QWidget& window) {
     QCoreApplication::processEvents();
     const std::string title = window.windowTitle().toStdString();
+    if (ask_help_) {
+      checked_.insert(&window);
+      AskHelp(window, title);
+      return;
+    }
     auto add = [&](const std::string& where, const Problems& found) {
       for (const std::string& p : found) problems_.push_back(where + ": " + p);
     };
@@ -114,9 +126,72 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
     }
   }
 
+  // A page arranged anew lays itself out over a few turns of the event
+  // loop (group boxes in the page, the page in the main window).
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  // The manual display's rows leave no values behind for the next rows.
+  void LeaveManualMode() {
+    OnWorker([] { UiManualModeRunning(0); });
+    ManualDisplay().Reset(EmptyManualDisplay());
+  }
+
+  // The topic that `ask` opens the help window on, and whether its page
+  // was found; nullopt when it opens none.
+  static std::optional<std::pair<int, bool>> HelpOf(const std::function<void()>& ask) {
+    delete kui::HelpWindow::Instance(false);
+    ask();
+    kui::HelpWindow* help = kui::HelpWindow::Instance(false);
+    if (help == nullptr) return std::nullopt;
+    std::pair<int, bool> topic{help->CurrentTopic(), help->TopicFound()};
+    delete help;
+    return topic;
+  }
+
+  void NoteHelp(const std::string& where, const std::function<void()>& ask) {
+    if (std::optional<std::pair<int, bool>> topic = HelpOf(ask)) {
+      asked_.insert(topic->first);
+      if (!topic->second) missing_.insert(std::to_string(topic->first) + " (" + where + ")");
+    }
+  }
+
+  // What F1 and the Help buttons of a window and of the dialogs inside it
+  // ask for: every dialog's own help, each page of a sheet, a dialog box's
+  // Help button.
+  void AskHelp(QWidget& window, const std::string& title) {
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* w : widgets) {
+      if (auto* sheet = dynamic_cast<kui::PropertySheet*>(w)) {
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+          if (!sheet->SetActivePage(i) || sheet->GetActiveIndex() != i) continue;
+          NoteHelp(title + " / " + sheet->GetPage(i)->Caption().toStdString(),
+                   [sheet] { sheet->OnCommand(kui::IDHELP); });
+        }
+      } else if (auto* dialog = dynamic_cast<kui::Dialog*>(w)) {
+        if (dynamic_cast<kui::PropertySheet*>(w->window()) != nullptr) continue;  // its pages
+        NoteHelp(title + " / dialog " + std::to_string(dialog->GetDialogId()),
+                 [dialog] { dialog->OnHelp(); });
+      } else if (auto* box = qobject_cast<QDialogButtonBox*>(w)) {
+        if (QPushButton* help = box->button(QDialogButtonBox::Help)) {
+          NoteHelp(title, [help] { help->click(); });
+        }
+      }
+    }
+  }
+
+  // Opens every window of the program, row by row; `after_row` checks what
+  // the row's windows left in problems_ (or in the help sets).
+  void Tour(const std::function<void()>& after_row);
+
   CMainDlg* main_ = nullptr;
   Problems problems_;
   std::set<const QWidget*> checked_;
+  bool ask_help_ = false;
+  std::set<int> asked_;
+  std::set<std::string> missing_;
   ktest::TempDir dir_;
 };
 
@@ -145,7 +220,28 @@ std::vector<ClaimFormItemDef> SomeClaimItems() {
 
 void Menu(CMainDlg& main, int id) { main.OnMenuCommand(id); }
 
-TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
+// Measured values with limits, as the loop leaves them on the control
+// channel after an access burst: every gauge with its limit texts.
+void FillTxValues() {
+  SetManualProfileState(27204, 0, 2, 0);
+  SetManualTxPowerState(33.4, 0, 2, 37.0, 41.0);
+  SetManualRmsPhaseState(1.2, 0, 2, 5.0);
+  SetManualPeakPhaseState(4.1, 0, 2, 20.0);
+  SetManualFreqErrorState(-12.5, 0, 2, 89.0);
+  SetManualTimingState(0.1, 0, 2, -1.0, 1.0);
+  SetManualReportedPowerState(1, 9, 33.0);
+  SetManualReportedTimingState(1, 0);
+}
+
+void FillRxValues() {
+  SetManualRxLevState(30, 0, 1, 20, 40);
+  SetManualRxQualState(2, 0, 1, 4);
+  SetManualRxRow1State(0.5, 40, 0, 1, 2.0);
+  SetManualRxRow2State(12.5, 100, 1, 2, 5.0);
+  SetManualRxRow3State(1.0, 100, 0, 2, 1.0);
+}
+
+void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
   testing::SimulatedTestSet sim;
   auto main = StartWindowOn(nullptr);
   main_ = main.get();
@@ -163,6 +259,51 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
 
   const Row kRows[] = {
       {"main window", [](CMainDlg& m, auto show) { show(m); }},
+      // ux-2: inside the main window the page had less height than its
+      // contents: limit texts cut to their bottom rows, mode buttons and
+      // the stored-settings lists squashed.
+      {"manual display in the main window, on the control channel",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(3, 1);
+           FillTxValues();
+           UiRefreshManualTx();
+         });
+         Settle();
+         show(m);
+         LeaveManualMode();
+       }},
+      {"manual display in the main window, TCH test mode",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(9, 1);
+           FillTxValues();
+           UiRefreshManualTx();
+         });
+         Settle();
+         show(m);
+         LeaveManualMode();
+       }},
+      {"manual display in the main window, Rx layout in an RBER loop",
+       [&](CMainDlg& m, auto show) {
+         OnWorker([] {
+           UiManualModeRunning(1);
+           UiSetManualProtocolLayout(6, 1);
+           FillTxValues();
+           FillRxValues();
+         });
+         m.ShowManualRxLayout();
+         OnWorker([] {
+           UiRefreshManualTx();
+           UiRefreshManualRx();
+         });
+         Settle();
+         show(m);
+         m.ShowManualTxLayout();
+         LeaveManualMode();
+       }},
       {"manual display, Tx layout",
        [](CMainDlg&, auto show) {
          CManualDisplays w;
@@ -312,6 +453,11 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
                          true, &m);
          show(d);
        }},
+      {"cable gain, one table",
+       [](CMainDlg& m, auto show) {
+         CCableGainDlg d({{"Default", 0, 0, false, false}}, false, &m);
+         show(d);
+       }},
       {"execution warning",
        [](CMainDlg& m, auto show) {
          CTestExecutionWarningDlg d("Invalid LAC [01234]", WarningButtons{}, &m);
@@ -326,6 +472,13 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
        [](CMainDlg& m, auto show) {
          CUserActionDlg d(180, &m);
          show(d);
+       }},
+      {"the other operator prompts",
+       [](CMainDlg& m, auto show) {
+         for (int prompt : {178, 179, 181, 182, 311, 238, 239, 248}) {
+           CUserActionDlg d(prompt, &m);
+           show(d);
+         }
        }},
       {"handoff",
        [](CMainDlg& m, auto show) {
@@ -401,8 +554,31 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
     row.open(*main, [this](QWidget& w) { Show(w); });
     CheckLeftOpen();
     EXPECT_FALSE(checked_.empty()) << "nothing was opened";
-    EXPECT_THAT(problems_, ::testing::IsEmpty());
+    after_row();
   }
+}
+
+TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
+  Tour([this] { EXPECT_THAT(problems_, ::testing::IsEmpty()); });
+}
+
+// ux-2: Help in System Configuration showed "There is no help topic for
+// context 131228". Every help the windows ask for (F1 in every dialog and
+// page, the Help buttons), the boxes with Help and the contents have their
+// page under dist/help.
+TEST_F(WindowsAtFirstSize, UX2_EveryHelpTheProgramAsksForHasItsPage) {
+  kui::SetHelpDirectory(QStringLiteral(KESTROVA_DIST_DIR "/help"));
+  ask_help_ = true;
+  Tour([] {});
+  EXPECT_GT(asked_.size(), 40u) << "the tour reached the windows";
+  // Boxes about test-set errors carry a Help button: each error's topic.
+  for (int error = 0; error <= 100; ++error) {
+    const int topic = TestSetHelpContext(error);
+    if (topic == 0) continue;
+    NoteHelp("test-set error " + std::to_string(error), [topic] { kui::ShowHelp(topic); });
+  }
+  NoteHelp("Help Topics (the contents)", [] { kui::ShowHelp(0); });
+  EXPECT_THAT(missing_, ::testing::IsEmpty());
 }
 
 }  // namespace

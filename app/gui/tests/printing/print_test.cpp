@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "repair/tests/claim_test_support.h"
@@ -16,6 +18,7 @@
 #include "gui/printing/qt_print_device.h"
 #include "repair/claim/claim_form.h"
 #include "repair/claim/claim_printer_output.h"
+#include "repair/printing/pdf_files.h"
 #include "repair/printing/printer_setup.h"
 #include "repair/printing/report_print.h"
 
@@ -48,6 +51,22 @@ PdfFacts ReadPdf(const std::string& pdf) {
   }
   facts.text = ktest::CommandOutput("pdftotext -layout '" + pdf + "' -");
   return facts;
+}
+
+// The PDF that a print made beside the set-up's file `setup_file`: the one
+// file named after its stem, "-" and more, with its extension; "" when there
+// is not exactly one.
+std::string PrintedPdf(const std::string& setup_file) {
+  const fs::path setup(setup_file);
+  const std::string prefix = setup.stem().string() + "-";
+  std::vector<std::string> found;
+  for (const fs::directory_entry& e : fs::directory_iterator(setup.parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && e.path().extension() == setup.extension()) {
+      found.push_back(e.path().string());
+    }
+  }
+  return found.size() == 1 ? found[0] : std::string();
 }
 
 // The PDF printer as the claim-form and report printers, and the claim-form
@@ -115,8 +134,8 @@ TEST_F(PdfPrinting, ClaimFormTemplatesGiveTheirPages) {
     std::string path = testing::WriteTemplate(forms, "<body>" + c.body + "</body>");
     boxes_.Clear();
     EXPECT_EQ(PrintClaimForm(path, testing::ClaimUnit()), 1) << boxes_.last().text;
-    ASSERT_TRUE(fs::exists(pdf));
-    PdfFacts facts = ReadPdf(pdf);
+    ASSERT_FALSE(PrintedPdf(pdf).empty());
+    PdfFacts facts = ReadPdf(PrintedPdf(pdf));
     EXPECT_EQ(facts.pages, c.pages);
     EXPECT_EQ(facts.orientation, c.orientation);
     EXPECT_NE(facts.text.find(c.text), std::string::npos) << facts.text;
@@ -153,7 +172,7 @@ TEST_F(PdfPrinting, ShippedWarrantyClaimShowsImeiAndCodesInPlace) {
   cfg::Address.clear();
   cfg::Telephone.clear();
   ASSERT_EQ(result, 1) << boxes_.last().text;
-  PdfFacts facts = ReadPdf(pdf);
+  PdfFacts facts = ReadPdf(PrintedPdf(pdf));
   EXPECT_EQ(facts.pages, 1);
   EXPECT_EQ(facts.orientation, "portrait");
   const std::string& text = facts.text;
@@ -183,7 +202,7 @@ TEST_F(PdfPrinting, ReportsInBothStyles) {
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(PrintReportTextOf(*device, texts, heading));
     device.reset();
-    PdfFacts facts = ReadPdf(pdf);
+    PdfFacts facts = ReadPdf(PrintedPdf(pdf));
     EXPECT_EQ(facts.pages, 1);
     const std::string& text = facts.text;
     EXPECT_NE(text.find("Kestrova Report"), std::string::npos) << text;
@@ -197,7 +216,7 @@ TEST_F(PdfPrinting, ReportsInBothStyles) {
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(PrintReportGraphicOf(*device, texts, heading));
     device.reset();
-    PdfFacts facts = ReadPdf(pdf);
+    PdfFacts facts = ReadPdf(PrintedPdf(pdf));
     EXPECT_EQ(facts.pages, 1);
     const std::string& text = facts.text;
     EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
@@ -211,7 +230,7 @@ TEST_F(PdfPrinting, ReportsInBothStyles) {
   RunRecord run;
   EXPECT_EQ(PrintRunReport(run, false, false), 1);
   cfg::DraftReport = saved;
-  PdfFacts facts = ReadPdf(pdf);
+  PdfFacts facts = ReadPdf(PrintedPdf(pdf));
   EXPECT_EQ(facts.pages, 1);
   EXPECT_NE(facts.text.find("Printed On:"), std::string::npos);
 }
@@ -235,9 +254,63 @@ TEST_F(PdfPrinting, Issue36_PrintToFileWritesThePortFile) {
   RunRecord run;
   EXPECT_EQ(PrintRunReport(run, false, false), 1);
   cfg::DraftReport = saved;
-  PdfFacts facts = ReadPdf(setup.names.output);
+  PdfFacts facts = ReadPdf(PrintedPdf(setup.names.output));
   EXPECT_EQ(facts.pages, 1);
   EXPECT_NE(facts.text.find("Kestrova Report"), std::string::npos);
+}
+
+// ux-2: every report went into Kestrova-Reports.pdf, each unit's replacing
+// the last (after Qt's "already exists" question). Each print to the PDF
+// printer makes a new file beside the set-up's, named after the unit's IMEI
+// and the time; a file already there, even of the same second, is kept; a
+// device that prints nothing (File > Print Setup) makes no file.
+TEST_F(PdfPrinting, UX2_EachPrintMakesANewFileNamedAfterTheUnitAndTheTime) {
+  PrinterSystem system;
+  system.make_device = [](const PrinterSetup& s) -> std::unique_ptr<PrintDevice> {
+    return std::make_unique<QtPrintDevice>(s);
+  };
+  system.unit_imei = [] { return std::string("490154203237518"); };
+  SetPrinterSystem(std::move(system));
+  const std::string setup_file = UsePdf(false, "Kestrova-Reports.pdf");
+  const int32_t saved = cfg::DraftReport;
+  cfg::DraftReport = 1;
+
+  auto pdfs = [this] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+      if (e.path().extension() == ".pdf") names.push_back(e.path().string());
+    }
+    return names;
+  };
+  (void)OpenPrinterDC(false, false, std::nullopt);  // made and dropped
+  EXPECT_TRUE(pdfs().empty()) << pdfs().front();
+
+  // A file of this very name is there already (another station, or an
+  // earlier print in the same second).
+  const std::string first_name =
+      PdfFileForPrint(setup_file, "490154203237518", std::time(nullptr));
+  ktest::WriteFile(first_name, "kept");
+  RunRecord run;
+  ASSERT_EQ(PrintRunReport(run, false, false), 1);
+  ASSERT_EQ(PrintRunReport(run, false, false), 1);
+  cfg::DraftReport = saved;
+
+  EXPECT_EQ(ktest::ReadFile(first_name), "kept");
+  EXPECT_FALSE(fs::exists(setup_file));
+  const std::regex kName("Kestrova-Reports-490154203237518-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.pdf");
+  std::vector<std::string> printed;
+  for (const std::string& pdf : pdfs()) {
+    if (pdf == first_name) continue;
+    EXPECT_TRUE(std::regex_match(fs::path(pdf).filename().string(), kName)) << pdf;
+    printed.push_back(pdf);
+  }
+  ASSERT_EQ(printed.size(), 2u) << "one file per print";
+  for (const std::string& pdf : printed) {
+    SCOPED_TRACE(pdf);
+    PdfFacts facts = ReadPdf(pdf);
+    EXPECT_EQ(facts.pages, 1);
+    EXPECT_NE(facts.text.find("Kestrova Report"), std::string::npos);
+  }
 }
 
 TEST_F(PdfPrinting, MissingStoredPrinterGivesTheBoxesInGoNogoMode) {

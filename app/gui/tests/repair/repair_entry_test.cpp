@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -97,6 +99,37 @@ TEST_F(RepairEntryTest, ValueDialogsKeepTheirValueUntilItIsValid) {
     EXPECT_FALSE(open_after_ok.back());
     for (size_t i = 0; i + 1 < open_after_ok.size(); ++i) EXPECT_TRUE(open_after_ok[i]) << i;
     EXPECT_EQ(ui_.boxes().size(), c.refusals);
+  }
+}
+
+// ux-2: typing 3 into the starting 0 gave "03". The number dialogs open
+// with the value's text selected, so what is typed replaces it.
+TEST_F(RepairEntryTest, UX2_TheNumberDialogsOpenWithTheirValueSelected) {
+  struct Case { const char* why; const char* code; int edit; };
+  const Case kCases[] = {
+      {"Enter Integer Data", "N = Count, $NUMBER$\n", IDC_VALUE_INTEGER_DATA},
+      {"Enter Integer", "R = Level, $RANGE,1,5$\n", IDC_VALUE_INTEGER},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const RepairCodeFile file = Codes(std::string("[Main]\n") + c.code);
+    QString selected, typed;
+    ui_.Clear();
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      d.activateWindow();
+      QCoreApplication::processEvents();
+      auto* edit = d.GetDlgItemAs<QLineEdit>(c.edit);
+      ASSERT_NE(edit, nullptr);
+      selected = edit->selectedText();
+      QTest::keyClicks(QApplication::focusWidget(), "3");
+      typed = edit->text();
+      d.OnCommand(kui::IDOK);
+    });
+    std::string value;
+    EXPECT_TRUE(EnterRepairValue(file.main_codes.at(0), &value, nullptr));
+    EXPECT_EQ(selected, "0");
+    EXPECT_EQ(typed, "3");
+    EXPECT_EQ(value, "3");
   }
 }
 
@@ -444,6 +477,30 @@ TEST_F(RepairTreeCtrlTest, UnloadingEmptiesTheControl) {
   EXPECT_EQ(ctrl_->topLevelItemCount(), 0);
   EXPECT_EQ(ctrl_->data_item_count(), 0);
   EXPECT_FALSE(ctrl_->OpenMenu(nullptr).has_value());
+}
+
+
+// ux-2: entries were cut to the width of the control ("P102/GEN-BAT-01/L-1...")
+// with no horizontal scroll bar, even with the window maximised. The column
+// takes the widest entry and the control scrolls to it.
+TEST_F(RepairTreeCtrlTest, UX2_LongEntriesScrollInsteadOfBeingCut) {
+  ctrl_->resize(180, 240);
+  ASSERT_TRUE(ctrl_->OpenMenu(Section(2)).has_value());
+  ui_.DriveDialog([](kui::Dialog& d) {
+    d.SetDlgItemText(IDC_PART_ID, "P102");
+    d.SetDlgItemText(IDC_PART_MAN_STOCK, "GEN-BAT-01");
+    d.SetDlgItemText(IDC_PART_USER_STOCK, "L-1");
+    d.SetDlgItemText(IDC_PART_DESC, "Li-ion battery 900 mAh, with its cover");
+    d.OnCommand(kui::IDOK);
+  });
+  ctrl_->OnMenuCommand(ID_ADD_PART_CODE);
+  ASSERT_EQ(Section(2)->childCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_THAT(kui::testing::LayoutProblems(ctrl_.get()), ::testing::IsEmpty());
+  EXPECT_GT(ctrl_->horizontalScrollBar()->maximum(), 0);
+  // Rows still answer a right click across the control's whole width.
+  const QRect row = ctrl_->visualItemRect(Section(0));
+  EXPECT_EQ(ctrl_->ItemAtRow(row.center().y()), Section(0));
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
+#include <QPushButton>
+#include <QTest>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "gui/results/auto_results_model.h"
 #include "gui/results/auto_results_page.h"
+#include "gui/results/page_text.h"
 #include "core/bridge/message_box.h"
 #include "core/config/settings.h"
 #include "gui/tests/unit_pages_fixture.h"
@@ -371,6 +376,19 @@ TEST_F(AutoResultsPageTest, AClickShowsAnotherRunAndPrintTakesTheSelectedOne) {
   EXPECT_EQ(printed_, (std::vector<const RunRecord*>{store_.GetRun(0), store_.GetRun(1)}));
 }
 
+// ux-2: a click on Print printed the run twice; Hints and Notes ran twice
+// too.
+TEST_F(AutoResultsPageTest, UX2_OneClickOnPrintPrintsOnce) {
+  runs_.Whole({0});
+  page_.OnRowClicked(0);
+  page_.show();
+  auto* print = page_.GetDlgItemAs<QPushButton>(IDC_RESULTS_PRINT);
+  ASSERT_NE(print, nullptr);
+  ASSERT_TRUE(print->isEnabled());
+  QTest::mouseClick(print, Qt::LeftButton);
+  EXPECT_EQ(printed_.size(), 1u);
+}
+
 TEST_F(AutoResultsPageTest, TheMenuInhibitsAndEnablesAResultSet) {
   runs_.Whole({1}, kStepFailedStopped);
   QMenu* menu = page_.ContextMenuFor(0);
@@ -439,6 +457,45 @@ TEST_F(AutoResultsPageTest, FunctionKeysGoToTheWindowFirst) {
   QTest::keyClick(page_.run_list(), Qt::Key_F5);
   QTest::keyClick(page_.text_edit(), Qt::Key_F5);
   EXPECT_EQ(seen, 2);
+}
+
+
+// ux-2: the pages' columns followed Qt's default 80-pixel tabs, not the
+// layout's stops: a short name ("RX BER1") put its channel one column left of
+// a long one's ("TX AVERAGE POWER"), and the Details page's values wandered
+// between two columns. Every line, set at once or appended during a run,
+// starts its second column at the first stop.
+TEST(PageText, UX2_EveryLineStartsItsColumnsAtTheStops) {
+  const std::vector<int> stops = {150, 230, 290};
+  const std::string first = "RX BER1\tTCH062/2\t\tGEN\r\nTX AVERAGE POWER\tTCH062/2\tPL02\tx\r\n";
+  const std::string later = "RX LEV\tTCH062/2\t\tGEN\r\nHANDOFF\tTCH124/4\tPL02\tx\r\n";
+  struct Case { const char* why; bool append; };
+  const Case kCases[] = {{"set at once", false}, {"appended later", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QTextEdit edit;
+    SetUpPageText(&edit);
+    edit.resize(600, 300);
+    if (c.append) {
+      SetPageText(&edit, first, stops);
+      AppendPageText(&edit, later);
+    } else {
+      SetPageText(&edit, first + later, stops);
+    }
+    edit.show();
+    QCoreApplication::processEvents();
+    int lines = 0;
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+      const int second = static_cast<int>(b.text().indexOf('\t')) + 1;
+      if (second <= 0) continue;
+      ++lines;
+      SCOPED_TRACE(b.text().toStdString());
+      const QTextLine line = b.layout()->lineForTextPosition(second);
+      ASSERT_TRUE(line.isValid());
+      EXPECT_NEAR(line.cursorToX(second), stops[0], 1.0);
+    }
+    EXPECT_EQ(lines, 4);
+  }
 }
 
 }  // namespace

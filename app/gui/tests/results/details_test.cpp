@@ -1,3 +1,5 @@
+#include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -189,6 +191,18 @@ TEST_F(DetailsPageTest, PrintIsOfferedOnlyForAHistoryRun) {
     EXPECT_FALSE(page_.IsControlEnabled(IDC_DETAILS_PRINT));
     page_.OnCommand(IDC_DETAILS_PRINT);
   }
+  EXPECT_EQ(printed_.size(), 1u);
+}
+
+// ux-2: a click on Print printed the run twice (and Edit Details opened
+// its dialog twice): each button's click reached its command two ways.
+TEST_F(DetailsPageTest, UX2_OneClickOnPrintPrintsOnce) {
+  page_.SetHistory(History());
+  Select({DETAILS_ROOT, DETAILS_HISTORY, 0, DETAILS_RESULTS, 1});
+  page_.show();
+  auto* print = page_.GetDlgItemAs<QPushButton>(IDC_DETAILS_PRINT);
+  ASSERT_NE(print, nullptr);
+  QTest::mouseClick(print, Qt::LeftButton);
   EXPECT_EQ(printed_.size(), 1u);
 }
 

@@ -244,7 +244,10 @@ TEST_F(DistSetupTest, UX1_ReportsAndFormsPrintToPdfFilesOfTheDataDirectory) {
   kestrova::SetPrinterSystem({});
   kestrova::ForgetPrinterChoices();
   ASSERT_FALSE(printed_to.empty());
-  EXPECT_EQ(printed_to.back(), kKinds[0].pdf);
+  // Each print makes a file of its own beside the set-up's (ux-2).
+  const std::string beside = data + "/Kestrova-Reports-";
+  EXPECT_EQ(printed_to.back().substr(0, beside.size()), beside) << printed_to.back();
+  EXPECT_EQ(printed_to.back().substr(printed_to.back().size() - 4), ".pdf");
 
   // The user picks another report printer; a second run keeps it whole.
   kestrova::PrinterSetup office;

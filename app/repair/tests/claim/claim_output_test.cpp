@@ -271,6 +271,42 @@ TEST(PrintClaimForm, FileWithoutNameAsksAndWritesAnew) {
   EXPECT_EQ(ktest::ReadFile(out), "two\r\n");
 }
 
+// ux-2: the bundled forms name their text file relatively
+// ("WarrantyClaim.txt"), which landed in whatever directory the program was
+// started from. A relative name goes to the data directory; a full path is
+// kept.
+TEST(PrintClaimForm, UX2_ARelativeOutputNameGoesToTheDataDirectory) {
+  ktest::TempDir data, elsewhere, started_in;
+  // The program's working directory, so that a name taken as given stays
+  // in the test's own directory.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(started_in.path());
+  ClaimFormHooks hooks = GetClaimFormHooks();
+  hooks.output_directory = [&data] { return data.path(); };
+  SetClaimFormHooks(hooks);
+  struct Case { const char* why; std::string name; std::string want; };
+  const Case kCases[] = {
+      {"a relative name", "WarrantyClaim.txt", data.Join("WarrantyClaim.txt")},
+      {"a relative name with a folder of the data directory", "forms/claim.txt",
+       data.Join("forms/claim.txt")},
+      {"a full path", elsewhere.Join("claim.txt"), elsewhere.Join("claim.txt")},
+  };
+  std::filesystem::create_directories(data.Join("forms"));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ktest::TempDir forms;
+    const std::string path =
+        testing::WriteTemplate(forms, "<body><file name=\"" + c.name + "\">text</body>");
+    ClaimRun run = testing::Print(path, ClaimUnit());
+    EXPECT_EQ(run.result, 1) << (run.boxes.empty() ? "" : run.boxes[0].text);
+    EXPECT_EQ(ktest::ReadFile(c.want), "text\r\n");
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(std::filesystem::is_empty(started_in.path())) << "nothing where it was started";
+  hooks.output_directory = nullptr;
+  SetClaimFormHooks(hooks);
+}
+
 // Another writer holds the file: ten attempts a second apart, then 29007
 // naming the output file.
 TEST(PrintClaimForm, AppendingWaitsForAnotherWriterThenFails) {

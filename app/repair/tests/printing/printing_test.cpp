@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "core/config/config.h"
@@ -17,6 +18,7 @@
 #include "repair/claim/claim_form.h"
 #include "repair/claim/claim_page_bounds.h"
 #include "repair/claim/claim_printer_output.h"
+#include "repair/printing/pdf_files.h"
 #include "repair/printing/printer_fonts.h"
 #include "repair/printing/printer_setup.h"
 #include "repair/printing/report_print.h"
@@ -143,8 +145,8 @@ TEST_F(PrinterChoices, TableOfChoices) {
        false, "Office", "Office", "Print Setup (Reports)", "Claims Laser", ""},
       {"claim forms ask under their caption", true, {}, {}, false, false, "Claims Laser",
        "Claims Laser", "Print Setup (Claim Forms)", "", ""},
-      {"stored in the registry: the dialog is preset to it", false, "Office", {}, false, false,
-       "Office", "Office", "Print Setup (Reports)", "Office", ""},
+      {"stored in the registry: taken without asking", false, "Office", {}, false, false,
+       {}, "Office", "", "", ""},
       {"stored printer no longer installed: the dialog asks", false, "Gone", {}, false, false,
        "Office", "Office", "Print Setup (Reports)", "", ""},
       {"Go/NoGo with nothing stored", false, {}, {}, true, false, {}, "", "", "",
@@ -208,6 +210,24 @@ TEST_F(PrinterChoices, DialogChoiceIsStoredAndKeptWithoutAsking) {
   dialog_answer_.reset();
   EXPECT_EQ(GetPrinterDC(false, true, std::nullopt, false), nullptr);
   EXPECT_EQ(presets_.back(), "Office");
+}
+
+// ux-2: completing a unit with its results ticked opened "Print Setup
+// (Reports)" at the first print of every start, although the printer was
+// stored. A stored printer is taken without a word; only File > Print Setup
+// (ask) shows the dialog, preset to it.
+TEST_F(PrinterChoices, UX2_AStoredPrinterIsTakenWithoutAskingUnlessAskedTo) {
+  SavePrinterSetup(0, Setup("Office"));
+  ASSERT_NE(GetPrinterDC(false, false, std::nullopt, false), nullptr);
+  EXPECT_TRUE(dialogs_.empty());
+  ASSERT_EQ(made_.size(), 1u);
+  EXPECT_EQ(made_[0].mode.device_name, "Office");
+  ForgetPrinterChoices();
+  dialog_answer_ = Setup("Claims Laser");
+  ASSERT_NE(GetPrinterDC(false, true, std::nullopt, false), nullptr);
+  ASSERT_EQ(presets_.size(), 1u);
+  EXPECT_EQ(presets_[0], "Office");
+  EXPECT_EQ(made_.back().mode.device_name, "Claims Laser");
 }
 
 TEST_F(PrinterChoices, RemovedPrinterIsForgottenAndNamesMatchInTheirFirst31Bytes) {
@@ -300,6 +320,64 @@ TEST_F(PrinterChoices, FontCommandsStoreAllFourAlsoOnCancel) {
   EXPECT_EQ(fonts[1].face_name, "Liberation Serif");
   EXPECT_EQ(GetPrinterFont(kMainFont).height, 110);
   SetPrinterFont(kMainFont, main_before);
+}
+
+// --- the PDF printer's files -----------------------------------------------------
+
+TEST(PdfFiles, UX2_EachPrintIsNamedAfterTheUnitAndTheTime) {
+  ktest::ScopedEnv utc("TZ", "UTC");
+  tzset();
+  const std::time_t when = 1797462252;  // 2026-12-16 23:04:12 UTC
+  struct Case { const char* why; const char* setup_file; const char* imei; const char* want; };
+  const Case kCases[] = {
+      {"the unit's digits", "/data/Kestrova-Reports.pdf", "490154203237518",
+       "/data/Kestrova-Reports-490154203237518-20261216-230412.pdf"},
+      {"a laid-out IMEI keeps its letters and digits only", "/data/Kestrova-Forms.pdf",
+       "490154-20-323751-8", "/data/Kestrova-Forms-490154203237518-20261216-230412.pdf"},
+      {"nothing of a path reaches the name", "/data/r.pdf", "../../etc/x",
+       "/data/r-etcx-20261216-230412.pdf"},
+      {"no unit", "/data/Kestrova-Reports.pdf", "", "/data/Kestrova-Reports-20261216-230412.pdf"},
+      {"a file without extension prints a PDF", "/data/out", "1", "/data/out-1-20261216-230412.pdf"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(PdfFileForPrint(c.setup_file, c.imei, when), c.want);
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(PdfFiles, UX2_AFreshFileNeverReplacesOneThatIsThere) {
+  ktest::TempDir dir;
+  const std::string path = dir.Join("report.pdf");
+  EXPECT_EQ(CreateFreshFile(path), path);
+  ktest::WriteFile(path, "first");
+  ktest::WriteFile(dir.Join("report-2.pdf"), "second");
+  EXPECT_EQ(CreateFreshFile(path), dir.Join("report-3.pdf"));
+  EXPECT_EQ(CreateFreshFile(path), dir.Join("report-4.pdf"));
+  EXPECT_EQ(ktest::ReadFile(path), "first");
+  EXPECT_EQ(ktest::ReadFile(dir.Join("report-2.pdf")), "second");
+  EXPECT_EQ(std::filesystem::file_size(dir.Join("report-3.pdf")), 0u);
+  EXPECT_EQ(CreateFreshFile(dir.Join("missing/report.pdf")), std::nullopt);
+}
+
+// ux-2: a relative "<file" name of a claim form goes where the PDF printer
+// puts its files; without a PDF printer it stays as given.
+TEST_F(PrinterChoices, UX2_ThePdfPrintersDirectoryIsWhereItsFilesGo) {
+  auto pdf = [](const std::string& file) {
+    PrinterSetup s;
+    s.mode.device_name = kPdfPrinterName;
+    s.names = {"pdf", kPdfPrinterName, file};
+    s.print_to_file = 1;
+    return s;
+  };
+  EXPECT_EQ(PrintFileDirectory(), "");
+  SavePrinterSetup(0, pdf("/data/reports/Kestrova-Reports.pdf"));
+  EXPECT_EQ(PrintFileDirectory(), "/data/reports") << "the report printer's, from the registry";
+  StoredPrinter(true) = {true, pdf("/data/forms/Kestrova-Forms.pdf")};
+  EXPECT_EQ(PrintFileDirectory(), "/data/forms") << "the claim-form printer's first";
+  StoredPrinter(true) = {true, Setup("Office")};
+  EXPECT_EQ(PrintFileDirectory(), "/data/reports") << "a paper printer has no files";
 }
 
 // --- reports -------------------------------------------------------------------
@@ -430,6 +508,56 @@ TEST(ReportGraphic, EmptyRunIsOnePageWithHeadingAndEmptyFrame) {
                                                      "Page 1"}));
   ASSERT_EQ(log.shapes.size(), 1u);
   EXPECT_EQ(log.shapes[0].y2, 116 + 10);
+}
+
+// ux-2: the graphic page heading ran the time into the page number
+// ("08:00:00Page 1") when "Printed On:" and its date passed the layout's
+// stops. Whatever the small font and the page width, each piece of the
+// heading starts at least a blank after the one before; the text heading
+// keeps a blank before "Page" too.
+TEST(ReportHeading, UX2_ItsColumnsKeepTheirGapAtEveryFontAndPageWidth) {
+  struct Case { const char* why; int small_tenths; int width_mm; };
+  const Case kCases[] = {
+      {"small font 9 pt, A4", 90, 210},
+      {"small font 16 pt, A4", 160, 210},
+      {"small font 9 pt, a narrow page", 90, 120},
+  };
+  const LogFont small_before = GetPrinterFont(kSmallFont);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    LogFont small = small_before;
+    small.height = c.small_tenths;
+    SetPrinterFont(kSmallFont, small);
+    PrintLog log;
+    FakePrintDevice device(log, c.width_mm);
+    device.widths_follow_font = true;
+    ASSERT_TRUE(PrintReportGraphicOf(device, Fixed({}), kHeading));
+    const int blank = std::max(1, c.small_tenths / 5 / 2);
+    std::vector<const PrintLog::Text*> heading;
+    for (const PrintLog::Text& t : log.texts) {
+      if (t.page == 1 && t.y == 0) heading.push_back(&t);
+    }
+    ASSERT_EQ(heading.size(), 3u);
+    EXPECT_EQ(heading[2]->text, "Page 1");
+    for (size_t i = 1; i < heading.size(); ++i) {
+      const PrintLog::Text& before = *heading[i - 1];
+      const int end = before.x + blank * static_cast<int>(before.text.size());
+      EXPECT_GE(heading[i]->x, end + blank) << before.text << " | " << heading[i]->text;
+    }
+  }
+  SetPrinterFont(kSmallFont, small_before);
+
+  // Text style: a date long enough to reach the page number keeps a blank.
+  const std::string long_heading =
+      "Kestrova Report\tPrinted On: " + std::string(52, 'D') + "\t\t";
+  PrintLog log;
+  FakePrintDevice device(log);
+  ASSERT_TRUE(PrintReportTextOf(device, Fixed({}), long_heading));
+  const std::string first = Drawn(log, 1).at(0);
+  const size_t page = first.find("Page 1");
+  ASSERT_NE(page, std::string::npos) << first;
+  ASSERT_GT(page, 0u);
+  EXPECT_EQ(first[page - 1], ' ') << first;
 }
 
 class RunReport : public PrinterChoices {

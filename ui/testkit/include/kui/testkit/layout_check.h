@@ -1,8 +1,9 @@
 // What a person would miss on a window at its first size, for the window
 // tests of every program: texts cut short, columns narrower than their
-// header or cells, a gauge too small to draw its bar, a window that is not
-// on the screen or smaller than its contents ask for, and a window that
-// hides the controls of the window it was opened from.
+// header or cells, entries of a tree without header cut where no scroll bar
+// reaches them, a gauge too small to draw its bar, a window that is not on
+// the screen or smaller than its contents ask for, and a window that hides
+// the controls of the window it was opened from.
 //
 //   EXPECT_THAT(kui::testing::LayoutProblems(&window), ::testing::IsEmpty());
 #pragma once

@@ -1,0 +1,130 @@
+// The directory's rollback file as other programs and other users meet it:
+// every shape a pending record was ever stored in is put back, and the
+// file is one that every process allowed to change the databases may write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/db_format.h"
+#include "engine_fixture.h"
+#include "ktest/temp_dir.h"
+
+namespace krecdb {
+namespace {
+
+using ktest::ReadFile;
+using ktest::WriteFile;
+
+std::string Big(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// One entry of a record, laid out by hand: 'I', the name, offset, length,
+// the old bytes, and the FNV-1a sum of all that.
+std::string Entry(const std::string& name, uint64_t offset, const std::string& old) {
+  std::string e = "I" + std::string(1, char(name.size())) + name + Big(offset, 8) +
+                  Big(old.size(), 4) + old;
+  uint32_t h = 2166136261u;
+  for (unsigned char c : e) h = (h ^ c) * 16777619u;
+  return e + Big(h, 4);
+}
+
+// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
+std::string Trailer(const std::string& record) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
+  return "KRBK" + Big(41, 8) + Big(record.size(), 8) + Big(h, 8);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class ChangeFileTest : public EngineTest {
+ protected:
+  ChangeFileTest() { DbSetFlush(0); }
+};
+
+// A second write to key A, killed before it could mark its record done:
+// the rollback file holds the entry of A as it was, in `shape`.
+TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
+  struct Shape {
+    const char* why;
+    std::string (*file)(const std::string& record);
+  };
+  const Shape kShapes[] = {
+      {"entries alone, from offset 0", [](const std::string& r) { return r; }},
+      {"entries, then their trailer", [](const std::string& r) { return r + Trailer(r); }},
+      {"entries, their trailer, then a longer record's leftovers",
+       [](const std::string& r) {
+         return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
+       }},
+      {"a header with the record's length, the record after it",
+       [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size(), 8) + r; }},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.why);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+    const std::string before = ReadFile(dir.Join("d.fdb"));
+    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+    ASSERT_NE(ReadFile(dir.Join("d.fdb")), before);
+    DbClose(nullptr);
+    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
+    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    DatabaseSlot* slot = DbOpen("d", 1);  // a reader
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), before);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    ASSERT_EQ(DbFindKey(slot, "A"), 3);
+    EXPECT_EQ(slot->instanceCount, 1u);
+    // The next change goes on from the settled file.
+    EXPECT_EQ(DbWriteRecord("d", "A", "z", 1, 'U', 'U'), 1);
+    DbClose(nullptr);
+  }
+}
+
+// The rollback file is made by whichever writer comes first, with its own
+// umask; every later writer must be able to write it.
+TEST_F(ChangeFileTest, Harden5_TheRollbackFileTakesThePermissionsTheDatabaseFilesShare) {
+  struct Row {
+    mode_t lockfile, fdb, fti, umask, want;
+  };
+  const Row kRows[] = {
+      {0666, 0666, 0666, 022, 0666},  // a shared directory, a writer with umask 022
+      {0664, 0664, 0664, 077, 0664},  // shared with the group
+      {0666, 0644, 0644, 0, 0644},    // the databases are the owner's alone
+      {0600, 0666, 0666, 0, 0600},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.lockfile) + " " + std::to_string(row.fdb));
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbCreate("d"), 0);
+    WriteFile(dir.Join("lockfile"), std::string(kLockfileText));
+    ASSERT_EQ(::chmod(dir.Join("lockfile").c_str(), row.lockfile), 0);
+    ASSERT_EQ(::chmod(dir.Join("d.fdb").c_str(), row.fdb), 0);
+    ASSERT_EQ(::chmod(dir.Join("d.fti").c_str(), row.fti), 0);
+    const mode_t saved = ::umask(row.umask);
+    const int written = DbWriteRecord("d", "A", "x", 1, 'U', 'U');
+    ::umask(saved);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ModeOf(dir.Join("rollback")), row.want);
+    DbClose(nullptr);
+    DbGlobalLock(0);
+  }
+}
+
+}  // namespace
+}  // namespace krecdb
