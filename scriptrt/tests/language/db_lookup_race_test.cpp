@@ -15,7 +15,7 @@
 #include "engine/db_format.h"
 #include "engine/db_io.h"
 #include "engine/krecdb.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {
