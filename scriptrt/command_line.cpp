@@ -7,7 +7,7 @@
 
 #include "kplatform/clock.h"
 #include "kplatform/numbers.h"
-#include "runtime.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 

@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "engine/krecdb.h"
-#include "errors.h"
+#include "language/errors.h"
 #include "kplatform/clock.h"
-#include "pump.h"
-#include "runtime.h"
-#include "scratch_file.h"
-#include "script_windows.h"
-#include "socket_slot.h"
-#include "telnet_console.h"
+#include "language/pump.h"
+#include "language/runtime.h"
+#include "db/scratch_file.h"
+#include "language/script_windows.h"
+#include "outside/socket_slot.h"
+#include "outside/telnet_console.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "console.h"
+#include "language/console.h"
 
 namespace kmorv {
 

@@ -17,7 +17,7 @@
 
 #include "command_line.h"
 #include "driver.h"
-#include "graph_window.h"
+#include "graphs/graph_window.h"
 #include "program_window.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The library writer; see library_writer.h.
 #include "library_writer.h"
 
-#include "compiler.h"
+#include "language/compiler.h"
 #include "engine/krecdb.h"
-#include "keywords.h"
-#include "library_entry.h"
-#include "value_store.h"
+#include "language/keywords.h"
+#include "language/library_entry.h"
+#include "language/value_store.h"
 
 namespace kmorv {
 namespace {

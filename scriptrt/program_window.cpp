@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "errors.h"
+#include "language/errors.h"
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
-#include "runtime.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 

@@ -9,10 +9,10 @@
 
 #include "command_line.h"
 #include "driver.h"
-#include "qt_pump.h"
-#include "qt_script_windows.h"
-#include "win_console.h"
-#include "win_main.h"
+#include "windows/qt_pump.h"
+#include "windows/qt_script_windows.h"
+#include "windows/win_console.h"
+#include "windows/win_main.h"
 
 namespace kmorv {
 

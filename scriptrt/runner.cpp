@@ -1,10 +1,10 @@
 // The headless runner; see runner.h.
 #include "runner.h"
 
-#include "compiler.h"
-#include "console.h"
-#include "runtime.h"
-#include "scratch_file.h"
+#include "language/compiler.h"
+#include "language/console.h"
+#include "language/runtime.h"
+#include "db/scratch_file.h"
 
 #include <atomic>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime.h"
+#include "language/runtime.h"
 
 namespace kmorv {
 

@@ -19,11 +19,10 @@
 
 #include "kplatform/paths.h"
 #include "qt_text.h"
+#include "window_state.h"
 
 namespace kdbm {
 namespace {
-
-int g_beeps = 0;
 
 // The names of the database directory's files that match `pattern`, sorted.
 QStringList DirectoryFiles(const QString& pattern) {
@@ -48,11 +47,11 @@ QLineEdit* MakeEdit(kui::Dialog* dialog, int id, int max_length) {
 }  // namespace
 
 void Beep() {
-  ++g_beeps;
+  ++TheWindowSide().beeps;
   QApplication::beep();
 }
 
-int BeepCount() { return g_beeps; }
+int BeepCount() { return TheWindowSide().beeps; }
 
 // --- SelDatabase --------------------------------------------------------------
 

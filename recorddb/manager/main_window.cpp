@@ -12,11 +12,10 @@
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
 #include "qt_text.h"
+#include "window_state.h"
 
 namespace kdbm {
 namespace {
-
-KdbmWindow* g_window = nullptr;
 
 // Id 0 is a separator.
 struct MenuItem {
@@ -158,9 +157,12 @@ class CommandLineHost final : public OutputHost {
   bool ask_;
 };
 
-bool TickHook() { return g_window != nullptr && g_window->TickProgress(); }
+bool TickHook() {
+  KdbmWindow* window = TheWindowSide().window;
+  return window != nullptr && window->TickProgress();
+}
 void PassReached(bool setTotal) {
-  if (g_window != nullptr) g_window->NextPass(setTotal);
+  if (KdbmWindow* window = TheWindowSide().window) window->NextPass(setTotal);
 }
 
 }  // namespace
@@ -188,15 +190,15 @@ KdbmWindow::KdbmWindow() {
   choose_directory_ = [](QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
   };
-  g_window = this;
+  TheWindowSide().window = this;
   SetProgressHook(TickHook);
   SetPassHook(PassReached);
   krecdb::SetWaitSecondsHook(WaitSecondsInWindow);
 }
 
 KdbmWindow::~KdbmWindow() {
-  if (g_window == this) {
-    g_window = nullptr;
+  if (TheWindowSide().window == this) {
+    TheWindowSide().window = nullptr;
     SetProgressHook(nullptr);
     SetPassHook(nullptr);
     krecdb::SetWaitSecondsHook(nullptr);
@@ -204,7 +206,7 @@ KdbmWindow::~KdbmWindow() {
   if (host_ != nullptr) SetOutputHost(nullptr);
 }
 
-KdbmWindow* KdbmWindow::Current() { return g_window; }
+KdbmWindow* KdbmWindow::Current() { return TheWindowSide().window; }
 
 void KdbmWindow::UseWindowOutput() {
   host_ = std::make_unique<WindowHost>(this);

@@ -2,7 +2,8 @@
 // progress display the operations report to.
 //
 // One window per process: the operations' progress and lock-wait hooks are
-// plain functions, so they reach the window through the one that is alive.
+// plain functions, so they reach the window through the one that is alive
+// (TheWindowSide(), window_state.h).
 #pragma once
 
 // Before Qt: its "slots" macro would rename the engine's slot table.

@@ -15,9 +15,9 @@
 #include "engine/krecdb.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "pump.h"
-#include "runtime.h"
-#include "script_windows.h"
+#include "language/pump.h"
+#include "language/runtime.h"
+#include "language/script_windows.h"
 
 namespace kmorv {
 namespace {

@@ -23,9 +23,8 @@
 #include "core/bridge/ui_requests.h"
 #include "gui/results/dib_file.h"
 #include "kplatform/paths.h"
-#include "gui/main/main_dlg.h"
 #include "gui/service/password_dlg.h"
-#include "gui/main/status_animation.h"
+#include "gui/gonogo/status_animation.h"
 
 namespace kestrova {
 
@@ -73,7 +72,7 @@ constexpr MenuEntry kMenu260[] = {
 
 }  // namespace
 
-CGoNogoDlg::CGoNogoDlg(CMainDlg& main) : kui::Dialog(IDD_GONOGO, &main), main_(main) {
+CGoNogoDlg::CGoNogoDlg(GoNogoHost& host, QWidget* parent) : kui::Dialog(IDD_GONOGO, parent), host_(host) {
   // A child that covers the main window, not a window of its own.
   setWindowFlags(Qt::Widget);
   setObjectName(QStringLiteral("gonogo_window"));
@@ -251,7 +250,7 @@ void CGoNogoDlg::SetGoNogoState(int state) {
   SetDlgItemText(IDC_GONOGO_STATUS, Str(v.status_text));
   SetDlgItemText(IDC_GONOGO_RESULT, Str(v.result_text));
   // Advanced mode has no use for the list; it is filled on every showing.
-  if (v.state == kGoNogoReady && main_.m_bGoNogoMode != 0) FillCableTableCombo();
+  if (v.state == kGoNogoReady && host_.InGoNogoMode()) FillCableTableCombo();
   UpdateControls();
 }
 
@@ -270,7 +269,7 @@ void CGoNogoDlg::UpdateControls() {
   ShowControl(IDC_GONOGO_TABLE, c.table_visible);
   EnableControl(IDC_GONOGO_TABLE, c.table_enabled);
   ShowControl(IDC_GONOGO_NOTES, c.notes_visible);
-  UpdateMenu(main_.CurrentInputs());
+  UpdateMenu(host_.CurrentInputs());
   update();
 }
 
@@ -310,7 +309,7 @@ void CGoNogoDlg::UpdateNotesButton() {
 }
 
 void CGoNogoDlg::OnConfigurationChanged() {
-  if (main_.m_bGoNogoMode != 0) FillCableTableCombo();
+  if (host_.InGoNogoMode()) FillCableTableCombo();
   UpdateNotesButton();
 }
 
@@ -319,7 +318,7 @@ void CGoNogoDlg::OnConfigurationChanged() {
 void CGoNogoDlg::OnActionButton() {
   switch (model_.state()) {
     case kGoNogoClear:
-      main_.ClearUnit();
+      host_.ClearUnit();
       SetGoNogoState(kGoNogoReady);
       break;
     case kGoNogoResult:
@@ -332,30 +331,30 @@ void CGoNogoDlg::OnActionButton() {
       break;
     case kGoNogoReady:
     case kGoNogoTesting:
-      main_.StartOrAbortControlScripts();
+      host_.StartOrAbortControlScripts();
       break;
     default:
       break;
   }
-  main_.UpdateCommandStates();
+  host_.UpdateCommandStates();
 }
 
 bool CGoNogoDlg::RequireAdvancedPassword(int text_id) {
   if (ReadUiPassword().empty()) return true;
-  return AskAdvancedPassword(OwnerWindow(), text_id);
+  return AskAdvancedPassword(host_.DialogOwner(), text_id);
 }
 
 void CGoNogoDlg::OnMenuCommand(int id) {
   if (id == ID_USE_ADVANCED_MODE) {
-    if (RequireAdvancedPassword(kStrLeavePrompt)) main_.EnterAdvancedMode();
+    if (RequireAdvancedPassword(kStrLeavePrompt)) host_.EnterAdvancedMode();
     return;
   }
   const GoNogoForward how = GoNogoForwarding(id);
   if (how == kNotForwarded) return;
   // The state may have changed since the menu was last updated.
-  if (!GoNogoCommandEnabled(id, main_.CurrentInputs())) return;
+  if (!GoNogoCommandEnabled(id, host_.CurrentInputs())) return;
   if (how == kBehindPassword && !RequireAdvancedPassword(kStrAbortPrompt)) return;
-  main_.RunCommandHandler(id);
+  host_.RunCommandHandler(id);
 }
 
 void CGoNogoDlg::UpdateMenu(const CommandInputs& in) {
@@ -363,7 +362,7 @@ void CGoNogoDlg::UpdateMenu(const CommandInputs& in) {
 }
 
 void CGoNogoDlg::keyPressEvent(QKeyEvent* event) {
-  if (main_.HandleFunctionKey(event)) {
+  if (host_.HandleFunctionKey(event)) {
     event->accept();
     return;
   }
@@ -380,7 +379,7 @@ void CGoNogoDlg::keyPressEvent(QKeyEvent* event) {
 
 void CGoNogoDlg::ResetOnShowOrHide() {
   SetGoNogoState(kGoNogoReady);
-  main_.UpdateCommandStates();
+  host_.UpdateCommandStates();
 }
 
 void CGoNogoDlg::showEvent(QShowEvent* event) {

@@ -2,8 +2,8 @@
 // mode. It covers the main window and walks the operator through the cycle
 // of GoNogoModel (gonogo_model.h) with one action button; the run side
 // drives its state through the request bridge (GoNogoView). Its menu
-// (menu 260) passes commands on to the main window's handlers, some behind
-// the advanced-mode password. Background tiles and the logo come from the
+// (menu 260) passes commands on to the main window's handlers through
+// GoNogoHost (gonogo_host.h), some behind the advanced-mode password. Background tiles and the logo come from the
 // layout files of gonogo_layout.h, drawn under the children.
 #pragma once
 
@@ -15,6 +15,7 @@
 
 #include "core/bridge/ui_view_registry.h"
 #include "core/bridge/ui_views.h"
+#include "gonogo_host.h"
 #include "gonogo_layout.h"
 #include "gonogo_model.h"
 #include "kui/dialog.h"
@@ -27,7 +28,6 @@ class QMenuBar;
 
 namespace kestrova {
 
-class CMainDlg;
 class CStatusAnimation;
 struct CommandInputs;
 
@@ -47,7 +47,8 @@ class CGoNogoDlg : public kui::Dialog, public GoNogoView {
   Q_OBJECT
 
  public:
-  explicit CGoNogoDlg(CMainDlg& main);
+  // `host`: the window it covers and takes its commands to, `parent` of it.
+  CGoNogoDlg(GoNogoHost& host, QWidget* parent);
   ~CGoNogoDlg() override;
 
   bool OnInitDialog() override;
@@ -113,7 +114,7 @@ class CGoNogoDlg : public kui::Dialog, public GoNogoView {
   bool RequireAdvancedPassword(int text_id);
   void ResetOnShowOrHide();
 
-  CMainDlg& main_;
+  GoNogoHost& host_;
   GoNogoModel model_;
   QString imei_text_;
   std::vector<std::string> cable_tables_;

@@ -75,7 +75,7 @@ CMainDlg::CMainDlg(TestSetLink* link, QWidget* parent) : kui::Dialog(IDD_MAIN, p
   BuildControls();
   BuildMenu();
   WireCommands();
-  gonogo_ = new CGoNogoDlg(*this);
+  gonogo_ = new CGoNogoDlg(*this, this);
   // A new window starts without a unit; the pages are ready before the
   // first request can reach them.
   TheCurrentUnit().Reset();

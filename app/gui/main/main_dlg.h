@@ -22,6 +22,7 @@
 #include "core/run/run_control.h"
 #include "core/bridge/ui_requests.h"
 #include "core/results/bridge_results_observer.h"
+#include "gui/gonogo/gonogo_host.h"
 #include "kui/dialog.h"
 #include "gui/main/model/startup_sequence.h"
 #include "gui/main/model/status_lines.h"
@@ -75,6 +76,7 @@ QWidget* OwnerWindow();
 class CMainDlg : public kui::Dialog,
                  public RunControlWindow,
                  public CurrentUnitView,
+                 public GoNogoHost,
                  private StartupTaskActions {
   Q_OBJECT
 
@@ -106,6 +108,10 @@ class CMainDlg : public kui::Dialog,
   void LoadScriptCommand() override { OnLoadScript(); }
   void PrepareControlRun(int new_run) override;
 
+  // --- GoNogoHost (its commands are among those below) ---
+  bool InGoNogoMode() const override { return m_bGoNogoMode != 0; }
+  QWidget* DialogOwner() const override { return OwnerWindow(); }
+
   // The stabilise note of request 75 while it is open (tests).
   QWidget* stabilise_wait_dialog() const;
   // The operator prompt of request 70 while it is shown (tests).
@@ -113,7 +119,7 @@ class CMainDlg : public kui::Dialog,
 
   // The function keys (F4 to F12, Esc, with their modifiers): true when the
   // key was handled and is to be consumed.
-  bool HandleFunctionKey(QKeyEvent* event);
+  bool HandleFunctionKey(QKeyEvent* event) override;
 
   // --- commands (each checks its own guard) ---
   void OnRunScript();
@@ -132,12 +138,12 @@ class CMainDlg : public kui::Dialog,
   void OnUseSimulatedTestSet();
   // The Go/NoGo window's action button in its ready and testing states:
   // stops an active run, else starts the control scripts.
-  void StartOrAbortControlScripts();
+  void StartOrAbortControlScripts() override;
   // Runs the handler of `id` without the main menu's rule (the Go/NoGo
   // window has checked its own).
-  void RunCommandHandler(int id);
+  void RunCommandHandler(int id) override;
   // The unit, its runs and its repair data are dropped.
-  void ClearUnit();
+  void ClearUnit() override;
 
   // --- layout and state ---
   void ShowView(int index);
@@ -150,7 +156,7 @@ class CMainDlg : public kui::Dialog,
   void MarkManualTabGprs();
   bool ManualTabPresent() const { return manual_tab_present_; }
   void EnterGoNogoMode();
-  void EnterAdvancedMode();
+  void EnterAdvancedMode() override;
   void SetStatusText(int string_id);
   void SetRunCounts(int show, int tested, int passed, int failed);
   void ShowProtocolState(const ProtocolStateReport& report);
@@ -194,7 +200,7 @@ class CMainDlg : public kui::Dialog,
   UnitServices& unit_services() { return unit_services_; }
 
   // The state the enabling rules read.
-  CommandInputs CurrentInputs() const;
+  CommandInputs CurrentInputs() const override;
   QAction* MenuAction(int id) const;
   // Runs a menu command when its rule holds at this moment.
   void OnMenuCommand(int id);

@@ -26,6 +26,7 @@
 #include "kui/testkit/app_environment.h"
 #include "kui/testkit/layout_check.h"
 #include "progress.h"
+#include "window_state.h"
 
 namespace kdbm::test {
 namespace {
@@ -33,7 +34,14 @@ namespace {
 [[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
     new kui::testing::AppEnvironment("kdbm_window_test"));
 
-class WindowTest : public ManagerTest {
+// The window side as a fresh program has it, before the fixture's window is
+// made and after it is gone.
+struct FreshWindowSide {
+  FreshWindowSide() { TheWindowSide().Reset(); }
+  ~FreshWindowSide() { TheWindowSide().Reset(); }
+};
+
+class WindowTest : public ManagerTest, private FreshWindowSide {
  protected:
   WindowTest() { window_.UseWindowOutput(); }
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "adif_records.h"
-#include "db_buffers.h"
+#include "db/adif_records.h"
+#include "db/db_buffers.h"
 #include "ktest/temp_dir.h"
-#include "run_text.h"
-#include "value_store.h"
+#include "tests/run_text.h"
+#include "language/value_store.h"
 
 namespace kmorv {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/krecdb.h"
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
-#include "run_text.h"
+#include "tests/run_text.h"
 
 namespace kmorv {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../run_text.h"
-#include "graphs.h"
+#include "tests/run_text.h"
+#include "graphs/graphs.h"
 #include "gswdll32/gswdll32.h"
 #include "kplatform/module.h"
 

@@ -3,7 +3,7 @@
 // clicked point's status text, the menu's picture file, printing to PDF (with
 // the set-up dialog of the Print command) and a window the user closed.
 // The engine header first: its names clash with Qt's keyword macros.
-#include "../run_text.h"
+#include "tests/run_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "graph_window.h"
+#include "graphs/graph_window.h"
 #include "kui/testkit/layout_check.h"
 #include "program_window.h"
 #include "ktest/comma_locale.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
-#include "qt_pump.h"
+#include "windows/qt_pump.h"
 
 namespace kmorv {
 namespace {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -32,7 +33,7 @@
 #include "gui/main/main_dlg_repair.h"
 #include "kui/help.h"
 #include "gui/service/password_dlg.h"
-#include "gui/main/status_animation.h"
+#include "gui/gonogo/status_animation.h"
 
 namespace kestrova {
 namespace {
@@ -598,6 +599,62 @@ TEST_F(GoNogoWindow, HiddenCommandShowsTheTraceWindow) {
   EXPECT_TRUE(CurrentDebugWindow()->isVisible());
   delete CurrentDebugWindow();
   RemoveTraceHooks();
+}
+
+// The window on a host of its own: all it asks of the window it covers
+// goes through GoNogoHost.
+class RecordingHost final : public GoNogoHost {
+ public:
+  bool InGoNogoMode() const override { return true; }
+  CommandInputs CurrentInputs() const override { return inputs; }
+  QWidget* DialogOwner() const override { return nullptr; }
+  void ClearUnit() override { asked.push_back("clear"); }
+  void StartOrAbortControlScripts() override { asked.push_back("start"); }
+  void UpdateCommandStates() override { asked.push_back("states"); }
+  void EnterAdvancedMode() override { asked.push_back("advanced"); }
+  void RunCommandHandler(int id) override { asked.push_back("run " + std::to_string(id)); }
+  bool HandleFunctionKey(QKeyEvent* event) override {
+    asked.push_back("key " + std::to_string(event->key()));
+    return event->key() == Qt::Key_F5;
+  }
+
+  CommandInputs inputs;
+  std::vector<std::string> asked;
+};
+
+using GoNogoOwnHost = testing::GuiTest;
+
+TEST_F(GoNogoOwnHost, ButtonMenuAndKeysGoToTheHost) {
+  RecordingHost host;
+  QWidget parent;
+  CGoNogoDlg g(host, &parent);
+  g.OnInitDialog();
+  auto press = [&] { QTest::mouseClick(g.GetDlgItemAs<QPushButton>(IDC_GONOGO_ACTION), Qt::LeftButton); };
+  using Asked = std::vector<std::string>;
+
+  host.asked.clear();
+  press();
+  EXPECT_EQ(host.asked, (Asked{"start", "states"}));
+
+  g.SetGoNogoState(kGoNogoClear);
+  host.asked.clear();
+  press();
+  EXPECT_EQ(host.asked, (Asked{"clear", "states"}));
+  EXPECT_EQ(g.GetState(), kGoNogoReady);
+
+  // A forwarded command runs only when the host's state allows it.
+  host.asked.clear();
+  g.OnMenuCommand(ID_HALT_COMMUNICATIONS);
+  host.inputs.testset_open = true;
+  g.OnMenuCommand(ID_HALT_COMMUNICATIONS);
+  g.OnMenuCommand(ID_USE_ADVANCED_MODE);  // no password stored
+  EXPECT_EQ(host.asked, (Asked{"run " + std::to_string(ID_HALT_COMMUNICATIONS), "advanced"}));
+
+  // The host's function keys come first; Enter is never the action button.
+  host.asked.clear();
+  QTest::keyClick(&g, Qt::Key_F5);
+  QTest::keyClick(&g, Qt::Key_Return);
+  EXPECT_EQ(host.asked, (Asked{"key " + std::to_string(Qt::Key_F5), "key " + std::to_string(Qt::Key_Return)}));
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+# Fails when a file of a room includes a header of a room above it.
+#
+#   cmake -DDIR=<folder> -DROOMS=<lowest>|...|<highest> -P check_rooms.cmake
+#
+# A room is a sub-folder of DIR (a nested room, "run/steps", is a room of
+# its own); files directly in DIR are the top, above every room, and may
+# include anything. Headers are included by their path from DIR
+# ("language/runtime.h"); an include without a folder names the top's header
+# when DIR holds one. Other folders (tests, libraries beside the rooms) are
+# not rooms and are not checked.
+if(NOT DIR OR NOT ROOMS)
+  message(FATAL_ERROR "usage: cmake -DDIR=<folder> -DROOMS=<lowest>|...|<highest> -P check_rooms.cmake")
+endif()
+get_filename_component(DIR "${DIR}" ABSOLUTE)
+string(REPLACE "|" ";" rooms "${ROOMS}")
+list(LENGTH rooms top_rank)
+
+# The rank of the room that `path` (relative to DIR) lies in: the longest
+# room that is a prefix of it; -1 when it is in none.
+function(room_rank path out)
+  set(rank -1)
+  set(best 0)
+  set(i 0)
+  foreach(room IN LISTS rooms)
+    string(LENGTH "${room}" len)
+    if(len GREATER best AND path MATCHES "^${room}/")
+      set(rank ${i})
+      set(best ${len})
+    endif()
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+set(failures 0)
+foreach(room IN LISTS rooms)
+  if(NOT IS_DIRECTORY "${DIR}/${room}")
+    message(SEND_ERROR "room ${room} is not a folder of ${DIR}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+file(GLOB_RECURSE files RELATIVE "${DIR}" "${DIR}/*.h" "${DIR}/*.cpp" "${DIR}/*.c")
+set(checked 0)
+foreach(file IN LISTS files)
+  room_rank("${file}" file_rank)
+  if(file_rank LESS 0)
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  list(GET rooms ${file_rank} file_room)
+  file(STRINGS "${DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+    if(header MATCHES "/")
+      room_rank("${header}" header_rank)
+    elseif(EXISTS "${DIR}/${header}")
+      set(header_rank ${top_rank})
+    else()
+      set(header_rank -1)
+    endif()
+    if(header_rank GREATER file_rank)
+      if(header_rank EQUAL top_rank)
+        set(above "the top")
+      else()
+        list(GET rooms ${header_rank} above)
+      endif()
+      message(NOTICE "${file}: includes \"${header}\" of ${above}, above ${file_room}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} include(s) go up a room")
+endif()
+message(STATUS "${checked} files of ${top_rank} rooms: every include stays in its room or goes down")

@@ -1,0 +1,223 @@
+// The value store: every node, variable, name and string of the run-time is
+// allocated from value pools of 8000-byte blocks, whose block count is the
+// script's %B. The frame pool holds a function call's variables and is rewound
+// to a mark at every return; strings of variable elements live in cells of 15
+// size classes (multiples of 8 up to 120 bytes) with free lists, or on the heap
+// when longer.
+//
+// NOTES
+//  1. Blocks are never returned to the heap before the store itself goes;
+//     rewinding only moves a pool's position back.
+//  2. Storage lives as long as the variable it was taken for, whichever call
+//     takes it. A global's nodes and cells come from the current pool and go
+//     at its reset. A call's variables live in the frame pool after the
+//     call's mark; what the call's variables need while later calls stand
+//     above that mark (an array grown while another call's arguments are
+//     evaluated, or through a by-reference parameter, a variable made in an
+//     argument list) comes from a side pool of the mark instead, since the
+//     frame pool there belongs to the later calls.
+//  3. Every string cell is listed where its variable's storage is: on the
+//     pool of a global, on the mark of a call's variable. A release frees
+//     the mark's own cells and nothing else, so its cost does not depend on
+//     how many blocks deeper calls left ahead.
+//  4. Marks form a stack (each knows the one below), so the top-level point
+//     can release the frames that a jump or a restart abandoned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "language/node.h"
+
+namespace kmorv {
+
+constexpr size_t kPoolBlockBytes = 8000;
+// The blocks all pools together may take, as much heap as the program had.
+constexpr size_t kPoolBlockLimit = 32768;
+constexpr int kCellClasses = 16;  // class 0: heap; 1-15: 8..120 bytes
+
+struct PoolBlock;
+class ValueStore;
+
+// A string cell: this header, then the characters and their terminator.
+struct StringCell {
+  StringCell* next = nullptr;   // in its list, or in a free list
+  StringCell* prev = nullptr;
+  ValueNode* owner = nullptr;
+  StringCell** list = nullptr;  // the head of the list that holds it
+  uint8_t size_class = 0;
+  uint32_t capacity = 0;        // characters it can hold
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct PoolBlock {
+  PoolBlock* next = nullptr;
+  size_t capacity = 0;          // kPoolBlockBytes, more for one oversized request
+  unsigned char* data = nullptr;
+};
+
+struct PoolPosition {
+  PoolBlock* block = nullptr;
+  size_t offset = 0;
+};
+
+class ValuePool {
+ public:
+  explicit ValuePool(ValueStore& store) : store_(store) {}
+  ValuePool(const ValuePool&) = delete;
+  ValuePool& operator=(const ValuePool&) = delete;
+
+  // `size` bytes, 8-aligned, after one 0xFF marker byte. Inline: every call
+  // of a script function allocates its frame here.
+  void* Allocate(size_t size) {
+    const size_t start = DataStart(offset_);
+    if (current_ == nullptr || start + size > current_->capacity) [[unlikely]] return AllocateInNextBlock(size);
+    current_->data[start - 1] = 0xFF;
+    offset_ = start + size;
+    return current_->data + start;
+  }
+  // Where the data of a request goes when the block is used up to `offset`:
+  // the marker byte sits just before its aligned start.
+  static constexpr size_t DataStart(size_t offset) { return (offset + 1 + 7) & ~size_t{7}; }
+  // What one Allocate(size) takes of a block: the data, its marker and the
+  // alignment.
+  static constexpr size_t Cost(size_t size) { return (size + 1 + 7) & ~size_t{7}; }
+  char* CopyText(const char* text);
+  template <typename T>
+  T* New() { return new (Allocate(sizeof(T))) T(); }
+
+  PoolPosition position() const { return {current_, offset_}; }
+  // Moves back to `mark` (a position taken earlier); the blocks after it
+  // stay for reuse. Inline for a frame's return.
+  void Rewind(PoolPosition mark) {
+    current_ = mark.block;
+    offset_ = mark.offset;
+  }
+  // Frees the cells listed on the pool and goes back to the start of the
+  // chain.
+  void Reset();
+  // The string cells of the variables whose storage this pool is.
+  StringCell** cell_list() { return &cells_; }
+
+ private:
+  friend class PoolForecast;
+  PoolBlock* BlockFor(size_t need);
+  void* AllocateInNextBlock(size_t size);
+
+  ValueStore& store_;
+  PoolBlock* first_ = nullptr;
+  PoolBlock* current_ = nullptr;  // none: nothing allocated since the start
+  size_t offset_ = 0;
+  StringCell* cells_ = nullptr;
+};
+
+// A dry run of allocations from a pool: says whether they could all be met,
+// placing each as Allocate would, without taking anything.
+class PoolForecast {
+ public:
+  explicit PoolForecast(const ValuePool& pool);
+  // One request of `size` bytes; false when the store could not make the
+  // block it would need.
+  bool Take(size_t size);
+  // `count` requests of `size` bytes each.
+  bool TakeMany(size_t count, size_t size);
+
+ private:
+  bool NextBlock(size_t need);
+  bool FitsHere(size_t size) const;
+
+  PoolBlock* following_;  // the next block of the chain that a request may move to
+  size_t capacity_;       // of the block the requests go to; 0 before the first
+  size_t offset_;
+  size_t blocks_left_;    // blocks the store may still make
+};
+
+// A frame pool mark: allocated in the frame pool itself.
+struct FrameMark {
+  PoolPosition position;
+  FrameMark* below = nullptr;   // the mark of the call under this one
+  StringCell* cells = nullptr;  // the string cells of the call's variables
+  ValuePool* side = nullptr;    // storage taken while later calls stood above
+};
+
+class ValueStore {
+ public:
+  // `max_blocks` bounds the heap the pools may take; past it every request is
+  // the fatal "No more memory left", as on a machine whose heap ran out.
+  explicit ValueStore(size_t max_blocks = kPoolBlockLimit);
+  ~ValueStore();
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
+
+  ValuePool& main_pool() { return main_; }
+  ValuePool& frame_pool() { return frame_; }
+  ValuePool& buffer_pool(int i) { return *buffers_[i]; }
+  // Script text compiled by the headless runner; NEW leaves it alone.
+  ValuePool& program_pool() { return program_; }
+  // Allocations outside the frame pool go here (the main pool, or a database
+  // buffer's pool while its records are built).
+  ValuePool& current_pool() { return *current_; }
+  void set_current_pool(ValuePool& pool) { current_ = &pool; }
+
+  // %B: value-pool blocks in use times 8000.
+  int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
+  size_t BlocksLeft() const { return max_blocks_ - blocks_; }
+
+  // A cell for `length` characters owned by `owner` and listed on `list`;
+  // returns the characters (terminator included) and sets owner->cell.
+  char* AllocateCell(size_t length, ValueNode* owner, StringCell** list);
+  void FreeCell(StringCell* cell);
+  size_t FreeCellsInClass(int size_class) const;
+
+  // A new mark on top of the frame pool, for a call about to begin.
+  FrameMark* MarkFramePool() {
+    const PoolPosition here = frame_.position();
+    FrameMark* mark = frame_.New<FrameMark>();
+    mark->position = here;
+    mark->below = top_;
+    top_ = mark;
+    return mark;
+  }
+  // Ends the call of the top mark: frees its cells and its side storage and
+  // rewinds the frame pool to it.
+  void ReleaseFramePool(FrameMark* mark) {
+    top_ = mark->below;
+    if (mark->cells != nullptr || mark->side != nullptr) [[unlikely]] ReleaseFrameStorage(mark);
+    frame_.Rewind(mark->position);
+  }
+  // Releases every mark still standing (calls that a jump or a restart
+  // abandoned) and rewinds the frame pool to its start.
+  void ReleaseAllFrames();
+  FrameMark* top_frame() const { return top_; }
+  // Where the call of `mark` takes storage now: the frame pool while the
+  // mark is on top, else the mark's side pool.
+  ValuePool& FramePoolFor(FrameMark* mark) { return mark == top_ ? frame_ : SidePool(mark); }
+
+ private:
+  friend class ValuePool;
+  friend class PoolForecast;
+  PoolBlock* NewBlock(size_t capacity);
+  void Unlist(StringCell* cell);
+  ValuePool& SidePool(FrameMark* mark);
+  void ReleaseFrameStorage(FrameMark* mark);
+  void FreeCells(StringCell** list);
+
+  size_t max_blocks_;
+  size_t blocks_ = 0;
+  std::vector<std::unique_ptr<unsigned char[]>> heap_;
+  ValuePool main_{*this};
+  ValuePool frame_{*this};
+  ValuePool cells_{*this};
+  ValuePool program_{*this};
+  std::unique_ptr<ValuePool> buffers_[4];
+  ValuePool* current_ = &main_;
+  StringCell* free_[kCellClasses] = {};
+  FrameMark* top_ = nullptr;
+  // Side pools, each reused with its blocks once its mark is released.
+  std::vector<std::unique_ptr<ValuePool>> sides_;
+  std::vector<ValuePool*> spare_sides_;
+};
+
+}  // namespace kmorv

@@ -1,0 +1,237 @@
+// The value store: 8000-byte blocks counted in %B, string cells by size
+// class, frame marks that release a call's storage, side storage for a call
+// below the top, and the forecast of what a pool can still hold.
+#include "language/value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "language/errors.h"
+
+namespace kmorv {
+namespace {
+
+TEST(ValueStore, GrowsByWholeBlocks) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  EXPECT_EQ(store.BytesInBlocks(), 0);
+  pool.Allocate(7000);
+  EXPECT_EQ(store.BytesInBlocks(), 8000);
+  pool.Allocate(900);  // 7000 + marker + 900 still fits
+  EXPECT_EQ(store.BytesInBlocks(), 8000);
+  pool.Allocate(200);  // does not: continues in a new block
+  EXPECT_EQ(store.BytesInBlocks(), 16000);
+  // Another pool takes blocks of its own; all count.
+  store.frame_pool().Allocate(10);
+  EXPECT_EQ(store.BytesInBlocks(), 24000);
+}
+
+TEST(ValueStore, EveryAllocationFollowsAMarkerByte) {
+  ValueStore store;
+  for (size_t size : {1u, 7u, 8u, 100u}) {
+    auto* p = static_cast<unsigned char*>(store.main_pool().Allocate(size));
+    EXPECT_EQ(p[-1], 0xFF) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << size;
+  }
+}
+
+TEST(ValueStore, ResetReusesTheBlocks) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  void* first = pool.Allocate(5000);
+  pool.Allocate(5000);
+  EXPECT_EQ(store.BytesInBlocks(), 16000);
+  pool.Reset();
+  EXPECT_EQ(pool.Allocate(5000), first);
+  pool.Allocate(5000);
+  EXPECT_EQ(store.BytesInBlocks(), 16000);  // blocks are kept, never returned
+}
+
+TEST(ValueStore, OversizedRequestsTakeABlockOfTheirOwn) {
+  ValueStore store;
+  char* big = static_cast<char*>(store.main_pool().Allocate(20000));
+  std::memset(big, 'x', 20000);
+  EXPECT_EQ(store.BytesInBlocks(), 24000);
+}
+
+TEST(ValueStore, RunningOutOfBlocksIsFatal) {
+  ValueStore store(/*max_blocks=*/2);
+  store.main_pool().Allocate(7000);
+  store.main_pool().Allocate(7000);
+  try {
+    store.main_pool().Allocate(7000);
+    ADD_FAILURE() << "a third block was made";
+  } catch (const FatalExit& fatal) {
+    EXPECT_EQ(fatal.message, "No more memory left");
+  }
+}
+
+TEST(StringCells, SizeClassesAndFreeLists) {
+  ValueStore store;
+  ValuePool& pool = store.main_pool();
+  auto* node = pool.New<ValueNode>();
+  char* chars = store.AllocateCell(10, node, pool.cell_list());  // 11 bytes: class 2
+  ASSERT_NE(node->cell, nullptr);
+  EXPECT_EQ(node->cell->size_class, 2);
+  EXPECT_EQ(node->cell->capacity, 15u);
+  std::strcpy(chars, "0123456789");
+
+  store.FreeCell(node->cell);
+  EXPECT_EQ(store.FreeCellsInClass(2), 1u);
+  auto* other = pool.New<ValueNode>();
+  EXPECT_EQ(store.AllocateCell(12, other, pool.cell_list()), chars);  // reused
+  EXPECT_EQ(store.FreeCellsInClass(2), 0u);
+
+  auto* long_owner = pool.New<ValueNode>();
+  store.AllocateCell(500, long_owner, pool.cell_list());
+  EXPECT_EQ(long_owner->cell->size_class, 0);  // from the heap
+  EXPECT_EQ(long_owner->cell->capacity, 500u);
+}
+
+// Puts a variable-like node of the call of `mark` with a string cell where
+// that call takes storage now.
+ValueNode* FrameString(ValueStore& store, FrameMark* mark, size_t length) {
+  auto* node = store.FramePoolFor(mark).New<ValueNode>();
+  store.AllocateCell(length, node, &mark->cells);
+  return node;
+}
+
+TEST(FrameMarks, ReleaseRewindsAndFreesTheFramesCells) {
+  ValueStore store;
+  FrameMark* caller = store.MarkFramePool();
+  FrameString(store, caller, 10);
+  FrameMark* mark = store.MarkFramePool();
+  const PoolPosition at_mark = mark->position;
+  FrameString(store, mark, 10);
+  FrameString(store, mark, 30);
+  FrameString(store, mark, 300);  // a heap cell: ASan sees it leak if not freed
+  store.ReleaseFramePool(mark);
+  EXPECT_EQ(store.FreeCellsInClass(2), 1u);  // the caller's cell stays in use
+  EXPECT_EQ(store.FreeCellsInClass(4), 1u);
+  EXPECT_EQ(store.frame_pool().position().block, at_mark.block);
+  EXPECT_EQ(store.frame_pool().position().offset, at_mark.offset);
+  EXPECT_EQ(store.top_frame(), caller);
+  store.ReleaseFramePool(caller);
+  EXPECT_EQ(store.FreeCellsInClass(2), 2u);
+  EXPECT_EQ(store.top_frame(), nullptr);
+}
+
+// What a call takes while a later call stands above it (an array of its
+// grown in that call's argument list, or through a by-reference
+// parameter) comes from side storage, which the later call's release
+// leaves alone and the call's own release gives back for reuse.
+TEST(FrameMarks, StorageTakenBelowTheTopLastsUntilItsCallsRelease) {
+  ValueStore store;
+  FrameMark* outer = store.MarkFramePool();
+  EXPECT_EQ(&store.FramePoolFor(outer), &store.frame_pool());
+  FrameMark* inner = store.MarkFramePool();
+  ValuePool& side = store.FramePoolFor(outer);
+  EXPECT_NE(&side, &store.frame_pool());
+  EXPECT_EQ(&store.FramePoolFor(outer), &side);  // the same side pool again
+  EXPECT_EQ(&store.FramePoolFor(inner), &store.frame_pool());
+  ValueNode* grown = FrameString(store, outer, 10);
+  std::strcpy(grown->cell->chars(), "grown");
+  grown->integer = 77;
+  FrameString(store, inner, 10);
+
+  store.ReleaseFramePool(inner);
+  EXPECT_EQ(store.FreeCellsInClass(2), 1u);  // the inner call's cell only
+  // A next call writes over what the inner one had, not over the side.
+  FrameMark* next = store.MarkFramePool();
+  for (int i = 0; i < 50; ++i) std::memset(store.frame_pool().Allocate(100), 0xAB, 100);
+  store.ReleaseFramePool(next);
+  EXPECT_STREQ(grown->cell->chars(), "grown");
+  EXPECT_EQ(grown->integer, 77);
+
+  store.ReleaseFramePool(outer);
+  EXPECT_EQ(store.FreeCellsInClass(2), 2u);
+  // The side pool and its block serve the next call that needs one.
+  const int64_t blocks = store.BytesInBlocks();
+  FrameMark* again = store.MarkFramePool();
+  store.MarkFramePool();
+  EXPECT_EQ(&store.FramePoolFor(again), &side);
+  side.Allocate(100);
+  EXPECT_EQ(store.BytesInBlocks(), blocks);
+  store.ReleaseAllFrames();
+  EXPECT_EQ(store.top_frame(), nullptr);
+}
+
+// A jump or a restart abandons calls: their cells are freed once the
+// top-level point releases every mark still standing.
+TEST(FrameMarks, ReleasingAllFramesFreesTheAbandonedCalls) {
+  ValueStore store;
+  FrameMark* first = store.MarkFramePool();
+  FrameString(store, first, 10);
+  FrameMark* second = store.MarkFramePool();
+  FrameString(store, second, 10);
+  FrameString(store, first, 500);  // side storage, a heap cell
+  store.ReleaseAllFrames();
+  EXPECT_EQ(store.FreeCellsInClass(2), 2u);
+  EXPECT_EQ(store.top_frame(), nullptr);
+  EXPECT_EQ(store.frame_pool().position().block, nullptr);
+}
+
+TEST(FrameMarks, ReleaseSpansBlocks) {
+  ValueStore store;
+  FrameMark* mark = store.MarkFramePool();
+  for (int i = 0; i < 400; ++i) FrameString(store, mark, 10);  // several blocks of nodes
+  EXPECT_GT(store.BytesInBlocks(), 8000 * 2);
+  const int64_t grown = store.BytesInBlocks();
+  store.ReleaseFramePool(mark);
+  EXPECT_EQ(store.FreeCellsInClass(2), 400u);
+  // The blocks are reused by the next call, not added to.
+  mark = store.MarkFramePool();
+  for (int i = 0; i < 400; ++i) FrameString(store, mark, 10);
+  EXPECT_EQ(store.BytesInBlocks(), grown);
+  EXPECT_EQ(store.FreeCellsInClass(2), 0u);
+  store.ReleaseFramePool(mark);
+}
+
+// A return goes back to its mark and frees only the frame's own cells,
+// whether or not the frame left its mark's block, and whatever blocks an
+// earlier, deeper call left ahead.
+TEST(FrameMarks, ReleaseGoesBackToTheMarkWhateverTheFrameHeld) {
+  struct Row {
+    const char* why;
+    bool blocks_ahead;    // an earlier call took three blocks
+    int caller_strings;   // cells of the caller, before the mark
+    size_t frame_bytes;   // plain allocations of the frame
+    size_t frame_strings;
+  };
+  const Row kRows[] = {
+      {"plain values in the mark's block", false, 0, 200, 0},
+      {"a caller's string before the mark", false, 1, 200, 0},
+      {"the frame's own string", false, 1, 200, 1},
+      {"plain values spilling into the next block", false, 0, 12000, 0},
+      {"plain values, blocks left ahead", true, 0, 200, 0},
+      {"a string, blocks left ahead", true, 1, 200, 1},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    ValueStore store;
+    ValuePool& frame = store.frame_pool();
+    FrameMark* caller = store.MarkFramePool();
+    if (row.blocks_ahead) {
+      FrameMark* deep = store.MarkFramePool();
+      for (int i = 0; i < 3; ++i) frame.Allocate(7000);
+      store.ReleaseFramePool(deep);
+    }
+    for (int i = 0; i < row.caller_strings; ++i) FrameString(store, caller, 10);
+    FrameMark* mark = store.MarkFramePool();
+    const PoolPosition at_mark = mark->position;
+    for (size_t done = 0; done < row.frame_bytes; done += 100) frame.Allocate(100);
+    for (size_t i = 0; i < row.frame_strings; ++i) FrameString(store, mark, 10);
+
+    store.ReleaseFramePool(mark);
+    EXPECT_EQ(frame.position().block, at_mark.block);
+    EXPECT_EQ(frame.position().offset, at_mark.offset);
+    EXPECT_EQ(store.FreeCellsInClass(2), row.frame_strings);
+    // The next call starts where this one did.
+    EXPECT_EQ(store.MarkFramePool()->position.offset, at_mark.offset);
+  }
+}
+
+}  // namespace
+}  // namespace kmorv
