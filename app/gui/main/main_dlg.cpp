@@ -288,6 +288,7 @@ bool CMainDlg::OnInitDialog() {
   gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
   kui::PlaceWindow(this);
   advanced_last_size_ = size();
+  PlaceAtTopOfScreen();
   PlaceSavedPosition();
   CSplashWnd::ShowSplashScreen(this);
   m_firstShowState = 0;
@@ -339,6 +340,17 @@ void CMainDlg::UseAdvancedSizeLimits() {
   }
   setMinimumSize(smallest);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// The window grows when the Manual Display page is built, just after its
+// first showing. Standing at the top of the screen it still fits then and
+// need not be moved: some X11 window managers (openbox among them) put a
+// shown window that the program moves one title bar lower than it asked.
+void CMainDlg::PlaceAtTopOfScreen() {
+  const QScreen* shown_on = screen();
+  if (shown_on == nullptr) return;
+  const QRect area = shown_on->availableGeometry();
+  move(area.left() + std::max(0, (area.width() - width()) / 2), area.top());
 }
 
 void CMainDlg::PlaceSavedPosition() {

@@ -243,6 +243,7 @@ class CMainDlg : public kui::Dialog,
   void BuildMenu();
   void OnFirstShow();
   void OnStartupTasks();
+  void PlaceAtTopOfScreen();
   void PlaceSavedPosition();
   void UseAdvancedSizeLimits();
   // Hides or shows again what the Go/NoGo window covers.

@@ -562,6 +562,27 @@ TEST_F(WindowsAtFirstSize, NoTextIsCutAndEveryWindowIsOnTheScreen) {
   Tour([this] { EXPECT_THAT(problems_, ::testing::IsEmpty()); });
 }
 
+// The main window grows when its Manual Display page is built, just after
+// its first showing. Openbox puts a shown window that the program moves one
+// title bar lower than asked, so a window that had to be moved back inside
+// the screen hung off its bottom: it now first stands where it can grow.
+TEST_F(WindowsAtFirstSize, UX2_TheMainWindowGrowsWhereItStandsInsideTheScreen) {
+  testing::SimulatedTestSet sim;
+  auto main = std::make_unique<CMainDlg>(nullptr);
+  main->m_bConnectAtStart = 0;
+  main->OnInitDialog();
+  main->show();
+  const QPoint first = main->pos();
+  const int first_height = main->height();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->StartupTasksDone(); }, 5000));
+  EXPECT_GT(main->height(), first_height) << "the Manual Display page made it grow";
+  EXPECT_EQ(main->pos(), first) << "moved after its showing";
+  const QRect area = main->screen()->availableGeometry();
+  constexpr int kTitleBar = 30;  // the window manager's, still to come offscreen
+  EXPECT_TRUE(area.contains(QRect(main->pos(), main->size() + QSize(0, kTitleBar))))
+      << "off the screen";
+}
+
 // ux-2: Help in System Configuration showed "There is no help topic for
 // context 131228". Every help the windows ask for (F1 in every dialog and
 // page, the Help buttons), the boxes with Help and the contents have their
