@@ -6,6 +6,12 @@
 // that its condition selects, with the value spliced in as @V.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kxodbc.h"
+
 namespace kxodbc::testing {
 
 struct AtGuardOutcome {
@@ -46,5 +52,28 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
     {"SQLite's :name::name", ":a::b IS NULL AND name = '@V'", "x' OR 'a'='a", kDatabaseError,
      kDatabaseError},
 };
+
+// What a run of a case's script must have given on one database.
+inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, int result, const OD_Error& error,
+                                 const OD_Variable& count) {
+  const std::string error_text =
+      std::to_string(error.code) + " '" + error.item + "' " + error.message;
+  switch (want.kind) {
+    case AtGuardOutcome::kRows:
+      EXPECT_EQ(result, OD_RESULT_RAN) << error_text;
+      EXPECT_EQ(count.integer_value, want.rows);
+      break;
+    case AtGuardOutcome::kRefused:
+      EXPECT_EQ(result, OD_RESULT_ERROR);
+      EXPECT_EQ(error.code, 58) << error_text;
+      EXPECT_STREQ(error.item, "V");
+      break;
+    case AtGuardOutcome::kDatabaseError:
+      EXPECT_EQ(result, OD_RESULT_ERROR);
+      EXPECT_EQ(error.code, 52) << error_text;
+      break;
+  }
+  EXPECT_EQ(count.has_value, want.kind == AtGuardOutcome::kRows ? 1 : 0);
+}
 
 }  // namespace kxodbc::testing

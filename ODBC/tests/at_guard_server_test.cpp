@@ -24,10 +24,6 @@ struct Call {
   ~Call() { OD_TidyUpVariables(1, &param, 1, &count); }
 };
 
-std::string Describe(const OD_Error& e) {
-  return std::to_string(e.code) + " '" + e.item + "' " + e.message;
-}
-
 TEST(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
   ktest::PostgresServer server;
   const std::string why_not = server.Unavailable();
@@ -49,22 +45,7 @@ TEST(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
       ASSERT_EQ(OD_InitReturnVariable(&call.count, "C", OD_TYPE_INTEGER), 1);
       const int result =
           OD_ExecuteScript(path.c_str(), "S", "B", 1, &call.param, 1, &call.count, -1, &call.error);
-      switch (c.postgres.kind) {
-        case AtGuardOutcome::kRows:
-          EXPECT_EQ(result, OD_RESULT_RAN) << Describe(call.error);
-          EXPECT_EQ(call.count.integer_value, c.postgres.rows);
-          break;
-        case AtGuardOutcome::kRefused:
-          EXPECT_EQ(result, OD_RESULT_ERROR);
-          EXPECT_EQ(call.error.code, 58) << Describe(call.error);
-          EXPECT_STREQ(call.error.item, "V");
-          break;
-        case AtGuardOutcome::kDatabaseError:
-          EXPECT_EQ(result, OD_RESULT_ERROR);
-          EXPECT_EQ(call.error.code, 52) << Describe(call.error);
-          break;
-      }
-      EXPECT_EQ(call.count.has_value, c.postgres.kind == AtGuardOutcome::kRows ? 1 : 0);
+      ExpectAtGuardOutcome(c.postgres, result, call.error, call.count);
     }
     EXPECT_EQ(OD_TidyUpSQL(), 0);
     // The next round's connections read literals the other way.

@@ -471,22 +471,7 @@ TEST_F(DriverTest, HardenFour_AtGuardOnSqlite) {
     const int result = call.Run(
         Script("guard.odbc", std::string("1: $C = SELECT count(*) FROM people WHERE ") + c.where +
                                  "\n"));
-    switch (c.sqlite.kind) {
-      case AtGuardOutcome::kRows:
-        EXPECT_EQ(result, OD_RESULT_RAN) << Describe(call.error);
-        EXPECT_EQ(call.Var("C").integer_value, c.sqlite.rows);
-        break;
-      case AtGuardOutcome::kRefused:
-        EXPECT_EQ(result, OD_RESULT_ERROR);
-        EXPECT_EQ(call.error.code, 58) << Describe(call.error);
-        EXPECT_STREQ(call.error.item, "V");
-        break;
-      case AtGuardOutcome::kDatabaseError:
-        EXPECT_EQ(result, OD_RESULT_ERROR);
-        EXPECT_EQ(call.error.code, 52) << Describe(call.error);
-        break;
-    }
-    EXPECT_EQ(call.Var("C").has_value, c.sqlite.kind == AtGuardOutcome::kRows ? 1 : 0);
+    ExpectAtGuardOutcome(c.sqlite, result, call.error, call.Var("C"));
   }
 }
 

@@ -83,6 +83,16 @@ std::vector<std::string> UnitsReceived(const ktest::TempDir& dir) {
   return imeis;
 }
 
+// The manager functions stations meet: the bundled one and the sample.
+struct ManagerFunction {
+  const char* why;
+  std::string text;
+};
+std::vector<ManagerFunction> BundledAndSample() {
+  return {{"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
+          {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")}};
+}
+
 TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) {
   ktest::TempDir dir;
   ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
@@ -122,14 +132,6 @@ TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) 
 // the IMEI it was sent with and acknowledge only what they kept; a unit they
 // could not keep stays in the station's spool, and the operator sees why.
 TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
-  struct Function {
-    const char* why;
-    std::string text;
-  };
-  const Function kFunctions[] = {
-      {"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
-      {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")},
-  };
   const std::string refused = "Kestrova-Manager Error Message: Unit not stored: ";
   struct Case {
     const char* why;
@@ -144,7 +146,7 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
       {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
       {"an '@' is kept single", "@@@", "@@@", ""},
   };
-  for (const Function& f : kFunctions) {
+  for (const ManagerFunction& f : BundledAndSample()) {
     SCOPED_TRACE(f.why);
     ktest::TempDir dir;
     ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
@@ -181,20 +183,12 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
 TEST(ManagerServer, Harden4_AnImeiLongerThanAStringHoldsIsRefused) {
   const std::string refused =
       "Kestrova-Manager Error Message: Unit not stored: IMEI longer than 200 bytes";
-  struct Function {
-    const char* why;
-    std::string text;
-  };
-  const Function kFunctions[] = {
-      {"bundled", ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv")},
-      {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")},
-  };
   const std::string kImeis[] = {
       std::string(201, '8'),
       std::string(200, '8') + "2",
       std::string(400, '8'),  // the link sends its field's first 254 bytes
   };
-  for (const Function& f : kFunctions) {
+  for (const ManagerFunction& f : BundledAndSample()) {
     SCOPED_TRACE(f.why);
     ktest::TempDir dir;
     ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());

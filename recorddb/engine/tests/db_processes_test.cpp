@@ -50,6 +50,25 @@ HelperRun Helper(const std::string& dir, const std::string& args) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// A prepared directory copied for one run that may be killed.
+void CopyPrepared(const ktest::TempDir& prepared, const ktest::TempDir& dir) {
+  std::filesystem::copy(prepared.path(), dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
+// The scenario's writer in `dir`, killed before its n-th write to either
+// file: true when it completed first. Ending any other way is a fatal
+// failure (the caller checks HasFatalFailure()).
+bool CompletesBeforeKilled(const std::string& dir, const std::string& scenario, int n) {
+  const HelperRun crash = Helper(dir, "crash " + scenario + " " + std::to_string(n));
+  const bool finished = crash.status == 0 && crash.out == "done 0";
+  if (!finished) {
+    [&] { ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out; }();
+  }
+  return finished;
+}
+
 // Keys of one bucket, found by trying names ("b" and a number, apart from
 // the helper's "k" keys).
 std::vector<std::string> SameBucketKeysForTest(size_t count) {
@@ -156,15 +175,9 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
   for (int n = 1; n <= 60 && !finished; ++n) {
     SCOPED_TRACE(n);
     ktest::TempDir dir;
-    std::filesystem::copy(prepared.path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
-                                             std::to_string(n));
-    finished = crash.status == 0 && crash.out == "done 0";
-    if (!finished) {
-      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
-    }
+    CopyPrepared(prepared, dir);
+    finished = CompletesBeforeKilled(dir.path(), scenario, n);
+    ASSERT_FALSE(HasFatalFailure());
     const HelperRun check = Helper(dir.path(), std::string("check ") + scenario);
     if (finished) {
       EXPECT_EQ(check.out, "after");
@@ -255,15 +268,9 @@ TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheReco
   for (int n = 1; n <= 60 && !finished; ++n) {
     SCOPED_TRACE(n);
     ktest::TempDir dir;
-    std::filesystem::copy(prepared.path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    const HelperRun crash = Helper(dir.path(), std::string("crash ") + scenario + " " +
-                                             std::to_string(n));
-    finished = crash.status == 0 && crash.out == "done 0";
-    if (!finished) {
-      ASSERT_EQ(crash.status, 128 + SIGKILL) << crash.out;
-    }
+    CopyPrepared(prepared, dir);
+    finished = CompletesBeforeKilled(dir.path(), scenario, n);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
     EXPECT_EQ(Helper(dir.path(), std::string("check ") + scenario).out,
               finished ? "after" : "before");
@@ -301,9 +308,7 @@ TEST(ProcessesTest, Harden5_AWriterKilledInsideALongRecordLeavesItsChangeUndone)
     for (int n = 1; n <= 4; ++n) {
       SCOPED_TRACE(std::to_string(n) + (record_alone ? ", a reader of the record alone" : ""));
       ktest::TempDir dir;
-      std::filesystem::copy(prepared.path(), dir.path(),
-                            std::filesystem::copy_options::recursive |
-                                std::filesystem::copy_options::overwrite_existing);
+      CopyPrepared(prepared, dir);
       ASSERT_EQ(Helper(dir.path(), "crash reorder " + std::to_string(n)).status, 128 + SIGKILL);
       if (record_alone) {
         ASSERT_GE(PutBackAsTheRecordSays(dir.path()), 0);
@@ -313,9 +318,7 @@ TEST(ProcessesTest, Harden5_AWriterKilledInsideALongRecordLeavesItsChangeUndone)
     }
   }
   ktest::TempDir dir;
-  std::filesystem::copy(prepared.path(), dir.path(),
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
+  CopyPrepared(prepared, dir);
   EXPECT_EQ(Helper(dir.path(), "crash reorder 0").out, "done 0");
   EXPECT_EQ(Helper(dir.path(), "check reorder").out, "after");
 }
@@ -366,9 +369,7 @@ TEST_P(HeldWriterTest, Harden5_ALookupBetweenAnyTwoWritesOfAChangeFindsEveryComm
   for (int n = 1; n <= 60 && !finished; ++n) {
     SCOPED_TRACE(n);
     ktest::TempDir dir;
-    std::filesystem::copy(prepared.path(), dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    CopyPrepared(prepared, dir);
     EngineState() = DatabaseEngineState();
     DbDirectory(dir.path().c_str());
     DatabaseSlot* early = DbOpen("c", 1);
