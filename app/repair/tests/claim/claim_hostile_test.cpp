@@ -241,14 +241,19 @@ TEST(HostileClaimForms, Harden4_ATemplateSwappedBetweenPassesPrintsWithinThePage
       }
     }
   });
+  // On until prints met both texts: a loaded machine can hold the swapper
+  // back for a whole run of prints.
   int printed = 0, refused = 0;
-  for (int i = 0; i < 400; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 400 || printed == 0 || refused == 0; ++i) {
+    if (std::chrono::steady_clock::now() > deadline) break;
     testing::ClaimRun run = testing::Print(path, testing::ClaimUnit());
     (run.result == 1 ? printed : refused) += 1;
   }
   stop = true;
   swapper.join();
   EXPECT_GT(printed, 0);
+  EXPECT_GT(refused, 0);
   const std::string text = ktest::ReadFile(out);
   size_t longest = 0;
   for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
