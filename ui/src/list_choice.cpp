@@ -46,10 +46,10 @@ ListChoice::ListChoice(QAbstractItemView* view, Enter enter)
     : QObject(view), view_(view), enter_(enter) {
   view->installEventFilter(this);
   connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit chosen(index.row());
+    if (index.isValid()) Q_EMIT chosen(index.row());
   });
   connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit taken(index.row());
+    if (index.isValid()) Q_EMIT taken(index.row());
   });
 }
 
@@ -95,7 +95,7 @@ bool ListChoice::eventFilter(QObject* watched, QEvent* event) {
   if (IsEnterKey(key)) {
     if (enter_ != Enter::kTakesTheRow || before < 0) return false;
     key->accept();
-    emit taken(before);
+    Q_EMIT taken(before);
     return true;
   }
   if (!MayChangeChoice(key)) return false;
@@ -111,7 +111,7 @@ bool ListChoice::eventFilter(QObject* watched, QEvent* event) {
   if (view.isNull()) return true;
   const int after = ChosenRow();
   // Space on the chosen row chooses it again, as a click on it does.
-  if (after >= 0 && (after != before || IsSpaceKey(key))) emit chosen(after);
+  if (after >= 0 && (after != before || IsSpaceKey(key))) Q_EMIT chosen(after);
   return true;
 }
 

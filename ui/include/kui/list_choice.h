@@ -46,7 +46,7 @@ class ListChoice : public QObject {
   // The row that is current and selected, -1 when none is.
   int ChosenRow() const;
 
- signals:
+ Q_SIGNALS:
   void chosen(int row);
   void taken(int row);
 
