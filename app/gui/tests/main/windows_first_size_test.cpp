@@ -411,8 +411,10 @@ void WindowsAtFirstSize::Tour(const std::function<void()>& after_row, int runs) 
        }},
       {"manufacturer choice",
        [](CMainDlg& m, auto show) {
-         CManufacturerSelectDlg d({{"490154", "Nokter", "6310i"}, {"490154", "Zorvik", "Z1"}},
-                                  &m);
+         // The dialog keeps a reference to its candidates.
+         const ImeiRefList candidates = {{"490154", "Nokter", "6310i"},
+                                         {"490154", "Zorvik", "Z1"}};
+         CManufacturerSelectDlg d(candidates, &m);
          show(d);
        }},
       {"TCH group name",
