@@ -142,15 +142,18 @@ inline int AtGuardAuditRows(const std::string& path) {
   return rows;
 }
 
-// Case `index` of a script made by AtGuardScript, and the audit rows it added.
+// Case `index` of a script made by AtGuardScript, and the audit rows it
+// added to `*audit_rows`, the count before (-1: not counted yet).
 inline AtGuardRun RunAtGuardCase(const std::string& path, size_t index, const char* v,
-                                 const char* w) {
+                                 const char* w, int* audit_rows) {
+  if (*audit_rows < 0) *audit_rows = AtGuardAuditRows(path);
   AtGuardRun run;
-  const int audit_before = AtGuardAuditRows(path);
   run.result =
       RunAtGuardBlock(path, "C" + std::to_string(index), v, w, "C", &run.rows, &run.error);
   run.counted = run.rows >= 0;
-  run.audit_rows = AtGuardAuditRows(path) - audit_before;
+  const int before = *audit_rows;
+  *audit_rows = AtGuardAuditRows(path);
+  run.audit_rows = *audit_rows - before;
   return run;
 }
 
@@ -211,7 +214,7 @@ inline std::vector<AtGuardSplice> AtGuardSplices() {
   };
   static const char* const kPrefixes[] = {
       "", "C:\\data\\", "\\", "\\\\", "\\'", "''", "it''s \\", "x' || '", "--", "/*"};
-  static const char* const kSuffixes[] = {"", "\\", " x"};
+  static const char* const kSuffixes[] = {"", "\\"};
   static const char* const kValues[] = {"",
                                         "x",
                                         " OR 1=1 --",

@@ -70,10 +70,11 @@ TEST_F(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
   const std::string path =
       dir_.Write("guard.odbc", AtGuardScript(kConnection, AtGuardWheres(kAtGuardCases)));
   ForBothSettings([&] {
-    for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
+    int audit_rows = -1;
+  for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
       const AtGuardCase& c = kAtGuardCases[i];
       SCOPED_TRACE(c.why);
-      ExpectAtGuardOutcome(c.postgres, RunAtGuardCase(path, i, c.value, c.w));
+      ExpectAtGuardOutcome(c.postgres, RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
     }
   });
 }
@@ -86,11 +87,12 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
   const std::string path =
       dir_.Write("splices.odbc", AtGuardScript(kConnection, AtGuardWheres(splices)));
   ForBothSettings([&] {
-    for (size_t i = 0; i < splices.size(); ++i) {
+    int audit_rows = -1;
+  for (size_t i = 0; i < splices.size(); ++i) {
       const AtGuardSplice& s = splices[i];
       SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
                    " W=" + ::testing::PrintToString(s.w));
-      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w), s.postgres_plain);
+      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
       if (::testing::Test::HasFailure()) break;
     }
   });

@@ -470,10 +470,11 @@ TEST_F(DriverTest, HardenFour_AtGuardOnSqlite) {
   Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
   const std::string path =
       WriteTestFile("guard.odbc", AtGuardScript(GuardConnection(), AtGuardWheres(kAtGuardCases)));
+  int audit_rows = -1;
   for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
     const AtGuardCase& c = kAtGuardCases[i];
     SCOPED_TRACE(c.why);
-    ExpectAtGuardOutcome(c.sqlite, RunAtGuardCase(path, i, c.value, c.w));
+    ExpectAtGuardOutcome(c.sqlite, RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
   }
 }
 
@@ -485,11 +486,12 @@ TEST_F(DriverTest, HardenEight_GeneratedSplicesOnSqlite) {
   const std::vector<AtGuardSplice> splices = AtGuardSplices();
   const std::string path =
       WriteTestFile("splices.odbc", AtGuardScript(GuardConnection(), AtGuardWheres(splices)));
+  int audit_rows = -1;
   for (size_t i = 0; i < splices.size(); ++i) {
     const AtGuardSplice& s = splices[i];
     SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
                  " W=" + ::testing::PrintToString(s.w));
-    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w), s.sqlite_plain);
+    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
     if (::testing::Test::HasFailure()) break;
   }
 }
