@@ -1,6 +1,7 @@
 // kdbm's records of its own unfinished work: identities of files, the
-// record files themselves, the list of optimise copies, and the settling of
-// what a dead kdbm left (RecoverInterruptedWork).
+// record files in their checked form (and the temporary files a killed
+// writer leaves of them), and the list of optimise copies with the cleaning
+// away of what a dead optimise left.
 #include "kdbm_records.h"
 
 #include <fcntl.h>

@@ -2,7 +2,8 @@
 // unfinished work, and how a file is known again: by its device and inode,
 // never by the shape of its name. A record names files together with the
 // identities they had when kdbm wrote it, so kdbm acts only on files it
-// made or moved itself.
+// made or moved itself. The one file recorded before it exists, an optimise
+// copy being made, is known by holding no more than a new empty database.
 #pragma once
 
 #include <cstdint>

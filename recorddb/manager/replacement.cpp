@@ -31,16 +31,23 @@
 //      have put it, decides from that and S's header word alone, and moves
 //      or deletes only those files: running it twice, or being killed in
 //      it, is harmless, and a record whose files are not where a swap or
-//      removal leaves them (not kdbm's, or from an older kdbm) is refused
-//      and changes nothing.
+//      removal leaves them (not kdbm's) is refused and changes nothing.
+//   5. Only a whole record is acted on (its END line, kdbm_records.h); one
+//      an older kdbm wrote without it only while every file it names is
+//      found, since a missing one may as well be a damaged identity.
+//   6. A pair of files is deleted whole or not at all (RemoveOwnPair): a
+//      pair with a file that is not the recorded one stays, and so does the
+//      record, for the next run or the user.
 //
 // Removal of S goes S.fdb -> O.fdb, S.fti -> O.fti, O header DATO, delete.
 // Until the second rename it is undone; from then on it is finished.
 //
-// A live optimise also holds an exclusive lock on its copy's ".fdb" (taken
-// under the global lock when the copy is made) and records the copy in the
-// "optimising" record (kdbm_records.h); a recorded copy whose lock can be
-// taken under the global lock was left by a dead process and is deleted.
+// A live optimise records its copy in the "optimising" record before it
+// makes it, then with the identities of its files, and holds an exclusive
+// lock on the copy's ".fdb" (all under the global lock; kdbm_records.h). A
+// recorded copy whose lock can be taken under the global lock was left by a
+// dead process and is deleted; one recorded as being made is deleted while
+// it holds no more than creating an empty database writes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -212,9 +219,9 @@ bool MoveBack(const Replacement& r, const char* ext, At from, At to) {
   return from == to || Rename(NameOf(r, from), NameOf(r, to), ext);
 }
 
-// Whether what is under `name` is the recorded pair (a file of it may be
-// gone already).
-auto IsPair(FileId index, FileId data) {
+// For RemoveOwnPair: whether a file is the one the record names for its
+// extension.
+auto IsRecordedFile(FileId index, FileId data) {
   return [index, data](const std::string& path, const char* ext) {
     return IdOf(path) == (std::string_view(ext) == ".fdb" ? index : data);
   };
@@ -223,7 +230,7 @@ auto IsPair(FileId index, FileId data) {
 // The old files of a finished swap or removal: marked for the processes
 // that still hold them, then deleted. False when they stay.
 bool DropOld(const Replacement& r) {
-  return RemoveOwnPair(r.old, true, IsPair(r.source_index, r.source_data));
+  return RemoveOwnPair(r.old, true, IsRecordedFile(r.source_index, r.source_data));
 }
 
 // Whether every file the record names is where a replacement can have put
@@ -298,7 +305,7 @@ int RecoverSwap(const Replacement& r) {
                           Where(r, r.source_index, ".fdb") != At::kNone &&
                           Where(r, r.source_data, ".fti") != At::kNone;
   if (!consistent) return 0;
-  if (!PutSourceBack(r) || !RemoveOwnPair(r.copy, false, IsPair(r.copy_index, r.copy_data))) {
+  if (!PutSourceBack(r) || !RemoveOwnPair(r.copy, false, IsRecordedFile(r.copy_index, r.copy_data))) {
     return -1;
   }
   MessageText(Format("\nUndid the unfinished replacement of %s\n", r.source.c_str()));
@@ -410,7 +417,7 @@ int RemoveDatabaseFiles(const std::string& name) {
                        r.old.c_str()));
   }
   // Left recorded when a file stays, so the next run finishes the removal.
-  if (RemoveOwnPair(r.old, false, IsPair(r.source_index, r.source_data))) RemoveIntent();
+  if (RemoveOwnPair(r.old, false, IsRecordedFile(r.source_index, r.source_data))) RemoveIntent();
   return 0;
 }
 
@@ -459,7 +466,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
     return -1;
   }
   krecdb::DbClose(nullptr);
-  if (RemoveOwnPair(r.old, false, IsPair(r.source_index, r.source_data))) RemoveIntent();
+  if (RemoveOwnPair(r.old, false, IsRecordedFile(r.source_index, r.source_data))) RemoveIntent();
   return 0;
 }
 

@@ -698,25 +698,36 @@ TEST_F(ReplacementTest, Harden8_AReplacementRecordOfAnOlderKdbmIsSettledOnlyWith
   }
 }
 
-// While the record of copies is damaged no optimise starts (it would write
-// over the record and lose the copies it names), and each run says why.
-TEST_F(ReplacementTest, Harden8_NoOptimiseWritesOverADamagedCopiesRecord) {
+// While the record of copies is not whole no optimise starts (it would
+// write over the record and lose the copies it names), and each run says
+// why. That holds for a record an older kdbm wrote too: nothing shows
+// whether it was cut at a line's end.
+TEST_F(ReplacementTest, Harden8_NoOptimiseWritesOverACopiesRecordThatIsNotWhole) {
   ASSERT_EQ(krecdb::DbCreate("op000000"), 0);
   {
     GlobalLock lock;
     ASSERT_TRUE(RecordCopy("op000000"));
   }
   const std::string genuine = ktest::ReadFile(Path("optimising"));
-  const std::string cut = genuine.substr(0, genuine.size() - 3);
-  ktest::WriteFile(Path("optimising"), cut);
-  const RunResult r = RunKdbm(dir_.path(), {"-o", "orders"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Ignored optimising: it records no optimise copies of the files here"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(ktest::ReadFile(Path("optimising")), cut);
-  EXPECT_EQ(Listing(), kBefore);
-  EXPECT_TRUE(Names().count("op000000.fdb") && Names().count("op000000.fti"));
+  const struct {
+    const char* why;
+    std::string text;
+  } rows[] = {
+      {"cut short", genuine.substr(0, genuine.size() - 3)},
+      {"as an older kdbm wrote it", genuine.substr(0, genuine.rfind("END "))},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    ktest::WriteFile(Path("optimising"), row.text);
+    const RunResult r = RunKdbm(dir_.path(), {"-o", "orders"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Ignored optimising: it records no optimise copies of the files here"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ktest::ReadFile(Path("optimising")), row.text);
+    EXPECT_EQ(Listing(), kBefore);
+    EXPECT_TRUE(Names().count("op000000.fdb") && Names().count("op000000.fti"));
+  }
   // Put right, the next run cleans the copy away and optimises.
   ktest::WriteFile(Path("optimising"), genuine);
   EXPECT_EQ(RunKdbm(dir_.path(), {"-b", "-o", "orders"}).status, 0);
