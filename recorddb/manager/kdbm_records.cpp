@@ -80,7 +80,8 @@ bool ParseCopyLine(std::string_view line, CopyLine* copy) {
   const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
   if (b == std::string_view::npos) return false;
   copy->name = std::string(line.substr(0, a));
-  return IsTemporaryName(copy->name, "op") && ParseId(line.substr(a + 1, b - a - 1), &copy->index) &&
+  return IsTemporaryName(copy->name, "op") &&
+         ParseId(line.substr(a + 1, b - a - 1), &copy->index) &&
          ParseId(line.substr(b + 1), &copy->data) && copy->index.present() == copy->data.present();
 }
 
@@ -220,7 +221,8 @@ bool HoldsAtMostAFreshHeader(const std::string& path, const char* ext) {
 }
 
 bool IsTempSuffix(std::string_view suffix) {
-  return suffix.size() == kTempSuffixLength && std::all_of(suffix.begin(), suffix.end(), IsHexDigit);
+  return suffix.size() == kTempSuffixLength &&
+         std::all_of(suffix.begin(), suffix.end(), IsHexDigit);
 }
 
 // The record whose temporary file `file` is named like, or nullptr.

@@ -305,7 +305,8 @@ int RecoverSwap(const Replacement& r) {
                           Where(r, r.source_index, ".fdb") != At::kNone &&
                           Where(r, r.source_data, ".fti") != At::kNone;
   if (!consistent) return 0;
-  if (!PutSourceBack(r) || !RemoveOwnPair(r.copy, false, IsRecordedFile(r.copy_index, r.copy_data))) {
+  if (!PutSourceBack(r) ||
+      !RemoveOwnPair(r.copy, false, IsRecordedFile(r.copy_index, r.copy_data))) {
     return -1;
   }
   MessageText(Format("\nUndid the unfinished replacement of %s\n", r.source.c_str()));

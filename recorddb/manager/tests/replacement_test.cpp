@@ -125,7 +125,9 @@ struct Damage {
 // `record` cut at every length and with each one of its bits flipped.
 std::vector<Damage> EveryCutAndFlip(const std::string& record) {
   std::vector<Damage> out;
-  for (size_t n = 0; n < record.size(); ++n) out.push_back({"cut to " + std::to_string(n), record.substr(0, n)});
+  for (size_t n = 0; n < record.size(); ++n) {
+    out.push_back({"cut to " + std::to_string(n), record.substr(0, n)});
+  }
   for (size_t bit = 0; bit < record.size() * 8; ++bit) {
     std::string text = record;
     text[bit / 8] = char(text[bit / 8] ^ (1 << (bit % 8)));
@@ -750,12 +752,13 @@ TEST_F(ReplacementTest, Harden8_ATemporaryFileGoesOnlyWhenAllOfItIsARecordOrItsS
     std::string text;
     bool removed;
   } rows[] = {
-      {".replacing.tmp.0123456789abcdec", "KDBM REPLACEMENT\nthe user's notes, not a record\n", false},
+      {".replacing.tmp.0123456789abcdec", "KDBM REPLACEMENT\nthe user's notes, not a record\n",
+       false},
       {".replacing.tmp.0123456789abcdeb",
        "KDBM REPLACEMENT\norders\nop000001\ndb000000\n1:2:3 4:5:6 7:8:9 10:11:12\nthe user's\n",
        false},
-      {".optimising.tmp.00000000000000ab", "KDBM OPTIMISE COPIES\nop000000 1:2:3 4:5:6\nthe user's\n",
-       false},
+      {".optimising.tmp.00000000000000ab",
+       "KDBM OPTIMISE COPIES\nop000000 1:2:3 4:5:6\nthe user's\n", false},
       {".optimising.tmp.00000000000000ad", "KDBM OPTIMISE COPIES\nunits 1:2:3 4:5:6\n", false},
       {".replacing.tmp.0123456789abcde8", flipped, false},
       {".replacing.tmp.0123456789abcde7", whole + "x", false},
