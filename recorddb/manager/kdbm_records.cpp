@@ -215,8 +215,9 @@ bool HoldsAtMostAFreshHeader(const std::string& path, const char* ext) {
     header.assign(krecdb::kIndexHeaderBytes, '\0');
     header.replace(0, 4, "DATE");
   }
+  // A link is not a file kdbm made, whatever it leads to.
   std::string bytes;
-  return kplatform::ReadFileHead(path, &bytes, header.size() + 1) == 0 &&
+  return IdOf(path).present() && kplatform::ReadFileHead(path, &bytes, header.size() + 1) == 0 &&
          header.compare(0, bytes.size(), bytes) == 0 && bytes.size() <= header.size();
 }
 

@@ -647,6 +647,14 @@ TEST_F(ReplacementTest, Harden8_ACopyRecordedBeforeItIsMadeGoesOnlyWhileItHoldsN
     ::unlink(Path("op000000.fdb").c_str());
     ::unlink(Path("optimising").c_str());
   }
+  // A link where the data file goes, to an empty file: not a file kdbm made.
+  ASSERT_TRUE(WriteRecordLines(kCopiesRecord, kCopiesTitle, {"op000000 - -"}));
+  ktest::WriteFile(Path("empty"), "");
+  ASSERT_EQ(::symlink(Path("empty").c_str(), Path("op000000.fti").c_str()), 0);
+  RecoverInterruptedWork();
+  EXPECT_EQ(Names(), std::set<std::string>({"empty", "lockfile", "op000000.fti", "orders.fdb",
+                                            "orders.fti"}));
+  ::unlink(Path("op000000.fti").c_str());
   // A database written there since the copy was recorded.
   ASSERT_TRUE(WriteRecordLines(kCopiesRecord, kCopiesTitle, {"op000000 - -"}));
   Write("op000000", "k", "(theirs)");
