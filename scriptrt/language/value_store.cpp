@@ -80,22 +80,19 @@ size_t ValuePool::BytesPastPosition() const {
   return bytes;
 }
 
-size_t ValuePool::FreeBlocksPastPosition() {
+void ValuePool::FreeBlocksPastPosition() {
   PoolBlock* block = Following();
   if (current_ == nullptr) {
     first_ = nullptr;
   } else {
     current_->next = nullptr;
   }
-  size_t freed = 0;
   while (block != nullptr) {
     PoolBlock* next = block->next;
-    freed += CountedBytes(block->capacity);
+    held_ -= CountedBytes(block->capacity);
     store_.FreeBlock(block);
     block = next;
   }
-  held_ -= freed;
-  return freed;
 }
 
 PoolForecast::PoolForecast(const ValuePool& pool)
@@ -284,8 +281,15 @@ ValuePool& ValueStore::SidePool(FrameMark* mark) {
       sides_.push_back(std::make_unique<ValuePool>(*this, ValuePool::Blocks::kSizedToFit));
       mark->side = sides_.back().get();
     } else {
-      mark->side = spare_sides_.back();
+      ValuePool* side = spare_sides_.back();
       spare_sides_.pop_back();
+      if (side->parked_) {
+        side->parked_ = false;
+        parked_bytes_ -= side->held_;
+        bytes_ += side->held_;
+        if (bytes_ > max_bytes_) side->FreeBlocksPastPosition();
+      }
+      mark->side = side;
     }
   }
   return *mark->side;
@@ -295,10 +299,23 @@ void ValueStore::ReleaseFrameStorage(FrameMark* mark) {
   FreeCells(&mark->cells);
   if (mark->side != nullptr) {
     mark->side->Reset();
-    mark->side->FreeBlocksPastPosition();  // all of them, for any later growth
+    ParkOrFree(mark->side);
     spare_sides_.push_back(mark->side);
     mark->side = nullptr;
   }
+}
+
+// `side`, reset, keeps its blocks when they and those kept before stay
+// within one pool block, and gives them back to the heap otherwise.
+void ValueStore::ParkOrFree(ValuePool* side) {
+  if (side->held_ == 0) return;
+  if (side->held_ > kPoolBlockBytes - parked_bytes_) {
+    side->FreeBlocksPastPosition();
+    return;
+  }
+  side->parked_ = true;
+  parked_bytes_ += side->held_;
+  bytes_ -= side->held_;
 }
 
 void ValueStore::ReleaseAllFrames() {

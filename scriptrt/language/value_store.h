@@ -30,6 +30,11 @@
 //     how many blocks deeper calls left ahead.
 //  4. Marks form a stack (each knows the one below), so the top-level point
 //     can release the frames that a jump or a restart abandoned.
+//  5. A released side pool goes back to the heap, unless the side pools
+//     kept so far hold less than one pool block: then it keeps its blocks,
+//     uncounted, for the next call that needs a side pool, which counts
+//     them again. A call that grows a caller's array on every pass of a
+//     loop so takes no block from the heap after the first pass.
 #pragma once
 
 #include <cstddef>
@@ -68,7 +73,9 @@ struct StringCell {
 
 struct PoolBlock {
   PoolBlock* next = nullptr;
-  size_t capacity = 0;          // kPoolBlockBytes, more for one oversized request, less for one request of a side pool
+  // kPoolBlockBytes; more for one oversized request; less for one request
+  // of a side pool (ValuePool::Blocks::kSizedToFit).
+  size_t capacity = 0;
   unsigned char* data = nullptr;
 };
 
@@ -120,27 +127,28 @@ class ValuePool {
   // The string cells of the variables whose storage this pool is.
   StringCell** cell_list() { return &cells_; }
 
-  // The capacity of the block that a pool holding `held` counted bytes
-  // makes for a request of `need` bytes (its data, marker and alignment).
-  static size_t NewBlockCapacity(size_t need, size_t held, bool sized_to_fit) {
-    if (sized_to_fit && held + need <= kPoolBlockBytes) return need;
-    return need > kPoolBlockBytes ? need : kPoolBlockBytes;
-  }
-
  private:
   friend class PoolForecast;
   friend class ValueStore;
+  // The capacity of the block that a pool holding `held` counted bytes
+  // makes for a request of `need` bytes (its data, marker and alignment).
+  static size_t NewBlockCapacity(size_t need, size_t held, bool sized_to_fit) {
+    const size_t aligned = (need + 7) & ~size_t{7};
+    if (sized_to_fit && held + aligned <= kPoolBlockBytes) return aligned;
+    return need > kPoolBlockBytes ? need : kPoolBlockBytes;
+  }
   PoolBlock* BlockFor(size_t need);
   void* AllocateInNextBlock(size_t size);
   // The block a request moves to when the current one is used up.
   PoolBlock* Following() const { return current_ == nullptr ? first_ : current_->next; }
   // The counted bytes of the blocks past the position, which hold nothing.
   size_t BytesPastPosition() const;
-  // Returns those blocks to the heap; the counted bytes freed.
-  size_t FreeBlocksPastPosition();
+  // Returns those blocks to the heap.
+  void FreeBlocksPastPosition();
 
   ValueStore& store_;
   const bool sized_to_fit_;
+  bool parked_ = false;           // a spare side pool whose blocks are kept, not counted
   PoolBlock* first_ = nullptr;
   PoolBlock* current_ = nullptr;  // none: nothing allocated since the start
   size_t offset_ = 0;
@@ -202,8 +210,8 @@ class ValueStore {
   ValuePool& current_pool() { return *current_; }
   void set_current_pool(ValuePool& pool) { current_ = &pool; }
 
-  // %B: value-pool blocks in use times 8000 (side pools' small blocks
-  // together counted as whole blocks).
+  // %B: value-pool blocks in use times 8000 (the side pools' blocks sized
+  // to a request summed up and counted in whole blocks).
   int64_t BytesInBlocks() const {
     return static_cast<int64_t>((bytes_ + kPoolBlockBytes - 1) / kPoolBlockBytes * kPoolBlockBytes);
   }
@@ -248,6 +256,7 @@ class ValueStore {
   void Unlist(StringCell* cell);
   ValuePool& SidePool(FrameMark* mark);
   void ReleaseFrameStorage(FrameMark* mark);
+  void ParkOrFree(ValuePool* side);
   void FreeCells(StringCell** list);
 
   size_t max_bytes_;
@@ -260,10 +269,10 @@ class ValueStore {
   ValuePool* current_ = &main_;
   StringCell* free_[kCellClasses] = {};
   FrameMark* top_ = nullptr;
-  // Side pools, each reused once its mark is released; their blocks go back
-  // to the heap then.
+  // Side pools, each reused once its mark is released (note 5).
   std::vector<std::unique_ptr<ValuePool>> sides_;
   std::vector<ValuePool*> spare_sides_;
+  size_t parked_bytes_ = 0;  // of the spare side pools' blocks
 };
 
 }  // namespace kmorv

@@ -104,6 +104,17 @@ TEST(ElementChain, ForecastReachesWhatAppendingReaches) {
          s.MarkFramePool();
          return s.FramePoolFor(below);
        }, 1},
+      {"a side pool taken again, with the blocks its last call had", [](ValueStore& s) -> ValuePool& {
+         FrameMark* below = s.MarkFramePool();
+         FrameMark* above = s.MarkFramePool();
+         ValuePool& side = s.FramePoolFor(below);
+         for (size_t size : {240u, 64u, 48u, 3000u, 48u}) side.Allocate(size);
+         s.ReleaseFramePool(above);
+         s.ReleaseFramePool(below);
+         below = s.MarkFramePool();
+         s.MarkFramePool();
+         return s.FramePoolFor(below);
+       }, 1},
       {"the main pool, with a returned call's blocks in the frame pool", [](ValueStore& s) -> ValuePool& {
          FrameMark* call = s.MarkFramePool();
          for (int i = 0; i < 6; ++i) s.frame_pool().Allocate(5000);

@@ -187,6 +187,31 @@ TEST(FrameMarks, Harden8_SideStorageCostsWhatItHolds) {
   EXPECT_EQ(store.BytesInBlocks(), plain.BytesInBlocks());
 }
 
+// A call that grows its caller's array on every pass of a loop takes the
+// same storage each time: the side pool keeps what it took, uncounted
+// between the passes, and takes nothing more.
+TEST(FrameMarks, Harden8_ASidePoolTakenOnEveryPassTakesNothingMore) {
+  ValueStore store(/*max_blocks=*/4);
+  int64_t after_first = 0;
+  for (int pass = 0; pass < 1000; ++pass) {
+    FrameMark* caller = store.MarkFramePool();
+    FrameMark* callee = store.MarkFramePool();
+    ValuePool& side = store.FramePoolFor(caller);
+    std::vector<ValueNode*> grown;
+    for (int i = 0; i < 3; ++i) {
+      grown.push_back(side.New<ValueNode>());
+      grown.back()->integer = pass * 10 + i;
+    }
+    std::memset(side.Allocate(240), pass & 0xFF, 240);
+    store.ReleaseFramePool(callee);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(grown[i]->integer, pass * 10 + i);
+    store.ReleaseFramePool(caller);
+    if (pass == 0) after_first = store.BytesInBlocks();
+    ASSERT_EQ(store.BytesInBlocks(), after_first) << "pass " << pass;
+  }
+  EXPECT_EQ(after_first, 8000);  // the frame pool's block: the side's is not counted
+}
+
 // harden-8: the blocks returned calls had taken stayed the frame pool's for
 // the rest of the run, and counted against the limit: another pool that
 // needed a block failed "No more memory left". They serve any pool once
