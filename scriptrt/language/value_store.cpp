@@ -47,7 +47,13 @@ void* ValuePool::AllocateInNextBlock(size_t size) {
 // request.
 PoolBlock* ValuePool::BlockFor(size_t need) {
   PoolBlock* next = Following();
-  if (next != nullptr && next->capacity >= need) return next;
+  if (next != nullptr && next->capacity >= need) [[likely]] return next;
+  return LinkNewBlock(need);
+}
+
+// Out of line: a frame's first request after a return to the top level
+// comes through BlockFor, and finds the chain's first block.
+[[gnu::noinline]] PoolBlock* ValuePool::LinkNewBlock(size_t need) {
   PoolBlock* block = store_.NewBlock(NewBlockCapacity(need, held_, sized_to_fit_));
   held_ += CountedBytes(block->capacity);
   // Making it may have freed the frame pool's blocks past its position,

@@ -138,6 +138,7 @@ class ValuePool {
     return need > kPoolBlockBytes ? need : kPoolBlockBytes;
   }
   PoolBlock* BlockFor(size_t need);
+  PoolBlock* LinkNewBlock(size_t need);
   void* AllocateInNextBlock(size_t size);
   // The block a request moves to when the current one is used up.
   PoolBlock* Following() const { return current_ == nullptr ? first_ : current_->next; }
