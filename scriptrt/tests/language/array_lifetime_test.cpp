@@ -154,6 +154,30 @@ TEST(ArrayLifetime, Harden8_AfterTheRecursionALargeSetStoresAsWithoutIt) {
   }
 }
 
+// What calls that returned had taken serves a growth while their caller
+// still stands, and the caller's own storage, before that position in the
+// frame pool, stays as it was.
+TEST(ArrayLifetime, Harden8_ReturnedCallsStorageServesGrowthUnderTheirCaller) {
+  ScopedDatabaseDirectory no_libraries;
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
+  auto run = [&](int depth, const std::string& growth) {
+    return RunText("(FUNCTION (deep n) (SET t[40] n) (IF (LESS 0 n) (deep (SUB n 1))))"
+                   "(FUNCTION (f) (SET mine[300] \"kept\") (SET mine[5] 55) (deep " + std::to_string(depth) + ") " +
+                       growth + " (PRINT \"|\" mine[300] mine[5] mine[299]))"
+                   "(SET g 0) (f)",
+                   {}, small_pools);
+  };
+  // The last index of g that one SET at a time stores with no deep calls.
+  const Transcript fill = run(0, "(SET i 0) (WHILE 1 (SET g[i] 0) (PRINT i \"\n\") (INC i))");
+  ASSERT_EQ(fill.err, "No more memory left\n");
+  const int reach = LastPrintedNumber(fill.out);
+  ASSERT_GT(reach, 20000);
+  const std::string set = "(SET g[" + std::to_string(reach) + "] 5) (PRINT (TRACE) (EXTENT g))";
+  const Transcript t = run(300, set);
+  EXPECT_EQ(t.out, std::to_string(reach) + "|kept550");
+  EXPECT_EQ(t.err, "");
+}
+
 // One value of an element: an integer or a string.
 struct Value {
   bool is_string = false;
