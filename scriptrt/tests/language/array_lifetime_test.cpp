@@ -154,17 +154,17 @@ TEST(ArrayLifetime, Harden8_AfterTheRecursionALargeSetStoresAsWithoutIt) {
   }
 }
 
-// What calls that returned had taken serves a growth while their caller
-// still stands, and the caller's own storage, before that position in the
-// frame pool, stays as it was.
+// What calls that returned had taken serves a growth of a global while
+// their caller still stands, and the caller's own storage, before that
+// position in the frame pool, stays as it was.
 TEST(ArrayLifetime, Harden8_ReturnedCallsStorageServesGrowthUnderTheirCaller) {
   ScopedDatabaseDirectory no_libraries;
   const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
   auto run = [&](int depth, const std::string& growth) {
     return RunText("(FUNCTION (deep n) (SET t[40] n) (IF (LESS 0 n) (deep (SUB n 1))))"
-                   "(FUNCTION (f) (SET mine[300] \"kept\") (SET mine[5] 55) (deep " + std::to_string(depth) + ") " +
+                   "(FUNCTION (f &g) (SET mine[300] \"kept\") (SET mine[5] 55) (deep " + std::to_string(depth) + ") " +
                        growth + " (PRINT \"|\" mine[300] mine[5] mine[299]))"
-                   "(SET g 0) (f)",
+                   "(SET g 0) (f g)",
                    {}, small_pools);
   };
   // The last index of g that one SET at a time stores with no deep calls.
