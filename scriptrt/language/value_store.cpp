@@ -51,8 +51,9 @@ PoolBlock* ValuePool::BlockFor(size_t need) {
   return LinkNewBlock(need);
 }
 
-// Out of line: a frame's first request after a return to the top level
-// comes through BlockFor, and finds the chain's first block.
+// Out of line, so that BlockFor stays small enough to inline: every call
+// made from the top level starts its frame through it, at the chain's
+// first block.
 [[gnu::noinline]] PoolBlock* ValuePool::LinkNewBlock(size_t need) {
   PoolBlock* block = store_.NewBlock(NewBlockCapacity(need, held_, sized_to_fit_));
   held_ += CountedBytes(block->capacity);
@@ -82,7 +83,9 @@ void ValuePool::Reset() {
 
 size_t ValuePool::BytesPastPosition() const {
   size_t bytes = 0;
-  for (const PoolBlock* block = Following(); block != nullptr; block = block->next) bytes += CountedBytes(block->capacity);
+  for (const PoolBlock* block = Following(); block != nullptr; block = block->next) {
+    bytes += CountedBytes(block->capacity);
+  }
   return bytes;
 }
 
@@ -118,7 +121,9 @@ bool PoolForecast::Reclaim() {
     return true;
   }
   // The frame pool frees its own blocks ahead of where the requests are.
-  for (; following_ != nullptr; following_ = following_->next) bytes_left_ += CountedBytes(following_->capacity);
+  for (; following_ != nullptr; following_ = following_->next) {
+    bytes_left_ += CountedBytes(following_->capacity);
+  }
   return true;
 }
 

@@ -123,8 +123,8 @@ TEST(ArrayLifetime, Harden8_GrowthBelowTheTopReachesTheDepthOfGrowthInTheBody) {
 TEST(ArrayLifetime, Harden8_AfterTheRecursionALargeSetStoresAsWithoutIt) {
   ScopedDatabaseDirectory no_libraries;
   const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
-  // %1 levels (none for 0), growing as `growth` says, then %B's growth
-  // and a SET of g[%2].
+  // `levels` levels (%1) growing as `growth` says, then what %B grew by,
+  // a bar, and `set`.
   auto run = [&](const std::string& growth, int levels, const std::string& set) {
     return RunText(kGrowers + "(FUNCTION (r d) (IF (LESS d 1) (RETURN 0)) (SET v 1) (SET loc 0) " + growth +
                        " (r (SUB d 1))) (SET before %B) (r (ADD 0 %1)) (PRINT (SUB %B before) \"|\")" + set,
@@ -154,9 +154,9 @@ TEST(ArrayLifetime, Harden8_AfterTheRecursionALargeSetStoresAsWithoutIt) {
   }
 }
 
-// What calls that returned had taken serves a growth of a global while
-// their caller still stands, and the caller's own storage, before that
-// position in the frame pool, stays as it was.
+// harden-8: what calls that returned had taken serves a growth of a global
+// while their caller still stands, and the caller's own storage, before
+// that position in the frame pool, stays as it was.
 TEST(ArrayLifetime, Harden8_ReturnedCallsStorageServesGrowthUnderTheirCaller) {
   ScopedDatabaseDirectory no_libraries;
   const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
