@@ -264,7 +264,7 @@ TEST(ValueStore, Harden8_AStandingCallsBlocksAreNotTaken) {
   FrameMark* returned = store.MarkFramePool();
   for (int i = 0; i < 4; ++i) store.frame_pool().Allocate(7000);
   store.ReleaseFramePool(returned);
-  for (int i = 0; i < 5; ++i) store.main_pool().Allocate(7000);  // 4 returned, 1 never taken
+  for (int i = 0; i < 5; ++i) store.main_pool().Allocate(7000);  // the 4 returned and the 1 still free
   try {
     store.main_pool().Allocate(7000);
     ADD_FAILURE() << "a standing call's block was taken";
