@@ -55,6 +55,8 @@ constexpr int kPollSliceMs = 20;
 // A send refused because it would block is tried again after this.
 constexpr uint32_t kSendRetryMs = 100;
 constexpr size_t kMaxHostChars = 255;
+// The telnet command byte, sent twice to stand for itself.
+constexpr char kTelnetIac = static_cast<char>(0xFF);
 
 constexpr bool IsSeparator(char c) {
   return c == 0 || c == kMgrEot || c == kMgrSyn || c == kMgrEsc;
@@ -221,6 +223,15 @@ bool ManagerSocket::Connect(const ManagerLinkSettings& settings) {
 
 bool ManagerSocket::SendBytes(std::string_view bytes) {
   if (fd_ < 0) return false;
+  std::string doubled;
+  if (bytes.find(kTelnetIac) != std::string_view::npos) {
+    doubled.reserve(bytes.size() + 16);
+    for (char c : bytes) {
+      doubled.push_back(c);
+      if (c == kTelnetIac) doubled.push_back(c);
+    }
+    bytes = doubled;
+  }
   while (!bytes.empty()) {
     switch (WaitFor(POLLOUT, &request_limit_)) {
       case Wait::kReady: break;

@@ -27,6 +27,12 @@
 //    '[' stays the field mark it is.
 // 5. One connection and one buffer for the program, used only under the
 //    data-source lock (data_sources.h); the class holds no lock itself.
+// 6. The server end is a telnet session, which takes a byte 0xFF (IAC) and
+//    the byte after it as a command: every 0xFF sent goes doubled, as RFC
+//    854 has it, and arrives as the one byte it was. What the server sends
+//    comes as plain bytes (its console doubles nothing, and the link asks
+//    it for no option), so nothing is undoubled on reading. The spool and
+//    the record format keep their bytes as they are.
 #pragma once
 
 #include <cstddef>
@@ -123,8 +129,9 @@ class ManagerSocket {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // SendBytes: all of `bytes`; false (connection closed) on a write error
-  // or when the operator stops waiting.
+  // SendBytes: all of `bytes` (each 0xFF doubled on the wire); false
+  // (connection closed) on a write error or when the operator stops
+  // waiting.
   bool SendBytes(std::string_view bytes);
 
   // ReadField: one decoded field of at most size - 1 characters, with the

@@ -292,6 +292,51 @@ std::string Visit(const DatalogRecord& unit) {
   return bytes.substr(0, bytes.size() - 5);  // "END" SYN EOT
 }
 
+// harden-8: the manager's end is a telnet session, which took a unit's byte
+// 0xFF with the byte after it as a command: IMEI 35 FF FB 99 was kept under
+// "359". Every 0xFF goes doubled on the wire (RFC 854's IAC IAC) and stays
+// single in the spool; what the manager sends is read as it comes.
+TEST_F(ManagerLinkTest, Harden8_AByte0xFFGoesDoubledOnTheWireAndSingleInTheSpool) {
+  const std::string imei = "35\xff\xfb" "99";
+  const std::string wire_imei = "35\xff\xff\xfb" "99";
+  DatalogRecord unit = SmallUnit(imei);
+  std::string wire_unit = EncodeUnit(unit);
+  ASSERT_EQ(wire_unit.find(imei), 8u);
+  wire_unit.replace(8, imei.size(), wire_imei);
+
+  FakeSpoolUi spool_ui;
+  ManagerSpool spool(client, spool_ui);
+  spool.SetPath(dir.Join("Kestrova-Manager.log"));
+  server.AnswerOnce(FakeManager::kUnit, "\x15" S EOT);  // kept in the spool to be read
+  spool.LogUnit(unit);
+  EXPECT_EQ(server.Connections().back(), wire_unit);
+  EXPECT_EQ(ktest::ReadFile(spool.path()).substr(810), EncodeUnit(unit));
+
+  struct Request {
+    const char* why;
+    std::function<bool()> make;
+    std::string wire;
+  };
+  const Request kRequests[] = {
+      {"history", [&] { return client.QueryHistory(imei).has_value(); },
+       "HISTORY" E + wire_imei + S EOT},
+      {"hints", [&] { return client.QueryHints("\xff\xff", *unit.runs).has_value(); },
+       "HINTS" E "\xff\xff\xff\xff" S},
+  };
+  spool.SetPath("");
+  client.SetSpool(nullptr);
+  for (const Request& r : kRequests) {
+    SCOPED_TRACE(r.why);
+    ASSERT_TRUE(r.make());
+    EXPECT_TRUE(server.Connections().back().starts_with(r.wire)) << server.Connections().back();
+  }
+
+  server.AnswerOnce(FakeManager::kHistory, Visit(SmallUnit("35\xff\xff")) + "END" S EOT);
+  const std::optional<DatalogList> history = client.QueryHistory(imei);
+  ASSERT_TRUE(history && history->size() == 1);
+  EXPECT_EQ(history->front().imei, "35\xff\xff") << "nothing undoubled on reading";
+}
+
 TEST_F(ManagerLinkTest, TwoVisitHistoryReadsIntoRecordsFieldByField) {
   for (bool banner : {false, true}) {
     SCOPED_TRACE(banner ? "banner on" : "banner off");
