@@ -113,12 +113,37 @@ uint64_t FirstCount() {
   return (uint64_t(ts.tv_sec) << 32) ^ uint64_t(ts.tv_nsec) ^ (uint64_t(::getpid()) << 40);
 }
 
-// The shapes of db_change_file.h, from the whole file.
+// True when the bytes from `at` begin an entry that the end of `bytes` cuts
+// short (a writer of the older record-alone shape died while saving it).
+bool EntryCutShort(std::string_view bytes, size_t at) {
+  if (at >= bytes.size() || (bytes[at] != 'I' && bytes[at] != 'D')) return false;
+  const size_t left = bytes.size() - at;
+  if (left < 2) return true;
+  const size_t fixed = 2 + static_cast<unsigned char>(bytes[at + 1]) + 12;
+  return left < fixed || left - fixed < GetBig(bytes, at + fixed - 4, 4) + 4;
+}
+
+// The file ends with a trailer that names the bytes before it as its record.
+bool EndsWithTrailer(std::string_view bytes) {
+  return bytes.size() >= kTrailerBytes && IsHeader(bytes, bytes.size() - kTrailerBytes) &&
+         GetBig(bytes, bytes.size() - kTrailerBytes + 12, 8) == bytes.size() - kTrailerBytes;
+}
+
+// A record of this shape opens with an empty save (db_change_file.h).
+bool OpensWithMark(const std::vector<SavedRange>& entries) {
+  return !entries.empty() && entries.front().bytes.empty() && entries.front().offset == 0;
+}
+
+// The shapes of db_change_file.h, from the whole file. Only a record shown
+// whole is kept for putting back: one cut short was being written when its
+// writer stopped, before any overwrite, and what follows its last whole
+// entry may be an older record's bytes.
 Contents Parse(std::string_view bytes) {
   Contents c;
   c.exists = true;
   if (bytes.empty()) return c;  // being made: no record yet
   const size_t n = std::min(bytes.size(), kMagic.size());
+  size_t end = 0;
   if (bytes.substr(0, n) == kMagic.substr(0, n)) {
     if (!IsHeader(bytes, 0)) return c;  // a header cut short: no entry before it
     c.count = GetBig(bytes, 4, 8);
@@ -126,17 +151,27 @@ Contents Parse(std::string_view bytes) {
     const uint64_t length = GetBig(bytes, 12, 8);
     c.stamped = length == 0;
     c.pending = length != 0;
-    if (c.pending) c.record.assign(bytes.substr(kHeaderBytes, size_t(length)));
+    // The header-then-record shape carries no sum: whole when its entries
+    // fill exactly the length its header gives.
+    const std::string_view record = bytes.substr(kHeaderBytes);
+    if (c.pending && length <= record.size()) {
+      ParseChangeRecord(record.substr(0, size_t(length)), &end);
+      if (end == length) c.record.assign(record.substr(0, end));
+    }
     return c;
   }
   c.pending = true;
-  size_t end = 0;
-  ParseChangeRecord(bytes, &end);
-  c.record.assign(bytes.substr(0, end));
+  const std::vector<SavedRange> entries = ParseChangeRecord(bytes, &end);
   if (IsTrailerOf(bytes, end)) {
+    c.record.assign(bytes.substr(0, end));
     c.count = GetBig(bytes, end + 4, 8);
     c.count_known = true;
     c.whole = true;
+  } else if (!OpensWithMark(entries) && !EndsWithTrailer(bytes) &&
+             (end == bytes.size() || EntryCutShort(bytes, end))) {
+    // The record-alone shape, saved entry by entry before each overwrite in
+    // a file made for it: its whole entries are put back.
+    c.record.assign(bytes.substr(0, end));
   }
   return c;
 }
@@ -345,13 +380,16 @@ bool ReadPendingRecord(std::string* record) {
 }
 
 bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot) {
-  if (!LockedWritable(slot) || !g_locked.stamped) return false;
-  std::string bytes(record);
-  bytes += TrailerBytes(g_locked.count, record);
+  if (record.size() < 2 || !LockedWritable(slot) || !g_locked.stamped) return false;
+  // The mark: an empty save of the file the first entry saves.
+  std::string bytes = EncodeSavedRange(
+      {record[0], std::string(record.substr(2, static_cast<unsigned char>(record[1]))), 0, ""});
+  bytes += record;
+  bytes += TrailerBytes(g_locked.count, bytes);
   // Unknown whether it got there: pending from now on.
   g_locked.pending = true;
   g_locked.stamped = false;
-  g_locked.record.assign(record);
+  g_locked.record.assign(bytes, 0, bytes.size() - kTrailerBytes);
   // The first page last: a writer killed in between leaves the header of
   // the last change in it, and the bytes past it are never read.
   if (bytes.size() > kPageBytes &&

@@ -62,6 +62,7 @@ FileEnd* EndOf(int fd) {
 bool PutBack(const std::vector<SavedRange>& saved) {
   bool ok = true;
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (it->bytes.empty()) continue;  // a record's opening mark
     const int fd = OpenRegular(DatabasePath(it->name, it->file == 'I' ? ".fdb" : ".fti"), O_RDWR);
     if (fd < 0) {
       ok = false;

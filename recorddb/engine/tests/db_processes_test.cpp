@@ -350,6 +350,65 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A bucket of 1,855 keys reordered, a committed change whose record of
+// about 52 KB stays in the rollback file, then reordered again. A power cut
+// while the second record is written can leave it whole only up to a
+// sector or page boundary with the first record's bytes after the cut
+// (neither the done mark nor the file's length is forced to disk). At
+// every such cut the files stay exactly as the first change left them,
+// and every key is found.
+TEST(ProcessesTest, Harden8_ARecordTornAtAnySectorPutsNoOlderRecordsBytesBack) {
+  using namespace krecdb;
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), "prepare rereorder").status, 0);
+  const std::string index = Slurp(prepared.Join("c.fdb")), data = Slurp(prepared.Join("c.fti"));
+  const std::string older = Slurp(prepared.Join("rollback"));
+  const std::vector<std::string> keys = Lines(Helper(prepared.path(), "kept rereorder").out);
+  ASSERT_EQ(keys.size(), 1855u);
+  // The second record as its writer leaves it before its first overwrite
+  // (the record is written in two: all but its first page, then that).
+  std::string next;
+  {
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    ASSERT_EQ(Helper(dir.path(), "crash rereorder 3").status, 128 + SIGKILL);
+    ASSERT_EQ(Slurp(dir.Join("c.fdb")), index) << "overwritten before its record was whole";
+    next = Slurp(dir.Join("rollback"));
+  }
+  ASSERT_GT(next.size(), 49664u);
+  ASSERT_NE(next, older);
+  // Every sector of its first two pages, every later page, a sector in
+  // its last page, and its trailer short of its last byte.
+  std::vector<size_t> cuts;
+  for (size_t cut = 512; cut <= 8192; cut += 512) cuts.push_back(cut);
+  for (size_t cut = 12288; cut < next.size(); cut += 4096) cuts.push_back(cut);
+  cuts.push_back(49664);
+  cuts.push_back(next.size() - 1);
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    std::string torn = next.substr(0, cut);
+    if (cut < older.size()) torn += older.substr(cut);
+    ktest::WriteFile(dir.Join("rollback"), torn);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* slot = DbOpen("c", 1);  // the first to come puts back what it must
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    EXPECT_TRUE(Slurp(dir.Join("c.fdb")) == index) << "the index changed";
+    EXPECT_TRUE(Slurp(dir.Join("c.fti")) == data) << "the data changed";
+    std::string problem;
+    EXPECT_TRUE(CheckDatabase(*slot, &problem)) << problem;
+    int missed = 0;
+    for (const std::string& key : keys) missed += DbFindKey(slot, key.c_str()) != 3;
+    EXPECT_EQ(missed, 0);
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    if (HasFailure()) break;  // one cut tells the story
+  }
+}
+
 // Stops the writer before its n-th write, n = 1, 2, ..., until its change
 // completes; while it is held there, this process looks up every key the
 // change leaves in place, through a slot opened before the change (whose
