@@ -30,6 +30,7 @@ struct OpenFile {
   bool writable = false;
   uint64_t device = 0, inode = 0;
   uint64_t id = 0;  // ChangeStamp::file
+  bool shared = false;  // its permissions were brought to the sharers' (ShareFile)
 };
 OpenFile g_file;
 uint64_t g_next_id = 1;
@@ -49,6 +50,9 @@ struct Contents {
 // then), read once per tenure.
 bool g_locked_known = false;
 Contents g_locked;
+// The pending record is the one this process wrote in this tenure; any
+// other was left by another process.
+bool g_record_ours = false;
 
 // The last snapshot read without the lock.
 bool g_latest_known = false;
@@ -230,28 +234,36 @@ bool LockedContents() {
   return g_locked_known;
 }
 
-// The permission bits a new file takes: those the lockfile and the changed
-// database's files share, read and write for its maker in any case.
-mode_t SharedMode(const DatabaseSlot* slot) {
-  mode_t mode = 0666;
-  const auto keep = [&mode](int fd) {
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) mode &= st.st_mode;
-  };
-  keep(EngineState().lockFileHandle);
-  if (slot != nullptr) {
-    keep(slot->indexFd);
-    keep(slot->dataFd);
+// The file is for everyone who shares the directory, that is, who may take
+// the global lock by writing the lockfile: whatever database a change is
+// to, the next change may be another user's, to another database. So the
+// file takes the lockfile's permission bits (read and write for its maker
+// in any case) and its group, never the narrower bits of one database,
+// which in a sticky directory would shut the others out for good. Only the
+// file's owner changes them; bits are only ever added.
+void ShareFile(int fd) {
+  struct stat lock {}, held {};
+  const int lock_fd = EngineState().lockFileHandle;
+  if (lock_fd < 0 || ::fstat(lock_fd, &lock) != 0 || ::fstat(fd, &held) != 0 ||
+      held.st_uid != ::geteuid()) {
+    return;
   }
-  return (mode & 0666) | 0600;
+  // A maker outside the lockfile's group keeps its own.
+  if (held.st_gid != lock.st_gid) (void)::fchown(fd, uid_t(-1), lock.st_gid);
+  const mode_t wanted = (lock.st_mode & 0666) | 0600;
+  if ((held.st_mode & wanted) != wanted) (void)::fchmod(fd, (held.st_mode & 0777) | wanted);
 }
 
 // A writable file under the global lock: made when missing, and made anew
 // in place of one this process may not write (unless that one holds a
 // record still to be put back).
-bool LockedWritable(const DatabaseSlot* slot) {
+bool LockedWritable() {
   if (!LockedContents()) return false;
-  if (g_locked.exists && g_file.writable) return true;
+  if (g_locked.exists && g_file.writable) {
+    if (!g_file.shared) ShareFile(g_file.fd);
+    g_file.shared = true;
+    return true;
+  }
   const std::string path = FilePath();
   if (g_locked.exists) {
     if (g_locked.pending || !RemoveFile(path)) return false;
@@ -259,7 +271,8 @@ bool LockedWritable(const DatabaseSlot* slot) {
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   struct stat held {};
-  if (fd < 0 || ::fchmod(fd, SharedMode(slot)) != 0 || ::fstat(fd, &held) != 0) {
+  if (fd >= 0) ShareFile(fd);
+  if (fd < 0 || ::fstat(fd, &held) != 0) {
     if (fd >= 0) {
       ::close(fd);
       RemoveFile(path);
@@ -267,7 +280,7 @@ bool LockedWritable(const DatabaseSlot* slot) {
     g_locked_known = false;
     return false;
   }
-  g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++};
+  g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++, true};
   g_locked = Contents();
   g_locked.exists = true;
   g_locked.count = FirstCount();
@@ -379,8 +392,8 @@ bool ReadPendingRecord(std::string* record) {
   return true;
 }
 
-bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot) {
-  if (record.size() < 2 || !LockedWritable(slot) || !g_locked.stamped) return false;
+bool WriteChangeRecord(std::string_view record, bool sync) {
+  if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
   // The mark: an empty save of the file the first entry saves.
   std::string bytes = EncodeSavedRange(
       {record[0], std::string(record.substr(2, static_cast<unsigned char>(record[1]))), 0, ""});
@@ -388,6 +401,7 @@ bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* s
   bytes += TrailerBytes(g_locked.count, bytes);
   // Unknown whether it got there: pending from now on.
   g_locked.pending = true;
+  g_record_ours = true;
   g_locked.stamped = false;
   g_locked.record.assign(bytes, 0, bytes.size() - kTrailerBytes);
   // The first page last: a writer killed in between leaves the header of
@@ -399,14 +413,15 @@ bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* s
   return WriteAt(g_file.fd, 0, std::string_view(bytes).substr(0, kPageBytes), sync);
 }
 
-bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
-               ChangeStamp* after) {
-  if (keep_record) {
-    if (!LockedContents()) return false;
+bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
+  if (!LockedContents()) return false;
+  // Another's record that could not be put back stays for one who may: its
+  // being pending keeps every kept index byte untrusted meanwhile.
+  if (keep_record || (g_locked.pending && !g_record_ours)) {
     *before = *after = {g_file.id, g_locked.count};
     return true;
   }
-  if (!LockedWritable(slot)) return false;
+  if (!LockedWritable()) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
   if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, 0), false)) {
@@ -415,6 +430,7 @@ bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
   }
   g_locked.count += 1;
   g_locked.pending = false;
+  g_record_ours = false;
   g_locked.stamped = true;
   g_locked.record.clear();
   return true;
@@ -442,6 +458,7 @@ bool SettleChangeFile() {
 
 void ForgetLockedStamp() {
   g_locked_known = false;
+  g_record_ours = false;
   g_latest_known = false;
 }
 

@@ -39,10 +39,13 @@
 // cuts short. The mark tells this engine's records from that last shape,
 // which its torn records would otherwise look like.
 //
-// The file is made with the permissions the directory's lockfile and the
-// changed database's files share, so every process that may change those
-// may write it too. A writer that cannot write the file it finds replaces
-// it with its own once no record in it is pending.
+// The file takes the lockfile's permission bits and group, whichever
+// database a change is to: every process that may take the global lock may
+// write it, and its owner widens a file an older engine narrowed to one
+// database's bits. A writer that cannot write the file it finds replaces
+// it with its own once no record in it is pending (in a sticky directory
+// only its owner may). A pending record that a process may not put back
+// (it may not write that database) stays for one that may.
 //
 // Only a holder of the global lock writes the file. Readers take no lock:
 // a reader compares what it read of the file before and after its reads
@@ -117,14 +120,15 @@ std::string EncodeSavedRange(const SavedRange& range);
 // cannot be read.
 [[nodiscard]] bool ReadPendingRecord(std::string* record);
 // Writes `record` as the pending one (then syncs when `sync`), making or
-// replacing the file first when needed; `slot` is the database changed
-// (its files give the mode of a new file). Global lock.
-[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot);
+// replacing the file first when needed. False, writing nothing, while a
+// record another process left is pending. Global lock.
+[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync);
 // Ends a change: moves the stamp on and marks the record done, unless
-// `keep_record`, which leaves a pending record for the next taker.
-// Global lock. `before`/`after`: the stamp either side.
-[[nodiscard]] bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
-                             ChangeStamp* after);
+// `keep_record`, which leaves a pending record for the next taker. A record
+// another process left, which this one could not put back, is never marked
+// done here (the stamp then stays). Global lock. `before`/`after`: the
+// stamp either side.
+[[nodiscard]] bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after);
 // A dead writer's record was put back: the file shows no pending record
 // any more (a new stamp, or the file deleted when it cannot be written).
 // Global lock.

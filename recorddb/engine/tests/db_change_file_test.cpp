@@ -161,15 +161,17 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
 }
 
 // The rollback file is made by whichever writer comes first, with its own
-// umask; every later writer must be able to write it.
-TEST_F(ChangeFileTest, Harden5_TheRollbackFileTakesThePermissionsTheDatabaseFilesShare) {
+// umask, whichever database it changes; every later writer, who may take
+// the global lock and so write the lockfile, must be able to write it.
+TEST_F(ChangeFileTest, Harden5_TheRollbackFileTakesThePermissionsOfTheLockfile) {
   struct Row {
     mode_t lockfile, fdb, fti, umask, want;
   };
   const Row kRows[] = {
       {0666, 0666, 0666, 022, 0666},  // a shared directory, a writer with umask 022
       {0664, 0664, 0664, 077, 0664},  // shared with the group
-      {0666, 0644, 0644, 0, 0644},    // the databases are the owner's alone
+      {0666, 0644, 0644, 0, 0666},    // a database of one user's in a shared directory
+      {0664, 0600, 0600, 077, 0664},
       {0600, 0666, 0666, 0, 0600},
   };
   for (const Row& row : kRows) {

@@ -1,5 +1,7 @@
 // A small program on the engine for the tests that need several processes:
-//   engine_helper <dir> write <db> <key> <data> <type>   prints the index
+//   engine_helper <dir> write <db> <key> <data> <type> [n]
+//                                                        prints the index; killed
+//                                                        before write n when given
 //   engine_helper <dir> lock <db> <key> <retries>        prints result, waits
 //   engine_helper <dir> hold <db> <key>                  "held", until stdin ends
 //   engine_helper <dir> race <db> <rounds>               exit 3 on two holders
@@ -294,6 +296,7 @@ int main(int argc, char** argv) {
   DbSetFlush(0);
   auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
   if (cmd == "write") {
+    if (argc > 7) KillBeforeNthWriteForTesting(std::atoi(arg(7)));
     std::printf("%d\n", DbWriteRecord(arg(3), arg(4), arg(5), int(std::strlen(arg(5))), 'U',
                                       std::atoi(arg(6))));
     return 0;
