@@ -131,6 +131,11 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
          const std::string older = r + Entry("d", 4, "\x01\x02\x03\x04");
          return older + Trailer(older + "x").replace(12, 8, Big(older.size(), 8));
        }},
+      {"entries, then bytes that read as an entry the end cuts short, then a trailer",
+       [](const std::string& r) {
+         const std::string body = r + "I\x01" "d" + Big(0, 8) + Big(1000, 4) + "xx";
+         return body + Trailer(body + "x").replace(12, 8, Big(body.size(), 8));
+       }},
       {"a header with a length its entries do not fill",
        [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size() + 5, 8) + r + "IIIII"; }},
       {"a header with a length past the end of the file",
