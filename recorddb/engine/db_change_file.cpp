@@ -66,7 +66,9 @@ void CloseFile() {
 }
 
 void PutBig(uint64_t value, int bytes, std::string* out) {
-  for (int i = bytes - 1; i >= 0; --i) out->push_back(char((value >> (8 * i)) & 0xFF));
+  char big[8];
+  for (int i = 0; i < bytes; ++i) big[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
+  out->append(big, size_t(bytes));
 }
 
 uint64_t GetBig(std::string_view in, size_t at, int bytes) {
@@ -82,7 +84,9 @@ uint32_t Fnv(std::string_view bytes) {
 }
 
 std::string HeaderBytes(uint64_t count, uint64_t length) {
-  std::string h(kMagic);
+  std::string h;
+  h.reserve(kHeaderBytes);
+  h += kMagic;
   PutBig(count, 8, &h);
   PutBig(length, 8, &h);
   return h;
@@ -98,10 +102,13 @@ uint64_t Fnv64(std::string_view bytes) {
   return h;
 }
 
-std::string TrailerBytes(uint64_t count, std::string_view record) {
-  std::string t = HeaderBytes(count, record.size());
-  PutBig(Fnv64(record), 8, &t);
-  return t;
+// Appends the trailer of the record that `bytes` holds.
+void AppendTrailer(uint64_t count, std::string* bytes) {
+  const uint64_t length = bytes->size(), sum = Fnv64(*bytes);
+  *bytes += kMagic;
+  PutBig(count, 8, bytes);
+  PutBig(length, 8, bytes);
+  PutBig(sum, 8, bytes);
 }
 
 // The trailer at `end` names a record of `end` bytes with that sum.
@@ -147,7 +154,6 @@ Contents Parse(std::string_view bytes) {
   c.exists = true;
   if (bytes.empty()) return c;  // being made: no record yet
   const size_t n = std::min(bytes.size(), kMagic.size());
-  size_t end = 0;
   if (bytes.substr(0, n) == kMagic.substr(0, n)) {
     if (!IsHeader(bytes, 0)) return c;  // a header cut short: no entry before it
     c.count = GetBig(bytes, 4, 8);
@@ -157,14 +163,16 @@ Contents Parse(std::string_view bytes) {
     c.pending = length != 0;
     // The header-then-record shape carries no sum: whole when its entries
     // fill exactly the length its header gives.
-    const std::string_view record = bytes.substr(kHeaderBytes);
-    if (c.pending && length <= record.size()) {
-      ParseChangeRecord(record.substr(0, size_t(length)), &end);
-      if (end == length) c.record.assign(record.substr(0, end));
+    if (c.pending && length <= bytes.size() - kHeaderBytes) {
+      const std::string_view record = bytes.substr(kHeaderBytes, size_t(length));
+      size_t end = 0;
+      ParseChangeRecord(record, &end);
+      if (end == length) c.record.assign(record);
     }
     return c;
   }
   c.pending = true;
+  size_t end = 0;
   const std::vector<SavedRange> entries = ParseChangeRecord(bytes, &end);
   if (IsTrailerOf(bytes, end)) {
     c.record.assign(bytes.substr(0, end));
@@ -211,11 +219,11 @@ bool OpenNamed() {
 // else all of them.
 bool ReadOpenFile(std::string* bytes, Contents* contents) {
   if (!ReadAt(g_file.fd, 0, kHeaderBytes, bytes)) return false;
-  if (!(IsHeader(*bytes, 0) && GetBig(*bytes, 12, 8) == 0) && bytes->size() == kHeaderBytes) {
-    const int64_t size = FileSize(g_file.fd);
-    if (size < 0 || size > kMaxFileBytes || !ReadAt(g_file.fd, 0, size_t(size), bytes)) {
-      return false;
-    }
+  *contents = Parse(*bytes);
+  if (contents->stamped || bytes->size() < kHeaderBytes) return true;
+  const int64_t size = FileSize(g_file.fd);
+  if (size < 0 || size > kMaxFileBytes || !ReadAt(g_file.fd, 0, size_t(size), bytes)) {
+    return false;
   }
   *contents = Parse(*bytes);
   return true;
@@ -323,15 +331,25 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
   return saved;
 }
 
+namespace {
+
+void AppendSavedRange(const SavedRange& range, std::string* out) {
+  const size_t start = out->size();
+  out->push_back(range.file);
+  out->push_back(char(range.name.size()));
+  *out += range.name;
+  PutBig(range.offset, 8, out);
+  PutBig(range.bytes.size(), 4, out);
+  *out += range.bytes;
+  PutBig(Fnv(std::string_view(*out).substr(start)), 4, out);
+}
+
+}  // namespace
+
 std::string EncodeSavedRange(const SavedRange& range) {
   std::string e;
-  e.push_back(range.file);
-  e.push_back(char(range.name.size()));
-  e += range.name;
-  PutBig(range.offset, 8, &e);
-  PutBig(range.bytes.size(), 4, &e);
-  e += range.bytes;
-  PutBig(Fnv(e), 4, &e);
+  e.reserve(2 + range.name.size() + 12 + range.bytes.size() + 4);
+  AppendSavedRange(range, &e);
   return e;
 }
 
@@ -395,10 +413,12 @@ bool ReadPendingRecord(std::string* record) {
 bool WriteChangeRecord(std::string_view record, bool sync) {
   if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
   // The mark: an empty save of the file the first entry saves.
-  std::string bytes = EncodeSavedRange(
-      {record[0], std::string(record.substr(2, static_cast<unsigned char>(record[1]))), 0, ""});
+  const size_t name_bytes = static_cast<unsigned char>(record[1]);
+  std::string bytes;
+  bytes.reserve(2 + name_bytes + 16 + record.size() + kTrailerBytes);
+  AppendSavedRange({record[0], std::string(record.substr(2, name_bytes)), 0, ""}, &bytes);
   bytes += record;
-  bytes += TrailerBytes(g_locked.count, bytes);
+  AppendTrailer(g_locked.count, &bytes);
   // Unknown whether it got there: pending from now on.
   g_locked.pending = true;
   g_record_ours = true;
