@@ -562,7 +562,7 @@ TEST(ProcessesTest, Harden5_ASecondUserWritesAfterTheFirst) {
 // change to "mine" comes first and so makes (or meets) the rollback file.
 struct StickyDirectory {
   const char* why;
-  mode_t directory, shared;  // the shared files' mode
+  mode_t directory, shared;  // its mode, and the shared files' mode
   gid_t group;               // the shared files' group
   bool narrowed_by_older;    // an older engine left the rollback file 0644
 };
@@ -586,8 +586,8 @@ void ShareStickyDirectory(const ktest::TempDir& dir, const StickyDirectory& row)
   ::umask(saved);
 }
 
-// Each key's instance count in the database, after checking it; "" when a
-// key is missing from both maps or the database fails the check.
+// The instance count of each of `keys` found in `db` (a key not found is
+// left out), read by a fresh engine after the database passes the check.
 std::map<std::string, uint32_t> KeysIn(const std::string& dir, const char* db,
                                        const std::vector<std::string>& keys) {
   using namespace krecdb;
