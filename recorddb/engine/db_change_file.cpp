@@ -10,6 +10,7 @@
 
 #include "engine/db_io.h"
 #include "engine/db_open.h"
+#include "kplatform/checksum.h"
 
 namespace krecdb {
 namespace {
@@ -77,12 +78,6 @@ uint64_t GetBig(std::string_view in, size_t at, int bytes) {
   return v;
 }
 
-uint32_t Fnv(std::string_view bytes) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-  return h;
-}
-
 std::string HeaderBytes(uint64_t count, uint64_t length) {
   std::string h;
   h.reserve(kHeaderBytes);
@@ -96,15 +91,10 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
-uint64_t Fnv64(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
 
 // Appends the trailer of the record that `bytes` holds.
 void AppendTrailer(uint64_t count, std::string* bytes) {
-  const uint64_t length = bytes->size(), sum = Fnv64(*bytes);
+  const uint64_t length = bytes->size(), sum = kplatform::Fnv1a64(*bytes);
   *bytes += kMagic;
   PutBig(count, 8, bytes);
   PutBig(length, 8, bytes);
@@ -114,7 +104,8 @@ void AppendTrailer(uint64_t count, std::string* bytes) {
 // The trailer at `end` names a record of `end` bytes with that sum.
 bool IsTrailerOf(std::string_view bytes, size_t end) {
   return IsHeader(bytes, end) && bytes.size() >= end + kTrailerBytes &&
-         GetBig(bytes, end + 12, 8) == end && GetBig(bytes, end + 20, 8) == Fnv64(bytes.substr(0, end));
+         GetBig(bytes, end + 12, 8) == end &&
+         GetBig(bytes, end + 20, 8) == kplatform::Fnv1a64(bytes.substr(0, end));
 }
 
 // A first stamp no earlier file of this name is likely to have reached.
@@ -322,7 +313,7 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
     if (length > record.size() - at || record.size() - at - length < 4) break;
     s.bytes.assign(record.substr(at, size_t(length)));
     at += size_t(length);
-    if (GetBig(record, at, 4) != Fnv(record.substr(start, at - start))) break;
+    if (GetBig(record, at, 4) != kplatform::Fnv1a32(record.substr(start, at - start))) break;
     at += 4;
     if (CheckDatabaseName(s.name.c_str()) != 0) break;
     saved.push_back(std::move(s));
@@ -341,7 +332,7 @@ void AppendSavedRange(const SavedRange& range, std::string* out) {
   PutBig(range.offset, 8, out);
   PutBig(range.bytes.size(), 4, out);
   *out += range.bytes;
-  PutBig(Fnv(std::string_view(*out).substr(start)), 4, out);
+  PutBig(kplatform::Fnv1a32(std::string_view(*out).substr(start)), 4, out);
 }
 
 }  // namespace

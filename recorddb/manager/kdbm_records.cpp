@@ -15,6 +15,7 @@
 
 #include "engine/db_format.h"
 #include "engine/krecdb.h"
+#include "kplatform/checksum.h"
 #include "kdbm.h"
 #include "kplatform/locks.h"
 #include "kplatform/paths.h"
@@ -40,11 +41,7 @@ int OpenCopyIndex(const std::string& path) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 std::string EndLine(std::string_view before) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : before) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
+  const uint64_t h = kplatform::Fnv1a64(before);
   char sum[kSumDigits + 1];
   std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h));
   return std::string(kEndMark) + sum;
