@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -42,7 +43,7 @@ QString HelpTopicPath(int help_id) {
   return QDir(HelpDirectory()).filePath(name);
 }
 
-void ShowHelp(int help_id) { HelpWindow::Instance()->ShowTopic(help_id); }
+void ShowHelp(int help_id, QWidget* opener) { HelpWindow::Instance()->ShowTopic(help_id, opener); }
 
 HelpWindow* HelpWindow::Instance(bool create) {
   static QPointer<HelpWindow> instance;
@@ -79,10 +80,12 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
   layout->addLayout(bar);
   layout->addWidget(note_);
   layout->addWidget(browser_, 1);
+  // Squeezed beside a window into less, a page is no longer readable.
+  setMinimumSize(300, 200);
   resize(560, 480);
 }
 
-void HelpWindow::ShowTopic(int help_id) {
+void HelpWindow::ShowTopic(int help_id, QWidget* opener) {
   const QString path = HelpTopicPath(help_id);
   found_ = QFileInfo::exists(path);
   topic_ = help_id;
@@ -101,41 +104,86 @@ void HelpWindow::ShowTopic(int help_id) {
       browser_->clear();
     }
   }
-  QWidget* opener = QApplication::activeModalWidget();
-  if (opener == nullptr) opener = QApplication::activeWindow();
-  if (opener == this) opener = nullptr;
+  QWidget* owner = OwnerFor(opener);
   const bool was_shown = isVisible();
-  AttachTo(QApplication::activeModalWidget());
-  // Opened afresh it comes over the window it was asked from, inside the
+  AttachTo(owner);
+  // Opened afresh it stands beside the window it explains, inside the
   // screen; one already open stays where the operator put it.
-  if (!was_shown) PlaceWindow(this, opener);
+  if (!was_shown) PlaceOutsideOpener(this, owner);
   show();
   raise();
   activateWindow();
 }
 
-// A modal window blocks input to every other window except its own children,
-// so the help window opened from a box becomes a child window of that box.
-// When the box hides (it is about to be destroyed), the help window goes back
-// to being a window of its own and stays open.
-void HelpWindow::AttachTo(QWidget* modal) {
-  if (modal == this) modal = nullptr;
-  if (modal == attached_to_) return;
+QWidget* HelpWindow::OwnerFor(QWidget* opener) const {
+  // A modal window blocks input to every window but its own, the help's
+  // included unless the help is one of them.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal->window() != this) return modal;
+  QWidget* from = opener != nullptr ? opener->window() : QApplication::activeWindow();
+  // Asked from the help itself (Contents): it stays with its owner.
+  if (from == nullptr || from == this) return attached_to_;
+  return from->isVisible() ? from : nullptr;
+}
+
+QWidget* HelpWindow::NextOwner(const QWidget* closing) const {
+  const auto usable = [&](const QWidget* w) {
+    return w != nullptr && w != closing && w->window() != this && w->isVisible();
+  };
+  if (QWidget* modal = QApplication::activeModalWidget(); usable(modal)) return modal;
+  for (QWidget* up = closing->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (usable(up->window())) return up->window();
+  }
+  // A window of no owner closed: the program's main window, as far as we
+  // can tell the largest of its shown windows that belong to no other.
+  QWidget* main = nullptr;
+  const auto area = [](const QWidget* w) { return w->width() * w->height(); };
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = top->windowType();
+    if (!usable(top) || top->parentWidget() != nullptr || (type != Qt::Window && type != Qt::Dialog)) {
+      continue;
+    }
+    if (main == nullptr || area(top) > area(main)) main = top;
+  }
+  return main;
+}
+
+// Belonging to a window (a child window of it) keeps the help in front of
+// it, and a modal window lets its own child windows take input.
+void HelpWindow::AttachTo(QWidget* owner) {
+  if (owner == this) owner = nullptr;
+  if (owner == attached_to_) return;
   if (attached_to_ != nullptr) attached_to_->removeEventFilter(this);
-  attached_to_ = modal;
+  attached_to_ = owner;
   const QRect where = geometry();
-  setParent(modal, Qt::Window);
+  setParent(owner, Qt::Window);
   setGeometry(where);
-  if (modal != nullptr) modal->installEventFilter(this);
+  if (owner != nullptr) owner->installEventFilter(this);
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == attached_to_ && event->type() == QEvent::Hide) {
+  // A spontaneous hide is the owner minimised: the help goes with it.
+  if (watched == attached_to_ && event->type() == QEvent::Hide && !event->spontaneous()) {
     const bool was_visible = isVisible();
-    AttachTo(nullptr);
-    if (was_visible) show();
+    AttachTo(was_visible ? NextOwner(attached_to_) : nullptr);
+    if (was_visible) {
+      // The keyboard goes back to the window the operator returns to, as
+      // after any dialog; the help only stays in sight.
+      setAttribute(Qt::WA_ShowWithoutActivating, true);
+      show();
+      setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kui
