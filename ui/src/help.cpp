@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
@@ -25,6 +26,12 @@ QString& HelpDirectoryStore() {
   static QString directory;
   return directory;
 }
+
+// X11 window managers keep only a window of a transient type (a dialog)
+// in front of the windows it belongs to: Qt tells them nothing of a plain
+// window's owner. It keeps the buttons of a window of its own.
+constexpr Qt::WindowFlags kHelpWindowFlags =
+    Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
@@ -51,7 +58,7 @@ HelpWindow* HelpWindow::Instance(bool create) {
   return instance.data();
 }
 
-HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+HelpWindow::HelpWindow() : QWidget(nullptr, kHelpWindowFlags) {
   setObjectName(QStringLiteral("kui_help_window"));
   setWindowTitle(QStringLiteral("%1 Help").arg(DefaultCaption()));
 
@@ -105,12 +112,23 @@ void HelpWindow::ShowTopic(int help_id, QWidget* opener) {
     }
   }
   QWidget* owner = OwnerFor(opener);
-  const bool was_shown = isVisible();
-  AttachTo(owner);
-  // Opened afresh it stands beside the window it explains, inside the
-  // screen; one already open stays where the operator put it.
-  if (!was_shown) PlaceOutsideOpener(this, owner);
-  show();
+  if (!isVisible()) {
+    // Opened afresh it stands beside the window it explains, inside the
+    // screen; one already open stays where the operator put it. Placed
+    // before its native window is made, as a native window never shown
+    // has no frame yet and would be placed by its client area.
+    PlaceOutsideOpener(this, owner);
+    // X11 window managers learn whose a window is only when it is shown:
+    // shown as the program's main window's (the first owner of its
+    // opener's owners), it stays in front of that window for as long as it
+    // is up, whichever dialog it serves in between.
+    Follow(nullptr);
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    while (main != nullptr && main->parentWidget() != nullptr) main = main->parentWidget()->window();
+    windowHandle()->setTransientParent(main != nullptr ? main->windowHandle() : nullptr);
+    show();
+  }
+  Follow(owner);
   raise();
   activateWindow();
 }
@@ -122,7 +140,7 @@ QWidget* HelpWindow::OwnerFor(QWidget* opener) const {
   if (modal != nullptr && modal->window() != this) return modal;
   QWidget* from = opener != nullptr ? opener->window() : QApplication::activeWindow();
   // Asked from the help itself (Contents): it stays with its owner.
-  if (from == nullptr || from == this) return attached_to_;
+  if (from == nullptr || from == this) return owner_;
   return from->isVisible() ? from : nullptr;
 }
 
@@ -148,31 +166,27 @@ QWidget* HelpWindow::NextOwner(const QWidget* closing) const {
   return main;
 }
 
-// Belonging to a window (a child window of it) keeps the help in front of
-// it, and a modal window lets its own child windows take input.
-void HelpWindow::AttachTo(QWidget* owner) {
-  if (owner == this) owner = nullptr;
-  if (owner == attached_to_) return;
-  if (attached_to_ != nullptr) attached_to_->removeEventFilter(this);
-  attached_to_ = owner;
-  const QRect where = geometry();
-  setParent(owner, Qt::Window);
-  setGeometry(where);
-  if (owner != nullptr) owner->installEventFilter(this);
+// The help stays a window of its own (never a child widget that a closing
+// dialog would hide and take with it); belonging to `owner` is told to Qt
+// by the transient parent: a modal window lets the windows that belong to
+// it take input.
+void HelpWindow::Follow(QWidget* owner) {
+  if (owner != nullptr && owner->window() == this) owner = nullptr;
+  if (owner != owner_) {
+    if (owner_ != nullptr) owner_->removeEventFilter(this);
+    owner_ = owner;
+    if (owner_ != nullptr) owner_->installEventFilter(this);
+  }
+  winId();  // the native window that the transient parent is set on
+  if (QWindow* handle = windowHandle()) {
+    handle->setTransientParent(owner_ != nullptr ? owner_->window()->windowHandle() : nullptr);
+  }
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
   // A spontaneous hide is the owner minimised: the help goes with it.
-  if (watched == attached_to_ && event->type() == QEvent::Hide && !event->spontaneous()) {
-    const bool was_visible = isVisible();
-    AttachTo(was_visible ? NextOwner(attached_to_) : nullptr);
-    if (was_visible) {
-      // The keyboard goes back to the window the operator returns to, as
-      // after any dialog; the help only stays in sight.
-      setAttribute(Qt::WA_ShowWithoutActivating, true);
-      show();
-      setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
+  if (watched == owner_ && event->type() == QEvent::Hide && !event->spontaneous()) {
+    Follow(isVisible() ? NextOwner(owner_) : nullptr);
   }
   return QWidget::eventFilter(watched, event);
 }

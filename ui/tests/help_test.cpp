@@ -142,12 +142,14 @@ TEST(Help, UX3_EscClosesIt) {
   }
 }
 
-// Where the help is after the dialog it was asked from closed: with the
-// window it belongs to now, usable and kept in front of that window.
+// Where the help is after the dialog it was asked from closed: shown, in
+// front of the window it belongs to now (on X11: a window of a transient
+// type, which Qt tells the window manager, with that window as its
+// transient parent), and usable.
 struct AfterClose {
-  QWidget* owner = nullptr;
+  const QWindow* owner = nullptr;
   bool visible = false;
-  bool transient_for_owner = false;
+  bool kept_in_front = false;
   bool usable = false;
 };
 
@@ -155,14 +157,14 @@ AfterClose LookAtHelpAfterClose() {
   AfterClose seen;
   HelpWindow* help = HelpWindow::Instance(false);
   if (help == nullptr) return seen;
-  seen.owner = help->parentWidget();
   seen.visible = help->isVisible();
   const QWindow* handle = help->windowHandle();
-  seen.transient_for_owner = handle != nullptr && seen.owner != nullptr &&
-                             handle->transientParent() == seen.owner->windowHandle();
+  if (handle == nullptr) return seen;
+  seen.owner = handle->transientParent();
+  seen.kept_in_front = handle->type() == Qt::Dialog && help->parentWidget() == nullptr;
   // A click through the window, as a user's goes, where modality applies.
   auto* contents = help->findChild<QPushButton*>(QStringLiteral("contents"));
-  if (contents != nullptr && handle != nullptr) {
+  if (contents != nullptr) {
     const int topic = help->CurrentTopic();
     help->ShowTopic(904);
     QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
@@ -189,13 +191,13 @@ TEST(Help, UX3_StaysInFrontOfWhatItExplainsWhenItsDialogCloses) {
   Dialog enter_integer(226, &main);
   Dialog password(263, &main);
   Dialog ownerless(264);
-  bool attached_to_inner = false;
+  const QWindow* owner_in_inner = nullptr;
   AfterClose after_inner;
   AfterClose after_outer;
   OnModal<Dialog>([&](Dialog* outer) {
     OnModal<Dialog>([&](Dialog* inner) {
       QTest::keyClick(inner, Qt::Key_F1);
-      attached_to_inner = HelpWindow::Instance()->parentWidget() == inner;
+      owner_in_inner = HelpWindow::Instance()->windowHandle()->transientParent();
       QTest::keyClick(inner, Qt::Key_Escape);
     });
     enter_integer.DoModal();
@@ -204,14 +206,14 @@ TEST(Help, UX3_StaysInFrontOfWhatItExplainsWhenItsDialogCloses) {
   });
   selection.DoModal();
   after_outer = LookAtHelpAfterClose();
-  EXPECT_TRUE(attached_to_inner);
-  EXPECT_EQ(after_inner.owner, &selection);
+  EXPECT_EQ(owner_in_inner, enter_integer.windowHandle());
+  EXPECT_EQ(after_inner.owner, selection.windowHandle());
   EXPECT_TRUE(after_inner.visible);
-  EXPECT_TRUE(after_inner.transient_for_owner);
+  EXPECT_TRUE(after_inner.kept_in_front);
   EXPECT_TRUE(after_inner.usable) << "the help must take clicks while Selection is modal";
-  EXPECT_EQ(after_outer.owner, &main);
+  EXPECT_EQ(after_outer.owner, main.windowHandle());
   EXPECT_TRUE(after_outer.visible);
-  EXPECT_TRUE(after_outer.transient_for_owner);
+  EXPECT_TRUE(after_outer.kept_in_front);
   EXPECT_TRUE(after_outer.usable);
 
   // One dialog, owned by the main window or by none: the help goes back to
@@ -224,16 +226,16 @@ TEST(Help, UX3_StaysInFrontOfWhatItExplainsWhenItsDialogCloses) {
     });
     dialog->DoModal();
     const AfterClose after = LookAtHelpAfterClose();
-    EXPECT_EQ(after.owner, &main);
+    EXPECT_EQ(after.owner, main.windowHandle());
     EXPECT_TRUE(after.visible);
-    EXPECT_TRUE(after.transient_for_owner);
+    EXPECT_TRUE(after.kept_in_front);
   }
 
-  // The help goes with its main window, which takes it when it closes.
+  // When the main window closes too, the help belongs to no window.
   HelpWindow* help = HelpWindow::Instance(false);
   ASSERT_NE(help, nullptr);
   main.hide();
-  EXPECT_EQ(help->parentWidget(), nullptr);
+  EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
   help->close();
 }
 

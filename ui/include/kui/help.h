@@ -6,9 +6,9 @@
 // dist/help); without that, $KESTROVA_HELP_DIR, else "help" beside the
 // program, is used.
 //
-// One help window for the process. It belongs to the window it was asked
-// from (a modal box or dialog when one is up, so that it can be used at
-// once), which keeps it in front of that window. When that window closes it
+// One help window for the process, kept in front of the program's windows.
+// It belongs to the window it was asked from (a modal box or dialog when
+// one is up, so that it can be used at once). When that window closes it
 // passes on, still open, to the window the operator comes back to: the next
 // modal dialog, else the closed window's own owner, else the program's main
 // window. Opened afresh it stands beside the window it explains where the
@@ -58,11 +58,11 @@ class HelpWindow : public QWidget {
   QWidget* OwnerFor(QWidget* opener) const;
   // The window the help passes on to when its owner `closing` hides.
   QWidget* NextOwner(const QWidget* closing) const;
-  void AttachTo(QWidget* owner);
+  void Follow(QWidget* owner);
 
   QTextBrowser* browser_ = nullptr;
   QLabel* note_ = nullptr;
-  QPointer<QWidget> attached_to_;
+  QPointer<QWidget> owner_;
   int topic_ = -1;
   bool found_ = false;
 };
