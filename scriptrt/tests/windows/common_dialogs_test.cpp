@@ -144,19 +144,20 @@ TEST(ScriptFileDialog, UX3_TheCreateQuestionIsTheSuitesYesNoBox) {
     // The person names the file and presses OK; a box of Qt's that then
     // comes up is closed, so that the test ends.
     bool qt_box = false;
+    QObject scope;  // the polls end with the case
     std::function<void(int)> act = [&](int tries) {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         files->selectFile(QString::fromStdString(missing));
-        files->accept();
+        QMetaObject::invokeMethod(files, "accept");
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         qt_box = true;
         box->reject();
         return;
       }
-      if (tries > 0) QTimer::singleShot(5, [&act, tries] { act(tries - 1); });
+      if (tries > 0) QTimer::singleShot(5, &scope, [&act, tries] { act(tries - 1); });
     };
-    QTimer::singleShot(0, [&act] { act(400); });
+    QTimer::singleShot(0, &scope, [&act] { act(400); });
     const std::optional<std::string> chosen = ChooseFileWithDialog(request);
     EXPECT_FALSE(qt_box);
     ASSERT_EQ(ui.boxes().size(), 1u);

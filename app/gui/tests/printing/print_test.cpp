@@ -272,17 +272,18 @@ TEST_F(PdfPrinting, UX3_PrintSetupShowsThePdfPrinterUnderItsOneName) {
   const std::string pdf = UsePdf(false, "Kestrova-Reports.pdf");
   QStringList shown;
   bool seen = false;
+  QObject scope;  // the polls end with the test
   std::function<void(int)> look = [&](int tries) {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) {
-      if (tries > 0) QTimer::singleShot(5, [&look, tries] { look(tries - 1); });
+      if (tries > 0) QTimer::singleShot(5, &scope, [&look, tries] { look(tries - 1); });
       return;
     }
     seen = true;
     for (const QComboBox* combo : dialog->findChildren<QComboBox*>()) shown << combo->currentText();
     dialog->accept();
   };
-  QTimer::singleShot(0, [&look] { look(400); });
+  QTimer::singleShot(0, &scope, [&look] { look(400); });
   EXPECT_NE(OpenPrinterDC(false, true, std::nullopt), nullptr);
   ASSERT_TRUE(seen) << "the print dialog did not come up";
   EXPECT_TRUE(shown.contains(QString::fromUtf8(kPdfPrinterName))) << shown.join(", ").toStdString();
