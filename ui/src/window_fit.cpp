@@ -326,7 +326,8 @@ QRect FirstWindowPlace(const QSize& frame, const QSize& least, const QRect& area
     if (!CoversAny(place, heads)) return place;
   }
   for (const QPoint& at : steps) {
-    const QRect place = KeepInside(QRect(at, frame.boundedTo(QSize(frame.width(), area.bottom() - at.y() + 1))), area);
+    const QSize room(frame.width(), area.bottom() - at.y() + 1);
+    const QRect place = KeepInside(QRect(at, frame.boundedTo(room)), area);
     if (place.height() >= least.height() && !CoversAny(place, heads)) return place;
   }
   return first;
