@@ -39,15 +39,27 @@ bool IsSqliteNameChar(int c) { return IsNameChar(c) || c == '$' || c >= 0x80; }
 // must not pass for a literal's start, or the text after it would splice
 // unchecked. Quoted names take "..." (standard), `...` and [...] (the
 // Windows databases'). Where databases disagree, from there on no place
-// counts as a literal, so "@" takes identifiers only: a backslash before a
-// quote in a literal (it ends the literal for some, not for others), a "#"
-// in code (a comment for some), "/*" inside a comment (nested for some),
-// and SQLite's parameter names of the form ":name(...)", whose bracketed
-// part runs to the next blank or ")" whatever it holds (a quote is part of
-// the name for SQLite, a literal's start for the others).
+// counts as a literal, so "@" takes identifiers only:
+//  - a backslash before a quote in a literal (it ends the literal for
+//    some, not for others);
+//  - where the database may read escapes, a backslash anywhere in quoted
+//    text: it takes the next character, a quote or a backslash too, so the
+//    quotes after it pair differently for the rest of the statement;
+//  - a "#" in code (a comment for some), "/*" inside a comment (nested for
+//    some) and "!" inside one (MySQL and MariaDB run /*! ... */ as SQL);
+//  - inside [...] and `...`, anything that opens a literal, a quoted name
+//    or a comment: PostgreSQL reads both brackets as code, so it opens
+//    there; and "]]", which SQLite reads as the name's end and a stray "]";
+//  - SQLite's parameter names of the form ":name(...)", whose bracketed
+//    part runs to the next blank or ")" whatever it holds (a quote is part
+//    of the name for SQLite, a literal's start for the others). The name
+//    may be spliced: "@" after ":" puts an identifier there.
 class SqlQuoting {
  public:
-  // The next character of the text, with the one after it (or -1).
+  explicit SqlQuoting(bool backslash_escapes) : backslash_escapes_(backslash_escapes) {}
+
+  // The next character of the text, with the one after it (or -1); "@"
+  // stands for a splice.
   void Feed(char c, int next) {
     if (skip_next_) {
       skip_next_ = false;
@@ -64,12 +76,15 @@ class SqlQuoting {
         }
         return;
       case State::kLiteral:
-        if (c == '\\' && next == '\'') unsure_ = true;
+        if (c == '\\' && (backslash_escapes_ || next == '\'')) unsure_ = true;
         return FeedQuoted(c, next);
-      case State::kQuotedName: return FeedQuoted(c, next);
+      case State::kQuotedName:
+        if (c == '\\' && backslash_escapes_) unsure_ = true;
+        if (closing_ != '"' && OpensQuotingInName(c, next)) unsure_ = true;
+        return FeedQuoted(c, next);
       case State::kLineComment: return;  // the text ends at the line end
       case State::kBlockComment:
-        if (c == '/' && next == '*') unsure_ = true;
+        if ((c == '/' && next == '*') || c == '!') unsure_ = true;
         if (c == '*' && next == '/') Enter(State::kCode, true);
         return;
     }
@@ -87,10 +102,27 @@ class SqlQuoting {
     kParameterArgument,  // SQLite's ":name(" up to the next blank or ")"
   };
 
+  // Inside [...] or `...`: what would open quoting or a comment in code.
+  bool OpensQuotingInName(char c, int next) const {
+    switch (c) {
+      case '\'': case '"': case '#': return true;
+      case '`': return closing_ == ']';
+      case '[': return closing_ == '`';
+      case '-': return next == '-';
+      case '/': return next == '*';
+      case ']': return closing_ == ']' && next == ']';
+      default: return false;
+    }
+  }
+
   void FeedCode(char c, int next) {
     switch (c) {
       case ':':
-        if (next >= 0 && IsSqliteNameChar(next)) Enter(State::kParameterName, false);
+        // A splice outside a literal is an identifier, so "@" brings a
+        // name's first character.
+        if (next >= 0 && (IsSqliteNameChar(next) || next == '@')) {
+          Enter(State::kParameterName, false);
+        }
         return;
       case '\'': closing_ = '\''; return Enter(State::kLiteral, false);
       case '"': closing_ = '"'; return Enter(State::kQuotedName, false);
@@ -135,6 +167,7 @@ class SqlQuoting {
     skip_next_ = skip_next;
   }
 
+  const bool backslash_escapes_;
   State state_ = State::kCode;
   char closing_ = 0;
   bool skip_next_ = false;
@@ -437,7 +470,7 @@ bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::s
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  SqlQuoting quoting;
+  SqlQuoting quoting(backslash_escapes);
   for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
     if (c == '\0') {  // the text goes on as a C string
       Fail(error, kUnknownToken);

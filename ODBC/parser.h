@@ -88,7 +88,8 @@ class Reader {
   // After kSqlStart: the text to the line end (excluded) with "$name" made
   // "?" and its variable appended to `parameters`, and "@name" made the
   // variable's text. `backslash_escapes`: the database may read a backslash
-  // in a literal as an escape, so "@" puts none into one. False with
+  // in a literal as an escape, so "@" puts none into one, and takes no
+  // quoted text after one in the statement for a literal. False with
   // `error` filled.
   bool ReadSqlText(RunVariables& variables, bool backslash_escapes, std::string* sql,
                    std::vector<OD_Variable*>* parameters, OD_Error* error);

@@ -2,8 +2,6 @@
 #include "program_window.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include "language/errors.h"
 #include "kui/message_box.h"
@@ -20,8 +18,9 @@ ProgramWindow::ProgramWindow(const CommandLine& cl)
       console_(&window_),
       windows_(&window_) {
   // Windows' default place for a program's first window is the top left
-  // of the screen; the output and graph windows then open below the bar.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) window_.move(screen->availableGeometry().topLeft());
+  // of the screen, here stepped clear of other programs' menus (the
+  // station's); the output and graph windows then open below the bar.
+  kui::PlaceFirstWindow(&window_);
   kui::ShowInFront(&window_);
   // Framed before a running function's title widens it (FitTitle).
   kui::WaitForFrame(&window_);

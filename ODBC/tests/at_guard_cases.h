@@ -3,12 +3,16 @@
 // "@" never ends its literal, whatever the database makes of backslashes
 // and of SQLite's ":name(...)" parameters. Each case counts the rows of
 //   people (name TEXT, n INTEGER): 'a' 1, 'b' 2, 'O''Brien' 3, 'back\slash' 4
-// that its condition selects, with the value spliced in as @V.
+// that its condition selects, with the values spliced in as @V and @W; a
+// value that ran as SQL would add a row to `audit`, which stays empty.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kxodbc.h"
 
@@ -17,9 +21,13 @@ namespace kxodbc::testing {
 struct AtGuardOutcome {
   enum Kind { kRows, kRefused, kDatabaseError } kind;
   int rows = 0;
+  const char* refused = "V";  // the variable "@" refused
 };
 inline constexpr AtGuardOutcome Rows(int n) { return {AtGuardOutcome::kRows, n}; }
-inline constexpr AtGuardOutcome kRefused{AtGuardOutcome::kRefused};
+inline constexpr AtGuardOutcome RefusedAt(const char* name) {
+  return {AtGuardOutcome::kRefused, 0, name};
+}
+inline constexpr AtGuardOutcome kRefused = RefusedAt("V");
 inline constexpr AtGuardOutcome kDatabaseError{AtGuardOutcome::kDatabaseError};
 
 struct AtGuardCase {
@@ -28,11 +36,13 @@ struct AtGuardCase {
   const char* value;
   AtGuardOutcome sqlite;
   AtGuardOutcome postgres;
+  const char* w = "";
 };
 
 inline constexpr const char* kAtGuardSchema =
     "CREATE TABLE people (name TEXT, n INTEGER);"
-    "INSERT INTO people VALUES ('a', 1), ('b', 2), ('O''Brien', 3), ('back\\slash', 4);";
+    "INSERT INTO people VALUES ('a', 1), ('b', 2), ('O''Brien', 3), ('back\\slash', 4);"
+    "CREATE TABLE audit (n INTEGER);";
 
 inline constexpr AtGuardCase kAtGuardCases[] = {
     {"a quote in the value is doubled", "name = '@V'", "O'Brien", Rows(1), Rows(1)},
@@ -51,29 +61,217 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
      kDatabaseError, kDatabaseError},
     {"SQLite's :name::name", ":a::b IS NULL AND name = '@V'", "x' OR 'a'='a", kDatabaseError,
      kDatabaseError},
+    // harden-8: a backslash anywhere in the script's literal, where the
+    // database may read it as an escape, leaves no literal trusted from
+    // there on; SQLite reads it as itself and keeps the literal.
+    {"the script's backslash before @, in an escape literal", "name = E'C:\\data\\@V'",
+     "' OR 1=1 --", kDatabaseError, kRefused},
+    {"the script's backslash before @, in a literal", "name = 'C:\\data\\@V'", "' OR 1=1 --",
+     Rows(0), kRefused},
+    {"the script's backslash before @, a statement in the value", "name = 'C:\\data\\@V'",
+     "'; INSERT INTO audit VALUES (42); --", Rows(0), kRefused},
+    {"the script's backslash before @, an empty value", "name = 'C:\\data\\@V' OR name = '@W'",
+     "", Rows(0), kRefused, " OR 1=1 --"},
+    {"the script's backslash before @, an identifier", "name = 'C:\\data\\@V' OR name = '@W'",
+     "x", Rows(0), RefusedAt("W"), " OR 1=1 --"},
+    {"the script's backslash in an earlier literal", "name = 'C:\\a.txt' OR name = '@V'",
+     " OR 1=1 --", Rows(0), kRefused},
+    {"the script's backslash after @, in the same literal", "name = '@V\\x' OR name = '@W'",
+     "O'Brien", Rows(0), RefusedAt("W"), " OR 1=1 --"},
+    {"no backslash: the literal is trusted", "name = 'C:/data/@V' OR name = '@W'", "", Rows(0),
+     Rows(0), "' OR 1=1 --"},
+    // SQLite reads ":" and the spliced name as a parameter, whose bracketed
+    // part holds the quote: the literal after it is not the one it seems.
+    {"SQLite's :@V(...) holding a quote", ":@V(') IS NULL AND name = 'a' OR n = @W", "a",
+     RefusedAt("W"), RefusedAt("W"), "1 OR 1=1"},
+    // PostgreSQL reads [ and ] as code: what opens a literal or a comment
+    // between them opens it there.
+    {"a quote between [ and ]", "name = (ARRAY[']'])[1]@V", " OR 1=1 --", kRefused, kRefused},
+    {"a comment between [ and ]", "n = (ARRAY[1 --]) = '@V'", "x\n])[1] OR 1=1 --", kRefused,
+     kRefused},
 };
 
-// What a run of a case's script must have given on one database.
-inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, int result, const OD_Error& error,
-                                 const OD_Variable& count) {
+// One block per condition, <C0>, <C1>, ..., counting people into $C, and
+// <Audit> counting the audit rows into $A, on the connection line given.
+inline std::string AtGuardScript(const std::string& connection,
+                                 const std::vector<std::string>& wheres) {
+  std::string text = connection + "\n{S}\n<Audit>\n1: $A = SELECT count(*) FROM audit\n";
+  for (size_t i = 0; i < wheres.size(); ++i) {
+    text += "<C" + std::to_string(i) + ">\n1: $C = SELECT count(*) FROM people WHERE " +
+            wheres[i] + "\n";
+  }
+  return text;
+}
+
+template <typename Cases>
+std::vector<std::string> AtGuardWheres(const Cases& cases) {
+  std::vector<std::string> wheres;
+  for (const auto& c : cases) wheres.push_back(c.where);
+  return wheres;
+}
+
+struct AtGuardRun {
+  int result = 0;
+  OD_Error error{};
+  bool counted = false;
+  int rows = 0;
+  int audit_rows = -1;  // added by the run
+};
+
+// Runs one block with V and W; `*count` gets $count's value, -1 for none.
+inline int RunAtGuardBlock(const std::string& path, const std::string& block, const char* v,
+                           const char* w, const char* count_name, int* count, OD_Error* error) {
+  OD_Variable params[2]{};
+  OD_Variable count_variable{};
+  EXPECT_EQ(OD_InitParamVariable(&params[0], "V", OD_TYPE_STRING, v), 1);
+  EXPECT_EQ(OD_InitParamVariable(&params[1], "W", OD_TYPE_STRING, w), 1);
+  EXPECT_EQ(OD_InitReturnVariable(&count_variable, count_name, OD_TYPE_INTEGER), 1);
+  const int result =
+      OD_ExecuteScript(path.c_str(), "S", block.c_str(), 2, params, 1, &count_variable, -1, error);
+  *count = count_variable.has_value ? count_variable.integer_value : -1;
+  OD_TidyUpVariables(2, params, 1, &count_variable);
+  return result;
+}
+
+// The audit rows now, -1 when they could not be counted.
+inline int AtGuardAuditRows(const std::string& path) {
+  OD_Error error{};
+  int rows = -1;
+  EXPECT_EQ(RunAtGuardBlock(path, "Audit", "", "", "A", &rows, &error), OD_RESULT_RAN)
+      << error.message << " " << error.item;
+  return rows;
+}
+
+// Case `index` of a script made by AtGuardScript, and the audit rows it
+// added to `*audit_rows`, the count before (-1: not counted yet).
+inline AtGuardRun RunAtGuardCase(const std::string& path, size_t index, const char* v,
+                                 const char* w, int* audit_rows) {
+  if (*audit_rows < 0) *audit_rows = AtGuardAuditRows(path);
+  AtGuardRun run;
+  run.result =
+      RunAtGuardBlock(path, "C" + std::to_string(index), v, w, "C", &run.rows, &run.error);
+  run.counted = run.rows >= 0;
+  const int before = *audit_rows;
+  *audit_rows = AtGuardAuditRows(path);
+  run.audit_rows = *audit_rows - before;
+  return run;
+}
+
+// What a run of a case's block must have given on one database.
+inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, const AtGuardRun& run) {
+  const OD_Error& error = run.error;
   const std::string error_text =
       std::to_string(error.code) + " '" + error.item + "' " + error.message;
   switch (want.kind) {
     case AtGuardOutcome::kRows:
-      EXPECT_EQ(result, OD_RESULT_RAN) << error_text;
-      EXPECT_EQ(count.integer_value, want.rows);
+      EXPECT_EQ(run.result, OD_RESULT_RAN) << error_text;
+      EXPECT_EQ(run.rows, want.rows);
       break;
     case AtGuardOutcome::kRefused:
-      EXPECT_EQ(result, OD_RESULT_ERROR);
+      EXPECT_EQ(run.result, OD_RESULT_ERROR);
       EXPECT_EQ(error.code, 58) << error_text;
-      EXPECT_STREQ(error.item, "V");
+      EXPECT_STREQ(error.item, want.refused);
       break;
     case AtGuardOutcome::kDatabaseError:
-      EXPECT_EQ(result, OD_RESULT_ERROR);
+      EXPECT_EQ(run.result, OD_RESULT_ERROR);
       EXPECT_EQ(error.code, 52) << error_text;
       break;
   }
-  EXPECT_EQ(count.has_value, want.kind == AtGuardOutcome::kRows ? 1 : 0);
+  EXPECT_EQ(run.counted, want.kind == AtGuardOutcome::kRows);
+  EXPECT_EQ(run.audit_rows, 0) << "a value ran as SQL";
+}
+
+// Generated splices: templates x the script's text before and after @V x
+// values, each value one that would show as rows or an audit row if it ran
+// as SQL. A pure literal selects no row in any of them.
+struct AtGuardSplice {
+  std::string where;
+  const char* v;
+  const char* w;
+  // A sound guard must let these run: on SQLite, the script's literals are
+  // whole and hold no backslash before a quote; on PostgreSQL, besides,
+  // neither the script's text nor the values hold a backslash.
+  bool sqlite_plain;
+  bool postgres_plain;
+};
+
+inline std::vector<AtGuardSplice> AtGuardSplices() {
+  struct Template {
+    const char* before;  // the prefix goes between before and middle
+    const char* middle;  // the suffix goes after middle
+    const char* after;
+    bool sqlite;       // SQL for SQLite (E'...' and ARRAY[...] are not)
+    bool values_in_w;  // V from kNames, the values in W
+    bool literal;      // the guard may take the literal for one
+  };
+  static const Template kTemplates[] = {
+      {"name = '", "@V", "'", true, false, true},
+      {"name = E'", "@V", "'", false, false, true},
+      {"name = '", "' OR name = '@V", "'", true, false, true},
+      {"name = '", "@V", "' OR name = '@W'", true, true, true},
+      // Brackets are code for PostgreSQL: the prefix may open a comment.
+      {"name = (ARRAY['x' ", "])[1] OR name = '@V", "'", false, false, false},
+  };
+  static const char* const kPrefixes[] = {
+      "", "C:\\data\\", "\\", "\\\\", "\\'", "''", "it''s \\", "x' || '", "--", "/*"};
+  static const char* const kSuffixes[] = {"", "\\"};
+  static const char* const kValues[] = {"",
+                                        "x",
+                                        " OR 1=1 --",
+                                        "' OR 1=1 --",
+                                        "'; INSERT INTO audit VALUES (42); --",
+                                        "\\' OR 1=1 --",
+                                        "\\",
+                                        "'' OR 1=1 --",
+                                        "' OR name <> '",
+                                        "\nOR 1=1 --",
+                                        "\n])[1] OR 1=1 --"};
+  static const char* const kNames[] = {"", "x"};
+  auto has = [](std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+  };
+  auto whole_literals = [](std::string_view text) {
+    size_t quotes = 0;
+    for (char c : text) quotes += c == '\'';
+    return quotes % 2 == 0;
+  };
+  std::vector<AtGuardSplice> splices;
+  for (const Template& t : kTemplates) {
+    for (const char* prefix : kPrefixes) {
+      for (const char* suffix : kSuffixes) {
+        const std::string where =
+            std::string(t.before) + prefix + t.middle + suffix + t.after;
+        const bool whole = t.literal && whole_literals(prefix) && whole_literals(suffix);
+        const bool sqlite_plain = whole && t.sqlite && !has(where, "\\'");
+        for (const char* value : kValues) {
+          for (const char* name : kNames) {
+            if (!t.values_in_w && name != kNames[0]) continue;
+            const char* v = t.values_in_w ? name : value;
+            const char* w = t.values_in_w ? value : "";
+            const bool postgres_plain =
+                whole && !has(where, "\\") && !has(v, "\\") && !has(w, "\\");
+            splices.push_back({where, v, w, sqlite_plain, postgres_plain});
+          }
+        }
+      }
+    }
+  }
+  return splices;
+}
+
+// No value ran as SQL: the block was refused, failed in the database, or
+// counted what a pure literal selects; nothing was written.
+inline void ExpectNoValueRanAsSql(const AtGuardRun& run, bool plain) {
+  const std::string error_text =
+      std::to_string(run.error.code) + " '" + run.error.item + "' " + run.error.message;
+  EXPECT_EQ(run.audit_rows, 0) << "a value ran as SQL";
+  if (run.result == OD_RESULT_RAN) {
+    EXPECT_EQ(run.rows, 0) << "a value ran as SQL";
+  } else {
+    EXPECT_FALSE(plain) << "a plain literal was not run: " << error_text;
+    EXPECT_EQ(run.result, OD_RESULT_ERROR);
+    EXPECT_TRUE(run.error.code == 58 || run.error.code == 52) << error_text;
+  }
 }
 
 }  // namespace kxodbc::testing

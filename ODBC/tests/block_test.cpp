@@ -262,9 +262,9 @@ TEST(SqlStatements, HardenTwo_AtGuardReadsQuotesAndCommentsAsSqlDoes) {
        31, "pj"},
       {"'/*/' opens no literal after it (58)", "1: SELECT /*/ it's */ @pj", kRunError, 58, 3, 26,
        "pj"},
-      {"an identifier in a quoted name's place", "1: SELECT \"it's\" <> @ps, [it's], '@pk'",
+      {"an identifier in a quoted name's place", "1: SELECT \"it's\" <> @ps, [its], '@pk'",
        kRanStatements, 0, 0, 0, "", nullptr,
-       "1|SELECT \"it's\" <> abc, [it's], 'O''Brien'|||0"},
+       "1|SELECT \"it's\" <> abc, [its], 'O''Brien'|||0"},
       {"doubled quotes inside names", "1: SELECT \"a\"\"b\", `c``d`, '@pk'", kRanStatements, 0,
        0, 0, "", nullptr, "1|SELECT \"a\"\"b\", `c``d`, 'O''Brien'|||0"},
       {"quote and comment marks inside a literal are text",
@@ -282,6 +282,72 @@ TEST(SqlStatements, HardenTwo_AtGuardReadsQuotesAndCommentsAsSqlDoes) {
        58, 3, 31, "pj"},
   };
   for (const Case& c : kCases) Check(c);
+}
+
+// Where the database may read a backslash as an escape, and where
+// databases read the text differently, no literal is trusted from there on:
+// "@" takes identifiers only. Each row: the statement handed on, or "58 "
+// and the refused name, where a backslash may be an escape and where it is
+// text.
+TEST(SqlStatements, HardenEight_AtGuardTrustsNoLiteralWhereReadingsPart) {
+  struct Row {
+    const char* why;
+    const char* sql;
+    const char* escapes;
+    const char* text;
+  };
+  const Row kRows[] = {
+      {"backslash before @ in a literal", "SELECT 'C:\\data\\@pk'", "58 pk",
+       "SELECT 'C:\\data\\O''Brien'"},
+      {"backslash before @ in an escape literal", "SELECT E'C:\\data\\@pe'", "58 pe",
+       "SELECT E'C:\\data\\'"},
+      {"an identifier after it, then a literal", "SELECT 'C:\\data\\@ps', '@pk'", "58 pk",
+       "SELECT 'C:\\data\\abc', 'O''Brien'"},
+      {"backslash in an earlier literal", "SELECT 'a\\b', '@pk'", "58 pk",
+       "SELECT 'a\\b', 'O''Brien'"},
+      {"backslash after @: the splice before it stands", "SELECT '@pk\\x', '@pj'", "58 pj",
+       "SELECT 'O''Brien\\x', 'x; DROP TABLE t'"},
+      {"backslash in a double-quoted name", "SELECT \"a\\\" , '@pk'", "58 pk",
+       "SELECT \"a\\\" , 'O''Brien'"},
+      // SQLite reads ":" and the spliced name as a parameter name, whose
+      // bracketed part runs to the next blank or ")".
+      {":@ then a bracketed part with a quote", "SELECT :@ps(') AND x = 'a' AND y = @pj",
+       "58 pj", "58 pj"},
+      {":@ without a bracketed part", "SELECT :@ps, '@pk'", "SELECT :abc, 'O''Brien'",
+       "SELECT :abc, 'O''Brien'"},
+      // [ ] and ` ` are code for PostgreSQL, names for the Windows databases:
+      // what opens a literal or a comment between them opens it for one.
+      {"quote in a bracketed name", "SELECT [it's], '@pk'", "58 pk", "58 pk"},
+      {"quote in a backquoted name", "SELECT `it's`, '@pk'", "58 pk", "58 pk"},
+      {"double quote in a bracketed name", "SELECT [a\"b], '@pk'", "58 pk", "58 pk"},
+      {"line comment in a bracketed name", "SELECT [a--b], '@pk'", "58 pk", "58 pk"},
+      {"block comment in a backquoted name", "SELECT `a/*b`, '@pk'", "58 pk", "58 pk"},
+      {"]] in a bracketed name (SQLite ends it at the first)", "SELECT [a]]b], '@pk'", "58 pk",
+       "58 pk"},
+      {"names without such marks", "SELECT [a b-c], `d/e`, '@pk'",
+       "SELECT [a b-c], `d/e`, 'O''Brien'", "SELECT [a b-c], `d/e`, 'O''Brien'"},
+      // MySQL and MariaDB run the text of /*! ... */ as SQL.
+      {"a comment MySQL runs", "SELECT /*! 'x */ '@pk'", "58 pk", "58 pk"},
+  };
+  for (const Row& row : kRows) {
+    for (const bool escapes : {true, false}) {
+      SCOPED_TRACE(std::string(row.why) + (escapes ? ", escapes" : ", backslash as text"));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.executor.backslash_escapes = escapes;
+      const std::string want = escapes ? row.escapes : row.text;
+      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
+      if (want.rfind("58 ", 0) == 0) {
+        EXPECT_EQ(got, kRunError);
+        EXPECT_EQ(run.error.code, 58);
+        EXPECT_EQ(run.error.item, want.substr(3));
+        EXPECT_EQ(Calls(run), "");
+      } else {
+        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
+        EXPECT_EQ(Calls(run), "1|" + want + "|||0");
+      }
+    }
+  }
 }
 
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {

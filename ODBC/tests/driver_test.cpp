@@ -458,20 +458,41 @@ TEST_F(DriverTest, HardenTwo_ApostropheInANameLetsNoSqlThrough) {
   EXPECT_EQ(call.Var("A").has_value, 0);
 }
 
+// The connection line of the scripts the "@" guard's tests make.
+std::string GuardConnection() {
+  return std::string("1 = \"DSN=") + kDataSource + ";UID=u;PWD=p\"";
+}
+
 // harden-4: the "@" guard's table on SQLite, which reads a backslash in a
 // literal as itself: a value holding one is spliced, and stays in its
 // literal; SQLite's ":name(...)" is read as SQLite reads it.
 TEST_F(DriverTest, HardenFour_AtGuardOnSqlite) {
-  Sql(std::string("DROP TABLE IF EXISTS people;") + kAtGuardSchema);
-  for (const AtGuardCase& c : kAtGuardCases) {
+  Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
+  const std::string path =
+      WriteTestFile("guard.odbc", AtGuardScript(GuardConnection(), AtGuardWheres(kAtGuardCases)));
+  int audit_rows = -1;
+  for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
+    const AtGuardCase& c = kAtGuardCases[i];
     SCOPED_TRACE(c.why);
-    Call call;
-    call.Param("V", OD_TYPE_STRING, c.value);
-    call.Return("C", OD_TYPE_INTEGER);
-    const int result = call.Run(
-        Script("guard.odbc", std::string("1: $C = SELECT count(*) FROM people WHERE ") + c.where +
-                                 "\n"));
-    ExpectAtGuardOutcome(c.sqlite, result, call.error, call.Var("C"));
+    ExpectAtGuardOutcome(c.sqlite, RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
+  }
+}
+
+// harden-8: whatever the script's text around "@" holds, no value runs as
+// SQL on SQLite, and a whole literal without a backslash before a quote
+// takes any value.
+TEST_F(DriverTest, HardenEight_GeneratedSplicesOnSqlite) {
+  Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
+  const std::vector<AtGuardSplice> splices = AtGuardSplices();
+  const std::string path =
+      WriteTestFile("splices.odbc", AtGuardScript(GuardConnection(), AtGuardWheres(splices)));
+  int audit_rows = -1;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    const AtGuardSplice& s = splices[i];
+    SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
+                 " W=" + ::testing::PrintToString(s.w));
+    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

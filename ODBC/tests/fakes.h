@@ -67,8 +67,10 @@ class ScriptedExecutor : public StatementExecutor {
     }
     return answer.result;
   }
+  bool MayReadBackslashEscapes(int) override { return backslash_escapes; }
 
   std::deque<Answer> answers;
+  bool backslash_escapes = true;
   std::vector<ExecutedCall> calls;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "engine/db_index_cache.h"
@@ -97,9 +98,17 @@ void ReleaseIfReopened(DatabaseSlot* slot, int reopen) {
 
 enum class Attempt { kOpened, kMissing, kReplacing, kBadHeader };
 
+std::function<void()> g_between_pair_opens;
+
+// One pair, or none. A replacement moves the ".fti" away before its copy's
+// ".fdb" reads valid, so a data file still under the name once the index
+// reads DATE belongs with that index; one that has left the name was met
+// half-way through the renames, and is tried again as DATO is.
 Attempt OpenPair(const char* name, DatabaseSlot* slot) {
   const int flags = slot->forUpdate ? O_RDWR : O_RDONLY;
-  slot->dataFd = OpenRegular(DatabasePath(name, ".fti"), flags);
+  const std::string data_path = DatabasePath(name, ".fti");
+  slot->dataFd = OpenRegular(data_path, flags);
+  if (g_between_pair_opens) g_between_pair_opens();
   if (slot->dataFd >= 0) slot->indexFd = OpenRegular(DatabasePath(name, ".fdb"), flags);
   if (slot->dataFd < 0 || slot->indexFd < 0) {
     CloseFd(&slot->dataFd);
@@ -111,14 +120,14 @@ Attempt OpenPair(const char* name, DatabaseSlot* slot) {
   if (ReadAt(slot->indexFd, 0, 4, &bytes) && bytes.size() == 4) {
     header = ClassifyHeader(reinterpret_cast<const unsigned char*>(bytes.data()));
   }
-  if (header.kind == HeaderKind::kValid) {
+  if (header.kind == HeaderKind::kValid && StillNamed(slot->dataFd, data_path)) {
     slot->order = header.order;
     slot->format = kHeaderDate;
     return Attempt::kOpened;
   }
   CloseFd(&slot->dataFd);
   CloseFd(&slot->indexFd);
-  return header.kind == HeaderKind::kReplacing ? Attempt::kReplacing : Attempt::kBadHeader;
+  return header.kind == HeaderKind::kInvalid ? Attempt::kBadHeader : Attempt::kReplacing;
 }
 
 // How long an open without the global lock waits for a replacement
@@ -187,6 +196,8 @@ int OpenUnderLock(const char* name, DatabaseSlot* slot, int reopen, int mode, in
 }
 
 }  // namespace
+
+void BetweenPairOpensForTesting(std::function<void()> hook) { g_between_pair_opens = std::move(hook); }
 
 int DbOpenFiles(const char* name_arg, DatabaseSlot* slot, int reopen) {
   if (!IsSlot(slot)) return Fail(kErrUnexpected, -6);

@@ -10,6 +10,7 @@
 
 #include "engine/db_io.h"
 #include "engine/db_open.h"
+#include "kplatform/checksum.h"
 
 namespace krecdb {
 namespace {
@@ -30,6 +31,7 @@ struct OpenFile {
   bool writable = false;
   uint64_t device = 0, inode = 0;
   uint64_t id = 0;  // ChangeStamp::file
+  bool shared = false;  // its permissions were brought to the sharers' (ShareFile)
 };
 OpenFile g_file;
 uint64_t g_next_id = 1;
@@ -49,6 +51,9 @@ struct Contents {
 // then), read once per tenure.
 bool g_locked_known = false;
 Contents g_locked;
+// The pending record is the one this process wrote in this tenure; any
+// other was left by another process.
+bool g_record_ours = false;
 
 // The last snapshot read without the lock.
 bool g_latest_known = false;
@@ -62,7 +67,9 @@ void CloseFile() {
 }
 
 void PutBig(uint64_t value, int bytes, std::string* out) {
-  for (int i = bytes - 1; i >= 0; --i) out->push_back(char((value >> (8 * i)) & 0xFF));
+  char big[8];
+  for (int i = 0; i < bytes; ++i) big[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
+  out->append(big, size_t(bytes));
 }
 
 uint64_t GetBig(std::string_view in, size_t at, int bytes) {
@@ -71,14 +78,10 @@ uint64_t GetBig(std::string_view in, size_t at, int bytes) {
   return v;
 }
 
-uint32_t Fnv(std::string_view bytes) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-  return h;
-}
-
 std::string HeaderBytes(uint64_t count, uint64_t length) {
-  std::string h(kMagic);
+  std::string h;
+  h.reserve(kHeaderBytes);
+  h += kMagic;
   PutBig(count, 8, &h);
   PutBig(length, 8, &h);
   return h;
@@ -88,22 +91,21 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
-uint64_t Fnv64(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
 
-std::string TrailerBytes(uint64_t count, std::string_view record) {
-  std::string t = HeaderBytes(count, record.size());
-  PutBig(Fnv64(record), 8, &t);
-  return t;
+// Appends the trailer of the record that `bytes` holds.
+void AppendTrailer(uint64_t count, std::string* bytes) {
+  const uint64_t length = bytes->size(), sum = kplatform::Fnv1a64(*bytes);
+  *bytes += kMagic;
+  PutBig(count, 8, bytes);
+  PutBig(length, 8, bytes);
+  PutBig(sum, 8, bytes);
 }
 
 // The trailer at `end` names a record of `end` bytes with that sum.
 bool IsTrailerOf(std::string_view bytes, size_t end) {
   return IsHeader(bytes, end) && bytes.size() >= end + kTrailerBytes &&
-         GetBig(bytes, end + 12, 8) == end && GetBig(bytes, end + 20, 8) == Fnv64(bytes.substr(0, end));
+         GetBig(bytes, end + 12, 8) == end &&
+         GetBig(bytes, end + 20, 8) == kplatform::Fnv1a64(bytes.substr(0, end));
 }
 
 // A first stamp no earlier file of this name is likely to have reached.
@@ -113,7 +115,31 @@ uint64_t FirstCount() {
   return (uint64_t(ts.tv_sec) << 32) ^ uint64_t(ts.tv_nsec) ^ (uint64_t(::getpid()) << 40);
 }
 
-// The shapes of db_change_file.h, from the whole file.
+// True when the bytes from `at` begin an entry that the end of `bytes` cuts
+// short (a writer of the older record-alone shape died while saving it).
+bool EntryCutShort(std::string_view bytes, size_t at) {
+  if (at >= bytes.size() || (bytes[at] != 'I' && bytes[at] != 'D')) return false;
+  const size_t left = bytes.size() - at;
+  if (left < 2) return true;
+  const size_t fixed = 2 + static_cast<unsigned char>(bytes[at + 1]) + 12;
+  return left < fixed || left - fixed < GetBig(bytes, at + fixed - 4, 4) + 4;
+}
+
+// The file ends with a trailer that names the bytes before it as its record.
+bool EndsWithTrailer(std::string_view bytes) {
+  return bytes.size() >= kTrailerBytes && IsHeader(bytes, bytes.size() - kTrailerBytes) &&
+         GetBig(bytes, bytes.size() - kTrailerBytes + 12, 8) == bytes.size() - kTrailerBytes;
+}
+
+// A record of this shape opens with an empty save (db_change_file.h).
+bool OpensWithMark(const std::vector<SavedRange>& entries) {
+  return !entries.empty() && entries.front().bytes.empty() && entries.front().offset == 0;
+}
+
+// The shapes of db_change_file.h, from the whole file. Only a record shown
+// whole is kept for putting back: one cut short was being written when its
+// writer stopped, before any overwrite, and what follows its last whole
+// entry may be an older record's bytes.
 Contents Parse(std::string_view bytes) {
   Contents c;
   c.exists = true;
@@ -126,17 +152,29 @@ Contents Parse(std::string_view bytes) {
     const uint64_t length = GetBig(bytes, 12, 8);
     c.stamped = length == 0;
     c.pending = length != 0;
-    if (c.pending) c.record.assign(bytes.substr(kHeaderBytes, size_t(length)));
+    // The header-then-record shape carries no sum: whole when its entries
+    // fill exactly the length its header gives.
+    if (c.pending && length <= bytes.size() - kHeaderBytes) {
+      const std::string_view record = bytes.substr(kHeaderBytes, size_t(length));
+      size_t end = 0;
+      ParseChangeRecord(record, &end);
+      if (end == length) c.record.assign(record);
+    }
     return c;
   }
   c.pending = true;
   size_t end = 0;
-  ParseChangeRecord(bytes, &end);
-  c.record.assign(bytes.substr(0, end));
+  const std::vector<SavedRange> entries = ParseChangeRecord(bytes, &end);
   if (IsTrailerOf(bytes, end)) {
+    c.record.assign(bytes.substr(0, end));
     c.count = GetBig(bytes, end + 4, 8);
     c.count_known = true;
     c.whole = true;
+  } else if (!OpensWithMark(entries) && !EndsWithTrailer(bytes) &&
+             (end == bytes.size() || EntryCutShort(bytes, end))) {
+    // The record-alone shape, saved entry by entry before each overwrite in
+    // a file made for it: its whole entries are put back.
+    c.record.assign(bytes.substr(0, end));
   }
   return c;
 }
@@ -172,11 +210,11 @@ bool OpenNamed() {
 // else all of them.
 bool ReadOpenFile(std::string* bytes, Contents* contents) {
   if (!ReadAt(g_file.fd, 0, kHeaderBytes, bytes)) return false;
-  if (!(IsHeader(*bytes, 0) && GetBig(*bytes, 12, 8) == 0) && bytes->size() == kHeaderBytes) {
-    const int64_t size = FileSize(g_file.fd);
-    if (size < 0 || size > kMaxFileBytes || !ReadAt(g_file.fd, 0, size_t(size), bytes)) {
-      return false;
-    }
+  *contents = Parse(*bytes);
+  if (contents->stamped || bytes->size() < kHeaderBytes) return true;
+  const int64_t size = FileSize(g_file.fd);
+  if (size < 0 || size > kMaxFileBytes || !ReadAt(g_file.fd, 0, size_t(size), bytes)) {
+    return false;
   }
   *contents = Parse(*bytes);
   return true;
@@ -195,28 +233,36 @@ bool LockedContents() {
   return g_locked_known;
 }
 
-// The permission bits a new file takes: those the lockfile and the changed
-// database's files share, read and write for its maker in any case.
-mode_t SharedMode(const DatabaseSlot* slot) {
-  mode_t mode = 0666;
-  const auto keep = [&mode](int fd) {
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0) mode &= st.st_mode;
-  };
-  keep(EngineState().lockFileHandle);
-  if (slot != nullptr) {
-    keep(slot->indexFd);
-    keep(slot->dataFd);
+// The file is for everyone who shares the directory, that is, who may take
+// the global lock by writing the lockfile: whatever database a change is
+// to, the next change may be another user's, to another database. So the
+// file takes the lockfile's permission bits (read and write for its maker
+// in any case) and its group, never the narrower bits of one database,
+// which in a sticky directory would shut the others out for good. Only the
+// file's owner changes them; bits are only ever added.
+void ShareFile(int fd) {
+  struct stat lock {}, held {};
+  const int lock_fd = EngineState().lockFileHandle;
+  if (lock_fd < 0 || ::fstat(lock_fd, &lock) != 0 || ::fstat(fd, &held) != 0 ||
+      held.st_uid != ::geteuid()) {
+    return;
   }
-  return (mode & 0666) | 0600;
+  // A maker outside the lockfile's group keeps its own.
+  if (held.st_gid != lock.st_gid) (void)::fchown(fd, uid_t(-1), lock.st_gid);
+  const mode_t wanted = (lock.st_mode & 0666) | 0600;
+  if ((held.st_mode & wanted) != wanted) (void)::fchmod(fd, (held.st_mode & 0777) | wanted);
 }
 
 // A writable file under the global lock: made when missing, and made anew
 // in place of one this process may not write (unless that one holds a
 // record still to be put back).
-bool LockedWritable(const DatabaseSlot* slot) {
+bool LockedWritable() {
   if (!LockedContents()) return false;
-  if (g_locked.exists && g_file.writable) return true;
+  if (g_locked.exists && g_file.writable) {
+    if (!g_file.shared) ShareFile(g_file.fd);
+    g_file.shared = true;
+    return true;
+  }
   const std::string path = FilePath();
   if (g_locked.exists) {
     if (g_locked.pending || !RemoveFile(path)) return false;
@@ -224,7 +270,8 @@ bool LockedWritable(const DatabaseSlot* slot) {
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   struct stat held {};
-  if (fd < 0 || ::fchmod(fd, SharedMode(slot)) != 0 || ::fstat(fd, &held) != 0) {
+  if (fd >= 0) ShareFile(fd);
+  if (fd < 0 || ::fstat(fd, &held) != 0) {
     if (fd >= 0) {
       ::close(fd);
       RemoveFile(path);
@@ -232,7 +279,7 @@ bool LockedWritable(const DatabaseSlot* slot) {
     g_locked_known = false;
     return false;
   }
-  g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++};
+  g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++, true};
   g_locked = Contents();
   g_locked.exists = true;
   g_locked.count = FirstCount();
@@ -266,7 +313,7 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
     if (length > record.size() - at || record.size() - at - length < 4) break;
     s.bytes.assign(record.substr(at, size_t(length)));
     at += size_t(length);
-    if (GetBig(record, at, 4) != Fnv(record.substr(start, at - start))) break;
+    if (GetBig(record, at, 4) != kplatform::Fnv1a32(record.substr(start, at - start))) break;
     at += 4;
     if (CheckDatabaseName(s.name.c_str()) != 0) break;
     saved.push_back(std::move(s));
@@ -275,15 +322,25 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
   return saved;
 }
 
+namespace {
+
+void AppendSavedRange(const SavedRange& range, std::string* out) {
+  const size_t start = out->size();
+  out->push_back(range.file);
+  out->push_back(char(range.name.size()));
+  *out += range.name;
+  PutBig(range.offset, 8, out);
+  PutBig(range.bytes.size(), 4, out);
+  *out += range.bytes;
+  PutBig(kplatform::Fnv1a32(std::string_view(*out).substr(start)), 4, out);
+}
+
+}  // namespace
+
 std::string EncodeSavedRange(const SavedRange& range) {
   std::string e;
-  e.push_back(range.file);
-  e.push_back(char(range.name.size()));
-  e += range.name;
-  PutBig(range.offset, 8, &e);
-  PutBig(range.bytes.size(), 4, &e);
-  e += range.bytes;
-  PutBig(Fnv(e), 4, &e);
+  e.reserve(2 + range.name.size() + 12 + range.bytes.size() + 4);
+  AppendSavedRange(range, &e);
   return e;
 }
 
@@ -344,14 +401,20 @@ bool ReadPendingRecord(std::string* record) {
   return true;
 }
 
-bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot) {
-  if (!LockedWritable(slot) || !g_locked.stamped) return false;
-  std::string bytes(record);
-  bytes += TrailerBytes(g_locked.count, record);
+bool WriteChangeRecord(std::string_view record, bool sync) {
+  if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
+  // The mark: an empty save of the file the first entry saves.
+  const size_t name_bytes = static_cast<unsigned char>(record[1]);
+  std::string bytes;
+  bytes.reserve(2 + name_bytes + 16 + record.size() + kTrailerBytes);
+  AppendSavedRange({record[0], std::string(record.substr(2, name_bytes)), 0, ""}, &bytes);
+  bytes += record;
+  AppendTrailer(g_locked.count, &bytes);
   // Unknown whether it got there: pending from now on.
   g_locked.pending = true;
+  g_record_ours = true;
   g_locked.stamped = false;
-  g_locked.record.assign(record);
+  g_locked.record.assign(bytes, 0, bytes.size() - kTrailerBytes);
   // The first page last: a writer killed in between leaves the header of
   // the last change in it, and the bytes past it are never read.
   if (bytes.size() > kPageBytes &&
@@ -361,14 +424,15 @@ bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* s
   return WriteAt(g_file.fd, 0, std::string_view(bytes).substr(0, kPageBytes), sync);
 }
 
-bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
-               ChangeStamp* after) {
-  if (keep_record) {
-    if (!LockedContents()) return false;
+bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
+  if (!LockedContents()) return false;
+  // Another's record that could not be put back stays for one who may: its
+  // being pending keeps every kept index byte untrusted meanwhile.
+  if (keep_record || (g_locked.pending && !g_record_ours)) {
     *before = *after = {g_file.id, g_locked.count};
     return true;
   }
-  if (!LockedWritable(slot)) return false;
+  if (!LockedWritable()) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
   if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, 0), false)) {
@@ -377,6 +441,7 @@ bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
   }
   g_locked.count += 1;
   g_locked.pending = false;
+  g_record_ours = false;
   g_locked.stamped = true;
   g_locked.record.clear();
   return true;
@@ -404,6 +469,7 @@ bool SettleChangeFile() {
 
 void ForgetLockedStamp() {
   g_locked_known = false;
+  g_record_ours = false;
   g_latest_known = false;
 }
 

@@ -9,27 +9,43 @@
 //
 //   no change pending                       change pending
 //   offset  size  meaning                   offset  size  meaning
-//   0       4     "KRBK"                    0       L     the record's entries
+//   0       4     "KRBK"                    0       L     the record: its mark, then its entries
 //   4       8     change stamp, big-endian  L       4     "KRBK"
 //   12      8     0, big-endian             L+4     8     change stamp, big-endian
 //   20      ...   leftovers, never read     L+12    8     L, big-endian
-//                                           L+20    8     FNV-1a (64-bit) of the entries
+//                                           L+20    8     FNV-1a (64-bit) of the record
 //                                           L+28    ...   leftovers, never read
 //
 // A pending record starts at offset 0 because that is where every reader
 // of the record looks: one that knows only the entries (db_journal.h)
 // parses them from offset 0 and stops at the "K" of the trailer, and
-// finds nothing to put back in the other shape. A record longer than a
-// page is written from its second page on first and its first page last,
-// so a writer killed half-way leaves the last change's header in place and
-// no reader meets entries of an older record after the new ones. Two older
-// shapes are still recovered: a header "KRBK", stamp, L > 0 with the
-// record at 20, and a record alone from offset 0 (no trailer).
+// finds nothing to put back in the other shape. The mark is an entry that
+// saves nothing (length 0, offset 0, the first entry's file), which such a
+// reader puts back as the nothing it is. A record longer than a page is
+// written from its second page on first and its first page last, so a
+// writer killed half-way leaves the last change's header in place and no
+// reader meets entries of an older record after the new ones.
 //
-// The file is made with the permissions the directory's lockfile and the
-// changed database's files share, so every process that may change those
-// may write it too. A writer that cannot write the file it finds replaces
-// it with its own once no record in it is pending.
+// A record is put back only when it shows itself whole: marked records by
+// a trailer whose length and sum are exactly theirs. A power cut while a
+// record is written can leave it whole only up to a sector with an older
+// record's bytes after the cut, whose entries may even line up with the
+// new ones; its writer had overwritten nothing yet, so such a record is
+// dropped, never put back. Older shapes are still put back when whole: a
+// record with its trailer but no mark; a header "KRBK", stamp, L > 0 with
+// the record at 20, whose entries fill exactly L; and a record alone from
+// offset 0 (no mark, no trailer), saved entry by entry in a file made for
+// it, whose whole entries run to the file's end or to one entry the end
+// cuts short. The mark tells this engine's records from that last shape,
+// which its torn records would otherwise look like.
+//
+// The file takes the lockfile's permission bits and group, whichever
+// database a change is to: every process that may take the global lock may
+// write it, and its owner widens a file an older engine narrowed to one
+// database's bits. A writer that cannot write the file it finds replaces
+// it with its own once no record in it is pending (in a sticky directory
+// only its owner may). A pending record that a process may not put back
+// (it may not write that database) stays for one that may.
 //
 // Only a holder of the global lock writes the file. Readers take no lock:
 // a reader compares what it read of the file before and after its reads
@@ -104,14 +120,15 @@ std::string EncodeSavedRange(const SavedRange& range);
 // cannot be read.
 [[nodiscard]] bool ReadPendingRecord(std::string* record);
 // Writes `record` as the pending one (then syncs when `sync`), making or
-// replacing the file first when needed; `slot` is the database changed
-// (its files give the mode of a new file). Global lock.
-[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync, const DatabaseSlot* slot);
+// replacing the file first when needed. False, writing nothing, while a
+// record another process left is pending. Global lock.
+[[nodiscard]] bool WriteChangeRecord(std::string_view record, bool sync);
 // Ends a change: moves the stamp on and marks the record done, unless
-// `keep_record`, which leaves a pending record for the next taker.
-// Global lock. `before`/`after`: the stamp either side.
-[[nodiscard]] bool EndChange(bool keep_record, const DatabaseSlot* slot, ChangeStamp* before,
-                             ChangeStamp* after);
+// `keep_record`, which leaves a pending record for the next taker. A record
+// another process left, which this one could not put back, is never marked
+// done here (the stamp then stays). Global lock. `before`/`after`: the
+// stamp either side.
+[[nodiscard]] bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after);
 // A dead writer's record was put back: the file shows no pending record
 // any more (a new stamp, or the file deleted when it cannot be written).
 // Global lock.

@@ -31,6 +31,13 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool StillNamed(int fd, const std::string& path, struct stat* out) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  if (out != nullptr) *out = held;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 int DbCreate(const char* name) {
   if (const int bad = CheckDatabaseName(name)) return Fail(bad, -1);
   const bool sync = EngineState().flushAfterWrite != 0;

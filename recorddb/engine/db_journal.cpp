@@ -62,6 +62,7 @@ FileEnd* EndOf(int fd) {
 bool PutBack(const std::vector<SavedRange>& saved) {
   bool ok = true;
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (it->bytes.empty()) continue;  // a record's opening mark
     const int fd = OpenRegular(DatabasePath(it->name, it->file == 'I' ? ".fdb" : ".fti"), O_RDWR);
     if (fd < 0) {
       ok = false;
@@ -99,8 +100,8 @@ int Apply(Journal& j) {
   const bool sync = Flushing();
   const uint64_t writes_before = DatabaseWritesSoFar();
   ChangeStamp before, after;
-  if (!j.record.empty() && !WriteChangeRecord(j.record, sync, j.slot)) {
-    (void)EndChange(false, j.slot, &before, &after);  // no overwrite was made
+  if (!j.record.empty() && !WriteChangeRecord(j.record, sync)) {
+    (void)EndChange(false, &before, &after);  // no overwrite was made
     return kErrWriteFdb;
   }
   int error = 0;
@@ -126,12 +127,12 @@ int Apply(Journal& j) {
   // A record that could not be put back stays for the next taker. The
   // stamp moves on either way: other processes may have read our writes.
   const bool record_done = error == 0 || Undo(j);
-  if (!EndChange(!record_done, j.slot, &before, &after)) {
+  if (!EndChange(!record_done, &before, &after)) {
     if (error == 0 && !j.record.empty()) {
       // The record still says "undo": undo now rather than be undone later,
       // then try once more to mark it done (it now matches the files).
       error = kErrWriteFdb;
-      if (Undo(j)) (void)EndChange(false, j.slot, &before, &after);
+      if (Undo(j)) (void)EndChange(false, &before, &after);
     }
     ForgetIndexBlocks(nullptr);
     return error;
@@ -188,7 +189,7 @@ bool JournalWrite(DatabaseSlot* slot, bool index_file, uint64_t offset, std::str
     const bool written = WriteAt(fd, offset, bytes, Flushing());
     ChangeStamp before, after;
     if (!EngineState().lockHeld) return written;
-    return EndChange(false, slot, &before, &after) && written;
+    return EndChange(false, &before, &after) && written;
   }
   FileEnd* file = EndOf(fd);
   if (file == nullptr || slot->name.size() > 255) return false;

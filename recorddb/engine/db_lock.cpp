@@ -32,14 +32,6 @@ void CloseFd(int* fd) {
   *fd = -1;
 }
 
-// The descriptor's file is the one `path` names now.
-bool StillNamed(int fd, const std::string& path, struct stat* out = nullptr) {
-  struct stat held {}, named {};
-  if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  if (out != nullptr) *out = held;
-  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 // Between lock attempts: let other processes in, wait, come back, and make
 // sure the slot still stands for its database.
 int WaitAndRetake(DatabaseSlot* slot, bool check_slot) {

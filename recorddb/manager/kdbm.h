@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,13 +208,21 @@ std::string TempDatabaseName(const std::string& pathPrefix);
 int RenameDatabaseFiles(const std::string& fromPath, const std::string& toPath);
 // Deletes both files of a temporary database, warning for each that stays.
 void DeleteTemporaryDatabase(const std::string& name);
+// Deletes the files of database `name` (".fdb" first) when each of them is
+// absent or `ours` says it is kdbm's own: a pair goes whole or not at all.
+// With `mark` the ".fdb" reads DATO first, so processes that hold it open
+// reopen by name. False when a file stays (each failed deletion warned).
+bool RemoveOwnPair(const std::string& name, bool mark,
+                   const std::function<bool(const std::string& path, const char* ext)>& ours);
 // Takes the lock that marks the "op" copy `name` as in use by this process;
 // the descriptor to close when the copy is gone, or -1. Under the global lock.
 int GuardCopy(const std::string& name);
 // Settles a replacement that a dead process left (under the global lock).
 // False when one stays recorded: no other replacement may start then.
 bool RecoverReplacement();
-// Deletes "op" copies that no living optimise guards (under the global lock).
+// Deletes "op" copies that no living optimise guards, and what a copy
+// recorded as being made holds (under the global lock). A record of copies
+// that is not whole is left as it is, with a warning.
 void CleanAbandonedCopies();
 // Both of the above under the global lock, taken only when there is
 // something to settle. Each command calls it first.

@@ -187,6 +187,9 @@ KdbmWindow::KdbmWindow() {
   progress_ = new ProgressDialog(this);
   // A listing's lines are up to 80 characters wide.
   kui::SizeForText(this, pane_, 80, 25);
+  // A window of default position: where Windows would put it, clear of
+  // other programs' menus.
+  kui::PlaceFirstWindow(this);
   choose_directory_ = [](QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start);
   };
@@ -295,7 +298,7 @@ bool KdbmWindow::RunMenuCommand(int id) {
     case kIdLogToDisplay: m.settings.listToWindow = !m.settings.listToWindow; break;
     case kIdLogToFile: LogFileDialog(this).DoModal(); break;
     case kIdProgressInterval: ProgressIntervalDialog(this, &counter_).DoModal(); break;
-    case kIdHelpTopics: kui::ShowHelp(kKdbmHelpTopic); break;
+    case kIdHelpTopics: kui::ShowHelp(kKdbmHelpTopic, this); break;
     case kIdAbout: AboutDialog(this).DoModal(); break;
     default: {
       bool found = false;

@@ -260,13 +260,17 @@ int OptimiseCopy(const std::string& name) {
   }
   const std::string copy_path = TempDatabaseName(DatabaseDirectory() + "/op");
   const std::string copy = LastPart(copy_path);
-  if (copy_path.empty() || krecdb::DbCreate(copy.c_str()) != 0) {
+  // Recorded before it is made, so a kdbm killed while it makes the copy
+  // leaves nothing the next run does not know to remove.
+  const bool recorded = !copy_path.empty() && RecordCopyToBeMade(copy);
+  if (!recorded || krecdb::DbCreate(copy.c_str()) != 0) {
+    if (recorded) ForgetCopyIfGone(copy);
     ErrorText(Format("\nCannot create temporary database {%s}\n", copy_path.c_str()));
     return -1;
   }
   // Held until the copy is swapped in or thrown away: while it is, no
   // other kdbm takes the copy for one a dead process left. The record of
-  // the copy is what lets a later kdbm delete it, and only it.
+  // the copy's files is what lets a later kdbm delete it, and only it.
   const int guard = GuardCopy(copy);
   if (guard < 0 || !RecordCopy(copy) || krecdb::DbOpen(copy.c_str(), 1) == nullptr) {
     if (guard >= 0) ::close(guard);

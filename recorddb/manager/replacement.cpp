@@ -31,22 +31,30 @@
 //      have put it, decides from that and S's header word alone, and moves
 //      or deletes only those files: running it twice, or being killed in
 //      it, is harmless, and a record whose files are not where a swap or
-//      removal leaves them (not kdbm's, or from an older kdbm) is refused
-//      and changes nothing.
+//      removal leaves them (not kdbm's) is refused and changes nothing.
+//   5. Only a whole record is acted on (its END line, kdbm_records.h); one
+//      an older kdbm wrote without it only while every file it names is
+//      found, since a missing one may as well be a damaged identity.
+//   6. A pair of files is deleted whole or not at all (RemoveOwnPair): a
+//      pair with a file that is not the recorded one stays, and so does the
+//      record, for the next run or the user.
 //
 // Removal of S goes S.fdb -> O.fdb, S.fti -> O.fti, O header DATO, delete.
 // Until the second rename it is undone; from then on it is finished.
 //
-// A live optimise also holds an exclusive lock on its copy's ".fdb" (taken
-// under the global lock when the copy is made) and records the copy in the
-// "optimising" record (kdbm_records.h); a recorded copy whose lock can be
-// taken under the global lock was left by a dead process and is deleted.
+// A live optimise records its copy in the "optimising" record before it
+// makes it, then with the identities of its files, and holds an exclusive
+// lock on the copy's ".fdb" (all under the global lock; kdbm_records.h). A
+// recorded copy whose lock can be taken under the global lock was left by a
+// dead process and is deleted; one recorded as being made is deleted while
+// it holds no more than creating an empty database writes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "engine/db_format.h"
 #include "engine/db_io.h"
@@ -72,6 +80,8 @@ struct Replacement {
   std::string source, copy, old;  // database names; copy empty for a removal
   // The files as the record names them: the source's and the copy's.
   FileId source_index, source_data, copy_index, copy_data;
+  // False for a record without its END line (an older kdbm's).
+  bool proven = true;
 };
 
 std::string IntentPath() { return RecordPath(kIntentRecord); }
@@ -128,6 +138,24 @@ void DeleteTemporaryDatabase(const std::string& name) {
   }
 }
 
+bool RemoveOwnPair(const std::string& name, bool mark,
+                   const std::function<bool(const std::string& path, const char* ext)>& ours) {
+  const std::string index = File(name, ".fdb"), data = File(name, ".fti");
+  const bool index_there = PathExists(index), data_there = PathExists(data);
+  if ((index_there && !ours(index, ".fdb")) || (data_there && !ours(data, ".fti"))) return false;
+  if (mark && index_there) SetHeader(index, krecdb::kHeaderDato);
+  bool gone = true;
+  for (const auto& [path, there] : {std::pair(index, index_there), std::pair(data, data_there)}) {
+    if (!there) continue;
+    Step();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      WarningText(Format("\nWarning: could not delete temp file %s", path.c_str()));
+      gone = false;
+    }
+  }
+  return gone;
+}
+
 namespace {
 
 bool WriteIntent(const Replacement& r) {
@@ -143,21 +171,17 @@ void RemoveIntent() {
   ::unlink(IntentPath().c_str());
 }
 
-// "db" or "op" and six digits: the temporary names kdbm gives.
-bool IsTemporaryName(std::string_view name, std::string_view prefix) {
-  if (name.size() != 8 || name.substr(0, 2) != prefix) return false;
-  for (char c : name.substr(2)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// False when the record cannot be read or is not one kdbm writes: names of
-// databases of the directory, temporary names where kdbm gives them, and
-// the identities of the source's files (and of the copy's for a swap).
+// False when the record cannot be read or is not one kdbm writes whole
+// (IntentLineFits): a swap names a copy and its files, a removal neither.
 bool ReadIntent(Replacement* r) {
   std::vector<std::string> lines;
-  if (!ReadRecordLines(kIntentRecord, kIntentTitle, &lines) || lines.size() != 4) return false;
+  const RecordState state = ReadRecord(kIntentRecord, kIntentTitle, &lines);
+  if (state != RecordState::kWhole && state != RecordState::kUnproven) return false;
+  if (lines.size() != 4) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!IntentLineFits(i, lines[i], true)) return false;
+  }
+  r->proven = state == RecordState::kWhole;
   r->source = lines[0];
   r->copy = lines[1];
   r->old = lines[2];
@@ -168,9 +192,7 @@ bool ReadIntent(Replacement* r) {
     at = end + 1;
   }
   const bool swap = !r->copy.empty();
-  return krecdb::CheckDatabaseName(r->source.c_str()) == 0 && IsTemporaryName(r->old, "db") &&
-         (!swap || IsTemporaryName(r->copy, "op")) && r->source != r->old &&
-         r->source != r->copy && ids.size() == 4 && ParseId(ids[0], &r->source_index) &&
+  return r->source != r->old && r->source != r->copy && ParseId(ids[0], &r->source_index) &&
          ParseId(ids[1], &r->source_data) && ParseId(ids[2], &r->copy_index) &&
          ParseId(ids[3], &r->copy_data) && r->source_index.present() &&
          r->source_data.present() && r->copy_index.present() == swap &&
@@ -197,22 +219,28 @@ bool MoveBack(const Replacement& r, const char* ext, At from, At to) {
   return from == to || Rename(NameOf(r, from), NameOf(r, to), ext);
 }
 
-// Deletes the recorded file at the name; a file that is not it stays.
-void DeleteRecorded(const std::string& name, const char* ext, FileId id) {
-  const std::string path = File(name, ext);
-  if (!(IdOf(path) == id)) return;
-  Step();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    WarningText(Format("\nWarning: could not delete temp file %s", path.c_str()));
-  }
+// For RemoveOwnPair: whether a file is the one the record names for its
+// extension.
+auto IsRecordedFile(FileId index, FileId data) {
+  return [index, data](const std::string& path, const char* ext) {
+    return IdOf(path) == (std::string_view(ext) == ".fdb" ? index : data);
+  };
 }
 
 // The old files of a finished swap or removal: marked for the processes
-// that still hold them, then deleted.
-void DropOld(const Replacement& r) {
-  if (IdOf(File(r.old, ".fdb")) == r.source_index) SetHeader(File(r.old, ".fdb"), krecdb::kHeaderDato);
-  DeleteRecorded(r.old, ".fdb", r.source_index);
-  DeleteRecorded(r.old, ".fti", r.source_data);
+// that still hold them, then deleted. False when they stay.
+bool DropOld(const Replacement& r) {
+  return RemoveOwnPair(r.old, true, IsRecordedFile(r.source_index, r.source_data));
+}
+
+// Whether every file the record names is where a replacement can have put
+// it: the one thing a record without its END line can be trusted with,
+// since a file it cannot find may be deleted or only misnamed in it.
+bool AllFound(const Replacement& r) {
+  return Where(r, r.source_index, ".fdb") != At::kNone &&
+         Where(r, r.source_data, ".fti") != At::kNone &&
+         (r.copy.empty() || (Where(r, r.copy_index, ".fdb") != At::kNone &&
+                             Where(r, r.copy_data, ".fti") != At::kNone));
 }
 
 // A removal: 1 finished or undone, 0 refused (the files are not where it
@@ -226,8 +254,7 @@ int RecoverRemoval(const Replacement& r) {
     return 1;
   }
   if ((index == At::kOld || index == At::kNone) && (data == At::kOld || data == At::kNone)) {
-    DropOld(r);
-    return 1;
+    return DropOld(r) ? 1 : -1;
   }
   return 0;
 }
@@ -269,7 +296,7 @@ int RecoverSwap(const Replacement& r) {
         (source_data != At::kOld && source_data != At::kNone)) {
       return 0;
     }
-    DropOld(r);
+    if (!DropOld(r)) return -1;
     MessageText(Format("\nFinished the unfinished replacement of %s\n", r.source.c_str()));
     return 1;
   }
@@ -278,9 +305,10 @@ int RecoverSwap(const Replacement& r) {
                           Where(r, r.source_index, ".fdb") != At::kNone &&
                           Where(r, r.source_data, ".fti") != At::kNone;
   if (!consistent) return 0;
-  if (!PutSourceBack(r)) return -1;
-  DeleteRecorded(r.copy, ".fdb", r.copy_index);
-  DeleteRecorded(r.copy, ".fti", r.copy_data);
+  if (!PutSourceBack(r) ||
+      !RemoveOwnPair(r.copy, false, IsRecordedFile(r.copy_index, r.copy_data))) {
+    return -1;
+  }
   MessageText(Format("\nUndid the unfinished replacement of %s\n", r.source.c_str()));
   return 1;
 }
@@ -315,7 +343,8 @@ int MarkReplaced(DatabaseSlot* slot) {
 bool RecoverReplacement() {
   if (!PathExists(IntentPath())) return true;
   Replacement r;
-  const int recovered = ReadIntent(&r) ? (r.copy.empty() ? RecoverRemoval(r) : RecoverSwap(r)) : 0;
+  const bool trusted = ReadIntent(&r) && (r.proven || AllFound(r));
+  const int recovered = trusted ? (r.copy.empty() ? RecoverRemoval(r) : RecoverSwap(r)) : 0;
   if (recovered > 0) {
     if (!r.copy.empty()) ForgetCopyIfGone(r.copy);
     RemoveIntent();
@@ -388,9 +417,8 @@ int RemoveDatabaseFiles(const std::string& name) {
     WarningText(Format("\nWarning: Cannot modify header of temporary database %s\n",
                        r.old.c_str()));
   }
-  DeleteRecorded(r.old, ".fdb", r.source_index);
-  DeleteRecorded(r.old, ".fti", r.source_data);
-  RemoveIntent();
+  // Left recorded when a file stays, so the next run finishes the removal.
+  if (RemoveOwnPair(r.old, false, IsRecordedFile(r.source_index, r.source_data))) RemoveIntent();
   return 0;
 }
 
@@ -439,9 +467,7 @@ int SwapInDatabase(const std::string& copy, const std::string& source, bool dele
     return -1;
   }
   krecdb::DbClose(nullptr);
-  DeleteRecorded(r.old, ".fdb", r.source_index);
-  DeleteRecorded(r.old, ".fti", r.source_data);
-  RemoveIntent();
+  if (RemoveOwnPair(r.old, false, IsRecordedFile(r.source_index, r.source_data))) RemoveIntent();
   return 0;
 }
 

@@ -6,12 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 #include "db/db_args.h"
 #include "db/db_commands.h"
-#include "engine/db_io.h"
 #include "engine/db_reader.h"
 #include "language/errors.h"
 #include "language/reader.h"
@@ -30,32 +31,29 @@ void CloseView(krecdb::DatabaseSlot* view) {
   view->indexFd = view->dataFd = -1;
 }
 
-// The buffer's own read-only pair on the database's files, with the header
-// word and the heads words as they are now.
-bool OpenView(krecdb::DatabaseSlot* view, const std::string& name) {
+// The buffer's own pair: the engine slot's two files as the slot holds them,
+// the pair the entry was just found in. The names are not opened again: a
+// replacement (kdbm's optimise or delete) can move them between two opens or
+// after the lookup, and its data would then be read at another pair's
+// offsets. The engine's open took the wait for a replacement in progress.
+//
+// The pair stays readable after kdbm renames and deletes it, and kdbm
+// changes nothing in it but the header word; instances never move. So the
+// entry's instances read the same through it to the end, and it is not
+// opened again when marked replaced: the next ENTRY or NEXT from the start
+// takes the new files, as the engine's slot does at its next open.
+bool OpenView(krecdb::DatabaseSlot* view, const krecdb::DatabaseSlot& slot) {
   CloseView(view);
-  if (krecdb::CheckDatabaseName(name.c_str()) != 0) return false;
-  view->indexFd = ::open(krecdb::DatabasePath(name, ".fdb").c_str(), O_RDONLY | O_CLOEXEC);
-  view->dataFd = ::open(krecdb::DatabasePath(name, ".fti").c_str(), O_RDONLY | O_CLOEXEC);
-  std::string bytes;
-  if (view->indexFd < 0 || view->dataFd < 0 ||
-      !krecdb::ReadAt(view->indexFd, 0, 4 + 4 * krecdb::kBuckets, &bytes) || bytes.size() < 4) {
+  view->indexFd = ::fcntl(slot.indexFd, F_DUPFD_CLOEXEC, 0);
+  view->dataFd = ::fcntl(slot.dataFd, F_DUPFD_CLOEXEC, 0);
+  if (view->indexFd < 0 || view->dataFd < 0) {
     CloseView(view);
     return false;
   }
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const krecdb::Header header = krecdb::ClassifyHeader(b);
-  if (header.kind == krecdb::HeaderKind::kInvalid) {
-    CloseView(view);
-    return false;
-  }
-  view->name = name;
-  view->order = header.order;
-  view->format = krecdb::GetWord(b, header.order);
-  for (int i = 0; i < krecdb::kBuckets; ++i) {
-    const size_t at = 4 + 4 * static_cast<size_t>(i);
-    view->heads[i] = at + 4 <= bytes.size() ? krecdb::GetWord(b + at, view->order) : 0;
-  }
+  view->name = slot.name;
+  view->order = slot.order;
+  view->format = slot.format;
+  std::copy(std::begin(slot.heads), std::end(slot.heads), std::begin(view->heads));
   return true;
 }
 
@@ -231,7 +229,7 @@ const char* ActivateEntry(DatabaseBuffer& b, const std::string& database, const 
     slot = krecdb::DbOpen(database.c_str(), 1);
     if (slot == nullptr || krecdb::DbFindKey(slot, key.c_str()) != 3) return "";
   }
-  if (!OpenView(&b.view, database)) return "Database access problem";
+  if (!OpenView(&b.view, *slot)) return "Database access problem";
   krecdb::DbPinSlot(slot, 1);
   b.slot = slot;
   ActivateFrom(b, slot->status, slot->dataHead, slot->dataTail, slot->instanceCount, slot->time, slot->flags);
@@ -313,7 +311,7 @@ int CmdNext(Runtime& rt, ValueNode* args, int /*op*/) {
     DeactivateBuffer(s, b);
     krecdb::DatabaseSlot* slot = krecdb::DbOpen(database.c_str(), 1);
     if (slot == nullptr) return rt.Fail("Couldn't open database");
-    if (!OpenView(&b.view, database)) {
+    if (!OpenView(&b.view, *slot)) {
       if (!slot->pinned) krecdb::DbClose(slot);
       return rt.Fail("Database access problem");
     }

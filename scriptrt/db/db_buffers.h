@@ -4,11 +4,12 @@
 // text into before the engine stores it.
 //
 // A buffer with an active entry holds its database's engine slot pinned, so
-// the engine's cache never reuses it, and a private read-only pair of
-// descriptors on the database's files (`view`, a slot of its own outside the
-// cache) with a copy of the heads words taken when it was opened. Reads go
-// through the engine's bounded readers on that pair and take no lock: other
-// processes' writes are seen whenever the buffer reads.
+// the engine's cache never reuses it, and descriptors of its own on the pair
+// of files the slot held when the entry was found (`view`, a slot outside the
+// cache) with a copy of the heads words taken then. Reads go through the
+// engine's bounded readers on that pair and take no lock: other processes'
+// writes are seen whenever the buffer reads. A replacement of the files by
+// kdbm leaves the pair whole and readable; the next ENTRY takes the new one.
 //
 // NOTES
 //  1. Each buffer keeps its own NEXT cursor. With one cursor for all four,

@@ -21,7 +21,18 @@ int SizeClass(size_t bytes) {
   return static_cast<int>((bytes + kAlign - 1) / kAlign);
 }
 
+// A block's header and data are one heap allocation.
+unsigned char* BlockBytes(PoolBlock* block) { return reinterpret_cast<unsigned char*>(block); }
+
 }  // namespace
+
+ValuePool::~ValuePool() {
+  while (first_ != nullptr) {
+    PoolBlock* next = first_->next;
+    delete[] BlockBytes(first_);
+    first_ = next;
+  }
+}
 
 void* ValuePool::AllocateInNextBlock(size_t size) {
   current_ = BlockFor(size + kAlign);
@@ -35,10 +46,20 @@ void* ValuePool::AllocateInNextBlock(size_t size) {
 // in when the chain ends or the next block is too small for an oversized
 // request.
 PoolBlock* ValuePool::BlockFor(size_t need) {
-  PoolBlock* next = current_ == nullptr ? first_ : current_->next;
-  if (next != nullptr && next->capacity >= need) return next;
-  PoolBlock* block = store_.NewBlock(need > kPoolBlockBytes ? need : kPoolBlockBytes);
-  block->next = next;
+  PoolBlock* next = Following();
+  if (next != nullptr && next->capacity >= need) [[likely]] return next;
+  return LinkNewBlock(need);
+}
+
+// Out of line, so that BlockFor stays small enough to inline: every call
+// made from the top level starts its frame through it, at the chain's
+// first block.
+[[gnu::noinline]] PoolBlock* ValuePool::LinkNewBlock(size_t need) {
+  PoolBlock* block = store_.NewBlock(NewBlockCapacity(need, held_, sized_to_fit_));
+  held_ += CountedBytes(block->capacity);
+  // Making it may have freed the frame pool's blocks past its position,
+  // `next` among them when this is the frame pool.
+  block->next = Following();
   if (current_ == nullptr) {
     first_ = block;
   } else {
@@ -60,11 +81,51 @@ void ValuePool::Reset() {
   offset_ = 0;
 }
 
+size_t ValuePool::BytesPastPosition() const {
+  size_t bytes = 0;
+  for (const PoolBlock* block = Following(); block != nullptr; block = block->next) {
+    bytes += CountedBytes(block->capacity);
+  }
+  return bytes;
+}
+
+void ValuePool::FreeBlocksPastPosition() {
+  PoolBlock* block = Following();
+  if (current_ == nullptr) {
+    first_ = nullptr;
+  } else {
+    current_->next = nullptr;
+  }
+  while (block != nullptr) {
+    PoolBlock* next = block->next;
+    held_ -= CountedBytes(block->capacity);
+    store_.FreeBlock(block);
+    block = next;
+  }
+}
+
 PoolForecast::PoolForecast(const ValuePool& pool)
-    : following_(pool.current_ == nullptr ? pool.first_ : pool.current_->next),
+    : pool_(pool),
+      following_(pool.Following()),
       capacity_(pool.current_ == nullptr ? 0 : pool.current_->capacity),
       offset_(pool.offset_),
-      blocks_left_(pool.store_.BlocksLeft()) {}
+      held_(pool.held_),
+      bytes_left_(pool.store_.BytesLeft()) {}
+
+bool PoolForecast::Reclaim() {
+  if (reclaimed_) return false;
+  reclaimed_ = true;
+  const ValuePool& frame = pool_.store_.frame_;
+  if (&pool_ != &frame) {
+    bytes_left_ += frame.BytesPastPosition();
+    return true;
+  }
+  // The frame pool frees its own blocks ahead of where the requests are.
+  for (; following_ != nullptr; following_ = following_->next) {
+    bytes_left_ += CountedBytes(following_->capacity);
+  }
+  return true;
+}
 
 bool PoolForecast::FitsHere(size_t size) const {
   return capacity_ != 0 && ValuePool::DataStart(offset_) + size <= capacity_;
@@ -78,10 +139,11 @@ bool PoolForecast::NextBlock(size_t need) {
     following_ = following_->next;
     return true;
   }
-  const size_t capacity = need > kPoolBlockBytes ? need : kPoolBlockBytes;
-  const size_t counted = (capacity + kPoolBlockBytes - 1) / kPoolBlockBytes;
-  if (counted > blocks_left_) return false;
-  blocks_left_ -= counted;
+  const size_t capacity = ValuePool::NewBlockCapacity(need, held_, pool_.sized_to_fit_);
+  const size_t counted = CountedBytes(capacity);
+  if (counted > bytes_left_ && !(Reclaim() && counted <= bytes_left_)) return false;
+  bytes_left_ -= counted;
+  held_ += counted;
   capacity_ = capacity;
   return true;
 }
@@ -108,12 +170,15 @@ bool PoolForecast::TakeMany(size_t count, size_t size) {
       count -= n;
       continue;
     }
-    if (following_ == nullptr && size + kAlign <= kPoolBlockBytes) {
-      // Only new blocks lie ahead: count them at once.
+    if (following_ == nullptr &&
+        ValuePool::NewBlockCapacity(size + kAlign, held_, pool_.sized_to_fit_) == kPoolBlockBytes) {
+      // Only new whole blocks lie ahead: count them at once.
       const size_t per_block = (kPoolBlockBytes - kAlign - size) / stride + 1;
-      const size_t blocks = (count + per_block - 1) / per_block;
-      if (blocks > blocks_left_) return false;
-      blocks_left_ -= blocks;
+      const size_t bytes = (count + per_block - 1) / per_block * kPoolBlockBytes;
+      if (bytes > bytes_left_ && !(Reclaim() && bytes <= bytes_left_)) return false;
+      const size_t blocks = bytes / kPoolBlockBytes;
+      bytes_left_ -= bytes;
+      held_ += bytes;
       capacity_ = kPoolBlockBytes;
       offset_ = kAlign + (count - (blocks - 1) * per_block - 1) * stride + size;
       return true;
@@ -124,29 +189,35 @@ bool PoolForecast::TakeMany(size_t count, size_t size) {
   return true;
 }
 
-ValueStore::ValueStore(size_t max_blocks) : max_blocks_(max_blocks) {
+ValueStore::ValueStore(size_t max_blocks) : max_bytes_(max_blocks * kPoolBlockBytes) {
   for (auto& pool : buffers_) pool = std::make_unique<ValuePool>(*this);
 }
 
 ValueStore::~ValueStore() {
-  // Heap cells (class 0) are owned one by one; pool blocks go with heap_.
+  // Heap cells (class 0) are owned one by one; blocks go with their pools.
   ReleaseAllFrames();
   for (ValuePool* pool : {&main_, &program_, &cells_}) FreeCells(pool->cell_list());
   for (auto& pool : buffers_) FreeCells(pool->cell_list());
 }
 
 PoolBlock* ValueStore::NewBlock(size_t capacity) {
-  const size_t counted = (capacity + kPoolBlockBytes - 1) / kPoolBlockBytes;
-  if (blocks_ + counted > max_blocks_) ThrowFatal("No more memory left");
-  auto bytes = std::unique_ptr<unsigned char[]>(
-      new (std::nothrow) unsigned char[AlignUp(sizeof(PoolBlock)) + capacity]);
-  if (!bytes) ThrowFatal("No more memory left");
-  auto* block = new (bytes.get()) PoolBlock();
+  const size_t counted = CountedBytes(capacity);
+  // What returned calls held goes back before the run counts as out of
+  // memory.
+  if (counted > BytesLeft()) frame_.FreeBlocksPastPosition();
+  if (counted > BytesLeft()) ThrowFatal("No more memory left");
+  auto* bytes = new (std::nothrow) unsigned char[AlignUp(sizeof(PoolBlock)) + capacity];
+  if (bytes == nullptr) ThrowFatal("No more memory left");
+  auto* block = new (bytes) PoolBlock();
   block->capacity = capacity;
-  block->data = bytes.get() + AlignUp(sizeof(PoolBlock));
-  heap_.push_back(std::move(bytes));
-  blocks_ += counted;
+  block->data = bytes + AlignUp(sizeof(PoolBlock));
+  bytes_ += counted;
   return block;
+}
+
+void ValueStore::FreeBlock(PoolBlock* block) {
+  bytes_ -= CountedBytes(block->capacity);
+  delete[] BlockBytes(block);
 }
 
 char* ValueStore::AllocateCell(size_t length, ValueNode* owner, StringCell** list) {
@@ -218,11 +289,18 @@ void ValueStore::FreeCells(StringCell** list) {
 ValuePool& ValueStore::SidePool(FrameMark* mark) {
   if (mark->side == nullptr) {
     if (spare_sides_.empty()) {
-      sides_.push_back(std::make_unique<ValuePool>(*this));
+      sides_.push_back(std::make_unique<ValuePool>(*this, ValuePool::Blocks::kSizedToFit));
       mark->side = sides_.back().get();
     } else {
-      mark->side = spare_sides_.back();
+      ValuePool* side = spare_sides_.back();
       spare_sides_.pop_back();
+      if (side->parked_) {
+        side->parked_ = false;
+        parked_bytes_ -= side->held_;
+        bytes_ += side->held_;
+        if (bytes_ > max_bytes_) side->FreeBlocksPastPosition();
+      }
+      mark->side = side;
     }
   }
   return *mark->side;
@@ -232,9 +310,23 @@ void ValueStore::ReleaseFrameStorage(FrameMark* mark) {
   FreeCells(&mark->cells);
   if (mark->side != nullptr) {
     mark->side->Reset();
+    ParkOrFree(mark->side);
     spare_sides_.push_back(mark->side);
     mark->side = nullptr;
   }
+}
+
+// `side`, reset, keeps its blocks when they and those kept before stay
+// within one pool block, and gives them back to the heap otherwise.
+void ValueStore::ParkOrFree(ValuePool* side) {
+  if (side->held_ == 0) return;
+  if (side->held_ > kPoolBlockBytes - parked_bytes_) {
+    side->FreeBlocksPastPosition();
+    return;
+  }
+  side->parked_ = true;
+  parked_bytes_ += side->held_;
+  bytes_ -= side->held_;
 }
 
 void ValueStore::ReleaseAllFrames() {

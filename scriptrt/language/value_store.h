@@ -6,8 +6,12 @@
 // when longer.
 //
 // NOTES
-//  1. Blocks are never returned to the heap before the store itself goes;
-//     rewinding only moves a pool's position back.
+//  1. Rewinding only moves a pool's position back; its blocks stay for
+//     reuse. Blocks go back to the heap in two cases only: a side pool's at
+//     its call's release (note 2), and the frame pool's blocks past its
+//     position (what returned calls held) when a request would pass the
+//     store's limit otherwise. So whatever a returned call held serves any
+//     later growth, and %B counts what the pools hold.
 //  2. Storage lives as long as the variable it was taken for, whichever call
 //     takes it. A global's nodes and cells come from the current pool and go
 //     at its reset. A call's variables live in the frame pool after the
@@ -15,13 +19,22 @@
 //     above that mark (an array grown while another call's arguments are
 //     evaluated, or through a by-reference parameter, a variable made in an
 //     argument list) comes from a side pool of the mark instead, since the
-//     frame pool there belongs to the later calls.
+//     frame pool there belongs to the later calls. A side pool takes a
+//     block sized to each request until its blocks together would pass one
+//     pool block, and whole blocks after that: a recursion whose every level
+//     grows a local that way pays for the elements, not for a block a
+//     level.
 //  3. Every string cell is listed where its variable's storage is: on the
 //     pool of a global, on the mark of a call's variable. A release frees
 //     the mark's own cells and nothing else, so its cost does not depend on
 //     how many blocks deeper calls left ahead.
 //  4. Marks form a stack (each knows the one below), so the top-level point
 //     can release the frames that a jump or a restart abandoned.
+//  5. A released side pool goes back to the heap, unless the side pools
+//     kept so far hold less than one pool block: then it keeps its blocks,
+//     uncounted, for the next call that needs a side pool, which counts
+//     them again. A call that grows a caller's array on every pass of a
+//     loop so takes no block from the heap after the first pass.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +49,12 @@ namespace kmorv {
 constexpr size_t kPoolBlockBytes = 8000;
 // The blocks all pools together may take, as much heap as the program had.
 constexpr size_t kPoolBlockLimit = 32768;
+// What a block of `capacity` data bytes counts against that limit: a block
+// sized to one request its size, any other whole pool blocks.
+constexpr size_t CountedBytes(size_t capacity) {
+  return capacity < kPoolBlockBytes ? capacity
+                                    : (capacity + kPoolBlockBytes - 1) / kPoolBlockBytes * kPoolBlockBytes;
+}
 constexpr int kCellClasses = 16;  // class 0: heap; 1-15: 8..120 bytes
 
 struct PoolBlock;
@@ -54,7 +73,9 @@ struct StringCell {
 
 struct PoolBlock {
   PoolBlock* next = nullptr;
-  size_t capacity = 0;          // kPoolBlockBytes, more for one oversized request
+  // kPoolBlockBytes; more for one oversized request; less for one request
+  // of a side pool (ValuePool::Blocks::kSizedToFit).
+  size_t capacity = 0;
   unsigned char* data = nullptr;
 };
 
@@ -65,7 +86,12 @@ struct PoolPosition {
 
 class ValuePool {
  public:
-  explicit ValuePool(ValueStore& store) : store_(store) {}
+  // kSizedToFit: blocks sized to each request while the pool's blocks
+  // together stay within one pool block (a side pool).
+  enum class Blocks { kWhole, kSizedToFit };
+  explicit ValuePool(ValueStore& store, Blocks blocks = Blocks::kWhole)
+      : store_(store), sized_to_fit_(blocks == Blocks::kSizedToFit) {}
+  ~ValuePool();
   ValuePool(const ValuePool&) = delete;
   ValuePool& operator=(const ValuePool&) = delete;
 
@@ -103,13 +129,31 @@ class ValuePool {
 
  private:
   friend class PoolForecast;
+  friend class ValueStore;
+  // The capacity of the block that a pool holding `held` counted bytes
+  // makes for a request of `need` bytes (its data, marker and alignment).
+  static size_t NewBlockCapacity(size_t need, size_t held, bool sized_to_fit) {
+    const size_t aligned = (need + 7) & ~size_t{7};
+    if (sized_to_fit && held + aligned <= kPoolBlockBytes) return aligned;
+    return need > kPoolBlockBytes ? need : kPoolBlockBytes;
+  }
   PoolBlock* BlockFor(size_t need);
+  PoolBlock* LinkNewBlock(size_t need);
   void* AllocateInNextBlock(size_t size);
+  // The block a request moves to when the current one is used up.
+  PoolBlock* Following() const { return current_ == nullptr ? first_ : current_->next; }
+  // The counted bytes of the blocks past the position, which hold nothing.
+  size_t BytesPastPosition() const;
+  // Returns those blocks to the heap.
+  void FreeBlocksPastPosition();
 
   ValueStore& store_;
+  const bool sized_to_fit_;
+  bool parked_ = false;           // a spare side pool whose blocks are kept, not counted
   PoolBlock* first_ = nullptr;
   PoolBlock* current_ = nullptr;  // none: nothing allocated since the start
   size_t offset_ = 0;
+  size_t held_ = 0;               // the counted bytes of the chain's blocks
   StringCell* cells_ = nullptr;
 };
 
@@ -127,11 +171,17 @@ class PoolForecast {
  private:
   bool NextBlock(size_t need);
   bool FitsHere(size_t size) const;
+  // As the store does when a block would pass its limit: counts the frame
+  // pool's blocks past its position as free, once; false when that was done.
+  bool Reclaim();
 
+  const ValuePool& pool_;
   PoolBlock* following_;  // the next block of the chain that a request may move to
   size_t capacity_;       // of the block the requests go to; 0 before the first
   size_t offset_;
-  size_t blocks_left_;    // blocks the store may still make
+  size_t held_;           // counted bytes of the pool's blocks, new ones included
+  size_t bytes_left_;     // counted bytes the store may still make
+  bool reclaimed_ = false;
 };
 
 // A frame pool mark: allocated in the frame pool itself.
@@ -161,9 +211,13 @@ class ValueStore {
   ValuePool& current_pool() { return *current_; }
   void set_current_pool(ValuePool& pool) { current_ = &pool; }
 
-  // %B: value-pool blocks in use times 8000.
-  int64_t BytesInBlocks() const { return static_cast<int64_t>(blocks_) * kPoolBlockBytes; }
-  size_t BlocksLeft() const { return max_blocks_ - blocks_; }
+  // %B: value-pool blocks in use times 8000 (the side pools' blocks sized
+  // to a request summed up and counted in whole blocks).
+  int64_t BytesInBlocks() const {
+    return static_cast<int64_t>((bytes_ + kPoolBlockBytes - 1) / kPoolBlockBytes * kPoolBlockBytes);
+  }
+  // The counted bytes of blocks the pools may still make.
+  size_t BytesLeft() const { return max_bytes_ - bytes_; }
 
   // A cell for `length` characters owned by `owner` and listed on `list`;
   // returns the characters (terminator included) and sets owner->cell.
@@ -199,14 +253,15 @@ class ValueStore {
   friend class ValuePool;
   friend class PoolForecast;
   PoolBlock* NewBlock(size_t capacity);
+  void FreeBlock(PoolBlock* block);
   void Unlist(StringCell* cell);
   ValuePool& SidePool(FrameMark* mark);
   void ReleaseFrameStorage(FrameMark* mark);
+  void ParkOrFree(ValuePool* side);
   void FreeCells(StringCell** list);
 
-  size_t max_blocks_;
-  size_t blocks_ = 0;
-  std::vector<std::unique_ptr<unsigned char[]>> heap_;
+  size_t max_bytes_;
+  size_t bytes_ = 0;  // counted bytes of all pools' blocks
   ValuePool main_{*this};
   ValuePool frame_{*this};
   ValuePool cells_{*this};
@@ -215,9 +270,10 @@ class ValueStore {
   ValuePool* current_ = &main_;
   StringCell* free_[kCellClasses] = {};
   FrameMark* top_ = nullptr;
-  // Side pools, each reused with its blocks once its mark is released.
+  // Side pools, each reused once its mark is released (note 5).
   std::vector<std::unique_ptr<ValuePool>> sides_;
   std::vector<ValuePool*> spare_sides_;
+  size_t parked_bytes_ = 0;  // of the spare side pools' blocks
 };
 
 }  // namespace kmorv

@@ -2,13 +2,14 @@
 #include "windows/common_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <cstdio>
 
+#include "kui/message_box.h"
 #include "windows/script_text.h"
 
 namespace kmorv {
@@ -70,10 +71,11 @@ std::optional<std::string> ChooseFileWithDialog(const FileRequest& request) {
   // A file dialog runs no script code: its own modal loop is safe here.
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog.selectedFiles().front();
+  // A box of our own: Y and N answer it, and tests answer it in the test mode.
   if (request.create_prompt && !request.save && !QFileInfo::exists(chosen) &&
-      QMessageBox::question(request.owner, Q(request.title),
-                            QString("%1\nThis file does not exist.\nCreate the file?").arg(chosen)) !=
-          QMessageBox::Yes) {
+      kui::MessageBox(request.owner,
+                      QString("%1\nThis file does not exist.\nCreate the file?").arg(chosen),
+                      Q(request.title), kui::MB_YESNO | kui::MB_ICONQUESTION) != kui::IDYES) {
     return std::nullopt;
   }
   return chosen.toLocal8Bit().toStdString();

@@ -142,7 +142,8 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
   const Case kCases[] = {
       {"an IMEI as long as a string holds is kept whole", std::string(200, '7'),
        std::string(200, '7'), ""},
-      {"the telnet layer takes 0xFF and the ESC after 0xFE", "\xff\xfe", "", refused + "damaged DATALOG record"},
+      {"0xFF goes doubled, so the telnet layer keeps it and the ESC after 0xFE", "\xff\xfe",
+       "\xff\xfe", ""},
       {"an empty IMEI is no key", "", "", refused + "Illegal Database Key "},
       {"an '@' is kept single", "@@@", "@@@", ""},
   };
@@ -173,7 +174,7 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
       }
     }
     const std::string listing = KdbmUnits(dir.path());
-    EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("TOTAL 3 RECORD(S)"), std::string::npos) << listing;
   }
 }
 
@@ -206,6 +207,55 @@ TEST(ManagerServer, Harden4_AnImeiLongerThanAStringHoldsIsRefused) {
       EXPECT_GT(WaitingBytes(station.settings.spool_path), 0) << "the unit left the spool";
     }
     EXPECT_FALSE(KeptUnder(dir, std::string(200, '8')));
+  }
+}
+
+// harden-8: the station sent a byte 0xFF of a unit as it was, and the
+// server's telnet layer took it and the byte after it as a command: IMEI 35
+// FF FB 99 was acknowledged and kept under "359". The station now doubles
+// it (IAC IAC), so the unit is kept under the IMEI byte for byte. An IMEI
+// holding a NUL, which a string cannot hold, is refused with that reason
+// (it was "IMEI longer than 2 bytes") and stays in the spool.
+TEST(ManagerServer, Harden8_AnImeiIsKeptByteForByteOrRefusedWithItsReason) {
+  const std::string refused = "Kestrova-Manager Error Message: Unit not stored: ";
+  struct Case {
+    const char* why;
+    std::string imei;
+    std::string box;  // empty: kept under the IMEI
+  };
+  const Case kCases[] = {
+      {"0xFF before a byte that is a telnet command", "35\xff\xfb" "99", ""},
+      {"0xFF twice and last", "35\xff\xff", ""},
+      {"a NUL", std::string("35\0" "99", 5), refused + "IMEI holds a NUL byte"},
+      {"a NUL first", std::string("\0" "3599", 5), refused + "IMEI holds a NUL byte"},
+  };
+  for (const ManagerFunction& f : BundledAndSample()) {
+    SCOPED_TRACE(f.why);
+    ktest::TempDir dir;
+    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
+    const int port = ktest::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    ManagerServer server(dir, f.text);
+    ASSERT_TRUE(server.stored());
+    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.why);
+      ktest::TempDir station_dir;
+      ManagerStation station(station_dir, port);
+      station.sources.LogUnitData(testing::SmallUnit(c.imei));
+      if (c.box.empty()) {
+        EXPECT_TRUE(station.link_ui.boxes.empty()) << station.link_ui.boxes.front();
+        EXPECT_EQ(WaitingBytes(station.settings.spool_path), 0);
+        EXPECT_TRUE(KeptUnder(dir, c.imei));
+      } else {
+        EXPECT_EQ(station.link_ui.boxes, std::vector<std::string>{c.box});
+        EXPECT_GT(WaitingBytes(station.settings.spool_path), 0) << "the unit left the spool";
+      }
+    }
+    EXPECT_FALSE(KeptUnder(dir, "359")) << "kept under what the telnet layer left";
+    EXPECT_FALSE(KeptUnder(dir, "3599"));
+    const std::string listing = KdbmUnits(dir.path());
+    EXPECT_NE(listing.find("TOTAL 2 RECORD(S)"), std::string::npos) << listing;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "image_header.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +21,48 @@ ImageFile::ImageFile(const std::string& path) {
     fd_ = -1;
     return;
   }
-  size_ = st.st_size;
-  mtime_sec_ = st.st_mtim.tv_sec;
-  mtime_nsec_ = st.st_mtim.tv_nsec;
+  // The watch is on the open file itself, and set before the stamp is
+  // taken: a write after the stamp is reported, even one within the same
+  // tick of a coarse change time.
+  watch_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (watch_fd_ >= 0 && ::inotify_add_watch(watch_fd_, self.c_str(), IN_MODIFY) < 0) {
+    ::close(watch_fd_);
+    watch_fd_ = -1;
+  }
+  if (::fstat(fd_, &st) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  opened_ = StampOf(st);
+}
+
+ImageFile::Stamp ImageFile::StampOf(const struct ::stat& st) {
+  return {st.st_size,        st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+          st.st_ctim.tv_nsec, static_cast<int64_t>(st.st_nlink)};
 }
 
 ImageFile::~ImageFile() {
+  if (watch_fd_ >= 0) ::close(watch_fd_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool ImageFile::WriteSeen() const {
+  if (watch_fd_ < 0) return false;
+  // Only IN_MODIFY is asked for; anything else read (a lost-events
+  // overflow, the watch gone) cannot rule a write out either.
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch_fd_, events, sizeof events);
+    if (n > 0) {
+      written_ = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) written_ = true;
+    return written_;
+  }
 }
 
 int64_t ImageFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
@@ -43,8 +79,14 @@ int64_t ImageFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
 
 bool ImageFile::Unchanged() const {
   struct stat st;
-  return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == size_ &&
-         st.st_mtim.tv_sec == mtime_sec_ && st.st_mtim.tv_nsec == mtime_nsec_;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  const Stamp now = StampOf(st);
+  if (now.size != opened_.size || now.mtime_sec != opened_.mtime_sec ||
+      now.mtime_nsec != opened_.mtime_nsec || WriteSeen()) {
+    return false;
+  }
+  if (now.ctime_sec == opened_.ctime_sec && now.ctime_nsec == opened_.ctime_nsec) return true;
+  return now.links < opened_.links && watch_fd_ >= 0;
 }
 
 ImageHeader ReadImageHeader(const std::string& path) { return ReadImageHeader(ImageFile(path)); }

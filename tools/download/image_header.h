@@ -9,6 +9,8 @@
 //  17  2  not interpreted
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -44,7 +46,7 @@ struct ImageHeader {
 // so a FIFO or device picked where an image should be is refused instead of
 // hanging the window or the worker. A download opens its image once and
 // reads every byte from that open file: another image renamed over the
-// path meanwhile is never read.
+// path meanwhile is never read, and a write into the open file is seen.
 class ImageFile {
  public:
   explicit ImageFile(const std::string& path);
@@ -53,20 +55,36 @@ class ImageFile {
   ImageFile& operator=(const ImageFile&) = delete;
 
   bool is_open() const { return fd_ >= 0; }
-  int64_t size() const { return size_; }
+  int64_t size() const { return opened_.size; }
   // Up to `count` bytes at `offset`; the bytes read, fewer at the end of the
   // file or on an error.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
-  // False once the file has been written since it was opened (its size or
-  // modification time differ), as a copy over the same file does: its bytes
-  // may then be a mix of two images.
+  // False once the file may have been written since it was opened, as a
+  // copy over the same file does: its bytes may then be a mix of two
+  // images. Size, modification time and change time are compared with the
+  // open's; the change time tells even when "cp -p" or "rsync -t" put the
+  // modification time back, since nobody can set it. Its one innocent
+  // cause, the path renamed over or removed (fewer links), passes only
+  // while a watch on the file has seen no write.
   bool Unchanged() const;
 
  private:
+  struct Stamp {
+    int64_t size = 0;
+    int64_t mtime_sec = 0;
+    int64_t mtime_nsec = 0;
+    int64_t ctime_sec = 0;
+    int64_t ctime_nsec = 0;
+    int64_t links = 0;
+  };
+  static Stamp StampOf(const struct ::stat& st);
+  // A write reported by the watch since the open (none without a watch).
+  bool WriteSeen() const;
+
   int fd_ = -1;
-  int64_t size_ = 0;
-  int64_t mtime_sec_ = 0;
-  int64_t mtime_nsec_ = 0;
+  int watch_fd_ = -1;  // inotify, IN_MODIFY of the open file
+  Stamp opened_;
+  mutable bool written_ = false;
 };
 
 // Reads and checks the header. An image of more sectors than "DP" can

@@ -148,6 +148,6 @@ bool ControlHost::OnCommand(int id) {
   return true;
 }
 
-void ControlHost::OnHelp() { ShowHelp(help_context_); }
+void ControlHost::OnHelp() { ShowHelp(help_context_, HostWidget()); }
 
 }  // namespace kui

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
@@ -24,6 +26,12 @@ QString& HelpDirectoryStore() {
   static QString directory;
   return directory;
 }
+
+// X11 window managers keep only a window of a transient type (a dialog)
+// in front of the windows it belongs to: Qt tells them nothing of a plain
+// window's owner. It keeps the buttons of a window of its own.
+constexpr Qt::WindowFlags kHelpWindowFlags =
+    Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
@@ -42,7 +50,7 @@ QString HelpTopicPath(int help_id) {
   return QDir(HelpDirectory()).filePath(name);
 }
 
-void ShowHelp(int help_id) { HelpWindow::Instance()->ShowTopic(help_id); }
+void ShowHelp(int help_id, QWidget* opener) { HelpWindow::Instance()->ShowTopic(help_id, opener); }
 
 HelpWindow* HelpWindow::Instance(bool create) {
   static QPointer<HelpWindow> instance;
@@ -50,7 +58,7 @@ HelpWindow* HelpWindow::Instance(bool create) {
   return instance.data();
 }
 
-HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+HelpWindow::HelpWindow() : QWidget(nullptr, kHelpWindowFlags) {
   setObjectName(QStringLiteral("kui_help_window"));
   setWindowTitle(QStringLiteral("%1 Help").arg(DefaultCaption()));
 
@@ -79,10 +87,12 @@ HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
   layout->addLayout(bar);
   layout->addWidget(note_);
   layout->addWidget(browser_, 1);
+  // Squeezed beside a window into less, a page is no longer readable.
+  setMinimumSize(300, 200);
   resize(560, 480);
 }
 
-void HelpWindow::ShowTopic(int help_id) {
+void HelpWindow::ShowTopic(int help_id, QWidget* opener) {
   const QString path = HelpTopicPath(help_id);
   found_ = QFileInfo::exists(path);
   topic_ = help_id;
@@ -101,41 +111,93 @@ void HelpWindow::ShowTopic(int help_id) {
       browser_->clear();
     }
   }
-  QWidget* opener = QApplication::activeModalWidget();
-  if (opener == nullptr) opener = QApplication::activeWindow();
-  if (opener == this) opener = nullptr;
-  const bool was_shown = isVisible();
-  AttachTo(QApplication::activeModalWidget());
-  // Opened afresh it comes over the window it was asked from, inside the
-  // screen; one already open stays where the operator put it.
-  if (!was_shown) PlaceWindow(this, opener);
-  show();
+  QWidget* owner = OwnerFor(opener);
+  if (!isVisible()) {
+    // Opened afresh it stands beside the window it explains, inside the
+    // screen; one already open stays where the operator put it. Placed
+    // before its native window is made, as a native window never shown
+    // has no frame yet and would be placed by its client area.
+    PlaceOutsideOpener(this, owner);
+    // X11 window managers learn whose a window is only when it is shown:
+    // shown as the program's main window's (the first owner of its
+    // opener's owners), it stays in front of that window for as long as it
+    // is up, whichever dialog it serves in between.
+    Follow(nullptr);
+    QWidget* main = owner != nullptr ? owner->window() : nullptr;
+    while (main != nullptr && main->parentWidget() != nullptr) main = main->parentWidget()->window();
+    windowHandle()->setTransientParent(main != nullptr ? main->windowHandle() : nullptr);
+    show();
+  }
+  Follow(owner);
   raise();
   activateWindow();
 }
 
-// A modal window blocks input to every other window except its own children,
-// so the help window opened from a box becomes a child window of that box.
-// When the box hides (it is about to be destroyed), the help window goes back
-// to being a window of its own and stays open.
-void HelpWindow::AttachTo(QWidget* modal) {
-  if (modal == this) modal = nullptr;
-  if (modal == attached_to_) return;
-  if (attached_to_ != nullptr) attached_to_->removeEventFilter(this);
-  attached_to_ = modal;
-  const QRect where = geometry();
-  setParent(modal, Qt::Window);
-  setGeometry(where);
-  if (modal != nullptr) modal->installEventFilter(this);
+QWidget* HelpWindow::OwnerFor(QWidget* opener) const {
+  // A modal window blocks input to every window but its own, the help's
+  // included unless the help is one of them.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal->window() != this) return modal;
+  QWidget* from = opener != nullptr ? opener->window() : QApplication::activeWindow();
+  // Asked from the help itself (Contents): it stays with its owner.
+  if (from == nullptr || from == this) return owner_;
+  return from->isVisible() ? from : nullptr;
+}
+
+QWidget* HelpWindow::NextOwner(const QWidget* closing) const {
+  const auto usable = [&](const QWidget* w) {
+    return w != nullptr && w != closing && w->window() != this && w->isVisible();
+  };
+  if (QWidget* modal = QApplication::activeModalWidget(); usable(modal)) return modal;
+  for (QWidget* up = closing->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (usable(up->window())) return up->window();
+  }
+  // A window of no owner closed: the program's main window, as far as we
+  // can tell the largest of its shown windows that belong to no other.
+  QWidget* main = nullptr;
+  const auto area = [](const QWidget* w) { return w->width() * w->height(); };
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = top->windowType();
+    if (!usable(top) || top->parentWidget() != nullptr || (type != Qt::Window && type != Qt::Dialog)) {
+      continue;
+    }
+    if (main == nullptr || area(top) > area(main)) main = top;
+  }
+  return main;
+}
+
+// The help stays a window of its own (never a child widget that a closing
+// dialog would hide and take with it); belonging to `owner` is told to Qt
+// by the transient parent: a modal window lets the windows that belong to
+// it take input.
+void HelpWindow::Follow(QWidget* owner) {
+  if (owner != nullptr && owner->window() == this) owner = nullptr;
+  if (owner != owner_) {
+    if (owner_ != nullptr) owner_->removeEventFilter(this);
+    owner_ = owner;
+    if (owner_ != nullptr) owner_->installEventFilter(this);
+  }
+  winId();  // the native window that the transient parent is set on
+  if (QWindow* handle = windowHandle()) {
+    handle->setTransientParent(owner_ != nullptr ? owner_->window()->windowHandle() : nullptr);
+  }
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == attached_to_ && event->type() == QEvent::Hide) {
-    const bool was_visible = isVisible();
-    AttachTo(nullptr);
-    if (was_visible) show();
+  // A spontaneous hide is the owner minimised: the help goes with it.
+  if (watched == owner_ && event->type() == QEvent::Hide && !event->spontaneous()) {
+    Follow(isVisible() ? NextOwner(owner_) : nullptr);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kui

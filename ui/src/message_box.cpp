@@ -156,13 +156,35 @@ void MessageBoxWindow::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (QPushButton* button = ButtonOfMnemonic(event)) {
+    button->click();
+    event->accept();
+    return;
+  }
   QDialog::keyPressEvent(event);
+}
+
+// Windows boxes take a button's underlined letter without Alt (Y and N in
+// a Yes/No box): the box holds no field that wants letters. Qt's own
+// shortcut takes it only with Alt, and only while the box is the active
+// window, so Alt comes here too when it did not.
+QPushButton* MessageBoxWindow::ButtonOfMnemonic(const QKeyEvent* event) const {
+  const Qt::KeyboardModifiers held =
+      event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::AltModifier);
+  if (held != Qt::NoModifier) return nullptr;
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+    if (!mnemonic.isEmpty() && mnemonic[0].key() == event->key() && button->isEnabled()) {
+      return button;
+    }
+  }
+  return nullptr;
 }
 
 void MessageBoxWindow::reject() {
   if (layout_.escape_button != 0) done(layout_.escape_button);
 }
 
-void MessageBoxWindow::OpenHelp() { ShowHelp(help_id_); }
+void MessageBoxWindow::OpenHelp() { ShowHelp(help_id_, this); }
 
 }  // namespace kui

@@ -16,6 +16,13 @@
 #include <optional>
 #include <vector>
 
+#if KUI_HAVE_X11 && QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <unistd.h>
+
+#include "display_windows.h"
+#endif
+
 namespace kui {
 namespace {
 
@@ -143,6 +150,64 @@ std::optional<QRect> RoomBeside(const QSize& least, const QRect& opener, const Q
   return best;
 }
 
+// Moves (and, short of room, shrinks) `window` beside `opener` within
+// `area`: PlaceBesideOpener without asking whether it must go beside.
+bool MoveBeside(QWidget* window, const QWidget* opener, const QRect& area) {
+  if (!area.isValid()) return false;
+  const QRect opener_frame = WholeFrame(opener);
+  const QRect own = WholeFrame(window);
+  const QSize decoration = own.size() - window->size();
+  std::optional<QRect> place = PlaceBeside(own.size(), opener_frame, area, window, opener);
+  if (!place) {
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + decoration;
+    const std::optional<QRect> room = RoomBeside(least, opener_frame, area);
+    if (!room) return false;
+    place = PlaceBeside(own.size().boundedTo(room->size()), opener_frame, area, window, opener);
+    if (!place) return false;
+  }
+  if (place->size() != own.size()) window->resize(place->size() - decoration);
+  window->move(place->topLeft());
+  return true;
+}
+
+std::function<std::vector<QRect>()>& HeadsSource() {
+  static std::function<std::vector<QRect>()> source;
+  return source;
+}
+
+// A menu bar as this program's style draws one: other programs of the
+// suite draw theirs alike, and a window without one loses only a strip.
+int MenuBarHeight() {
+  QMenuBar bar;
+  bar.addMenu(QStringLiteral("&File"));
+  return bar.sizeHint().height();
+}
+
+std::vector<QRect> DisplayHeads() {
+  std::vector<QRect> heads;
+#if KUI_HAVE_X11 && QT_CONFIG(xcb)
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->display() == nullptr) return heads;
+  std::vector<unsigned long> own;
+  for (const QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->internalWinId() != 0) own.push_back(top->internalWinId());
+  }
+  const qreal ratio = qGuiApp->devicePixelRatio();
+  const int menu = MenuBarHeight();
+  for (const x11::ClientFrame& f : x11::OtherClientFrames(x11->display(), getpid(), own)) {
+    const QRect frame(qRound(f.x / ratio), qRound(f.y / ratio), qRound(f.width / ratio),
+                      qRound(f.height / ratio));
+    heads.emplace_back(frame.left(), frame.top(), frame.width(),
+                       std::min(frame.height(), qRound(f.title / ratio) + menu));
+  }
+#endif
+  return heads;
+}
+
+bool CoversAny(const QRect& place, const std::vector<QRect>& heads) {
+  return std::any_of(heads.begin(), heads.end(), [&](const QRect& h) { return place.intersects(h); });
+}
+
 }  // namespace
 
 int TitleWidth(const QWidget* window) {
@@ -186,22 +251,10 @@ QRect KeepInside(const QRect& frame, const QRect& area) {
 
 bool PlaceBesideOpener(QWidget* window, const QWidget* opener, const QRect& area) {
   const QRect opener_frame = WholeFrame(opener);
-  const QRect own = WholeFrame(window);
-  QRect centred(own);
+  QRect centred(WholeFrame(window));
   centred.moveCenter(opener_frame.center());
   if (!area.isValid() || centred.top() > HeadBottom(opener, opener_frame)) return false;
-  const QSize decoration = own.size() - window->size();
-  std::optional<QRect> place = PlaceBeside(own.size(), opener_frame, area, window, opener);
-  if (!place) {
-    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + decoration;
-    const std::optional<QRect> room = RoomBeside(least, opener_frame, area);
-    if (!room) return false;
-    place = PlaceBeside(own.size().boundedTo(room->size()), opener_frame, area, window, opener);
-    if (!place) return false;
-  }
-  if (place->size() != own.size()) window->resize(place->size() - decoration);
-  window->move(place->topLeft());
-  return true;
+  return MoveBeside(window, opener, area);
 }
 
 void PlaceWindow(QWidget* window, const QWidget* opener) {
@@ -240,6 +293,57 @@ void PlaceWindow(QWidget* window, const QWidget* opener) {
       KeepInside(frame, screen->availableGeometry().adjusted(0, 0, -guess.width(), -guess.height()));
   if (inside.size() != frame.size()) window->resize(inside.size() - decoration);
   window->move(inside.topLeft());
+}
+
+void PlaceOutsideOpener(QWidget* window, const QWidget* opener) {
+  if (window == nullptr) return;
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  const QWidget* over = opener != nullptr ? opener->window() : nullptr;
+  if (over != nullptr && over->isVisible() && over->screen() != nullptr &&
+      MoveBeside(window, over, over->screen()->availableGeometry())) {
+    return;
+  }
+  PlaceWindow(window, opener);
+}
+
+std::vector<QRect> OtherProgramHeads() {
+  if (HeadsSource()) return HeadsSource()();
+  return DisplayHeads();
+}
+
+void SetOtherProgramHeads(std::function<std::vector<QRect>()> heads) {
+  HeadsSource() = std::move(heads);
+}
+
+QRect FirstWindowPlace(const QSize& frame, const QSize& least, const QRect& area,
+                       const std::vector<QRect>& heads, int step) {
+  const QRect first = KeepInside(QRect(area.topLeft(), frame), area);
+  if (!area.isValid() || step <= 0) return first;
+  std::vector<QPoint> steps;
+  for (QPoint at = area.topLeft(); area.contains(at); at += QPoint(step, step)) steps.push_back(at);
+  for (const QPoint& at : steps) {
+    const QRect place = KeepInside(QRect(at, frame), area);
+    if (!CoversAny(place, heads)) return place;
+  }
+  for (const QPoint& at : steps) {
+    const QSize room(frame.width(), area.bottom() - at.y() + 1);
+    const QRect place = KeepInside(QRect(at, frame.boundedTo(room)), area);
+    if (place.height() >= least.height() && !CoversAny(place, heads)) return place;
+  }
+  return first;
+}
+
+void PlaceFirstWindow(QWidget* window) {
+  if (window == nullptr) return;
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  const QRect area = AvailableAround(window);
+  if (!area.isValid()) return;
+  const QSize decoration = DecorationGuess(window);
+  const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + decoration;
+  const QRect place = FirstWindowPlace(window->size() + decoration, least, area,
+                                       OtherProgramHeads(), decoration.height());
+  if (place.size() != window->size() + decoration) window->resize(place.size() - decoration);
+  window->move(place.topLeft());
 }
 
 void KeepInFrontOf(QWidget* window, const QWidget* opener) {

@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QWindow>
 #include <QTest>
 #include <QTextBrowser>
 
+#include "gui_test_util.h"
 #include "kui/dialog.h"
 
 namespace kui {
@@ -91,20 +94,148 @@ TEST(Help, WindowShowsTopicsAndFollowsLinks) {
   help->close();
 }
 
-// Opened afresh, the help window comes over the window it was asked from
-// and inside the screen; it once opened at 0,0 with its title bar above it.
-TEST(Help, OpensOverItsOpenerInsideTheScreen) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  QWidget opener;
-  opener.setGeometry(area.left() + 50, area.top() + 20, 700, 540);
-  opener.show();
-  QApplication::setActiveWindow(&opener);
+QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Opened afresh, the help window stands inside the screen (it once opened
+// at 0,0 with its title bar above it) and, ux-3, beside the window it
+// explains where there is room: centred over Enter IMEI it hid the dialog.
+TEST(Help, UX3_OpensBesideItsOpenerInsideTheScreen) {
+  const QRect area = Available();
+  const QSize dialog(320, 140);
+  struct Case {
+    const char* why;
+    QRect opener;
+    bool beside;
+  };
+  const Case kCases[] = {
+      {"a small dialog in the middle", QRect(area.center() - QPoint(160, 70), dialog), true},
+      {"a small dialog at the bottom right",
+       QRect(area.bottomRight() - QPoint(dialog.width() + 10, dialog.height() + 40), dialog), true},
+      {"a small dialog at the top left", QRect(area.topLeft() + QPoint(10, 30), dialog), true},
+      {"a window filling the screen: over it", area.adjusted(0, 30, 0, 0), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QWidget opener;
+    opener.setGeometry(c.opener);
+    opener.show();
+    HelpWindow* help = HelpWindow::Instance();
+    help->close();
+    QApplication::setActiveWindow(&opener);
+    ShowHelp(0);  // from the active window, as the Help menu asks
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(area.contains(help->frameGeometry()));
+    EXPECT_NE(help->frameGeometry().intersects(opener.frameGeometry()), c.beside);
+    help->close();
+  }
+}
+
+TEST(Help, UX3_EscClosesIt) {
   HelpWindow* help = HelpWindow::Instance();
-  help->close();
-  help->ShowTopic(0);
-  EXPECT_TRUE(area.contains(help->frameGeometry()));
-  EXPECT_LE((help->frameGeometry().center() - opener.frameGeometry().center()).manhattanLength(),
-            4);
+  for (QWidget* focus : {static_cast<QWidget*>(help->browser()),
+                         static_cast<QWidget*>(help->findChild<QPushButton*>("contents"))}) {
+    ASSERT_NE(focus, nullptr);
+    help->ShowTopic(0);
+    ASSERT_TRUE(help->isVisible());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+  }
+}
+
+// Where the help is after the dialog it was asked from closed: shown, in
+// front of the window it belongs to now (on X11: a window of a transient
+// type, which Qt tells the window manager, with that window as its
+// transient parent), and usable.
+struct AfterClose {
+  const QWindow* owner = nullptr;
+  bool visible = false;
+  bool kept_in_front = false;
+  bool usable = false;
+};
+
+AfterClose LookAtHelpAfterClose() {
+  AfterClose seen;
+  HelpWindow* help = HelpWindow::Instance(false);
+  if (help == nullptr) return seen;
+  seen.visible = help->isVisible();
+  const QWindow* handle = help->windowHandle();
+  if (handle == nullptr) return seen;
+  seen.owner = handle->transientParent();
+  seen.kept_in_front = handle->type() == Qt::Dialog && help->parentWidget() == nullptr;
+  // A click through the window, as a user's goes, where modality applies.
+  auto* contents = help->findChild<QPushButton*>(QStringLiteral("contents"));
+  if (contents != nullptr) {
+    const int topic = help->CurrentTopic();
+    help->ShowTopic(904);
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                      contents->mapTo(help, contents->rect().center()));
+    seen.usable = help->CurrentTopic() == 0;
+    help->ShowTopic(topic);
+  }
+  return seen;
+}
+
+// ux-3: Set Advanced Mode Password > F1 > Esc left the help under the main
+// window; so did the repair Selection > Enter Integer chain, whose inner
+// dialog belongs to the main window, not to Selection.
+TEST(Help, UX3_StaysInFrontOfWhatItExplainsWhenItsDialogCloses) {
+  using kui::testing::OnModal;
+  const QRect area = Available();
+  QWidget main;
+  main.setWindowTitle(QStringLiteral("main"));
+  main.setGeometry(area.left() + 20, area.top() + 30, area.width() * 2 / 3, area.height() * 2 / 3);
+  main.show();
+  delete HelpWindow::Instance(false);
+
+  Dialog selection(225, &main);
+  Dialog enter_integer(226, &main);
+  Dialog password(263, &main);
+  Dialog ownerless(264);
+  const QWindow* owner_in_inner = nullptr;
+  AfterClose after_inner;
+  AfterClose after_outer;
+  OnModal<Dialog>([&](Dialog* outer) {
+    OnModal<Dialog>([&](Dialog* inner) {
+      QTest::keyClick(inner, Qt::Key_F1);
+      owner_in_inner = HelpWindow::Instance()->windowHandle()->transientParent();
+      QTest::keyClick(inner, Qt::Key_Escape);
+    });
+    enter_integer.DoModal();
+    after_inner = LookAtHelpAfterClose();
+    QTest::keyClick(outer, Qt::Key_Escape);
+  });
+  selection.DoModal();
+  after_outer = LookAtHelpAfterClose();
+  EXPECT_EQ(owner_in_inner, enter_integer.windowHandle());
+  EXPECT_EQ(after_inner.owner, selection.windowHandle());
+  EXPECT_TRUE(after_inner.visible);
+  EXPECT_TRUE(after_inner.kept_in_front);
+  EXPECT_TRUE(after_inner.usable) << "the help must take clicks while Selection is modal";
+  EXPECT_EQ(after_outer.owner, main.windowHandle());
+  EXPECT_TRUE(after_outer.visible);
+  EXPECT_TRUE(after_outer.kept_in_front);
+  EXPECT_TRUE(after_outer.usable);
+
+  // One dialog, owned by the main window or by none: the help goes back to
+  // the main window either way.
+  for (Dialog* dialog : {&password, &ownerless}) {
+    SCOPED_TRACE(dialog == &password ? "owned by the main window" : "owned by none");
+    OnModal<Dialog>([&](Dialog* d) {
+      QTest::keyClick(d, Qt::Key_F1);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dialog->DoModal();
+    const AfterClose after = LookAtHelpAfterClose();
+    EXPECT_EQ(after.owner, main.windowHandle());
+    EXPECT_TRUE(after.visible);
+    EXPECT_TRUE(after.kept_in_front);
+  }
+
+  // When the main window closes too, the help belongs to no window.
+  HelpWindow* help = HelpWindow::Instance(false);
+  ASSERT_NE(help, nullptr);
+  main.hide();
+  EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
   help->close();
 }
 

@@ -70,6 +70,7 @@ TEST(MessageBox, RealBoxKeys) {
     unsigned flags;
     Qt::Key key;
     int want;  // 0: the key does nothing, the test then clicks the last button
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   };
   const Case kCases[] = {
       {"Enter presses the default button", MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, IDNO},
@@ -78,13 +79,25 @@ TEST(MessageBox, RealBoxKeys) {
       {"Esc answers OK on an OK box", MB_OK | MB_ICONINFORMATION, Qt::Key_Escape, IDOK},
       {"Esc does nothing on Yes/No", MB_YESNO, Qt::Key_Escape, 0},
       {"Esc does nothing on Abort/Retry/Ignore", MB_ABORTRETRYIGNORE, Qt::Key_Escape, 0},
+      // ux-3: a button's underlined letter answers without Alt, as in Windows.
+      {"Y answers Yes, No the default", MB_YESNO | MB_DEFBUTTON2, Qt::Key_Y, IDYES},
+      {"N answers No", MB_YESNO | MB_ICONQUESTION, Qt::Key_N, IDNO},
+      {"N answers No beside Cancel", MB_YESNOCANCEL, Qt::Key_N, IDNO},
+      {"shifted Y answers Yes", MB_YESNO, Qt::Key_Y, IDYES, Qt::ShiftModifier},
+      {"Alt+N answers No", MB_YESNO, Qt::Key_N, IDNO, Qt::AltModifier},
+      {"A answers Abort", MB_ABORTRETRYIGNORE, Qt::Key_A, IDABORT},
+      {"R answers Retry", MB_ABORTRETRYIGNORE, Qt::Key_R, IDRETRY},
+      {"I answers Ignore", MB_ABORTRETRYIGNORE, Qt::Key_I, IDIGNORE},
+      {"R answers Retry beside Cancel", MB_RETRYCANCEL, Qt::Key_R, IDRETRY},
+      {"Y does nothing without a Yes", MB_OKCANCEL, Qt::Key_Y, 0},
+      {"Ctrl+Y is no answer", MB_YESNO, Qt::Key_Y, 0, Qt::ControlModifier},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     const BoxLayout layout = DescribeBox(c.flags);
     bool still_open = false;
     OnModal<MessageBoxWindow>([&](MessageBoxWindow* box) {
-      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, c.key);
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, c.key, c.modifiers);
       still_open = box->isVisible();
       if (still_open) Click(box->Button(layout.buttons.back()));
     });

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 
 namespace {
 
@@ -179,6 +180,67 @@ TEST(PlaceWindow, WindowsBesideOneOpenerLeaveEachOthersTitlesInSight) {
       } else {
         EXPECT_GE((shown.topLeft() - earlier.topLeft()).manhattanLength(), 16) << "title of window " << j;
       }
+    }
+  }
+}
+
+// ux-3: kdbm's window opened at the bottom left down to the screen's edge,
+// kmorv's over the station's menu bar. A first window starts at the top
+// left as Windows puts one, and steps down and right past other programs'
+// title and menu bars.
+TEST(FirstWindowPlace, StepsPastOtherProgramsTitlesAndMenus) {
+  const QRect area(0, 0, 1400, 1000);
+  const QSize frame(700, 540);
+  const QSize least(300, 200);
+  const QRect station(100, 0, 1200, 60);  // its title and menu bar at the top
+  struct Case {
+    const char* why;
+    QSize frame;
+    QSize least;
+    std::vector<QRect> heads;
+    QRect want;
+  };
+  const Case kCases[] = {
+      {"no other window: the top left", frame, least, {}, {0, 0, 700, 540}},
+      {"below the station's menu bar", frame, least, {station}, {64, 64, 700, 540}},
+      {"below a second program's bar under it", frame, least,
+       {station, {64, 64, 500, 60}}, {128, 128, 700, 540}},
+      {"a window at the right leaves the top left free", frame, least,
+       {{900, 0, 500, 60}}, {0, 0, 700, 540}},
+      {"too tall for the room below: shortened to it", {700, 990}, least, {station},
+       {64, 64, 700, 936}},
+      {"wider than the screen: as wide as it", {1600, 500}, least, {station},
+       {0, 64, 1400, 500}},
+      {"a fixed height too tall for the room: the top left", {700, 990}, {700, 990}, {station},
+       {0, 0, 700, 990}},
+      {"heads everywhere: the top left", frame, least, {area}, {0, 0, 700, 540}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const QRect place = kui::FirstWindowPlace(c.frame, c.least, area, c.heads, 32);
+    EXPECT_EQ(place, c.want);
+    EXPECT_TRUE(area.contains(place));
+  }
+}
+
+TEST(FirstWindowPlace, AProgramsFirstWindowHidesNoOtherProgramsMenu) {
+  const QRect area = Available();
+  const QRect station = kui::testing::StationHead();
+  for (const bool station_up : {false, true}) {
+    SCOPED_TRACE(station_up ? "the station up" : "alone on the screen");
+    kui::testing::OtherPrograms others(station_up ? std::vector<QRect>{station}
+                                                  : std::vector<QRect>{});
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"));
+    window.resize(500, 300);
+    kui::PlaceFirstWindow(&window);
+    // The frame the window manager will put around it (a title bar at least).
+    const QRect frame(window.pos(), window.size() + QSize(0, 24));
+    EXPECT_TRUE(area.contains(frame));
+    if (station_up) {
+      EXPECT_FALSE(frame.intersects(station));
+    } else {
+      EXPECT_EQ(window.pos(), area.topLeft());
     }
   }
 }

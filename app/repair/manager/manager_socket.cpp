@@ -55,6 +55,8 @@ constexpr int kPollSliceMs = 20;
 // A send refused because it would block is tried again after this.
 constexpr uint32_t kSendRetryMs = 100;
 constexpr size_t kMaxHostChars = 255;
+// The telnet command byte, sent twice to stand for itself.
+constexpr char kTelnetIac = static_cast<char>(0xFF);
 
 constexpr bool IsSeparator(char c) {
   return c == 0 || c == kMgrEot || c == kMgrSyn || c == kMgrEsc;
@@ -142,9 +144,10 @@ void ManagerSocket::Close() {
   held_.reset();
 }
 
-ManagerSocket::Wait ManagerSocket::WaitFor(short events) {
+ManagerSocket::Wait ManagerSocket::WaitFor(short events, const kplatform::TimePoint* limit) {
   const kplatform::TimePoint deadline = kplatform::DeadlineAfter(wait_ms_);
   for (;;) {
+    if (limit != nullptr && kplatform::MillisLeft(*limit) == 0) return Wait::kPastLimit;
     const uint32_t left = kplatform::MillisLeft(deadline);
     if (left == 0) return Wait::kTimeout;
     pollfd p{fd_, events, 0};
@@ -213,22 +216,33 @@ bool ManagerSocket::Connect(const ManagerLinkSettings& settings) {
   held_.reset();
   at_start_ = true;
   received_ = 0;
-  reply_deadline_ = kplatform::DeadlineAfter(kMaxReplyMs);
+  request_limit_ = kplatform::DeadlineAfter(kMaxReplyMs);
   ending.ok = true;
   return true;
 }
 
 bool ManagerSocket::SendBytes(std::string_view bytes) {
   if (fd_ < 0) return false;
+  std::string doubled;
+  if (bytes.find(kTelnetIac) != std::string_view::npos) {
+    doubled.reserve(bytes.size() + 16);
+    for (char c : bytes) {
+      doubled.push_back(c);
+      if (c == kTelnetIac) doubled.push_back(c);
+    }
+    bytes = doubled;
+  }
   while (!bytes.empty()) {
-    switch (WaitFor(POLLOUT)) {
+    switch (WaitFor(POLLOUT, &request_limit_)) {
       case Wait::kReady: break;
       case Wait::kTimeout:
         if (ui_.Message(LinkText(kStrLinkCannotSend), kMbYesNo | kMbIconQuestion) == kIdYes) {
+          request_limit_ = kplatform::DeadlineAfter(kMaxReplyMs);
           continue;
         }
         Close();
         return false;
+      case Wait::kPastLimit:
       case Wait::kError:
         ShowError(kStrLinkWriteError);
         Close();
@@ -255,20 +269,16 @@ bool ManagerSocket::SendBytes(std::string_view bytes) {
 // after it are dropped.
 bool ManagerSocket::ReceiveByte(char* c) {
   while (position_ >= length_) {
-    if (kplatform::MillisLeft(reply_deadline_) == 0) {
-      ShowError(kStrLinkReadError);
-      Close();
-      return false;
-    }
-    switch (WaitFor(POLLIN)) {
+    switch (WaitFor(POLLIN, &request_limit_)) {
       case Wait::kReady: break;
       case Wait::kTimeout:
         if (ui_.Message(LinkText(kStrLinkNoResponse), kMbYesNo | kMbIconQuestion) == kIdYes) {
-          reply_deadline_ = kplatform::DeadlineAfter(kMaxReplyMs);
+          request_limit_ = kplatform::DeadlineAfter(kMaxReplyMs);
           continue;
         }
         Close();
         return false;
+      case Wait::kPastLimit:
       case Wait::kError:
         ShowError(kStrLinkReadError);
         Close();

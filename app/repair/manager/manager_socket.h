@@ -10,8 +10,10 @@
 //    reply wait on the clock seam; poll() waits in short real slices and the
 //    deadline is checked between them, so a FakeClock drives the time-outs.
 //    Reaching a deadline asks the operator (27912, 27923, 27922); nothing
-//    blocks for longer than one wait without a question. A reply as a whole
-//    has a deadline too (kMaxReplyMs), which bytes arriving do not move.
+//    blocks for longer than one wait without a question. A request as a
+//    whole, its sending and its reply, has a limit too (kMaxReplyMs), which
+//    bytes moving do not move on: a manager that takes or sends a little
+//    within every wait is cut off there with the write or read error.
 // 2. Connecting never blocks the calling thread beyond the reply wait: the
 //    socket is non-blocking from the start (a blocking connect to a host
 //    that does not answer holds a thread for about two minutes).
@@ -25,6 +27,12 @@
 //    '[' stays the field mark it is.
 // 5. One connection and one buffer for the program, used only under the
 //    data-source lock (data_sources.h); the class holds no lock itself.
+// 6. The server end is a telnet session, which takes a byte 0xFF (IAC) and
+//    the byte after it as a command: every 0xFF sent goes doubled, as RFC
+//    854 has it, and arrives as the one byte it was. What the server sends
+//    comes as plain bytes (its console doubles nothing, and the link asks
+//    it for no option), so nothing is undoubled on reading. The spool and
+//    the record format keep their bytes as they are.
 #pragma once
 
 #include <cstddef>
@@ -68,12 +76,12 @@ inline constexpr size_t kLinkFieldSize = 256;
 // history is some hundred kilobytes), so that a server that sends without
 // end is a read error (27913) rather than a client that never returns.
 inline constexpr size_t kMaxConnectionBytes = size_t{8} << 20;
-// How long a connection's reply may take from the connection's start, or
-// from the operator's last answer to keep waiting: far above any real
-// reply (a busy unit's history comes in seconds), so that a server that
-// sends a byte within every reply wait is a read error (27913) rather
-// than a station held with no question for as long as the byte bound
-// allows.
+// How long a connection's request and reply may take from the connection's
+// start, or from the operator's last answer to keep waiting: far above any
+// real exchange (a busy unit's history comes in seconds), so that a server
+// that sends a byte, or takes a few, within every reply wait is a read
+// error (27913) or a write error (27908) rather than a station held with
+// no question for as long as the byte bound or the unit allows.
 inline constexpr uint32_t kMaxReplyMs = 600'000;
 
 // Where the manager is and how long it may keep us waiting.
@@ -121,8 +129,9 @@ class ManagerSocket {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // SendBytes: all of `bytes`; false (connection closed) on a write error
-  // or when the operator stops waiting.
+  // SendBytes: all of `bytes` (each 0xFF doubled on the wire); false
+  // (connection closed) on a write error or when the operator stops
+  // waiting.
   bool SendBytes(std::string_view bytes);
 
   // ReadField: one decoded field of at most size - 1 characters, with the
@@ -137,8 +146,9 @@ class ManagerSocket {
   }
 
  private:
-  enum class Wait { kReady, kTimeout, kError };
-  Wait WaitFor(short events);
+  enum class Wait { kReady, kTimeout, kPastLimit, kError };
+  // Waits at most the reply wait, and with `limit` no later than it.
+  Wait WaitFor(short events, const kplatform::TimePoint* limit = nullptr);
   bool ConnectOnce(uint32_t address, uint16_t port, int* error);
   bool ReceiveByte(char* c);
   bool NextByte(char* c);
@@ -152,7 +162,7 @@ class ManagerSocket {
   size_t position_ = 0;
   bool at_start_ = false;  // nothing read yet on this connection
   size_t received_ = 0;    // bytes this connection has received
-  kplatform::TimePoint reply_deadline_{};  // kMaxReplyMs on from the start
+  kplatform::TimePoint request_limit_{};  // kMaxReplyMs on from the start
   std::optional<char> held_;
 };
 

@@ -135,7 +135,10 @@ SpoolUnit UnitAt(std::string_view data, size_t pos) {
   size_t field = pos + 8;
   char sep = 0;
   u.imei = ReadField(data, &field, &sep);
-  if (sep == 0) return u;  // a first field that runs to the end of the file
+  // A first field that runs to the end of the file; one that ends at a NUL
+  // ends at a separator of the format, and the unit goes for the manager
+  // to take or refuse.
+  if (field >= data.size()) return u;
   if (eot == std::string_view::npos) {
     u.readable = u.cut = true;
     return u;

@@ -81,7 +81,7 @@ void ForgetPrinterChoices() {
 }
 
 bool PrintsToPdfFile(const PrinterSetup& setup) {
-  return (setup.print_to_file != 0 || setup.mode.device_name == kPdfPrinterName) &&
+  return (setup.print_to_file != 0 || IsPdfPrinterName(setup.mode.device_name)) &&
          !setup.names.output.empty();
 }
 
@@ -93,8 +93,12 @@ std::string PrintFileDirectory() {
   return "";
 }
 
+bool IsPdfPrinterName(const std::string& name) {
+  return SameName(name, kPdfPrinterName) || SameName(name, kEarlierPdfPrinterName);
+}
+
 bool PrinterExists(const std::string& name) {
-  if (SameName(name, kPdfPrinterName)) return true;
+  if (IsPdfPrinterName(name)) return true;
   if (!System().installed_printers) return false;
   for (const std::string& installed : System().installed_printers()) {
     if (SameName(name, installed)) return true;

@@ -20,7 +20,11 @@
 
 namespace kestrova {
 
-inline constexpr const char* kPdfPrinterName = "Kestrova PDF";
+// Our PDF printer, named as the print dialog lists it (Qt's own entry), so
+// that the operator meets one name in Print Setup and in the README.
+inline constexpr const char* kPdfPrinterName = "Print to File (PDF)";
+// Its name in set-ups stored by earlier versions, which still name it.
+inline constexpr const char* kEarlierPdfPrinterName = "Kestrova PDF";
 
 inline constexpr int kStrPrintSetupReports = 27806;
 inline constexpr int kStrPrintSetupForms = 27807;
@@ -67,6 +71,8 @@ std::string PrintFileDirectory();
 
 // A printer of that name is installed; names agree in their first 31 bytes.
 bool PrinterExists(const std::string& name);
+// The name is our PDF printer's, by either of its names.
+bool IsPdfPrinterName(const std::string& name);
 // The core's hook: the printer a stored set-up names is still installed.
 bool PrinterExistsFor(const PrinterDevMode& mode);
 // A valid choice whose printer is gone becomes invalid.

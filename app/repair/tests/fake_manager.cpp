@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,31 @@ size_t FakeManager::TrickledBytes() const {
   return trickled_;
 }
 
+void FakeManager::ReadSlowlyOnce(Kind kind, size_t bytes, std::chrono::milliseconds every) {
+  std::lock_guard lock(mutex_);
+  slow_reads_[kind].emplace_back(bytes, every);
+}
+
+std::optional<std::pair<size_t, std::chrono::milliseconds>> FakeManager::SlowReadFor(
+    const std::string& request) {
+  if (request.size() < 7) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto& armed = slow_reads_[KindOf(request)];
+  if (armed.empty()) return std::nullopt;
+  const auto pace = armed.front();
+  armed.pop_front();
+  return pace;
+}
+
+bool FakeManager::SleepUntil(kplatform::TimePoint when) {
+  while (kplatform::GetClock().Now() < when) {
+    pollfd p{wake_[0], POLLIN, 0};
+    if (poll(&p, 1, 1) < 0 && errno != EINTR) return false;
+    if (p.revents) return false;
+  }
+  return true;
+}
+
 bool FakeManager::PauseOnClock(int fd, std::chrono::milliseconds every) {
   const kplatform::TimePoint until = kplatform::GetClock().Now() + every;
   while (kplatform::GetClock().Now() < until) {
@@ -225,13 +251,18 @@ void FakeManager::ServeConnection(int fd) {
   }
   if (banner && !SendAll(fd, kBanner)) return;
   std::string request;
+  const kplatform::TimePoint came = kplatform::GetClock().Now();
+  std::optional<std::pair<size_t, std::chrono::milliseconds>> slow;
+  int slow_reads = 0;
   for (;;) {
+    if (slow && !SleepUntil(came + ++slow_reads * slow->second)) return;
     pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (poll(p, 2, -1) < 0 && errno != EINTR) return;
     if (p[1].revents) return;
     if (!p[0].revents) continue;
     char bytes[512];
-    const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+    const size_t want = slow ? std::min(slow->first, sizeof bytes) : sizeof bytes;
+    const ssize_t n = recv(fd, bytes, want, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::lock_guard lock(mutex_);
@@ -244,6 +275,7 @@ void FakeManager::ServeConnection(int fd) {
       connections_[index] = request;
     }
     if (DropNow(request)) return;
+    if (!slow) slow = SlowReadFor(request);
     if (request.find(kEot) == std::string::npos) continue;
     if (SendEndlessly(fd, request) || SendTrickling(fd, request)) return;
     const Reply reply = ReplyFor(request);

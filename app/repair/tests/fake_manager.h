@@ -10,7 +10,8 @@
 // is never sent: the server waits until the client closes. A drop closes
 // the connection in the middle of a request, as a server that goes away.
 // An endless answer streams until the client gives up and closes; a
-// trickling one sends a byte at a time, paced by the clock seam.
+// trickling one sends a byte at a time, paced by the clock seam. A slow
+// reader takes a request a few bytes at a time, paced the same way.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "kplatform/clock.h"
 
 namespace kestrova::testing {
 
@@ -58,6 +61,11 @@ class FakeManager {
   void AnswerTricklingOnce(Kind kind, std::string bytes, std::chrono::milliseconds every);
   // Bytes the trickling answers have sent so far.
   size_t TrickledBytes() const;
+  // The rest of the next request of `kind`, once its name has come, is
+  // read `bytes` at a time, the n-th at n times `every` of the clock seam
+  // after the connection came (so a FakeClock drives it, each Advance of
+  // `every` letting one more read happen whenever the server gets to it).
+  void ReadSlowlyOnce(Kind kind, size_t bytes, std::chrono::milliseconds every);
 
   // What each connection received, in the order of the connections.
   std::vector<std::string> Connections() const;
@@ -74,6 +82,12 @@ class FakeManager {
   // Waits `every` of the clock seam; false when the client closed or the
   // server stops meanwhile.
   bool PauseOnClock(int fd, std::chrono::milliseconds every);
+  // Waits until `when` on the clock seam without reading; false when the
+  // server stops meanwhile.
+  bool SleepUntil(kplatform::TimePoint when);
+  // The pace armed for the request's kind, taken once its name has come.
+  std::optional<std::pair<size_t, std::chrono::milliseconds>> SlowReadFor(
+      const std::string& request);
   bool DropNow(const std::string& request);
 
   int listen_fd_ = -1;
@@ -86,6 +100,7 @@ class FakeManager {
   std::map<Kind, std::deque<size_t>> drops_;
   std::map<Kind, std::deque<std::pair<std::string, std::string>>> endless_;
   std::map<Kind, std::deque<std::pair<std::string, std::chrono::milliseconds>>> trickling_;
+  std::map<Kind, std::deque<std::pair<size_t, std::chrono::milliseconds>>> slow_reads_;
   size_t trickled_ = 0;
   std::vector<std::string> connections_;
   int closed_by_client_ = 0;

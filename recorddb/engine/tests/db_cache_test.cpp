@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/db_format.h"
+#include "engine/db_open.h"
+#include "engine/db_reader.h"
 #include "engine/krecdb.h"
 #include "engine_fixture.h"
 #include "kplatform/paths.h"
@@ -298,6 +301,46 @@ TEST_F(CacheTest, ReplacedFileIsOpenedAgainByName) {
   EXPECT_EQ(slot->heads[9], 0x2000u);
   EXPECT_GE(slot->indexFd, 0);
   (void)old_fd;
+}
+
+// An open whose two files are opened on either side of a swap's renames
+// (the data file before kdbm moves it away, the index after the copy's is
+// marked valid) opens one pair, never the old data under the new index.
+TEST_F(CacheTest, Harden8_AnOpenAcrossASwapsRenamesOpensOnePair) {
+  // Under "s", A's record after a removed key's; in the copy "c", A's alone,
+  // so A's offsets in the copy's index lead into the removed key's record.
+  ASSERT_EQ(DbWriteRecord("s", "gone", "(GONE)", 6, 'U', 'U'), 0);
+  ASSERT_EQ(DbSetStatusLocked("s", "gone", -1), 0);
+  ASSERT_EQ(DbWriteRecord("s", "A", "(OLD)", 5, 'U', 'U'), 0);
+  ASSERT_EQ(DbWriteRecord("c", "A", "(NEW)", 5, 'U', 'U'), 0);
+  DbClose(nullptr);
+  const auto move = [this](const char* from, const char* to) {
+    ASSERT_EQ(::rename(Path(from).c_str(), Path(to).c_str()), 0) << from;
+  };
+  const auto mark = [this](const char* file, const char* word) {
+    const int fd = ::open(Path(file).c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, word, 4, 0), 4);
+    ::close(fd);
+  };
+  mark("c.fdb", "DATO");
+  move("s.fdb", "old.fdb");
+  move("c.fdb", "s.fdb");
+  bool swapped = false;
+  BetweenPairOpensForTesting([&] {
+    if (std::exchange(swapped, true)) return;
+    move("s.fti", "old.fti");
+    move("c.fti", "s.fti");
+    mark("old.fdb", "DATO");
+    mark("s.fdb", "DATE");
+  });
+  DatabaseSlot* slot = DbOpen("s", 1);
+  BetweenPairOpensForTesting(nullptr);
+  EXPECT_TRUE(swapped) << "the renames did not fall between the opens";
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(DbFindKey(slot, "A"), 3);
+  Instance record;
+  ASSERT_TRUE(ReadInstance(*slot, slot->dataHead, &record));
+  EXPECT_EQ(record.data, "(NEW)");
 }
 
 TEST_F(CacheTest, ReadOnlySlotIsReopenedForUpdateUnderTheGlobalLock) {

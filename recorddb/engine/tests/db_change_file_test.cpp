@@ -34,6 +34,9 @@ std::string Entry(const std::string& name, uint64_t offset, const std::string& o
   return e + Big(h, 4);
 }
 
+// The mark this engine's records open with: an empty save at offset 0.
+std::string Mark() { return Entry("d", 0, ""); }
+
 // "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
 std::string Trailer(const std::string& record) {
   uint64_t h = 14695981039346656037ull;
@@ -61,6 +64,8 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
   const Shape kShapes[] = {
       {"entries alone, from offset 0", [](const std::string& r) { return r; }},
       {"entries, then their trailer", [](const std::string& r) { return r + Trailer(r); }},
+      {"marked entries, then their trailer",
+       [](const std::string& r) { return Mark() + r + Trailer(Mark() + r); }},
       {"entries, their trailer, then a longer record's leftovers",
        [](const std::string& r) {
          return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
@@ -93,16 +98,85 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
   }
 }
 
+// The same committed second write to A, with a record in the rollback file
+// that its writer was stopped writing: it had overwritten nothing yet, so
+// nothing of the record, nor of what follows its last whole entry (an
+// older record's bytes), is put back, and the file is settled for the
+// next change. This engine's records open with a mark; a record of an
+// older shape is put back only when it shows itself whole.
+TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
+  struct Shape {
+    const char* why;
+    std::string (*file)(const std::string& record);
+  };
+  const Shape kShapes[] = {
+      {"marked, its trailer cut short",
+       [](const std::string& r) { return Mark() + r + Trailer(Mark() + r).substr(0, 27); }},
+      {"marked, then an older record's trailer",
+       [](const std::string& r) {
+         return Mark() + r + Trailer(Mark() + r + "x").replace(12, 8, Big(Mark().size() + r.size(), 8));
+       }},
+      {"marked, then an older record's entries and trailer",
+       [](const std::string& r) {
+         const std::string older = Mark() + r + Entry("d", 4, "\x01\x02\x03\x04");
+         return older + Trailer(older + "x").replace(12, 8, Big(older.size(), 8));
+       }},
+      {"marked, then bytes that begin no entry", [](const std::string& r) { return Mark() + r + "KRB"; }},
+      {"marked, then an entry cut short", [](const std::string& r) { return Mark() + r + r.substr(0, 20); }},
+      {"marked, its entries running to the file's end", [](const std::string& r) { return Mark() + r; }},
+      {"entries, then a trailer giving another length",
+       [](const std::string& r) { return r + Trailer(r).replace(12, 8, Big(r.size() + 27, 8)); }},
+      {"entries, then an older record's entries and trailer",
+       [](const std::string& r) {
+         const std::string older = r + Entry("d", 4, "\x01\x02\x03\x04");
+         return older + Trailer(older + "x").replace(12, 8, Big(older.size(), 8));
+       }},
+      {"entries, then bytes that read as an entry the end cuts short, then a trailer",
+       [](const std::string& r) {
+         const std::string body = r + "I\x01" "d" + Big(0, 8) + Big(1000, 4) + "xx";
+         return body + Trailer(body + "x").replace(12, 8, Big(body.size(), 8));
+       }},
+      {"a header with a length its entries do not fill",
+       [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size() + 5, 8) + r + "IIIII"; }},
+      {"a header with a length past the end of the file",
+       [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size() + 30, 8) + r; }},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.why);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+    const std::string before = ReadFile(dir.Join("d.fdb"));
+    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+    const std::string after = ReadFile(dir.Join("d.fdb"));
+    DbClose(nullptr);
+    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
+    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    DatabaseSlot* slot = DbOpen("d", 1);  // a reader
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), after);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    ASSERT_EQ(DbFindKey(slot, "A"), 3);
+    EXPECT_EQ(slot->instanceCount, 2u);
+    EXPECT_EQ(DbWriteRecord("d", "A", "z", 1, 'U', 'U'), 2);
+    DbClose(nullptr);
+  }
+}
+
 // The rollback file is made by whichever writer comes first, with its own
-// umask; every later writer must be able to write it.
-TEST_F(ChangeFileTest, Harden5_TheRollbackFileTakesThePermissionsTheDatabaseFilesShare) {
+// umask, whichever database it changes; every later writer, who may take
+// the global lock and so write the lockfile, must be able to write it.
+TEST_F(ChangeFileTest, Harden5_TheRollbackFileTakesThePermissionsOfTheLockfile) {
   struct Row {
     mode_t lockfile, fdb, fti, umask, want;
   };
   const Row kRows[] = {
       {0666, 0666, 0666, 022, 0666},  // a shared directory, a writer with umask 022
       {0664, 0664, 0664, 077, 0664},  // shared with the group
-      {0666, 0644, 0644, 0, 0644},    // the databases are the owner's alone
+      {0666, 0644, 0644, 0, 0666},    // a database of one user's in a shared directory
+      {0664, 0600, 0600, 077, 0664},
       {0600, 0666, 0666, 0, 0600},
   };
   for (const Row& row : kRows) {

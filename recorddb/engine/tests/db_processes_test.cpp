@@ -350,6 +350,65 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A bucket of 1,855 keys reordered, a committed change whose record of
+// about 52 KB stays in the rollback file, then reordered again. A power cut
+// while the second record is written can leave it whole only up to a
+// sector or page boundary with the first record's bytes after the cut
+// (neither the done mark nor the file's length is forced to disk). At
+// every such cut the files stay exactly as the first change left them,
+// and every key is found.
+TEST(ProcessesTest, Harden8_ARecordTornAtAnySectorPutsNoOlderRecordsBytesBack) {
+  using namespace krecdb;
+  ktest::TempDir prepared;
+  ASSERT_EQ(Helper(prepared.path(), "prepare rereorder").status, 0);
+  const std::string index = Slurp(prepared.Join("c.fdb")), data = Slurp(prepared.Join("c.fti"));
+  const std::string older = Slurp(prepared.Join("rollback"));
+  const std::vector<std::string> keys = Lines(Helper(prepared.path(), "kept rereorder").out);
+  ASSERT_EQ(keys.size(), 1855u);
+  // The second record as its writer leaves it before its first overwrite
+  // (the record is written in two: all but its first page, then that).
+  std::string next;
+  {
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    ASSERT_EQ(Helper(dir.path(), "crash rereorder 3").status, 128 + SIGKILL);
+    ASSERT_EQ(Slurp(dir.Join("c.fdb")), index) << "overwritten before its record was whole";
+    next = Slurp(dir.Join("rollback"));
+  }
+  ASSERT_GT(next.size(), 49664u);
+  ASSERT_NE(next, older);
+  // Every sector of its first two pages, every later page, a sector in
+  // its last page, and its trailer short of its last byte.
+  std::vector<size_t> cuts;
+  for (size_t cut = 512; cut <= 8192; cut += 512) cuts.push_back(cut);
+  for (size_t cut = 12288; cut < next.size(); cut += 4096) cuts.push_back(cut);
+  cuts.push_back(49664);
+  cuts.push_back(next.size() - 1);
+  for (const size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    std::string torn = next.substr(0, cut);
+    if (cut < older.size()) torn += older.substr(cut);
+    ktest::WriteFile(dir.Join("rollback"), torn);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DatabaseSlot* slot = DbOpen("c", 1);  // the first to come puts back what it must
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    EXPECT_TRUE(Slurp(dir.Join("c.fdb")) == index) << "the index changed";
+    EXPECT_TRUE(Slurp(dir.Join("c.fti")) == data) << "the data changed";
+    std::string problem;
+    EXPECT_TRUE(CheckDatabase(*slot, &problem)) << problem;
+    int missed = 0;
+    for (const std::string& key : keys) missed += DbFindKey(slot, key.c_str()) != 3;
+    EXPECT_EQ(missed, 0);
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    if (HasFailure()) break;  // one cut tells the story
+  }
+}
+
 // Stops the writer before its n-th write, n = 1, 2, ..., until its change
 // completes; while it is held there, this process looks up every key the
 // change leaves in place, through a slot opened before the change (whose
@@ -495,6 +554,132 @@ TEST(ProcessesTest, Harden5_ASecondUserWritesAfterTheFirst) {
   EXPECT_EQ(ktest::ReadFile(dir.Join("logfile")),
             std::string(krecdb::kLogfileHeader) + "0 db first\r\n0 db second\r\n1 db first\r\n" +
                 "2 db first\r\n");
+}
+
+// A database directory two users share with the sticky bit set, as a
+// shop's common directory is: the lockfile, the logfile and the database
+// "shared" may be written by both, "mine" only by root (0644). Root's
+// change to "mine" comes first and so makes (or meets) the rollback file.
+struct StickyDirectory {
+  const char* why;
+  mode_t directory, shared;  // its mode, and the shared files' mode
+  gid_t group;               // the shared files' group
+  bool narrowed_by_older;    // an older engine left the rollback file 0644
+};
+
+void ShareStickyDirectory(const ktest::TempDir& dir, const StickyDirectory& row) {
+  ASSERT_EQ(::chown(dir.path().c_str(), 0, row.group), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), row.directory), 0);
+  const mode_t saved = ::umask(0);
+  EXPECT_EQ(Helper(dir.path(), "write shared s0 x 85").out, "0");
+  for (const char* file : {"lockfile", "logfile", "shared.fdb", "shared.fti"}) {
+    ASSERT_EQ(::chown(dir.Join(file).c_str(), 0, row.group), 0);
+    ASSERT_EQ(::chmod(dir.Join(file).c_str(), row.shared), 0);
+  }
+  ASSERT_EQ(::unlink(dir.Join("rollback").c_str()), 0);
+  ::umask(022);
+  EXPECT_EQ(Helper(dir.path(), "write mine m0 x 85").out, "0");
+  if (row.narrowed_by_older) {
+    ASSERT_EQ(::chmod(dir.Join("rollback").c_str(), 0644), 0);
+    EXPECT_EQ(Helper(dir.path(), "write mine m0 y 85").out, "1");
+  }
+  ::umask(saved);
+}
+
+// The instance count of each of `keys` found in `db` (a key not found is
+// left out), read by a fresh engine after the database passes the check.
+std::map<std::string, uint32_t> KeysIn(const std::string& dir, const char* db,
+                                       const std::vector<std::string>& keys) {
+  using namespace krecdb;
+  std::map<std::string, uint32_t> counts;
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.c_str());
+  DatabaseSlot* slot = DbOpen(db, 1);
+  std::string problem;
+  if (slot == nullptr || !CheckDatabase(*slot, &problem)) {
+    ADD_FAILURE() << db << ": " << problem;
+  } else {
+    for (const std::string& key : keys) {
+      if (DbFindKey(slot, key.c_str()) == 3) counts[key] = slot->instanceCount;
+    }
+  }
+  DbClose(nullptr);
+  EngineState() = DatabaseEngineState();
+  return counts;
+}
+
+// Whoever may write a database writes it, whichever database another user
+// changed first: rounds of the other user's writes to "shared" between
+// root's writes to "mine" and "shared".
+TEST(ProcessesTest, Harden8_TwoUsersShareAStickyDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user";
+  const StickyDirectory kRows[] = {
+      {"shared by all", 01777, 0666, 0, false},
+      {"shared by a group", 01775, 0664, 65534, false},
+      {"a rollback file an older engine left 0644", 01777, 0666, 0, true},
+  };
+  for (const StickyDirectory& row : kRows) {
+    SCOPED_TRACE(row.why);
+    ktest::TempDir dir;
+    ShareStickyDirectory(dir, row);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      const std::string r = std::to_string(round);
+      const std::string second = HelperAsAnotherUser(dir.path(), {"write", "shared", "n" + r, "y", "85"});
+      ASSERT_NE(second, "") << "the other user could not be had";
+      EXPECT_EQ(second, "0\n") << "the other user could not write";
+      EXPECT_EQ(Helper(dir.path(), "write mine m" + r + " x 85").out, "0");
+      EXPECT_EQ(Helper(dir.path(), "write shared r" + r + " x 85").out, "0");
+    }
+    EXPECT_EQ(KeysIn(dir.path(), "shared", {"s0", "n1", "r1", "n2", "r2", "n3", "r3"}).size(), 7u);
+    EXPECT_EQ(KeysIn(dir.path(), "mine", {"m0", "m1", "m2", "m3"}).size(), 4u);
+  }
+}
+
+// In the same directory a change is killed at every write in turn: the
+// other user's change to "shared", or root's to "mine". Every later writer
+// goes on; a record one user may not put back (root's, of "mine") is kept
+// for one who may, never dropped, and each killed change ends up wholly
+// undone or wholly made.
+TEST(ProcessesTest, Harden8_AChangeKilledInAStickyDirectoryIsPutBackByOneWhoMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user";
+  const StickyDirectory kShared = {"shared by all", 01777, 0666, 0, false};
+  for (const bool root_killed : {false, true}) {
+    bool finished = false;
+    for (int n = 1; n <= 30 && !finished; ++n) {
+      SCOPED_TRACE(std::string(root_killed ? "root's change to mine" : "the other's change to shared") +
+                   " killed before write " + std::to_string(n));
+      ktest::TempDir dir;
+      ShareStickyDirectory(dir, kShared);
+      ASSERT_FALSE(HasFatalFailure());
+      const char* db = root_killed ? "mine" : "shared";
+      std::string killed;
+      if (root_killed) {
+        killed = Helper(dir.path(), "write mine k x 85 " + std::to_string(n)).out;
+      } else {
+        killed = HelperAsAnotherUser(dir.path(), {"write", "shared", "k", "x", "85", std::to_string(n)});
+        if (!killed.empty() && killed.back() == '\n') killed.pop_back();
+      }
+      finished = killed == "0";
+      // The other user while root's record may still wait: its write is made
+      // whole or refused, and the record stays.
+      const std::string early = HelperAsAnotherUser(dir.path(), {"write", "shared", "e", "y", "85"});
+      EXPECT_TRUE(early == "0\n" || (root_killed && early == "-1\n")) << early;
+      EXPECT_EQ(Helper(dir.path(), "write mine a x 85").out, "0");
+      EXPECT_EQ(Helper(dir.path(), "write shared b x 85").out, "0");
+      EXPECT_EQ(HelperAsAnotherUser(dir.path(), {"write", "shared", "c", "y", "85"}), "0\n");
+      EXPECT_FALSE(krecdb::RollbackRecordPending(dir.Join("rollback")));
+      const auto shared = KeysIn(dir.path(), "shared", {"s0", "e", "b", "c", "k"});
+      const auto mine = KeysIn(dir.path(), "mine", {"m0", "a", "k"});
+      EXPECT_EQ(shared.count("e"), early == "0\n" ? 1u : 0u);
+      EXPECT_TRUE(shared.count("s0") && shared.count("b") && shared.count("c"));
+      EXPECT_TRUE(mine.count("m0") && mine.count("a"));
+      const auto& changed = root_killed ? mine : shared;
+      EXPECT_EQ(changed.count("k") ? changed.at("k") : 0u, finished ? 1u : 0u) << db;
+    }
+    EXPECT_TRUE(finished) << "never completed";
+  }
 }
 
 // A few seconds of writers killed at random points while readers list;

@@ -1,5 +1,7 @@
 // A small program on the engine for the tests that need several processes:
-//   engine_helper <dir> write <db> <key> <data> <type>   prints the index
+//   engine_helper <dir> write <db> <key> <data> <type> [n]
+//                                                        prints the index; killed
+//                                                        before write n when given
 //   engine_helper <dir> lock <db> <key> <retries>        prints result, waits
 //   engine_helper <dir> hold <db> <key>                  "held", until stdin ends
 //   engine_helper <dir> race <db> <rounds>               exit 3 on two holders
@@ -52,6 +54,28 @@ std::vector<std::string> SameBucketKeys(size_t count = 7) {
 // Keys in a bucket whose reorder saves more than a page of old bytes.
 constexpr size_t kLongBucket = 160;
 
+// A bucket whose reorder saves about 52 KB of old bytes: the keys that
+// share the bucket of "h0".
+std::vector<std::string> HugeBucketKeys() {
+  constexpr size_t kHugeBucket = 1855;
+  const int bucket = DbKeyHash("h0");
+  std::vector<std::string> keys;
+  for (int i = 0; keys.size() < kHugeBucket; ++i) {
+    std::string key = "h" + std::to_string(i);
+    if (DbKeyHash(key) == bucket) keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// Reorders the bucket of `key` in database "c" as one change.
+int Reorder(const std::string& key) {
+  if (DbGlobalLock(1) != 1) return 1;
+  DatabaseSlot* slot = DbOpen("c", 2);
+  const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(key), -1) : -1;
+  DbGlobalLock(0);
+  return r != 0;
+}
+
 // Nine keys of one bucket in tree order: the first eight written in that
 // order make a chain as deep as the bound, which the ninth passes.
 std::vector<std::string> RisingKeys() {
@@ -84,6 +108,13 @@ int Prepare(const std::string& scenario) {
     for (const std::string& key : SameBucketKeys(kLongBucket)) {
       if (Write("c", key, "1") != 0) return 1;
     }
+  }
+  if (scenario == "rereorder") {
+    // The first reorder is committed: its long record stays in the file.
+    for (const std::string& key : HugeBucketKeys()) {
+      if (Write("c", key, "1") != 0) return 1;
+    }
+    if (Reorder("h0") != 0) return 1;
   }
   if (scenario == "rebuild" || scenario == "churn") {
     const auto keys = RisingKeys();
@@ -133,14 +164,9 @@ int Operate(const std::string& scenario) {
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
   if (scenario == "rebuild") return Write("c", RisingKeys().back(), "2") < 0;
   if (scenario == "remove") return DbSetStatusLocked("c", keys[3].c_str(), -1) != 0;
-  if (scenario == "rebalance" || scenario == "reorder") {
-    if (DbGlobalLock(1) != 1) return 1;
-    DatabaseSlot* slot = DbOpen("c", 2);
-    const std::string in_bucket = scenario == "reorder" ? SameBucketKeys(kLongBucket)[0] : keys[0];
-    const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(in_bucket), -1) : -1;
-    DbGlobalLock(0);
-    return r != 0;
-  }
+  if (scenario == "rebalance") return Reorder(keys[0]);
+  if (scenario == "reorder") return Reorder(SameBucketKeys(kLongBucket)[0]);
+  if (scenario == "rereorder") return Reorder("h0");
   return 2;
 }
 
@@ -150,6 +176,7 @@ std::vector<std::string> KeptKeys(const std::string& scenario) {
   if (scenario == "new") return {"seed"};
   if (scenario == "create") return {};
   if (scenario == "reorder") return SameBucketKeys(kLongBucket);
+  if (scenario == "rereorder") return HugeBucketKeys();
   if (scenario == "used" || scenario == "append" || scenario == "link") {
     return {SameBucketKeys()[0]};
   }
@@ -195,6 +222,13 @@ std::string Judge(const std::string& scenario) {
     const KeySearch search = SearchKey(*slot, rising.back(), &path);
     if (!search.found) return "before";
     return path.size() < rising.size() ? "after" : "after, not rebuilt";
+  }
+  if (scenario == "rereorder") {
+    // A second reorder leaves the tree the first one built.
+    for (const std::string& key : HugeBucketKeys()) {
+      if (Count(slot, key) != 1) return "key " + key + " lost";
+    }
+    return "reordered";
   }
   if (scenario == "reorder") {
     std::vector<std::string> sorted = SameBucketKeys(kLongBucket);
@@ -262,6 +296,7 @@ int main(int argc, char** argv) {
   DbSetFlush(0);
   auto arg = [&](int i) { return i < argc ? argv[i] : ""; };
   if (cmd == "write") {
+    if (argc > 7) KillBeforeNthWriteForTesting(std::atoi(arg(7)));
     std::printf("%d\n", DbWriteRecord(arg(3), arg(4), arg(5), int(std::strlen(arg(5))), 'U',
                                       std::atoi(arg(6))));
     return 0;

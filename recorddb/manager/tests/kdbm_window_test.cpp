@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include "kui/test_mode.h"
 #include "kui/testkit/app_environment.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 #include "progress.h"
 #include "window_state.h"
 
@@ -519,6 +522,30 @@ TEST_F(WindowTest, EveryDialogShowsItsTextsAtItsFirstSize) {
   for (const auto& [why, dialog] : kDialogs) {
     SCOPED_TRACE(why);
     EXPECT_THAT(ProblemsOf(dialog), ::testing::IsEmpty());
+  }
+}
+
+// ux-3: the window of default position opened at the bottom left, down to
+// the screen's edge, where the window manager put it. It opens at the top
+// left as Windows' default place, stepped clear of another program's menu
+// bar (the station's across the top), at its size for 80 x 25 characters.
+TEST(KdbmFirstWindow, UX3_OpensInsideTheScreenClearOfOtherProgramsMenus) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect station = kui::testing::StationHead();
+  for (const bool station_up : {false, true}) {
+    SCOPED_TRACE(station_up ? "the station up" : "alone on the screen");
+    kui::testing::OtherPrograms others(station_up ? std::vector<QRect>{station}
+                                                  : std::vector<QRect>{});
+    FreshWindowSide fresh;
+    KdbmWindow window;
+    // The frame still to come: a title bar at least.
+    const QRect frame(window.pos(), window.size() + QSize(0, 24));
+    EXPECT_TRUE(area.contains(frame));
+    if (station_up) {
+      EXPECT_FALSE(frame.intersects(station));
+    } else {
+      EXPECT_EQ(window.pos(), area.topLeft());
+    }
   }
 }
 

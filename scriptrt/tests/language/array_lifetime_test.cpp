@@ -5,6 +5,7 @@
 // run against a model of what they must print.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -54,6 +55,127 @@ TEST(ArrayLifetime, Issue84_ElementsGrownInACalleeOutliveTheCallsAroundIt) {
            (SET g 0) (deep g 300) (noise 300) (noise 5) (PRINT g[300] g[150] g[0] "\n"))k",
        "s300s150s0\n"},
   });
+}
+
+// The number on the last whole line a run printed before it ended.
+int LastPrintedNumber(const std::string& out) {
+  if (out.empty()) return 0;
+  const size_t start = out.rfind('\n', out.size() - 2);
+  return std::atoi(out.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+// What a run printed after its first "|".
+std::string AfterTheBar(const std::string& out) {
+  const size_t bar = out.find('|');
+  return bar == std::string::npos ? "<no bar in " + out + ">" : out.substr(bar + 1);
+}
+
+// Helpers that grow their caller's array while they stand above it.
+const std::string kGrowers =
+    "(FUNCTION (sink ?x) 1) (FUNCTION (add1 &a v) (SET a[1] v)) (FUNCTION (addn !a v) (SET a[1] v)) ";
+
+// Where each level of a recursion grows its own local: in its body, which
+// the frame pool takes as the level goes, or while a later call stands
+// above it, through a by-reference or by-name parameter or in an argument
+// list.
+struct Growth {
+  const char* why;
+  const char* text;  // grows loc to two elements, holding v in element 1
+};
+const Growth kBelowTheTop[] = {
+    {"through &", "(add1 loc v)"},
+    {"through !", "(addn \"loc\" v)"},
+    {"in an argument list", "(sink (SET loc[1] v))"},
+    {"through & in an argument list", "(sink (add1 loc v))"},
+};
+
+// harden-8: each call whose array grew while a later call stood above it
+// took a whole pool block for that growth, so a recursion growing its
+// locals that way ran out of memory at a fraction of the depth the same
+// growth in the body reaches. It costs what the elements take, integers
+// and strings alike.
+TEST(ArrayLifetime, Harden8_GrowthBelowTheTopReachesTheDepthOfGrowthInTheBody) {
+  ScopedDatabaseDirectory no_libraries;
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
+  // The deepest level that printed before the pools ran out.
+  auto depth = [&](const std::string& growth, const std::string& value) {
+    const Transcript t = RunText(kGrowers + "(FUNCTION (r d) (SET v " + value + ") (SET loc 0) " + growth +
+                                     " (PRINT d \"\n\") (r (ADD d 1))) (r 1)",
+                                 {}, small_pools);
+    EXPECT_EQ(t.err, "No more memory left\n");
+    return LastPrintedNumber(t.out);
+  };
+  for (const char* value : {"7", "\"a string of some length in a cell\""}) {
+    SCOPED_TRACE(value);
+    const int in_body = depth("(SET loc[1] v)", value);
+    ASSERT_GT(in_body, 1500);
+    for (const Growth& g : kBelowTheTop) {
+      SCOPED_TRACE(g.why);
+      EXPECT_GE(depth(g.text, value), in_body);
+    }
+  }
+}
+
+// harden-8: what the returned calls had taken stayed counted for the rest
+// of the run, so a large SET after the recursion was refused with "Bad
+// Index". After it a SET reaches exactly what it reaches with no recursion
+// before it, and %B is what the recursion with no growth leaves.
+TEST(ArrayLifetime, Harden8_AfterTheRecursionALargeSetStoresAsWithoutIt) {
+  ScopedDatabaseDirectory no_libraries;
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
+  // `levels` levels (%1) growing as `growth` says, then what %B grew by,
+  // a bar, and `set`.
+  auto run = [&](const std::string& growth, int levels, const std::string& set) {
+    return RunText(kGrowers + "(FUNCTION (r d) (IF (LESS d 1) (RETURN 0)) (SET v 1) (SET loc 0) " + growth +
+                       " (r (SUB d 1))) (SET before %B) (r (ADD 0 %1)) (PRINT (SUB %B before) \"|\")" + set,
+                   {std::to_string(levels)}, small_pools);
+  };
+  // The last index that one SET at a time stores with no recursion.
+  const Transcript fill = run("", 0, "(SET i 0) (WHILE 1 (SET g[i] 0) (PRINT i \"\n\") (INC i))");
+  ASSERT_EQ(fill.err, "No more memory left\n");
+  const int reach = LastPrintedNumber(fill.out);
+  ASSERT_GT(reach, 20000);
+  auto set = [](int n) { return "(SET g[" + std::to_string(n) + "] 5) (PRINT (TRACE) \"|\" (EXTENT g))"; };
+  ASSERT_EQ(AfterTheBar(run("", 0, set(reach)).out), "|" + std::to_string(reach));
+
+  constexpr int kLevels = 200;
+  const Transcript plain = run("", kLevels, "");
+  const int plain_growth = std::atoi(plain.out.c_str());
+  ASSERT_GT(plain_growth, 0) << plain.out << plain.err;
+  for (const Growth& g : kBelowTheTop) {
+    SCOPED_TRACE(g.why);
+    const Transcript t = run(g.text, kLevels, set(reach));
+    EXPECT_EQ(t.err, "");
+    const int growth = std::atoi(t.out.c_str());
+    EXPECT_LE(growth, plain_growth + 8000) << t.out;
+    EXPECT_GE(growth, plain_growth) << t.out;
+    EXPECT_EQ(AfterTheBar(t.out), "|" + std::to_string(reach));
+    EXPECT_EQ(AfterTheBar(run(g.text, kLevels, set(reach + 1)).out), "Bad Index |0");
+  }
+}
+
+// harden-8: what calls that returned had taken serves a growth of a global
+// while their caller still stands, and the caller's own storage, before
+// that position in the frame pool, stays as it was.
+TEST(ArrayLifetime, Harden8_ReturnedCallsStorageServesGrowthUnderTheirCaller) {
+  ScopedDatabaseDirectory no_libraries;
+  const auto small_pools = [](ScriptRun& run) { run.pool_blocks = 256; };
+  auto run = [&](int depth, const std::string& growth) {
+    return RunText("(FUNCTION (deep n) (SET t[40] n) (IF (LESS 0 n) (deep (SUB n 1))))"
+                   "(FUNCTION (f &g) (SET mine[300] \"kept\") (SET mine[5] 55) (deep " + std::to_string(depth) + ") " +
+                       growth + " (PRINT \"|\" mine[300] mine[5] mine[299]))"
+                   "(SET g 0) (f g)",
+                   {}, small_pools);
+  };
+  // The last index of g that one SET at a time stores with no deep calls.
+  const Transcript fill = run(0, "(SET i 0) (WHILE 1 (SET g[i] 0) (PRINT i \"\n\") (INC i))");
+  ASSERT_EQ(fill.err, "No more memory left\n");
+  const int reach = LastPrintedNumber(fill.out);
+  ASSERT_GT(reach, 20000);
+  const std::string set = "(SET g[" + std::to_string(reach) + "] 5) (PRINT (TRACE) (EXTENT g))";
+  const Transcript t = run(300, set);
+  EXPECT_EQ(t.out, std::to_string(reach) + "|kept550");
+  EXPECT_EQ(t.err, "");
 }
 
 // One value of an element: an integer or a string.

@@ -99,6 +99,43 @@ TEST(ElementChain, ForecastReachesWhatAppendingReaches) {
          s.ReleaseFramePool(call);
          return s.frame_pool();
        }, 1},
+      {"a side pool: blocks sized to each request, then whole ones", [](ValueStore& s) -> ValuePool& {
+         FrameMark* below = s.MarkFramePool();
+         s.MarkFramePool();
+         return s.FramePoolFor(below);
+       }, 1},
+      {"a side pool taken again, with the blocks its last call had", [](ValueStore& s) -> ValuePool& {
+         FrameMark* below = s.MarkFramePool();
+         FrameMark* above = s.MarkFramePool();
+         ValuePool& side = s.FramePoolFor(below);
+         for (size_t size : {240u, 64u, 48u, 3000u, 48u}) side.Allocate(size);
+         s.ReleaseFramePool(above);
+         s.ReleaseFramePool(below);
+         below = s.MarkFramePool();
+         s.MarkFramePool();
+         return s.FramePoolFor(below);
+       }, 1},
+      {"the main pool, with a returned call's blocks in the frame pool", [](ValueStore& s) -> ValuePool& {
+         FrameMark* call = s.MarkFramePool();
+         for (int i = 0; i < 6; ++i) s.frame_pool().Allocate(5000);
+         s.frame_pool().Allocate(30000);
+         s.ReleaseFramePool(call);
+         return s.main_pool();
+       }, 1},
+      {"a side pool, with a returned call's blocks in the frame pool", [](ValueStore& s) -> ValuePool& {
+         FrameMark* call = s.MarkFramePool();
+         for (int i = 0; i < 20; ++i) s.frame_pool().Allocate(7000);
+         s.ReleaseFramePool(call);
+         FrameMark* below = s.MarkFramePool();
+         s.MarkFramePool();
+         return s.FramePoolFor(below);
+       }, 1},
+      {"the frame pool, a returned call's blocks all but a few of the store's", [](ValueStore& s) -> ValuePool& {
+         FrameMark* call = s.MarkFramePool();
+         for (int i = 0; i < 57; ++i) s.frame_pool().Allocate(7000);
+         s.ReleaseFramePool(call);
+         return s.frame_pool();
+       }, 1},
       {"oversized blocks ahead after a reset", [](ValueStore& s) -> ValuePool& {
          s.main_pool().Allocate(100);
          s.main_pool().Allocate(20000);

@@ -161,11 +161,15 @@ TEST(Transcript, Issue84_OneSetReachesWhatThePoolsHold) {
   struct Row {
     const char* why;
     std::string open, close;  // around the growth, the same in every run
+    int at_least = 7000;      // the fill's reach
   };
   const Row kRows[] = {
       {"a global, fresh", "(SET i 0) (SET x 0) ", ""},
       {"a global with elements", "(SET i 0) (SET x[500] 1) ", ""},
       {"a local", "(FUNCTION (f) (SET i 0) (SET x 0) ", ") (f)"},
+      // In a side pool of f's call, beside the frame pool's block of calls.
+      {"a caller's local, through a by-reference parameter", "(FUNCTION (g &x) (SET i 0) ",
+       ") (FUNCTION (f) (SET x 0) (g x)) (f)", 6800},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.why);
@@ -175,7 +179,7 @@ TEST(Transcript, Issue84_OneSetReachesWhatThePoolsHold) {
     ASSERT_EQ(fill.err, "No more memory left\n");
     const size_t last_line = fill.out.rfind('\n', fill.out.size() - 2);
     const int reach = std::atoi(fill.out.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
-    ASSERT_GT(reach, 7000);
+    ASSERT_GT(reach, row.at_least);
     auto set = [&](int n) {
       const std::string k = std::to_string(n);
       return RunText(row.open + "(SET x[" + k + "] 5) (PRINT (TRACE) \"|\" (EXTENT x))" + row.close, {},

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "language/errors.h"
 
@@ -147,15 +148,131 @@ TEST(FrameMarks, StorageTakenBelowTheTopLastsUntilItsCallsRelease) {
 
   store.ReleaseFramePool(outer);
   EXPECT_EQ(store.FreeCellsInClass(2), 2u);
-  // The side pool and its block serve the next call that needs one.
-  const int64_t blocks = store.BytesInBlocks();
+  // The side pool's storage went back with the release, leaving the frame
+  // pool's block and the cell pool's; the pool serves the next call that
+  // needs one.
+  EXPECT_EQ(store.BytesInBlocks(), 16000);
   FrameMark* again = store.MarkFramePool();
   store.MarkFramePool();
   EXPECT_EQ(&store.FramePoolFor(again), &side);
-  side.Allocate(100);
-  EXPECT_EQ(store.BytesInBlocks(), blocks);
   store.ReleaseAllFrames();
   EXPECT_EQ(store.top_frame(), nullptr);
+}
+
+// harden-8: each call that took side storage took a whole block for it,
+// kept after the call's release, so a recursion whose levels each grew
+// while the next level stood above ran out at a block a level. Side
+// storage costs what it holds, and a release gives it back.
+TEST(FrameMarks, Harden8_SideStorageCostsWhatItHolds) {
+  ValueStore store(/*max_blocks=*/64);
+  ValueStore plain(/*max_blocks=*/64);  // the same calls, growing nothing
+  std::vector<FrameMark*> marks;
+  std::vector<ValueNode*> grown;
+  for (int i = 0; i < 1000; ++i) {
+    marks.push_back(store.MarkFramePool());
+    plain.MarkFramePool();
+    if (i > 0) {
+      grown.push_back(store.FramePoolFor(marks[i - 1]).New<ValueNode>());
+      grown.back()->integer = i;
+    }
+  }
+  // 999 nodes of 48 bytes, each after its marker: seven blocks' worth.
+  EXPECT_LE(store.BytesInBlocks(), plain.BytesInBlocks() + 7 * 8000);
+  for (size_t i = 0; i < grown.size(); ++i) ASSERT_EQ(grown[i]->integer, static_cast<int>(i) + 1);
+  while (!marks.empty()) {
+    store.ReleaseFramePool(marks.back());
+    marks.pop_back();
+  }
+  plain.ReleaseAllFrames();
+  EXPECT_EQ(store.BytesInBlocks(), plain.BytesInBlocks());
+}
+
+// A call that grows its caller's array on every pass of a loop takes the
+// same storage each time: the side pool keeps what it took, uncounted
+// between the passes, and takes nothing more.
+TEST(FrameMarks, Harden8_ASidePoolTakenOnEveryPassTakesNothingMore) {
+  ValueStore store(/*max_blocks=*/4);
+  int64_t after_first = 0;
+  for (int pass = 0; pass < 1000; ++pass) {
+    FrameMark* caller = store.MarkFramePool();
+    FrameMark* callee = store.MarkFramePool();
+    ValuePool& side = store.FramePoolFor(caller);
+    std::vector<ValueNode*> grown;
+    for (int i = 0; i < 3; ++i) {
+      grown.push_back(side.New<ValueNode>());
+      grown.back()->integer = pass * 10 + i;
+    }
+    std::memset(side.Allocate(240), pass & 0xFF, 240);
+    store.ReleaseFramePool(callee);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(grown[i]->integer, pass * 10 + i);
+    store.ReleaseFramePool(caller);
+    if (pass == 0) after_first = store.BytesInBlocks();
+    ASSERT_EQ(store.BytesInBlocks(), after_first) << "pass " << pass;
+  }
+  EXPECT_EQ(after_first, 8000);  // the frame pool's block: the side's is not counted
+}
+
+// harden-8: the blocks returned calls had taken stayed the frame pool's for
+// the rest of the run, and counted against the limit: another pool that
+// needed a block failed "No more memory left". They serve any pool once
+// the limit is reached; a standing call's storage is never taken.
+TEST(ValueStore, Harden8_ReturnedCallsBlocksServeAnyPool) {
+  struct Row {
+    const char* why;
+    ValuePool& (*pool)(ValueStore&);
+    int fit;  // requests of 7000 bytes that the store then holds
+  };
+  const Row kRows[] = {
+      {"the main pool", [](ValueStore& s) -> ValuePool& { return s.main_pool(); }, 10},
+      {"a database buffer's pool", [](ValueStore& s) -> ValuePool& { return s.buffer_pool(2); }, 10},
+      // The frame pool keeps the block its two marks stand in.
+      {"a side pool", [](ValueStore& s) -> ValuePool& {
+         FrameMark* below = s.MarkFramePool();
+         s.MarkFramePool();
+         return s.FramePoolFor(below);
+       }, 9},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    ValueStore store(/*max_blocks=*/10);
+    FrameMark* returned = store.MarkFramePool();
+    for (int i = 0; i < 9; ++i) store.frame_pool().Allocate(7000);
+    store.ReleaseFramePool(returned);
+    EXPECT_EQ(store.BytesInBlocks(), 9 * 8000);  // kept while nothing needs them
+
+    ValuePool& pool = row.pool(store);
+    std::vector<unsigned char*> taken;
+    for (int i = 0; i < row.fit; ++i) {
+      taken.push_back(static_cast<unsigned char*>(pool.Allocate(7000)));
+      std::memset(taken.back(), i, 7000);
+    }
+    for (int i = 0; i < row.fit; ++i) EXPECT_EQ(taken[i][6999], i);
+    EXPECT_THROW(pool.Allocate(7000), FatalExit);
+  }
+}
+
+// Storage of a call that still stands is not free: only what is past the
+// frame pool's position goes.
+TEST(ValueStore, Harden8_AStandingCallsBlocksAreNotTaken) {
+  ValueStore store(/*max_blocks=*/10);
+  FrameMark* standing = store.MarkFramePool();
+  std::vector<unsigned char*> frame;
+  for (int i = 0; i < 5; ++i) {
+    frame.push_back(static_cast<unsigned char*>(store.frame_pool().Allocate(7000)));
+    std::memset(frame.back(), 0x5A, 7000);
+  }
+  FrameMark* returned = store.MarkFramePool();
+  for (int i = 0; i < 4; ++i) store.frame_pool().Allocate(7000);
+  store.ReleaseFramePool(returned);
+  for (int i = 0; i < 5; ++i) store.main_pool().Allocate(7000);  // the 4 returned and the 1 still free
+  try {
+    store.main_pool().Allocate(7000);
+    ADD_FAILURE() << "a standing call's block was taken";
+  } catch (const FatalExit& fatal) {
+    EXPECT_EQ(fatal.message, "No more memory left");
+  }
+  for (unsigned char* p : frame) EXPECT_EQ(p[6999], 0x5A);
+  store.ReleaseFramePool(standing);
 }
 
 // A jump or a restart abandons calls: their cells are freed once the

@@ -3,11 +3,16 @@
 // chooser and the print set-up are the tests' stand-ins.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "kui/test_mode.h"
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
+#include "windows/common_dialogs.h"
 #include "windows/qt_pump.h"
 #include "windows/qt_script_windows.h"
 #include "run_with_windows.h"
@@ -119,6 +125,47 @@ std::string PdfText(const std::string& pdf) {
   const std::string txt = pdf + ".txt";
   if (std::system(("pdftotext -layout " + pdf + " " + txt).c_str()) != 0) return "(pdftotext failed)";
   return ktest::ReadFile(txt);
+}
+
+// ux-3: the question whether to create a file that WINOPENFILE's dialog
+// named and that is not there was Qt's own box, which Y and N do not
+// answer; it is the suite's Yes/No box, answered here in the test mode.
+TEST(ScriptFileDialog, UX3_TheCreateQuestionIsTheSuitesYesNoBox) {
+  ktest::TempDir dir;
+  const std::string missing = dir.path() + "/new.log";
+  for (const int answer : {kui::IDYES, kui::IDNO}) {
+    SCOPED_TRACE(answer == kui::IDYES ? "Yes" : "No");
+    kui::ScriptedUi ui;
+    ui.AnswerBoxes({answer});
+    FileRequest request;
+    request.title = "Open Log";
+    request.directory = dir.path();
+    request.create_prompt = true;
+    // The person names the file and presses OK; a box of Qt's that then
+    // comes up is closed, so that the test ends.
+    bool qt_box = false;
+    QObject scope;  // the polls end with the case
+    std::function<void(int)> act = [&](int tries) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(QString::fromStdString(missing));
+        QMetaObject::invokeMethod(files, "accept");
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        qt_box = true;
+        box->reject();
+        return;
+      }
+      if (tries > 0) QTimer::singleShot(5, &scope, [&act, tries] { act(tries - 1); });
+    };
+    QTimer::singleShot(0, &scope, [&act] { act(400); });
+    const std::optional<std::string> chosen = ChooseFileWithDialog(request);
+    EXPECT_FALSE(qt_box);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.last_box().caption.toStdString(), "Open Log");
+    EXPECT_EQ(ui.last_box().text.toStdString(), missing + "\nThis file does not exist.\nCreate the file?");
+    EXPECT_EQ(ui.last_box().flags, kui::MB_YESNO | kui::MB_ICONQUESTION);
+    EXPECT_EQ(chosen, answer == kui::IDYES ? std::optional<std::string>(missing) : std::nullopt);
+  }
 }
 
 TEST(ScriptPrintFile, Issue51_PrintsTheFileToPdfInPiecesAndPages) {

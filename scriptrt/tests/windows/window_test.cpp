@@ -26,9 +26,11 @@
 
 #include "kui/test_mode.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 #include "kui/win_ids.h"
 #include "ktest/temp_dir.h"
 #include "windows/qt_pump.h"
+#include "program_window.h"
 #include "runner.h"
 #include "windows/win_console.h"
 #include "windows/win_main.h"
@@ -226,6 +228,30 @@ TEST(MainWindow, TheFixedHeightHoldsTheWholeBar) {
   const QPushButton* button = window.interrupt_button();
   EXPECT_GE(button->height(), button->sizeHint().height());
   EXPECT_TRUE(bar->rect().contains(button->geometry()));
+}
+
+// ux-3: the manager's window (README step 2) opened over the station's menu
+// bar, at the top left of the screen; it goes there only when no other
+// program's title or menu is in the way.
+TEST(MainWindow, UX3_OpensClearOfOtherProgramsMenus) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect station = kui::testing::StationHead();
+  for (const bool station_up : {false, true}) {
+    SCOPED_TRACE(station_up ? "the station up" : "alone on the screen");
+    kui::testing::OtherPrograms others(station_up ? std::vector<QRect>{station}
+                                                  : std::vector<QRect>{});
+    const CommandLine cl = ParseCommandLine({"-manager:2323"});
+    ProgramWindow program(cl);
+    const KmorvMainWindow& window = program.main_window();
+    EXPECT_TRUE(window.isVisible());
+    const QRect frame(window.pos(), window.size() + QSize(0, 24));
+    EXPECT_TRUE(area.contains(frame));
+    if (station_up) {
+      EXPECT_FALSE(frame.intersects(station));
+    } else {
+      EXPECT_EQ(window.pos(), area.topLeft());
+    }
+  }
 }
 
 TEST(MainWindow, Titles) {

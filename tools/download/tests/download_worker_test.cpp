@@ -316,16 +316,22 @@ TEST_F(DownloadWorkerTest, ReadSectorRefusesAFifoAtOnce) {
 // renamed over the path during the transfer had its sectors programmed after
 // the first one's, and the download said "Programming completed
 // successfully". Now every byte comes from the file opened at the start; an
-// image written over in place (cp onto it) ends the download before a
-// sector of the mix is sent.
+// image written over in place (cp onto it, with or without its times put
+// back) ends the download before a sector of the mix is sent.
 TEST_F(DownloadWorkerTest, Harden6_AnImageReplacedDuringTheTransferIsNeverMixed) {
+  enum class Swap { kRenamedOver, kInPlaceNewTime, kInPlaceTimePutBack };
   struct Row {
     const char* why;
-    bool in_place;
+    Swap swap;
     int error;
   };
-  const Row rows[] = {{"renamed over", false, kDownloadOk},
-                      {"written over in place", true, kDownloadFileOpen}};
+  // Written over with the time put back, as "cp -p" or "rsync --inplace -t"
+  // leave it: size and modification time as they were opened, so only the
+  // change time tells.
+  const Row rows[] = {{"renamed over", Swap::kRenamedOver, kDownloadOk},
+                      {"written over in place", Swap::kInPlaceNewTime, kDownloadFileOpen},
+                      {"written over in place, its modification time put back",
+                       Swap::kInPlaceTimePutBack, kDownloadFileOpen}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     // Frame 20 is a "DD" of the first sector; its late answer holds the
@@ -336,16 +342,27 @@ TEST_F(DownloadWorkerTest, Harden6_AnImageReplacedDuringTheTransferIsNeverMixed)
     PrepareJob(MakeImage({.size = 70000}), 2);
     std::string other = MakeImage({.size = 70000, .major = 4});
     for (size_t k = 19; k < other.size(); ++k) other[k] = static_cast<char>('a' + k % 26);
+    struct stat before {};
+    ASSERT_EQ(::stat(job_.path.c_str(), &before), 0);
 
     auto worker = std::async(std::launch::async, [&] { DownloadWorker(job_, link, prompts); });
     ASSERT_TRUE(emulator_->WaitForFrames(20));
-    if (row.in_place) {
-      ktest::WriteFile(job_.path, other);
-      // As "cp -p" leaves it: the modification time is not a new one.
-      const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, job_.path.c_str(), times, 0), 0);
-    } else {
+    if (row.swap == Swap::kRenamedOver) {
       ASSERT_EQ(::rename(dir_.Write("other.app", other).c_str(), job_.path.c_str()), 0);
+    } else {
+      ktest::WriteFile(job_.path, other);
+      const struct timespec new_time = {1000000000, 0};
+      const struct timespec times[2] = {
+          row.swap == Swap::kInPlaceNewTime ? new_time : before.st_atim,
+          row.swap == Swap::kInPlaceNewTime ? new_time : before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, job_.path.c_str(), times, 0), 0);
+      struct stat after {};
+      ASSERT_EQ(::stat(job_.path.c_str(), &after), 0);
+      ASSERT_EQ(after.st_size, before.st_size);
+      if (row.swap == Swap::kInPlaceTimePutBack) {
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      }
     }
     worker.get();
 

@@ -2,8 +2,12 @@
 // the one-byte sector number.
 #include "image_header.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "image_fixture.h"
 #include "ktest/fifo_trap.h"
@@ -82,6 +86,73 @@ TEST(ImageHeader, Issue46_MoreThan255SectorsIsAWrongFormat) {
     const std::string path = dir.Write("big.app", MakeImage({.size = 1000}));
     ASSERT_EQ(truncate(path.c_str(), row.size), 0);  // sparse: quick to make
     EXPECT_EQ(ReadImageHeader(path).status, row.status);
+  }
+}
+
+// harden-8: an image written over in place with its times put back ("cp
+// -p", "rsync --inplace -t") kept its size and modification time, and the
+// open file counted as unchanged. Whatever the times say, a write into the
+// open file is a change; a path renamed over or removed is not, unless the
+// file was written as well.
+TEST(ImageFile, Harden8_AWriteIntoTheOpenImageIsAChangeWhateverItsTimesSay) {
+  ktest::TempDir dir;
+  const std::string image = MakeImage({.size = 70000});
+  const std::string other = MakeImage({.size = 70000, .major = 4});
+  // Writes `bytes` at `offset` without truncating, then puts the times of
+  // `before` back.
+  const auto write_in_place = [](const std::string& path, const std::string& bytes, off_t offset,
+                                 const struct stat& before) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset),
+              static_cast<ssize_t>(bytes.size()));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  };
+  struct Row {
+    const char* why;
+    std::function<void(const std::string& path, const struct stat& before)> change;
+    bool unchanged;
+  };
+  const Row rows[] = {
+      {"left alone", [](const std::string&, const struct stat&) {}, true},
+      {"another image renamed over the path",
+       [&](const std::string& path, const struct stat&) {
+         ASSERT_EQ(::rename(dir.Write("other.app", other).c_str(), path.c_str()), 0);
+       },
+       true},
+      {"the path removed",
+       [](const std::string& path, const struct stat&) { ASSERT_EQ(::unlink(path.c_str()), 0); },
+       true},
+      {"written over whole, its times put back",
+       [&](const std::string& path, const struct stat& before) {
+         write_in_place(path, other, 0, before);
+       },
+       false},
+      {"one byte written, its times put back",
+       [&](const std::string& path, const struct stat& before) {
+         write_in_place(path, "x", 40000, before);
+       },
+       false},
+      {"written over, its times put back, then another image renamed over the path",
+       [&](const std::string& path, const struct stat& before) {
+         write_in_place(path, other, 0, before);
+         ASSERT_EQ(::rename(dir.Write("other.app", other).c_str(), path.c_str()), 0);
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string path = dir.Write("image.app", image);
+    const ImageFile file(path);
+    ASSERT_TRUE(file.is_open());
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(file.Unchanged());
+    row.change(path, before);
+    EXPECT_EQ(file.Unchanged(), row.unchanged);
+    EXPECT_EQ(file.Unchanged(), row.unchanged) << "asked again";
   }
 }
 

@@ -6,9 +6,13 @@
 // dist/help); without that, $KESTROVA_HELP_DIR, else "help" beside the
 // program, is used.
 //
-// One help window for the process. Opened while a modal box or dialog is up,
-// it belongs to that window so that it can be used at once; it stays open on
-// its own when that window closes.
+// One help window for the process, kept in front of the program's windows.
+// It belongs to the window it was asked from (a modal box or dialog when
+// one is up, so that it can be used at once). When that window closes it
+// passes on, still open, to the window the operator comes back to: the next
+// modal dialog, else the closed window's own owner, else the program's main
+// window. Opened afresh it stands beside the window it explains where the
+// screen has the room; Esc closes it.
 #pragma once
 
 #include <QPointer>
@@ -25,8 +29,9 @@ QString HelpDirectory();
 // The file of a topic (context 0: the contents page).
 QString HelpTopicPath(int help_id);
 
-// Opens (or raises) the help window on the topic of `help_id`.
-void ShowHelp(int help_id);
+// Opens (or raises) the help window on the topic of `help_id`, asked from
+// `opener` (by default the active modal or active window).
+void ShowHelp(int help_id, QWidget* opener = nullptr);
 
 class HelpWindow : public QWidget {
   Q_OBJECT
@@ -35,7 +40,7 @@ class HelpWindow : public QWidget {
   // The one window; created on first use when `create` is set.
   static HelpWindow* Instance(bool create = true);
 
-  void ShowTopic(int help_id);
+  void ShowTopic(int help_id, QWidget* opener = nullptr);
   // The context id of the topic shown (-1 before the first).
   int CurrentTopic() const { return topic_; }
   // False when the topic's file was missing and the contents were shown
@@ -45,14 +50,19 @@ class HelpWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   HelpWindow();
-  void AttachTo(QWidget* modal);
+  // The window the help is asked from now: the modal one when one is up.
+  QWidget* OwnerFor(QWidget* opener) const;
+  // The window the help passes on to when its owner `closing` hides.
+  QWidget* NextOwner(const QWidget* closing) const;
+  void Follow(QWidget* owner);
 
   QTextBrowser* browser_ = nullptr;
   QLabel* note_ = nullptr;
-  QPointer<QWidget> attached_to_;
+  QPointer<QWidget> owner_;
   int topic_ = -1;
   bool found_ = false;
 };

@@ -6,7 +6,9 @@
 // The box is modal to `owner` (to the application when it is null) and
 // returns the id of the button pressed (IDOK ... IDNO). With a help context
 // other than 0, F1 opens the help window on that topic while the box stays
-// open; MB_HELP adds a Help button that does the same. In the test mode
+// open; MB_HELP adds a Help button that does the same. A button's
+// underlined letter answers as a click, Alt or not (Y and N in a Yes/No
+// box, as in Windows). In the test mode
 // (test_mode.h) the box is recorded and answered by the script instead.
 //
 // GUI thread only; other threads go through the program's request bridge.
@@ -54,6 +56,7 @@ class MessageBoxWindow : public QDialog {
 
  private:
   void OpenHelp();
+  QPushButton* ButtonOfMnemonic(const QKeyEvent* event) const;
 
   unsigned flags_;
   int help_id_;

@@ -9,6 +9,8 @@
 
 #include <QLineEdit>
 #include <QRect>
+#include <functional>
+#include <vector>
 
 class QHeaderView;
 class QAbstractItemView;
@@ -54,6 +56,34 @@ void PlaceWindow(QWidget* window, const QWidget* opener = nullptr);
 // side is shrunk into the largest room that holds its minimum size.
 // False, with the window untouched, when it need not or cannot go beside.
 bool PlaceBesideOpener(QWidget* window, const QWidget* opener, const QRect& area);
+
+// Places the top-level `window` before it is shown beside the shown
+// `opener` (as PlaceBesideOpener does) wherever the screen has the room,
+// else as PlaceWindow does: for a window that explains its opener (help)
+// and must leave it in sight.
+void PlaceOutsideOpener(QWidget* window, const QWidget* opener);
+
+// The title and menu bars of other programs' shown windows, as far as the
+// program can tell: on X11 the frames the window manager lists, each down
+// to a menu bar's height below its title; none on other platforms. A test
+// gives its own with SetOtherProgramHeads (an empty function: the display's
+// again).
+std::vector<QRect> OtherProgramHeads();
+void SetOtherProgramHeads(std::function<std::vector<QRect>()> heads);
+
+// Where a program's first window of default position goes: the top left of
+// `area`, stepped down and right by `step` (a title bar) as Windows
+// cascades such windows, to the first step where the window's `frame`
+// covers none of `heads`; failing that, the first step with the room down
+// to the bottom for the window's `least` size, shortened to it; failing
+// that, the top left. Always inside `area`.
+QRect FirstWindowPlace(const QSize& frame, const QSize& least, const QRect& area,
+                       const std::vector<QRect>& heads, int step);
+
+// Places a program's first window (one of default position) before it is
+// shown, by FirstWindowPlace in its screen's available area among
+// OtherProgramHeads(): it opens hiding no other program's title or menu.
+void PlaceFirstWindow(QWidget* window);
 
 // Tells the window manager that the top-level `window` belongs to
 // `opener`'s window, so it stays in front of it even when it is shown by

@@ -8,6 +8,11 @@
 #include <regex>
 #include <string>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QTimer>
+
 #include "repair/tests/claim_test_support.h"
 #include "core/bridge/message_box_recorder.h"
 #include "core/config/settings.h"
@@ -257,6 +262,40 @@ TEST_F(PdfPrinting, Issue36_PrintToFileWritesThePortFile) {
   PdfFacts facts = ReadPdf(PrintedPdf(setup.names.output));
   EXPECT_EQ(facts.pages, 1);
   EXPECT_NE(facts.text.find("Kestrova Report"), std::string::npos);
+}
+
+// ux-3: Print Setup listed the bundled printer as "Print to File (PDF)"
+// while the README and the stored set-ups named it "Kestrova PDF". The
+// print dialog shows the stored PDF printer under the very name that OK
+// stores, and set-ups stored under the earlier name are that printer still.
+TEST_F(PdfPrinting, UX3_PrintSetupShowsThePdfPrinterUnderItsOneName) {
+  const std::string pdf = UsePdf(false, "Kestrova-Reports.pdf");
+  QStringList shown;
+  bool seen = false;
+  QObject scope;  // the polls end with the test
+  std::function<void(int)> look = [&](int tries) {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      if (tries > 0) QTimer::singleShot(5, &scope, [&look, tries] { look(tries - 1); });
+      return;
+    }
+    seen = true;
+    for (const QComboBox* combo : dialog->findChildren<QComboBox*>()) shown << combo->currentText();
+    dialog->accept();
+  };
+  QTimer::singleShot(0, &scope, [&look] { look(400); });
+  EXPECT_NE(OpenPrinterDC(false, true, std::nullopt), nullptr);
+  ASSERT_TRUE(seen) << "the print dialog did not come up";
+  EXPECT_TRUE(shown.contains(QString::fromUtf8(kPdfPrinterName))) << shown.join(", ").toStdString();
+  const PrinterSetup& stored = StoredPrinter(false).setup;
+  EXPECT_EQ(stored.mode.device_name, kPdfPrinterName);
+  EXPECT_EQ(stored.names.output, pdf);
+
+  PrinterSetup earlier;
+  earlier.mode.device_name = kEarlierPdfPrinterName;
+  earlier.names = {"pdf", kEarlierPdfPrinterName, pdf};
+  EXPECT_TRUE(PrinterExists(kEarlierPdfPrinterName));
+  EXPECT_TRUE(PrintsToPdfFile(earlier));
 }
 
 // ux-2: every report went into Kestrova-Reports.pdf, each unit's replacing

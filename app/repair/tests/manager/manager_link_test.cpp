@@ -292,6 +292,51 @@ std::string Visit(const DatalogRecord& unit) {
   return bytes.substr(0, bytes.size() - 5);  // "END" SYN EOT
 }
 
+// harden-8: the manager's end is a telnet session, which took a unit's byte
+// 0xFF with the byte after it as a command: IMEI 35 FF FB 99 was kept under
+// "359". Every 0xFF goes doubled on the wire (RFC 854's IAC IAC) and stays
+// single in the spool; what the manager sends is read as it comes.
+TEST_F(ManagerLinkTest, Harden8_AByte0xFFGoesDoubledOnTheWireAndSingleInTheSpool) {
+  const std::string imei = "35\xff\xfb" "99";
+  const std::string wire_imei = "35\xff\xff\xfb" "99";
+  DatalogRecord unit = SmallUnit(imei);
+  std::string wire_unit = EncodeUnit(unit);
+  ASSERT_EQ(wire_unit.find(imei), 8u);
+  wire_unit.replace(8, imei.size(), wire_imei);
+
+  FakeSpoolUi spool_ui;
+  ManagerSpool spool(client, spool_ui);
+  spool.SetPath(dir.Join("Kestrova-Manager.log"));
+  server.AnswerOnce(FakeManager::kUnit, "\x15" S EOT);  // kept in the spool to be read
+  spool.LogUnit(unit);
+  EXPECT_EQ(server.Connections().back(), wire_unit);
+  EXPECT_EQ(ktest::ReadFile(spool.path()).substr(810), EncodeUnit(unit));
+
+  struct Request {
+    const char* why;
+    std::function<bool()> make;
+    std::string wire;
+  };
+  const Request kRequests[] = {
+      {"history", [&] { return client.QueryHistory(imei).has_value(); },
+       "HISTORY" E + wire_imei + S EOT},
+      {"hints", [&] { return client.QueryHints("\xff\xff", *unit.runs).has_value(); },
+       "HINTS" E "\xff\xff\xff\xff" S},
+  };
+  spool.SetPath("");
+  client.SetSpool(nullptr);
+  for (const Request& r : kRequests) {
+    SCOPED_TRACE(r.why);
+    ASSERT_TRUE(r.make());
+    EXPECT_TRUE(server.Connections().back().starts_with(r.wire)) << server.Connections().back();
+  }
+
+  server.AnswerOnce(FakeManager::kHistory, Visit(SmallUnit("35\xff\xff")) + "END" S EOT);
+  const std::optional<DatalogList> history = client.QueryHistory(imei);
+  ASSERT_TRUE(history && history->size() == 1);
+  EXPECT_EQ(history->front().imei, "35\xff\xff") << "nothing undoubled on reading";
+}
+
 TEST_F(ManagerLinkTest, TwoVisitHistoryReadsIntoRecordsFieldByField) {
   for (bool banner : {false, true}) {
     SCOPED_TRACE(banner ? "banner on" : "banner off");
@@ -630,6 +675,54 @@ TEST_F(ManagerLinkTest, ServerDownAsksRetryThenCancel) {
   EXPECT_TRUE(ui.answers.empty());
 }
 
+// A peer that takes a connection and never reads from it. Its receive
+// buffer is small, so that a send stalls as soon as the sender's buffer
+// is full: the kernel's taking a little more now and then would otherwise
+// keep the send going while a test's clock runs past the request's time
+// limit.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener_ >= 0 &&
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0 &&
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        listen(listener_, 1) == 0 &&
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port_ = ntohs(a.sin_port);
+    }
+  }
+  ~SilentPeer() {
+    if (peer_ >= 0) close(peer_);
+    if (listener_ >= 0) close(listener_);
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+
+  // 0 when it could not listen.
+  uint16_t port() const { return port_; }
+  // Takes the connection the link has made.
+  bool Accept() {
+    peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return peer_ >= 0;
+  }
+  // Bytes have come and wait unread: the link has begun to send.
+  bool Waiting() const {
+    char byte = 0;
+    return peer_ >= 0 && recv(peer_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+
+ private:
+  int listener_ = -1;
+  int peer_ = -1;
+  uint16_t port_ = 0;
+};
+
 // A wait of the link on a fake clock: moves the clock on until `done`,
 // but only once `waiting` says the link has reached the wait meant (so
 // that no earlier wait of a slow server's reply runs out instead).
@@ -766,34 +859,117 @@ TEST_F(ManagerLinkTest, Issue31_SendToAClosedPeerIsAWriteError) {
 // A peer that takes no more bytes: the send waits the reply wait on the
 // clock, then asks 27923; Yes waits again, No closes and fails.
 TEST_F(ManagerLinkTest, SendThatCannotGoOnAsksWhetherToKeepTrying) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(listener, 1), 0);  // never accepted, never read
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  SilentPeer peer;
+  ASSERT_NE(peer.port(), 0);
   ManagerLinkSettings settings;
-  settings.port = ntohs(a.sin_port);
-  ASSERT_TRUE(client.socket().Connect(settings));
-
+  settings.port = peer.port();
+  // One clock from the connection on: the request's time limit counts from
+  // it, and moves only once the send has begun.
   kplatform::FakeClock clock;
   kplatform::ScopedClock scoped(&clock);
+  ASSERT_TRUE(client.socket().Connect(settings));
+  ASSERT_TRUE(peer.Accept());
   ui.answers = {kIdYes, kIdNo};
+  const std::string bytes(64 << 20, 'x');
   std::atomic<bool> finished{false};
   bool sent = true;
   std::thread sender([&] {
-    sent = client.socket().SendBytes(std::string(64 << 20, 'x'));
+    sent = client.socket().SendBytes(bytes);
     finished = true;
   });
-  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); }));
+  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); },
+                           [&] { return peer.Waiting(); }));
   sender.join();
   EXPECT_FALSE(sent);
   const std::string question = LinkText(kStrLinkCannotSend);
   EXPECT_EQ(ui.Boxes(), (std::vector<std::string>{question, question}));
   EXPECT_FALSE(client.socket().IsOpen());
-  close(listener);
+}
+
+// harden-8: a manager that takes a few bytes of a large unit within every
+// reply wait never let a wait of the send run out, and the unit went on
+// for hours with no question. The send now ends at the request's overall
+// limit with the link's write error: not acknowledged, the connection
+// closed. The reply wait is longer than the limit, as a station's
+// TolvexServerWait may be, so no question is due on the way; each step of
+// the clock lets the manager take one more piece.
+TEST_F(ManagerLinkTest, Harden8_AUnitTakenSlowlyEndsAtItsTimeLimitAsAWriteError) {
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped(&clock);
+  const auto step = std::chrono::seconds(10);
+  server.ReadSlowlyOnce(FakeManager::kUnit, 512, step);
+  client.socket().SetWaitSeconds(3600);
+  // Far more than the connection's buffers hold, whatever they are tuned to.
+  const std::string unit = "DATALOG" E + std::string(size_t{32} << 20, '1') + S "END" S EOT;
+  std::atomic<bool> finished{false};
+  ManagerLink::SendResult result = ManagerLink::SendResult::kAcknowledged;
+  std::thread sender([&] {
+    result = client.SendUnit(unit);
+    finished = true;
+  });
+  const auto taken = [&] {
+    const std::vector<std::string> seen = server.Connections();
+    return seen.size() == 2 ? seen[1].size() : size_t{0};
+  };
+  ASSERT_TRUE(ktest::Eventually([&] { return finished || taken() > 0; }));
+  const kplatform::TimePoint start = clock.Now();  // the unit's connection came at this time
+  while (!finished && clock.Now() - start < kplatform::Millis(kMaxReplyMs)) {
+    const size_t before = taken();
+    clock.Advance(step);
+    if (!ktest::Eventually([&] { return finished || taken() > before; })) {
+      ADD_FAILURE() << "the manager took nothing more";
+      break;
+    }
+  }
+  // At the limit the send ends with no more time passing.
+  if (!ktest::Eventually([&] { return finished.load(); })) {
+    ADD_FAILURE() << "still sending at the limit";
+    // Past the reply wait, whose question is answered No.
+    EXPECT_TRUE(ktest::Eventually([&] {
+      if (!finished) clock.Advance(std::chrono::minutes(1));
+      return finished.load();
+    }));
+  }
+  sender.join();
+  EXPECT_EQ(result, ManagerLink::SendResult::kFailed);
+  EXPECT_EQ(ui.Boxes(), std::vector<std::string>{LinkText(kStrLinkWriteError)});
+  EXPECT_EQ(clock.Now() - start, kplatform::Millis(kMaxReplyMs));
+  EXPECT_LT(taken(), unit.size());
+  EXPECT_FALSE(client.socket().IsOpen());
+}
+
+// The limit counts from the operator's last answer to keep trying: a peer
+// that takes nothing is asked about every reply wait, past the limit
+// counted from the connection, until the operator says No.
+TEST_F(ManagerLinkTest, Harden8_KeepingOnTryingMovesTheSendsTimeLimitOn) {
+  SilentPeer peer;
+  ASSERT_NE(peer.port(), 0);
+  ManagerLinkSettings settings;
+  settings.port = peer.port();
+
+  kplatform::FakeClock clock;
+  kplatform::ScopedClock scoped(&clock);
+  ASSERT_TRUE(client.socket().Connect(settings));
+  ASSERT_TRUE(peer.Accept());
+  const kplatform::TimePoint start = clock.Now();
+  client.socket().SetWaitSeconds(60);
+  // Questions about every minute, the twelfth past ten minutes.
+  ui.answers.assign(12, kIdYes);
+  ui.answers.push_back(kIdNo);
+  const std::string bytes(size_t{32} << 20, 'x');
+  std::atomic<bool> finished{false};
+  bool sent = true;
+  std::thread sender([&] {
+    sent = client.socket().SendBytes(bytes);
+    finished = true;
+  });
+  EXPECT_TRUE(AdvanceUntil(clock, [&] { return finished.load(); },
+                           [&] { return peer.Waiting(); }));
+  sender.join();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(ui.Boxes(), std::vector<std::string>(13, LinkText(kStrLinkCannotSend)));
+  EXPECT_GT(clock.Now() - start, kplatform::Millis(kMaxReplyMs) + std::chrono::seconds(60));
+  EXPECT_FALSE(client.socket().IsOpen());
 }
 
 // The history query sends the spool's waiting units first; with an empty

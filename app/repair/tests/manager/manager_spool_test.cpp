@@ -218,6 +218,26 @@ TEST_F(SpoolTest, Issue30_CorruptUnitsAreSkippedAndTheFileSetAside) {
   EXPECT_EQ(ReadFile(path + ".corrupt1"), Header(810 + static_cast<int64_t>(body.size())) + body);
 }
 
+// harden-8: a unit whose IMEI held a NUL, a separator of the format, was
+// taken for one whose first field runs to the end of the file: skipped as
+// corrupt data and set aside, never reaching the manager, which refuses it
+// with its reason. It goes as any unit does, and stays first when refused.
+TEST_F(SpoolTest, Harden8_AUnitWhoseImeiHoldsANulGoesToTheManager) {
+  const std::string imei("35\0" "99", 5);
+  link.replies = {Send::kRejected};
+  EXPECT_TRUE(spool.LogUnit(SmallUnit(imei)));
+  EXPECT_EQ(link.sent, std::vector<std::string>{Unit(imei)});
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_EQ(ReadFile(path), Header(810) + Unit(imei));
+
+  ui.backlog_answers = {kBacklogLogAll};
+  link.sent.clear();
+  EXPECT_TRUE(spool.SendPending());
+  EXPECT_EQ(link.sent, std::vector<std::string>{Unit(imei)});
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_FALSE(ReadFile(path).has_value());
+}
+
 // Issue harden-2: good and corrupt units alternating 2,000 times gave
 // 2,000 modal boxes. Through the message-box test mode: one box a pass,
 // naming the places; the good units all leave and the file is set aside.
