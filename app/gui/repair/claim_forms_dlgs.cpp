@@ -58,7 +58,7 @@ CSelectFormsDlg::CSelectFormsDlg(const std::string& form_type, const std::string
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Help asks for the dialog's context, as every dialog's does.
   connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 235); });
+          [this] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 235, this); });
   layout->addWidget(buttons);
   OpenHelpOnF1(this, kui::HID_BASE_RESOURCE + 235);
   // The first Down chooses the first line when none is selected.
@@ -95,7 +95,7 @@ CConfigureFormsDlg::CConfigureFormsDlg(QWidget* owner) : QDialog(owner) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 233); });
+          [this] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 233, this); });
   layout->addWidget(buttons);
   OpenHelpOnF1(this, kui::HID_BASE_RESOURCE + 233);
 

@@ -17,12 +17,12 @@ class HelpKeyFilter final : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
     key->accept();
-    kui::ShowHelp(help_id_);
+    kui::ShowHelp(help_id_, static_cast<QWidget*>(watched));
     return true;
   }
 
