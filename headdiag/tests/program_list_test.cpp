@@ -159,10 +159,13 @@ TEST_F(ProgramList, Issue85_TheArrowKeysChooseAsTheMouseDoes) {
   };
   const Case kCases[] = {
       {"focus alone chooses nothing", {}, "No File Selected."},
-      {"down from the first, which the focus marks", {Qt::Key_Down}, "b.vmd"},
-      {"down past the end", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "c.vmd"},
-      {"down past the end and back up", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "b.vmd"},
-      {"home", {Qt::Key_Down, Qt::Key_Home}, "a.vmd"},
+      // ux-3: the first Down went past the item the focus marks to b.vmd.
+      {"down chooses the first, which the focus marks", {Qt::Key_Down}, "a.vmd"},
+      {"down again the next", {Qt::Key_Down, Qt::Key_Down}, "b.vmd"},
+      {"down past the end", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "c.vmd"},
+      {"down past the end and back up",
+       {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "b.vmd"},
+      {"home", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Home}, "a.vmd"},
       {"end", {Qt::Key_End}, "c.vmd"},
   };
   for (const char* name : {"a.vmd", "b.vmd", "c.vmd"}) dir_.Copy(kGoodProgram, name);
@@ -183,6 +186,30 @@ TEST_F(ProgramList, Issue85_TheArrowKeysChooseAsTheMouseDoes) {
     if (!chosen) continue;
     QTest::mouseClick(static_cast<QPushButton*>(dialog.GetDlgItem(kLoadButton)), Qt::LeftButton);
     EXPECT_EQ(loaded_, std::vector<std::string>{dir_.Join(c.chosen.toStdString())});
+  }
+}
+
+// ux-3: with one program in the folder, Down, Up and Home left "No File
+// Selected." and Load disabled. Each of them chooses it, and Enter loads
+// the chosen program as a double click does.
+TEST_F(ProgramList, UX3_OneProgramIsChosenByAnyMoveKeyAndEnterLoadsIt) {
+  dir_.Copy(kGoodProgram, "only.vmd");
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_Space}) {
+    SCOPED_TRACE(key);
+    loaded_.clear();
+    CProgramListDlg dialog(dir_.path(), loader_);
+    dialog.show();
+    dialog.OnInitDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.list()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(dialog.list(), Qt::Key_Return);
+    EXPECT_TRUE(loaded_.empty()) << "Enter with nothing chosen loads nothing";
+    QTest::keyClick(dialog.list(), key);
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(kSelectedFileEdit))->text(), "only.vmd");
+    EXPECT_TRUE(dialog.GetDlgItem(kLoadButton)->isEnabled());
+    QTest::keyClick(dialog.list(), Qt::Key_Return);
+    EXPECT_EQ(loaded_, std::vector<std::string>{dir_.Join("only.vmd")});
   }
 }
 

@@ -32,6 +32,14 @@ void Perform(WindowRequest code, void* record, kui::ScriptedUi::DialogScript scr
 void Ok(kui::Dialog& d) { d.OnCommand(kui::IDOK); }
 void Cancel(kui::Dialog& d) { d.OnCommand(kui::IDCANCEL); }
 
+// The keys pressed on the dialog's list, focused as Tab focuses it.
+void PressOnList(kui::Dialog& d, QAbstractItemView* list, std::initializer_list<Qt::Key> keys) {
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  list->setFocus(Qt::TabFocusReason);
+  for (Qt::Key key : keys) QTest::keyClick(list, key);
+}
+
 TEST(ScriptDialogs, SelectOneGivesThePositionOfTheChoice) {
   struct Row {
     const char* why;
@@ -55,6 +63,11 @@ TEST(ScriptDialogs, SelectOneGivesThePositionOfTheChoice) {
          QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at.center());
        },
        3},
+      // ux-3: the first Down went past the item the focus marks.
+      {"no initial choice, Down and Enter take the first", 0,
+       [](CSelectOneDlg& d) { PressOnList(d, d.list(), {Qt::Key_Down, Qt::Key_Return}); }, 1},
+      {"initial 2, Down and Enter take the third", 2,
+       [](CSelectOneDlg& d) { PressOnList(d, d.list(), {Qt::Key_Down, Qt::Key_Return}); }, 3},
   };
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.why);
@@ -86,6 +99,14 @@ TEST(ScriptDialogs, SelectMultipleGivesTheBitsOfTheChoices) {
   request.result = -1;
   Perform(WindowRequest::kSelectMultiple, &request, Cancel);
   EXPECT_EQ(request.result, 0);
+
+  // ux-3: with nothing selected the first Down went past the first item.
+  SelectRequest none{"Pick", "Which ones?", 0, &kItems, -1};
+  Perform(WindowRequest::kSelectMultiple, &none, [](kui::Dialog& d) {
+    PressOnList(d, dynamic_cast<CSelectMultipleDlg&>(d).list(), {Qt::Key_Down});
+    Ok(d);
+  });
+  EXPECT_EQ(none.result, 1);
 }
 
 TEST(ScriptDialogs, HexShowsLowerCaseAndClampsWhatItReads) {

@@ -12,6 +12,7 @@
 
 #include "kplatform/paths.h"
 #include "kui/help.h"
+#include "kui/list_choice.h"
 #include "kui/message_box.h"
 #include "kui/window_fit.h"
 #include "machine.h"
@@ -67,15 +68,14 @@ CProgramListDlg::CProgramListDlg(std::string folder, Loader load, Loader load_so
   RegisterControl(kProgramList, list_);
   RegisterControl(kSelectedFileEdit, selected_);
   RegisterControl(kCurrentDirectoryEdit, current_);
-  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Select(item); });
-  // The arrow keys choose as a click does; the focus alone, which only marks
-  // an item, chooses nothing.
-  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
-    const QList<QTreeWidgetItem*> chosen = list_->selectedItems();
-    if (!chosen.isEmpty()) Select(chosen.front());
-  });
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    Select(item);
+  // The keys choose as a click does (the focus alone, which only marks an
+  // item, chooses nothing), and Enter on the chosen item loads it as a
+  // double click does.
+  auto* choice = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(choice, &kui::ListChoice::chosen, this,
+          [this](int row) { Select(list_->topLevelItem(row)); });
+  connect(choice, &kui::ListChoice::taken, this, [this](int row) {
+    Select(list_->topLevelItem(row));
     Load();
   });
 

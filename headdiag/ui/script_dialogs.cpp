@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "kui/ddx.h"
+#include "kui/list_choice.h"
 #include "kui/message_box.h"
 
 namespace headdiag::ui {
@@ -60,8 +61,11 @@ CSelectOneDlg::CSelectOneDlg(const SelectRequest& request, QWidget* parent)
       initial_(request.initial) {
   RegisterControl(kSelectOneList, list_);
   SetInput(list_);
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    result_ = list_->row(item) + 1;
+  // The first Down chooses the first item when none is selected, and Enter
+  // on the chosen item takes it as a double click does.
+  auto* choice = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(choice, &kui::ListChoice::taken, this, [this](int row) {
+    result_ = row + 1;
     EndDialog(kui::IDOK);
   });
 }
@@ -85,6 +89,7 @@ CSelectMultipleDlg::CSelectMultipleDlg(const SelectRequest& request, QWidget* pa
       initial_(request.initial) {
   RegisterControl(kSelectMultipleList, list_);
   SetInput(list_);
+  new kui::ListChoice(list_);  // the first Down chooses the first item
 }
 
 bool CSelectMultipleDlg::OnInitDialog() {

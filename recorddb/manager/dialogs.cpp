@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "kui/list_choice.h"
 #include "kplatform/paths.h"
 #include "qt_text.h"
 #include "window_state.h"
@@ -67,6 +68,7 @@ SelDatabaseDialog::SelDatabaseDialog(QWidget* parent, const QString& caption,
   RegisterControl(kIdcDatabaseList, list_);
   layout->addWidget(list_);
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnCommand(kui::IDOK); });
+  new kui::ListChoice(list_);  // the first Down selects the entry the focus marks
   switch (extra) {
     case Extra::kStatuses: {
       auto* row = new QHBoxLayout;

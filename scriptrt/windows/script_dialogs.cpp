@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include "language/errors.h"
+#include "kui/list_choice.h"
 #include "kui/window_fit.h"
 #include "windows/script_text.h"
 
@@ -332,6 +333,9 @@ void ScriptDialogs::Build(const std::shared_ptr<Record>& record) {
           list->setFlow(QListView::TopToBottom);
           list->setWrapping(true);
         }
+        // The first Down selects the item the focus marks instead of
+        // skipping it; the selection's change is noted as any other.
+        new kui::ListChoice(list);
         QObject::connect(list, &QListWidget::itemSelectionChanged, w, [weak, i] {
           if (auto r = weak.lock()) r->Note('1', i);
         });

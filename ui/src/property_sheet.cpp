@@ -324,9 +324,10 @@ bool PropertySheet::OnCommand(int id) {
   }
 }
 
+// A page without a Help button still answers F1 with its own topic: F1
+// opens help in every dialog.
 void PropertySheet::OnHelp() {
-  PropertyPage* page = GetActivePage();
-  if (page != nullptr && page->HasHelp()) page->OnHelp();
+  if (PropertyPage* page = GetActivePage()) page->OnHelp();
 }
 
 bool PropertySheet::OnApplyNow() { return ApplyAll(); }

@@ -14,6 +14,7 @@
 
 #include "gui_test_util.h"
 #include "kui/ddx.h"
+#include "kui/help.h"
 #include "kui/message_box.h"
 #include "kui/test_mode.h"
 
@@ -422,6 +423,27 @@ TEST(PlainSheet, TabsShowEveryCaptionWholeWithinTheScreen) {
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
   }
+}
+
+// ux-3: F1 on a page without a Help button (the wizard's introduction, the
+// Information page of Initial Settings) did nothing. It opens the page's
+// own topic; the Help button stays off.
+TEST(PlainSheet, UX3_F1OnAPageWithoutHelpOpensItsTopic) {
+  ScriptedUi ui;
+  SampleSheet sheet;
+  sheet.first.SetHasHelp(false);
+  int topic = -1;
+  bool help_button = true;
+  ui.DriveDialog([&](Dialog&) {
+    delete HelpWindow::Instance(false);
+    help_button = sheet.Button(IDHELP)->isEnabled();
+    PressIn(sheet, Qt::Key_F1);
+    if (HelpWindow* help = HelpWindow::Instance(false)) topic = help->CurrentTopic();
+    delete HelpWindow::Instance(false);
+  });
+  sheet.DoModal();
+  EXPECT_FALSE(help_button);
+  EXPECT_EQ(topic, HID_BASE_RESOURCE + 156);
 }
 
 TEST(PlainSheet, OkAppliesThePagesThatWereShown) {

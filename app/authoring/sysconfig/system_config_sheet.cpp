@@ -13,6 +13,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kui/ddx.h"
+#include "kui/list_choice.h"
 
 namespace kestrova {
 
@@ -252,6 +253,7 @@ CControlScriptPage::CControlScriptPage(ControlScriptPageModel& model)
   auto* list_row = new QHBoxLayout;
   list_ = new QListWidget(this);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  new kui::ListChoice(list_);  // the first Down selects the script the focus marks
   RegisterControl(kIdcScriptList, list_);
   list_row->addWidget(list_, 1);
   // The up-down control: its upper arrow moves the selected script up.

@@ -13,7 +13,9 @@
 #include "core/bridge/core_strings.h"
 #include "core/bridge/message_box.h"
 #include "core/bridge/string_table.h"
+#include "help_on_f1.h"
 #include "kui/help.h"
+#include "kui/list_choice.h"
 #include "kui/strings.h"
 #include "kui/win_ids.h"
 #include "kui/window_fit.h"
@@ -56,8 +58,11 @@ CSelectFormsDlg::CSelectFormsDlg(const std::string& form_type, const std::string
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Help asks for the dialog's context, as every dialog's does.
   connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 235); });
+          [this] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 235, this); });
   layout->addWidget(buttons);
+  OpenHelpOnF1(this, kui::HID_BASE_RESOURCE + 235);
+  // The first Down chooses the first line when none is selected.
+  new kui::ListChoice(list_);
 }
 
 void CSelectFormsDlg::accept() {
@@ -90,14 +95,18 @@ CConfigureFormsDlg::CConfigureFormsDlg(QWidget* owner) : QDialog(owner) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::helpRequested, this,
-          [] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 233); });
+          [this] { kui::ShowHelp(kui::HID_BASE_RESOURCE + 233, this); });
   layout->addWidget(buttons);
+  OpenHelpOnF1(this, kui::HID_BASE_RESOURCE + 233);
 
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int kind) {
     if (kind != shown_kind_) FillList();
   });
-  connect(list_, &QTreeWidget::itemClicked, this, [this] { configure_->setEnabled(true); });
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+  // A row chosen by the keys counts as a clicked one, and Enter on it as a
+  // double click.
+  auto* choice = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(choice, &kui::ListChoice::chosen, this, [this] { configure_->setEnabled(true); });
+  connect(choice, &kui::ListChoice::taken, this, [this] {
     configure_->setEnabled(true);
     OnConfigure();
   });

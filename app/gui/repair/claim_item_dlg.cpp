@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "core/bridge/message_box.h"
+#include "help_on_f1.h"
 #include "core/bridge/string_table.h"
 #include "kui/strings.h"
 #include "repair/claim/claim_messages.h"
@@ -18,6 +19,9 @@ namespace kestrova {
 namespace {
 
 constexpr int kEdit = 1, kCombo = 2, kCheck = 3;
+// The dialog is built at run time and has no dialog id to take its help
+// context from; its page is one of the program's own topics.
+constexpr int kItemDialogHelpTopic = 961;
 constexpr int kComboLineHeight = 12;  // dialog units, as an edit
 
 using kui::Q;
@@ -94,6 +98,7 @@ CItemConfigDlg::CItemConfigDlg(const std::vector<ClaimFormItemDef>& defs, QWidge
   cancel->setGeometry(units.Rect(layout.cancel));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(units.Rect({0, 0, layout.width, layout.height}).size());
+  OpenHelpOnF1(this, kItemDialogHelpTopic);
   ApplyItemRules();
 }
 

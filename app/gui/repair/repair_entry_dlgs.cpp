@@ -13,6 +13,7 @@
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
 #include "kui/ddx.h"
+#include "kui/list_choice.h"
 #include "kui/window_fit.h"
 
 namespace kestrova {
@@ -188,9 +189,12 @@ CSelectionDlg::CSelectionDlg(const RepairCodeFile& file, RepairTreeModel::ValueA
   buttons->insertWidget(0, MakeButton(IDC_SELECTION_BACK, QStringLiteral(" << &Back...")));
   layout->addLayout(buttons);
   SetCommandHandler(IDC_SELECTION_BACK, [this] { OnBack(); });
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { UpdateOk(); });
-  connect(list_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { Choose(list_->row(item)); });
+  // OK stands for a selected line only: the row that the focus merely
+  // marks is not chosen.
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { UpdateOk(); });
+  choice_ = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(choice_, &kui::ListChoice::taken, this, [this](int row) { Choose(row); });
   setMinimumSize(320, 300);
 }
 
@@ -220,10 +224,10 @@ void CSelectionDlg::ShowList() {
   UpdateOk();
 }
 
-void CSelectionDlg::UpdateOk() { EnableControl(kui::IDOK, list_->currentRow() >= 0); }
+void CSelectionDlg::UpdateOk() { EnableControl(kui::IDOK, choice_->ChosenRow() >= 0); }
 
 void CSelectionDlg::OnOK() {
-  if (list_->currentRow() >= 0) Choose(list_->currentRow());
+  if (choice_->ChosenRow() >= 0) Choose(choice_->ChosenRow());
 }
 
 void CSelectionDlg::Choose(int row) {
@@ -334,10 +338,12 @@ CPartsSelectDlg::CPartsSelectDlg(const std::vector<PartRecord>& parts, QWidget* 
   });
   connect(entry_, &QLineEdit::textChanged, this, [this](const QString& t) { OnEntryChanged(t); });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
-  connect(list_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { ClickRow(list_->indexOfTopLevelItem(item)); });
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    chosen_ = item->data(0, Qt::UserRole).toInt();
+  // The keyboard chooses a row as a click does, and Enter on it takes it as
+  // a double click does.
+  auto* choice = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(choice, &kui::ListChoice::chosen, this, [this](int row) { ClickRow(row); });
+  connect(choice, &kui::ListChoice::taken, this, [this](int row) {
+    chosen_ = list_->topLevelItem(row)->data(0, Qt::UserRole).toInt();
     OnOK();
   });
 }

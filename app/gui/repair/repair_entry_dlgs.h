@@ -17,6 +17,9 @@
 
 class QLineEdit;
 class QListWidget;
+namespace kui {
+class ListChoice;
+}
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -116,7 +119,7 @@ class CSelectionDlg : public kui::Dialog {
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  // The code of the list's row is chosen (OK and a double-click).
+  // The code of the list's row is chosen (OK, a double-click, Enter on it).
   void Choose(int row);
   void OnBack();
   // How many levels were entered below [Main].
@@ -136,6 +139,7 @@ class CSelectionDlg : public kui::Dialog {
   RepairTreeModel::ValueAsker ask_;
   std::vector<Level> levels_;
   QListWidget* list_ = nullptr;
+  kui::ListChoice* choice_ = nullptr;
 };
 
 // 196: a typed code matched against the section's code paths.
@@ -176,7 +180,7 @@ class CPartsSelectDlg : public kui::Dialog {
   void OnOK() override;
   // A click on a column heading.
   void SortByColumn(int column);
-  // A click on a row (its index in display order).
+  // A click on a row, or the keyboard choosing it (its index in display order).
   void ClickRow(int row);
   // The rows' part positions in display order.
   std::vector<int> rows() const { return rows_; }

@@ -15,6 +15,7 @@
 #include "core/bridge/message_box.h"
 #include "page_text.h"
 #include "gui/printing/qt_text_metrics.h"
+#include "kui/list_choice.h"
 
 namespace kestrova {
 namespace {
@@ -54,6 +55,10 @@ CTestResultsDlg::CTestResultsDlg(TestRunList& store, const UnitServices& service
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   text_ = new QTextEdit(this);
   SetUpPageText(text_);
+  // A run chosen with the keys is shown as a clicked one is (first, so that
+  // the function keys' filter below still sees every key first).
+  auto* choice = new kui::ListChoice(list_);
+  connect(choice, &kui::ListChoice::chosen, this, [this](int row) { OnRowClicked(row); });
   text_->installEventFilter(this);
   list_->installEventFilter(this);
   RegisterControl(IDC_RUN_LIST, list_);
@@ -77,8 +82,6 @@ CTestResultsDlg::CTestResultsDlg(TestRunList& store, const UnitServices& service
   SetCommandHandler(ID_ENABLE_RESULT_SET, [this] { OnResultSetCommand(ID_ENABLE_RESULT_SET); });
   SetCommandHandler(ID_INHIBIT_RESULT_SET, [this] { OnResultSetCommand(ID_INHIBIT_RESULT_SET); });
 
-  connect(list_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { OnRowClicked(list_->row(item)); });
   connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QListWidgetItem* item = list_->itemAt(pos);
     if (item == nullptr) return;

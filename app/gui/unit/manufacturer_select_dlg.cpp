@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "kui/list_choice.h"
+
 namespace kestrova {
 
 QString ManufacturerChoiceLine(const ImeiRefEntry& entry) {
@@ -27,9 +29,12 @@ CManufacturerSelectDlg::CManufacturerSelectDlg(const ImeiRefList& candidates, QW
   layout->addWidget(text);
   layout->addWidget(list_);
   layout->addLayout(MakeButtonRow({kui::IDOK, kui::IDHELP}));
-  connect(list_, &QListWidget::currentRowChanged, this,
-          [this](int row) { EnableControl(kui::IDOK, row >= 0); });
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
+  // OK stands for a selected line only: the line that the focus merely
+  // marks is not chosen.
+  choice_ = new kui::ListChoice(list_, kui::ListChoice::Enter::kTakesTheRow);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { EnableControl(kui::IDOK, choice_->ChosenRow() >= 0); });
+  connect(choice_, &kui::ListChoice::taken, this, [this] { OnOK(); });
   setMinimumWidth(420);
 }
 
@@ -44,7 +49,7 @@ bool CManufacturerSelectDlg::OnInitDialog() {
 }
 
 void CManufacturerSelectDlg::OnOK() {
-  const int row = list_->currentRow();
+  const int row = choice_->ChosenRow();
   if (row < 0) return;
   selected = row;
   EndDialog(kui::IDOK);

@@ -7,6 +7,9 @@
 #include "repair/reference_files.h"
 
 class QListWidget;
+namespace kui {
+class ListChoice;
+}
 
 namespace kestrova {
 
@@ -30,6 +33,7 @@ class CManufacturerSelectDlg : public kui::Dialog {
  private:
   const ImeiRefList& candidates_;
   QListWidget* list_ = nullptr;
+  kui::ListChoice* choice_ = nullptr;
 };
 
 // "maker (type)" with every TAB a blank: one line of the list.

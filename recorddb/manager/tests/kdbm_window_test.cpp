@@ -194,6 +194,27 @@ TEST_F(WindowTest, UX2_EnterOnTheListTakesTheFocusedEntry) {
   }
 }
 
+// ux-3: with the list focused and nothing selected, the first Down went
+// past the entry the focus marks. It selects that entry, and Enter takes it.
+TEST_F(WindowTest, UX3_TheFirstDownSelectsTheEntryTheFocusMarks) {
+  Write("alpha", "a1", "(a)");
+  Write("beta", "b1", "(b)");
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    QListWidget* list = static_cast<SelDatabaseDialog&>(d).list();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(d.IsRunning());
+  });
+  window_.pane()->clear();
+  ASSERT_TRUE(window_.RunMenuCommand(kIdList));
+  const std::string pane = Pane();
+  EXPECT_NE(pane.find("LISTING FOR DATABASE alpha"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("beta"), std::string::npos) << pane;
+}
+
 TEST_F(WindowTest, CancelDuringAnExportAsksAndExportsNoFurtherDatabase) {
   for (const char* db : {"one", "two"}) {
     for (int k = 0; k < 5; ++k) Write(db, "k" + std::to_string(k), "(x)");

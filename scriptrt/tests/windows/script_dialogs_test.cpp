@@ -89,6 +89,16 @@ TEST(ScriptDialog, ModalDialogEdgeCases) {
          QTest::keyClick(d, Qt::Key_Escape);
        },
        "<NIL>|00b0"},
+      {"ux-3: Down on the focused list box selects its first item, not the second",
+       R"k((FUNCTION (h ev id name idx) (RETURN)))k",
+       [](QDialog* d) {
+         d->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+         Control<QListWidget>(d, 303)->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(Control(d, 303), Qt::Key_Down);
+         QTest::keyClick(d, Qt::Key_Escape);
+       },
+       "<NIL>|01a0"},
       {"a modal dialog cannot be destroyed from its handler",
        R"k((FUNCTION (h ev id name idx) (PRINT (SETDIALOGITEM id -1) (TRACE)) (RETURN 0)))k", nullptr,
        "<NIL>Cannot destroy a modal dialog box while active 0|0100"},

@@ -381,6 +381,24 @@ TEST_F(SystemConfigSheetTest, ControlScriptListButtons) {
   EXPECT_EQ(cfg::ControlScripts, "b|a|c");
 }
 
+// ux-3: with no script selected, Tab into the list and Down selected the
+// second script, so the arrows beside the list moved that one. Down selects
+// the script the focus marks, the first.
+TEST_F(SystemConfigSheetTest, UX3_TheFirstDownSelectsTheFirstControlScript) {
+  cfg::ControlScripts = "a|b|c";
+  Run([&](CKestrovaConfigProp& sheet) {
+    CConfigPageBase& page = Show(sheet, ConfigPage::kControlScripts);
+    auto* list = page.GetDlgItemAs<QListWidget>(1534);
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    page.GetDlgItem(1617)->findChild<QToolButton*>("down")->click();
+    PressOk(sheet);
+  });
+  EXPECT_EQ(cfg::ControlScripts, "b|a|c");
+}
+
 TEST_F(SystemConfigSheetTest, DatabaseListsFollowTheCustomerLibrary) {
   struct Case { bool loaded; int stored_job; Strings job_items; int job_shown; bool custom_box; };
   const Case kCases[] = {

@@ -11,11 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +87,11 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
   void CheckShown(QWidget& window) {
     QCoreApplication::processEvents();
     const std::string title = window.windowTitle().toStdString();
+    if (visit_) {
+      checked_.insert(&window);
+      visit_(window, title);
+      return;
+    }
     if (ask_help_) {
       checked_.insert(&window);
       AskHelp(window, title);
@@ -183,8 +199,10 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
   }
 
   // Opens every window of the program, row by row; `after_row` checks what
-  // the row's windows left in problems_ (or in the help sets).
-  void Tour(const std::function<void()>& after_row);
+  // the row's windows left in problems_ (or in the help sets). With `runs`,
+  // each row opens its windows that many times (run_ counts them), or as
+  // many as after_row leaves in row_runs_.
+  void Tour(const std::function<void()>& after_row, int runs = 1);
 
   CMainDlg* main_ = nullptr;
   Problems problems_;
@@ -193,6 +211,14 @@ class WindowsAtFirstSize : public testing::MainWindowTest {
   std::set<int> asked_;
   std::set<std::string> missing_;
   ktest::TempDir dir_;
+
+  // The ux-3 sweeps (F1 in every dialog; keys against the mouse in every
+  // list): what CheckShown does with each window instead, and which of a
+  // row's runs this is.
+  std::function<void(QWidget&, const std::string&)> visit_;
+  int run_ = 0;
+  int row_runs_ = 1;
+  std::string row_why_;
 };
 
 struct Row {
@@ -241,7 +267,7 @@ void FillRxValues() {
   SetManualRxRow3State(1.0, 100, 0, 2, 1.0);
 }
 
-void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
+void WindowsAtFirstSize::Tour(const std::function<void()>& after_row, int runs) {
   testing::SimulatedTestSet sim;
   auto main = StartWindowOn(nullptr);
   main_ = main.get();
@@ -337,6 +363,8 @@ void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
        }},
       {"select forms",
        [&](CMainDlg& m, auto show) {
+         dir_.Write("claim.wcf", "<head><title name=\"Warranty claim\"></head><body>x</body>");
+         dir_.Write("local.wcf", "<head><title name=\"Local repair\"></head><body>x</body>");
          CSelectFormsDlg d("Warranty", "Nokter", dir_.Write("Forms", "claim.wcf\r\n"), &m);
          show(d);
        }},
@@ -383,8 +411,10 @@ void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
        }},
       {"manufacturer choice",
        [](CMainDlg& m, auto show) {
-         CManufacturerSelectDlg d({{"490154", "Nokter", "6310i"}, {"490154", "Zorvik", "Z1"}},
-                                  &m);
+         // The dialog keeps a reference to its candidates.
+         const ImeiRefList candidates = {{"490154", "Nokter", "6310i"},
+                                         {"490154", "Zorvik", "Z1"}};
+         CManufacturerSelectDlg d(candidates, &m);
          show(d);
        }},
       {"TCH group name",
@@ -549,12 +579,16 @@ void WindowsAtFirstSize::Tour(const std::function<void()>& after_row) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.why);
-    problems_.clear();
-    checked_.clear();
-    row.open(*main, [this](QWidget& w) { Show(w); });
-    CheckLeftOpen();
-    EXPECT_FALSE(checked_.empty()) << "nothing was opened";
-    after_row();
+    row_why_ = row.why;
+    row_runs_ = runs;
+    for (run_ = 0; run_ < row_runs_; ++run_) {
+      problems_.clear();
+      checked_.clear();
+      row.open(*main, [this](QWidget& w) { Show(w); });
+      CheckLeftOpen();
+      EXPECT_FALSE(checked_.empty()) << "nothing was opened";
+      after_row();
+    }
   }
 }
 
@@ -600,6 +634,259 @@ TEST_F(WindowsAtFirstSize, UX2_EveryHelpTheProgramAsksForHasItsPage) {
   }
   NoteHelp("Help Topics (the contents)", [] { kui::ShowHelp(0); });
   EXPECT_THAT(missing_, ::testing::IsEmpty());
+}
+
+// --- ux-3: F1 in every dialog; the keys against the mouse in every list ------
+
+// The control of `window` that keys go to: the one with the focus, else the
+// first that takes it; nullptr for a window that no key reaches (a note
+// shown while the program works, with nothing to focus).
+QWidget* KeyTarget(QWidget& window) {
+  auto takes_keys = [&window](QWidget* w) {
+    return w != nullptr && w->window() == &window && w->isVisibleTo(&window) && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) != 0;
+  };
+  if (takes_keys(window.focusWidget())) return window.focusWidget();
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (takes_keys(w)) return w;
+  }
+  return nullptr;
+}
+
+// ux-3: F1 did nothing in Configure Forms (its Help button worked) and in
+// the claim item dialog of Done (Return by, Claim reference). F1 in every
+// dialog, and on every page of a sheet, opens a help page that is there.
+TEST_F(WindowsAtFirstSize, UX3_F1InEveryDialogOpensAPage) {
+  kui::SetHelpDirectory(QStringLiteral(KESTROVA_DIST_DIR "/help"));
+  std::vector<std::string> silent;
+  int pressed = 0;
+  visit_ = [&](QWidget& window, const std::string& title) {
+    if (qobject_cast<QDialog*>(&window) == nullptr) return;  // windows, not dialogs
+    auto press = [&](const std::string& where) {
+      QWidget* target = KeyTarget(window);
+      if (target == nullptr) return;
+      ++pressed;
+      const auto topic = HelpOf([target] { QTest::keyClick(target, Qt::Key_F1); });
+      if (!topic) {
+        silent.push_back(where + ": F1 opened no help");
+      } else if (!topic->second) {
+        silent.push_back(where + ": no page for topic " + std::to_string(topic->first));
+      }
+    };
+    auto* sheet = dynamic_cast<kui::PropertySheet*>(&window);
+    if (sheet == nullptr) return press(title);
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      if (!sheet->SetActivePage(i) || sheet->GetActiveIndex() != i) continue;
+      QCoreApplication::processEvents();
+      press(title + " / " + sheet->GetPage(i)->Caption().toStdString());
+    }
+  };
+  Tour([] {});
+  EXPECT_GT(pressed, 40) << "the tour reached the dialogs";
+  EXPECT_THAT(silent, ::testing::IsEmpty());
+}
+
+// A list the operator chooses from: flat, selectable, not empty, in sight,
+// and the sheet page it stands on (-1 outside a sheet).
+struct ChoiceList {
+  int page;
+  QAbstractItemView* view;
+};
+
+std::vector<QAbstractItemView*> ListsInSight(QWidget& window) {
+  std::vector<QAbstractItemView*> lists;
+  for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+    if (qobject_cast<QHeaderView*>(view) != nullptr || view->window() != &window) continue;
+    if (!view->isVisibleTo(&window) || !view->isEnabled() || view->model() == nullptr) continue;
+    if (view->selectionMode() == QAbstractItemView::NoSelection) continue;
+    if (auto* tree = qobject_cast<QTreeView*>(view); tree != nullptr && tree->rootIsDecorated()) {
+      continue;  // a tree, not a list
+    }
+    if (view->model()->rowCount(view->rootIndex()) > 0) lists.push_back(view);
+  }
+  return lists;
+}
+
+std::vector<ChoiceList> ChoiceLists(QWidget& window) {
+  std::vector<ChoiceList> lists;
+  auto* sheet = dynamic_cast<kui::PropertySheet*>(&window);
+  if (sheet == nullptr) {
+    for (QAbstractItemView* view : ListsInSight(window)) lists.push_back({-1, view});
+    return lists;
+  }
+  for (int i = 0; i < sheet->GetPageCount(); ++i) {
+    if (!sheet->SetActivePage(i) || sheet->GetActiveIndex() != i) continue;
+    QCoreApplication::processEvents();
+    for (QAbstractItemView* view : ListsInSight(window)) lists.push_back({i, view});
+  }
+  return lists;
+}
+
+// What `window` shows an operator: its state, and the text, state or choice
+// of every control in sight.
+std::string WhatItShows(QWidget& window) {
+  std::ostringstream out;
+  out << "shown " << window.isVisible();
+  if (auto* dialog = dynamic_cast<kui::Dialog*>(&window)) {
+    out << ", running " << dialog->IsRunning() << ", result " << dialog->ModalResult();
+  } else if (auto* plain = qobject_cast<QDialog*>(&window)) {
+    out << ", result " << plain->result();
+  }
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (w->window() != &window || !w->isVisibleTo(&window)) continue;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      out << "\nedit " << edit->text().toStdString();
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      out << "\nlabel " << label->text().toStdString();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      out << "\nbutton " << button->text().toStdString() << " enabled " << button->isEnabled()
+          << " checked " << button->isChecked();
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      out << "\ncombo " << combo->currentIndex();
+    } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
+      out << "\ntext " << text->toPlainText().toStdString();
+    } else if (auto* plain_text = qobject_cast<QPlainTextEdit*>(w)) {
+      out << "\ntext " << plain_text->toPlainText().toStdString();
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w);
+               view != nullptr && qobject_cast<QHeaderView*>(w) == nullptr && view->model()) {
+      const QAbstractItemModel& model = *view->model();
+      out << "\nlist of";
+      for (int r = 0; r < model.rowCount(view->rootIndex()); ++r) {
+        out << " [" << model.index(r, 0, view->rootIndex()).data().toString().toStdString() << "]";
+      }
+      std::set<int> selected;
+      for (const QModelIndex& i : view->selectionModel()->selectedIndexes()) selected.insert(i.row());
+      out << ", chosen";
+      for (int r : selected) out << " " << r;
+      const QModelIndex current = view->currentIndex();
+      if (current.isValid() && view->selectionModel()->isSelected(current)) {
+        out << ", current " << current.row();
+      }
+    }
+  }
+  return out.str();
+}
+
+// Closes every window that runs a modal loop of its own while it lives
+// (the plain dialogs a list opens), noting its title; the dialogs on kui
+// come to the test mode instead.
+class ModalWatch {
+ public:
+  explicit ModalWatch(std::vector<std::string>* titles) {
+    const QWidget* before = QApplication::activeModalWidget();
+    QObject::connect(&timer_, &QTimer::timeout, [before, titles] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == before) return;
+      titles->push_back(modal->windowTitle().toStdString());
+      modal->close();
+    });
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// ux-3: in Parts Selection the arrow keys marked a part but chose nothing,
+// and Enter did nothing; in R740Test's list the first Down skipped the
+// first program. In every list of every dialog, the keys that choose a row
+// (Down, Space in a list of several choices) leave the dialog as a click on
+// that row does, and where a double click takes a row, Enter on the chosen
+// row does the same.
+//
+// Each row's windows are opened again for every pass and list: a click on
+// the row, the keys, a double click, the keys and Enter; what the window
+// then shows (and what it opened) is compared.
+TEST_F(WindowsAtFirstSize, UX3_KeysChooseAsTheMouseInEveryList) {
+  enum Pass { kClick, kKeys, kDoubleClick, kKeysAndEnter, kPasses };
+  constexpr int kMostListsInAWindow = 3;
+  std::map<std::string, std::string> shown[kPasses];
+  std::vector<std::string> opened;  // by the action under way
+  bool acting = false;
+  int visit = 0;  // of the row's run
+  size_t most_lists = 0, row_lists = 0;
+
+  visit_ = [&](QWidget& window, const std::string& title) {
+    if (acting) {
+      opened.push_back(title);  // a dialog the action opened, left at once
+      return;
+    }
+    if (qobject_cast<QDialog*>(&window) == nullptr) return;  // windows, not dialogs
+    const std::string where = row_why_ + " / " + std::to_string(visit++) + " " + title;
+    const std::vector<ChoiceList> lists = ChoiceLists(window);
+    most_lists = std::max(most_lists, lists.size());
+    row_lists = std::max(row_lists, lists.size());
+    const Pass pass = static_cast<Pass>(run_ % kPasses);
+    const size_t k = static_cast<size_t>(run_ / kPasses);
+    if (k >= lists.size()) return;
+    auto* sheet = dynamic_cast<kui::PropertySheet*>(&window);
+    if (sheet != nullptr) sheet->SetActivePage(lists[k].page);
+    QAbstractItemView* list = lists[k].view;
+    const std::string key = where + " / list " + std::to_string(k);
+    if (pass == kKeysAndEnter && shown[kDoubleClick][key] == shown[kClick][key]) return;
+
+    // The row the keys choose: the one the focus marks (the current row, or
+    // the first when there is none), or the next when that one is chosen.
+    const bool several = list->selectionMode() == QAbstractItemView::MultiSelection;
+    const QModelIndex root = list->rootIndex();
+    const int last = list->model()->rowCount(root) - 1;
+    const int marked = list->currentIndex().isValid() ? list->currentIndex().row() : 0;
+    int row = marked;
+    if (!several && list->selectionModel()->isSelected(list->model()->index(marked, 0, root))) {
+      row = std::min(marked + 1, last);
+    }
+    const QPoint at = list->visualRect(list->model()->index(row, 0, root)).center();
+
+    opened.clear();
+    acting = true;
+    {
+      ModalWatch watch(&opened);
+      if (pass == kClick || pass == kDoubleClick) {
+        list->scrollTo(list->model()->index(row, 0, root));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (pass == kDoubleClick) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      } else {
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << key;
+        list->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(list, several ? Qt::Key_Space : Qt::Key_Down);
+        if (pass == kKeysAndEnter) QTest::keyClick(list, Qt::Key_Return);
+      }
+      QCoreApplication::processEvents();
+    }
+    acting = false;
+    std::string what = WhatItShows(window);
+    for (const std::string& t : opened) what += "\nopened " + t;
+    shown[pass][key] = what;
+  };
+  // A row whose dialogs hold no list is opened once.
+  Tour(
+      [&] {
+        visit = 0;
+        if (run_ == 0) row_runs_ = row_lists == 0 ? 1 : kPasses * static_cast<int>(row_lists);
+        if (run_ + 1 == row_runs_) row_lists = 0;
+      },
+      kPasses * kMostListsInAWindow);
+  ASSERT_LE(most_lists, static_cast<size_t>(kMostListsInAWindow)) << "a window with more lists";
+
+  std::vector<std::string> differ;
+  int compared = 0;
+  for (const auto& [key, by_click] : shown[kClick]) {
+    ++compared;
+    if (shown[kKeys][key] != by_click) {
+      differ.push_back(key + ": a click gives\n" + by_click + "\n-- the keys give\n" +
+                       shown[kKeys][key]);
+    }
+    const std::string& by_double_click = shown[kDoubleClick][key];
+    if (by_double_click == by_click) continue;  // a double click takes nothing here
+    if (shown[kKeysAndEnter][key] != by_double_click) {
+      differ.push_back(key + ": a double click gives\n" + by_double_click +
+                       "\n-- the keys and Enter give\n" + shown[kKeysAndEnter][key]);
+    }
+  }
+  EXPECT_GE(compared, 6) << "the tour reached the lists";
+  EXPECT_THAT(differ, ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -236,6 +236,121 @@ TEST_F(RepairEntryTest, PartsSelectionSortsAndStillReturnsTheListPosition) {
   EXPECT_EQ(dlg.part_text, "P2/M-2/l-10/1.00/KEY/Keys");
 }
 
+// The dialog's window active and its list focused by Tab from the control
+// before it, as the operator reaches it.
+void TabIntoList(kui::Dialog& d, QWidget* before, QAbstractItemView* list) {
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(list->hasFocus());
+}
+
+void ClickListRow(QAbstractItemView* list, int row) {
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// ux-3: Tab into the parts list and Down highlighted a part but chose
+// nothing: the entry field stayed empty and OK disabled, and Enter and
+// Space did nothing; a click filled in "L-102" and enabled OK. The keys now
+// choose as the click does, and Enter takes the chosen part as a double
+// click does.
+TEST_F(RepairEntryTest, UX3_PartsSelectionKeysChooseAsAClickAndEnterTakes) {
+  const std::vector<PartRecord> parts = {{"P101", "M-101", "L-101", "1.00", "KEY", "Keys"},
+                                         {"P102", "M-102", "L-102", "2.00", "LCD", "Panel"},
+                                         {"P103", "M-103", "L-103", "3.00", "BAT", "Battery"}};
+  struct Case {
+    const char* why;
+    std::vector<Qt::Key> keys;  // none: a click on `row`
+    int row;
+  };
+  const Case kCases[] = {
+      {"a click", {}, 1},
+      {"down chooses the first", {Qt::Key_Down}, 0},
+      {"down twice the second", {Qt::Key_Down, Qt::Key_Down}, 1},
+      {"space the first", {Qt::Key_Space}, 0},
+      {"end the last", {Qt::Key_End}, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CPartsSelectDlg dlg(parts);
+    QString entered;
+    bool ok_enabled = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      auto* list = d.GetDlgItemAs<QTreeWidget>(IDC_PARTS_LIST);
+      TabIntoList(d, d.GetDlgItem(IDC_PART_ENTRY), list);
+      if (c.keys.empty()) ClickListRow(list, c.row);
+      for (Qt::Key key : c.keys) QTest::keyClick(list, key);
+      entered = d.GetDlgItemText(IDC_PART_ENTRY);
+      ok_enabled = d.IsControlEnabled(kui::IDOK);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+    const PartRecord& part = parts[static_cast<size_t>(c.row)];
+    EXPECT_EQ(entered.toStdString(), part.user_stock_code);
+    EXPECT_TRUE(ok_enabled);
+    EXPECT_EQ(dlg.position, c.row);
+    EXPECT_EQ(dlg.part_text, PartItemText(part));
+  }
+}
+
+// A part typed into the entry field is chosen without taking the field
+// over: its row is selected, the typed text stays.
+TEST_F(RepairEntryTest, UX3_PartsSelectionTypedKeyIsNotReplacedByItsRow) {
+  const std::vector<PartRecord> parts = {{"P101", "M-101", "L-101", "1.00", "KEY", "Keys"},
+                                         {"P102", "M-102", "L-102", "2.00", "LCD", "Panel"}};
+  CPartsSelectDlg dlg(parts);
+  QString entered;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    QTest::keyClicks(d.GetDlgItem(IDC_PART_ENTRY), "l-10");
+    entered = d.GetDlgItemText(IDC_PART_ENTRY);
+    d.OnCommand(kui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), kui::IDOK);
+  EXPECT_EQ(entered, "L-10");
+  EXPECT_EQ(dlg.position, 0);
+}
+
+// ux-3: the Selection list enabled OK for the line that the focus only
+// marks, and Down then skipped it. A line chosen by the keys is chosen as a
+// click chooses it, OK stands for a selected line only, and Enter takes it
+// as a double click (a code with a sub-section opens its list).
+TEST_F(RepairEntryTest, UX3_SelectionKeysChooseAsAClickAndEnterTakes) {
+  const RepairCodeFile file =
+      Codes("[Main]\nA = Display, SA\nB = No power\n[SA]\nX = Dim\nY = Cracked\n");
+  struct Case {
+    const char* why;
+    std::vector<Qt::Key> keys;
+    bool ok_after_keys;
+    const char* result;  // after Enter, and Enter again in the level shown then
+  };
+  const Case kCases[] = {
+      {"the focus alone", {}, false, ""},
+      {"down: Display, then its first line", {Qt::Key_Down}, true, "Display/Dim"},
+      {"end: No power", {Qt::Key_End}, true, "No power"},
+      {"down twice: No power", {Qt::Key_Down, Qt::Key_Down}, true, "No power"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CSelectionDlg dlg(file, nullptr);
+    bool ok = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      auto* list = d.GetDlgItemAs<QListWidget>(IDC_SELECTION_LIST);
+      TabIntoList(d, d.GetDlgItem(IDC_SELECTION_BACK), list);
+      for (Qt::Key key : c.keys) QTest::keyClick(list, key);
+      ok = d.IsControlEnabled(kui::IDOK);
+      QTest::keyClick(list, Qt::Key_Return);
+      if (!d.IsRunning()) return;
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(ok, c.ok_after_keys);
+    EXPECT_EQ(dlg.selection_text, c.result);
+  }
+}
+
 TEST_F(RepairEntryTest, PartsSelectionLabelAndColumnsFollowTheKeyField) {
   const std::vector<PartRecord> parts = {{"P1", "M-1", "L-1", "9.99", "LCD", "Panel"}};
   const std::pair<int, const char*> kLabels[] = {{0, "Enter Component Identifier:"},

@@ -376,6 +376,27 @@ TEST_F(AutoResultsPageTest, AClickShowsAnotherRunAndPrintTakesTheSelectedOne) {
   EXPECT_EQ(printed_, (std::vector<const RunRecord*>{store_.GetRun(0), store_.GetRun(1)}));
 }
 
+// ux-3: the arrow keys moved the list's selection without showing that
+// run, and Print then printed the selected run while another was shown. A
+// run chosen by the keys is shown as a clicked one is.
+TEST_F(AutoResultsPageTest, UX3_TheKeysShowTheRunTheyChooseAsAClickDoes) {
+  runs_.Whole({0});
+  runs_.Whole({1}, kStepAbort);
+  page_.show();
+  page_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page_));
+  QListWidget* list = page_.run_list();
+  list->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(list->currentRow(), 1) << "the last run is shown";
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(page_.text_edit()->toPlainText(), Shown(*store_.GetRun(0)));
+  page_.OnCommand(IDC_RESULTS_PRINT);
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_EQ(page_.text_edit()->toPlainText(), Shown(*store_.GetRun(1)));
+  page_.OnCommand(IDC_RESULTS_PRINT);
+  EXPECT_EQ(printed_, (std::vector<const RunRecord*>{store_.GetRun(0), store_.GetRun(1)}));
+}
+
 // ux-2: a click on Print printed the run twice; Hints and Notes ran twice
 // too.
 TEST_F(AutoResultsPageTest, UX2_OneClickOnPrintPrintsOnce) {

@@ -58,6 +58,39 @@ TEST_F(ManufacturerSelect, OffersOkOnlyForALineAndHasNoWayOut) {
   EXPECT_TRUE(ok_after_pick);
 }
 
+// ux-3: the line that the focus only marks enabled OK, and Down then went
+// past it to the second line. The keys choose a line as a click does, and
+// Enter takes it as a double click.
+TEST_F(ManufacturerSelect, UX3_TheKeysChooseALineAsAClick) {
+  struct Case {
+    const char* why;
+    std::vector<Qt::Key> keys;
+    bool ok;
+    int chosen;  // after Enter
+  };
+  const Case kCases[] = {
+      {"the focus alone", {}, false, -1},
+      {"down: the first", {Qt::Key_Down}, true, 0},
+      {"down twice: the second", {Qt::Key_Down, Qt::Key_Down}, true, 1},
+      {"end: the last", {Qt::Key_End}, true, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    bool ok = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      auto* list = d.GetDlgItemAs<QListWidget>(IDC_MANUFACTURER_LIST);
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      list->setFocus(Qt::TabFocusReason);
+      for (Qt::Key key : c.keys) QTest::keyClick(list, key);
+      ok = d.IsControlEnabled(kui::IDOK);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    EXPECT_EQ(AskManufacturerChoice(nullptr, kCandidates), c.chosen);
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
 TEST_F(ManufacturerSelect, EndedWithoutAChoiceChoosesNone) {
   ui_.DriveDialog([](kui::Dialog& d) { d.EndDialog(kui::IDCANCEL); });
   EXPECT_EQ(AskManufacturerChoice(nullptr, kCandidates), -1);
