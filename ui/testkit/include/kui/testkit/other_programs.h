@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "kui/dialog.h"
+#include "kui/test_mode.h"
 #include "kui/window_fit.h"
 
 namespace kui::testing {
@@ -94,6 +96,21 @@ inline std::vector<std::string> FirstWindowProblems(const QWidget& window,
   if (heads.empty() && frame.topLeft() != area.topLeft()) {
     problems.push_back("frame " + text(frame) + " is not at the screen's top left");
   }
+  return problems;
+}
+
+// FirstWindowProblems of the program's main dialog `dialog` as it shows
+// when run as the program runs it (DoModal, in the test mode); it is then
+// cancelled.
+inline std::vector<std::string> FirstDialogProblems(Dialog& dialog,
+                                                    const std::vector<QRect>& heads) {
+  std::vector<std::string> problems{"the dialog was not shown"};
+  ScriptedUi ui;
+  ui.DriveDialog([&](Dialog& shown) {
+    problems = FirstWindowProblems(shown, heads);
+    shown.OnCommand(IDCANCEL);
+  });
+  dialog.DoModal();
   return problems;
 }
 
