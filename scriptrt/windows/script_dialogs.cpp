@@ -23,12 +23,8 @@
 #include "windows/script_text.h"
 
 namespace kmorv {
-namespace {
 
-constexpr int kCancelEvent = -1;
-constexpr size_t kStoredTextLimit = 199;
-constexpr int kRememberedSelectionLimit = 200;
-
+// Outside the file's anonymous namespace: ScriptDialogs::Record holds one.
 // Qt handlers record; the dialog's own ending (Escape, the close box) is a
 // cancel event like any other, and nothing here ends the window itself.
 class ScriptDialogWindow final : public QDialog {
@@ -48,6 +44,12 @@ class ScriptDialogWindow final : public QDialog {
  private:
   std::function<void()> cancel_;
 };
+
+namespace {
+
+constexpr int kCancelEvent = -1;
+constexpr size_t kStoredTextLimit = 199;
+constexpr int kRememberedSelectionLimit = 200;
 
 std::string S(const QString& text) {
   std::string s = text.toLocal8Bit().toStdString();
