@@ -14,6 +14,7 @@
 #include "kui/help.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 #include "ktest/fifo_trap.h"
 #include "ktest/temp_dir.h"
 #include "machine.h"
@@ -210,6 +211,21 @@ TEST_F(ProgramList, UX3_OneProgramIsChosenByAnyMoveKeyAndEnterLoadsIt) {
     EXPECT_TRUE(dialog.GetDlgItem(kLoadButton)->isEnabled());
     QTest::keyClick(dialog.list(), Qt::Key_Return);
     EXPECT_EQ(loaded_, std::vector<std::string>{dir_.Join("only.vmd")});
+  }
+}
+
+// ux-3: the list opened in the middle of the screen, where Qt centres a
+// window of default position, over a dialog program standing there. As the
+// program's first window it opens where Windows puts one, at the top left,
+// stepped clear of other programs' title and menu bars, at its size with
+// the programs listed.
+TEST_F(ProgramList, UX3_OpensInsideTheScreenClearOfOtherProgramsMenus) {
+  dir_.Copy(kGoodProgram, "headtest_receiver_calibration_all_bands.vmd");
+  for (const kui::testing::OtherProgramsRow& row : kui::testing::ProgramsUpBeforeATool()) {
+    SCOPED_TRACE(row.why);
+    kui::testing::OtherPrograms others(row.heads);
+    CProgramListDlg dialog(dir_.path(), loader_);
+    EXPECT_THAT(kui::testing::FirstDialogProblems(dialog, row.heads), ::testing::IsEmpty());
   }
 }
 

@@ -106,6 +106,9 @@ bool CProgramListDlg::OnInitDialog() {
   selected_->setText(kNoFileSelected);
   EnableControl(kLoadButton, false);
   FillList();
+  // The program's first window: where Windows puts one, clear of other
+  // programs' menus, at its size with the list filled.
+  kui::PlaceFirstWindow(this);
   return true;
 }
 

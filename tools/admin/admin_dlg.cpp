@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "kui/message_box.h"
+#include "kui/window_fit.h"
 
 namespace kadmin {
 namespace {
@@ -91,6 +92,14 @@ CAdminDlg::CAdminDlg(QWidget* parent)
   SetCommandHandler(IDC_EXPORT, [this] { ExportConfig(); });
   SetCommandHandler(IDC_IMPORT, [this] { ImportConfig(); });
   setMinimumWidth(420);
+}
+
+bool CAdminDlg::OnInitDialog() {
+  kui::Dialog::OnInitDialog();
+  // The program's one window: where Windows puts one, clear of other
+  // programs' menus.
+  kui::PlaceFirstWindow(this);
+  return true;
 }
 
 void CAdminDlg::ExportConfig() {

@@ -51,6 +51,8 @@ class CAdminDlg : public kui::Dialog {
  public:
   explicit CAdminDlg(QWidget* parent = nullptr);
 
+  bool OnInitDialog() override;
+
   // Replaces the real file dialogs (tests).
   void SetFileDialogHook(FileDialogHook hook) { file_dialog_ = std::move(hook); }
 

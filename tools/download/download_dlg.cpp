@@ -150,6 +150,9 @@ bool CDownloadDlg::OnInitDialog() {
   kui::Dialog::OnInitDialog();
   SetDlgItemText(IDC_FILENAME, path_);
   ShowInformation();
+  // The program's first window: where Windows puts one, clear of other
+  // programs' menus, at its size with the image's path and status in it.
+  kui::PlaceFirstWindow(this);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -48,15 +49,21 @@ QRect FrameOf(const QWidget* window) {
   return frame.isValid() ? frame : QRect(window->pos(), window->size());
 }
 
+// Room the usual window managers' title bar and borders take around a
+// window.
+QSize TypicalDecoration(const QWidget* window) {
+  constexpr int kBorder = 4;
+  const int title = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  return {2 * kBorder, title + 2 * kBorder};
+}
+
 // Room the window manager's title bar and borders will take around a window
 // that has not been shown yet: until it is, Qt cannot tell the frame.
 QSize DecorationGuess(const QWidget* window) {
   if (window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() != window->geometry()) {
     return {0, 0};
   }
-  constexpr int kBorder = 4;
-  const int title = std::max(24, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-  return {2 * kBorder, title + 2 * kBorder};
+  return TypicalDecoration(window);
 }
 
 // The whole frame `window` will have: its known frame, or its client
@@ -335,15 +342,35 @@ QRect FirstWindowPlace(const QSize& frame, const QSize& least, const QRect& area
 
 void PlaceFirstWindow(QWidget* window) {
   if (window == nullptr) return;
+  // Placed at the size it will be shown at: a layout whose contents grew
+  // since the window was sized (a list filled, its columns fitted) widens
+  // it when it is shown, and so does a title that needs the room; placed
+  // narrower, it would cover a head it was meant to leave clear.
   if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  if (QLayout* layout = window->layout()) layout->activate();
+  FitTitle(window);
   const QRect area = AvailableAround(window);
   if (!area.isValid()) return;
-  const QSize decoration = DecorationGuess(window);
+  // Its frame once the window manager has framed it (placed again after
+  // it grew), else the frame it will get; the steps are a title bar either
+  // way.
+  const QSize decoration = WholeFrame(window).size() - window->size();
   const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + decoration;
   const QRect place = FirstWindowPlace(window->size() + decoration, least, area,
-                                       OtherProgramHeads(), decoration.height());
+                                       OtherProgramHeads(), TypicalDecoration(window).height());
   if (place.size() != window->size() + decoration) window->resize(place.size() - decoration);
   window->move(place.topLeft());
+}
+
+void KeepFirstWindowPlace(QWidget* window) {
+  if (window == nullptr) return;
+  if (window->isVisible()) {
+    const QRect area = AvailableAround(window);
+    const QRect frame = WholeFrame(window);
+    if (!area.isValid() || (area.contains(frame) && !CoversAny(frame, OtherProgramHeads()))) return;
+    WaitForFrame(window);
+  }
+  PlaceFirstWindow(window);
 }
 
 void KeepInFrontOf(QWidget* window, const QWidget* opener) {

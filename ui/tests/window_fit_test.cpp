@@ -245,6 +245,73 @@ TEST(FirstWindowPlace, AProgramsFirstWindowHidesNoOtherProgramsMenu) {
   }
 }
 
+// A window sized before its contents grew (R740Test's list filled, its
+// columns fitted) or with a title wider than it (download's) is wider when
+// shown: placed at its narrower size it covered a head beside the top left.
+TEST(PlaceFirstWindow, PlacesTheWindowAtTheSizeItIsShownAt) {
+  const QRect area = Available();
+  const QRect beside(area.left() + 450, area.top(), 300, 60);
+  struct Case {
+    const char* why;
+    int least_width;
+    QString title;
+  };
+  const Case kCases[] = {
+      {"contents grown since it was sized", 600, QStringLiteral("Tool")},
+      {"a title wider than the window", 0,
+       QStringLiteral("R740 GSM Test Head --- Application DownLoad --- a title longer still")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    kui::testing::OtherPrograms others({beside});
+    QWidget window;
+    window.setWindowTitle(c.title);
+    auto* contents = new QLabel(QStringLiteral("contents"), &window);
+    contents->setMinimumWidth(c.least_width);
+    (new QVBoxLayout(&window))->addWidget(contents);
+    window.resize(300, 200);
+    kui::PlaceFirstWindow(&window);
+    kui::FitTitle(&window);  // as a dialog's run does before it shows
+    window.show();
+    EXPECT_GT(window.width(), 400);
+    EXPECT_THAT(kui::testing::FirstWindowProblems(window, {beside}), IsEmpty());
+  }
+}
+
+// kestrova's window grows when its Manual Display page is built, after its
+// first showing: it stays where it stands while it is whole and clear, and
+// is placed again when it no longer is.
+TEST(KeepFirstWindowPlace, AGrownWindowStaysWhereItIsWholeAndClear) {
+  const QRect area = Available();
+  const QRect station = kui::testing::StationHead();
+  const QRect lower(area.left(), area.top() + area.height() / 2, area.width(), 60);
+  struct Case {
+    const char* why;
+    std::vector<QRect> heads;
+    int grown_height;
+    bool stays;
+  };
+  const Case kCases[] = {
+      {"still whole and clear", {station}, area.height() / 3, true},
+      {"grown past the bottom of the screen", {station}, area.height() - 40, false},
+      {"grown over another program's bar below it", {station, lower}, area.height() / 2, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    kui::testing::OtherPrograms others(c.heads);
+    QWidget window;
+    window.setMinimumSize(200, 100);
+    window.resize(400, 150);
+    kui::PlaceFirstWindow(&window);
+    window.show();
+    window.resize(400, c.grown_height);
+    const QRect grown = window.geometry();
+    kui::KeepFirstWindowPlace(&window);
+    EXPECT_EQ(window.geometry() == grown, c.stays);
+    EXPECT_THAT(kui::testing::FirstWindowProblems(window, c.heads), IsEmpty());
+  }
+}
+
 TEST(FitColumns, ColumnsShowTheirHeaderAndWidestCell) {
   QWidget dialog;
   auto* tree = new QTreeWidget(&dialog);

@@ -288,8 +288,11 @@ bool CMainDlg::OnInitDialog() {
   gonogo_size_ = saved.valid ? QSize(saved.width, saved.height) : advanced_size_;
   kui::PlaceWindow(this);
   advanced_last_size_ = size();
-  PlaceAtTopOfScreen();
-  PlaceSavedPosition();
+  // A saved position wins; else the window goes where Windows puts a
+  // program's first window, clear of other programs' menus (the manager's,
+  // kdbm's, when they were started first).
+  placed_as_first_window_ = !PlaceSavedPosition();
+  if (placed_as_first_window_) kui::PlaceFirstWindow(this);
   CSplashWnd::ShowSplashScreen(this);
   m_firstShowState = 0;
   SetStatusText(kStrIdle);
@@ -322,7 +325,7 @@ void CMainDlg::BuildHiddenWindows() {
   advanced_size_ = advanced_size_.expandedTo(sizeHint());
   if (m_bGoNogoMode == 0) {
     UseAdvancedSizeLimits();
-    kui::PlaceWindow(this);
+    KeepPlaceAfterGrowing();
     advanced_last_size_ = size();
   }
   requests_->BuildHiddenWindows();
@@ -343,24 +346,30 @@ void CMainDlg::UseAdvancedSizeLimits() {
 }
 
 // The window grows when the Manual Display page is built, just after its
-// first showing. Standing at the top of the screen it still fits then and
-// need not be moved: some X11 window managers (openbox among them) put a
-// shown window that the program moves one title bar lower than it asked.
-void CMainDlg::PlaceAtTopOfScreen() {
-  const QScreen* shown_on = screen();
-  if (shown_on == nullptr) return;
-  const QRect area = shown_on->availableGeometry();
-  move(area.left() + std::max(0, (area.width() - width()) / 2), area.top());
+// first showing. Where it stands it mostly still fits and is not moved: a
+// moved window jumps, and one moved before the window manager had framed it
+// landed a title bar lower than asked (openbox), off the bottom.
+void CMainDlg::KeepPlaceAfterGrowing() {
+  if (placed_as_first_window_) {
+    kui::KeepFirstWindowPlace(this);
+  } else {
+    kui::PlaceWindow(this);
+  }
 }
 
-void CMainDlg::PlaceSavedPosition() {
+// The usable rule keeps 10 pixels of the window on the screen; the window
+// then comes whole onto it, as one saved on a larger screen must.
+bool CMainDlg::PlaceSavedPosition() {
   const SavedWindowPos& pos = cfg::MainWindowPos;
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
+  if (screen == nullptr) return false;
   const QSize display = screen->size();
-  if (IsSavedPositionOnScreen(pos, width(), height(), display.width(), display.height())) {
-    move(pos.x, pos.y);
+  if (!IsSavedPositionOnScreen(pos, width(), height(), display.width(), display.height())) {
+    return false;
   }
+  move(pos.x, pos.y);
+  kui::PlaceWindow(this);
+  return true;
 }
 
 void CMainDlg::showEvent(QShowEvent* event) {

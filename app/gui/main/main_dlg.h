@@ -243,8 +243,11 @@ class CMainDlg : public kui::Dialog,
   void BuildMenu();
   void OnFirstShow();
   void OnStartupTasks();
-  void PlaceAtTopOfScreen();
-  void PlaceSavedPosition();
+  // Moves the window to its saved position when that is usable, kept
+  // whole on the screen; false when there is none.
+  bool PlaceSavedPosition();
+  // Keeps the window whole on the screen after it grew.
+  void KeepPlaceAfterGrowing();
   void UseAdvancedSizeLimits();
   // Hides or shows again what the Go/NoGo window covers.
   void ShowAdvancedFace(bool shown);
@@ -289,6 +292,7 @@ class CMainDlg : public kui::Dialog,
   bool manual_tab_present_ = false;
   bool imei_button_enabled_ = true;
   bool startup_tasks_done_ = false;
+  bool placed_as_first_window_ = false;  // no saved position: placed by the first-window rule
   QSize advanced_size_;       // what shows the contents: the smallest advanced size
   QSize advanced_last_size_;  // the advanced size before Go/NoGo mode
   QSize gonogo_size_;

@@ -2,6 +2,7 @@
 // included) and the boxes each command ends with.
 #include "admin_dlg.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include "ktest/scoped_env.h"
 #include "ktest/temp_dir.h"
 #include "kui/test_mode.h"
+#include "kui/testkit/other_programs.h"
 
 namespace kadmin {
 namespace {
@@ -78,6 +80,19 @@ TEST_F(AdminDlg, ShowsItsTextsAndButtons) {
   EXPECT_EQ(texts.size(), 4);
   Click(kui::IDOK);
   EXPECT_EQ(dialog_.ModalResult(), kui::IDOK);
+}
+
+// ux-3: the window opened in the middle of the screen, where Qt centres a
+// window of default position, over a dialog program standing there. As the
+// program's one window it opens where Windows puts one, at the top left,
+// stepped clear of other programs' title and menu bars.
+TEST(AdminFirstWindow, UX3_OpensInsideTheScreenClearOfOtherProgramsMenus) {
+  for (const kui::testing::OtherProgramsRow& row : kui::testing::ProgramsUpBeforeATool()) {
+    SCOPED_TRACE(row.why);
+    kui::testing::OtherPrograms others(row.heads);
+    CAdminDlg dialog;
+    EXPECT_THAT(kui::testing::FirstDialogProblems(dialog, row.heads), ::testing::IsEmpty());
+  }
 }
 
 TEST_F(AdminDlg, ExportAsksForTheFileAndReportsTheResult) {

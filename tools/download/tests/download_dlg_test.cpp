@@ -15,6 +15,7 @@
 #include "image_fixture.h"
 #include "kui/test_mode.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 #include "progress_dlg.h"
 
 namespace download {
@@ -63,6 +64,22 @@ TEST_F(DownloadWindows, ALongImagePathShowsWholeAtTheFirstSize) {
   window.show();
   QCoreApplication::processEvents();
   EXPECT_THAT(kui::testing::LayoutProblems(&window), ::testing::IsEmpty());
+}
+
+// ux-3: the window opened in the middle of the screen, where Qt centres a
+// window of default position, over a dialog program standing there. As the
+// program's first window it opens where Windows puts one, at the top left,
+// stepped clear of other programs' title and menu bars, at its size with
+// the image's path shown.
+TEST_F(DownloadWindows, UX3_OpensInsideTheScreenClearOfOtherProgramsMenus) {
+  const std::string image = dir_.Write("r740_head_application_release_candidate_build.app",
+                                       MakeImage({.size = 1000, .major = 1, .minor = 5}));
+  for (const kui::testing::OtherProgramsRow& row : kui::testing::ProgramsUpBeforeATool()) {
+    SCOPED_TRACE(row.why);
+    kui::testing::OtherPrograms others(row.heads);
+    CDownloadDlg window(CommandLine({image}));
+    EXPECT_THAT(kui::testing::FirstDialogProblems(window, row.heads), ::testing::IsEmpty());
+  }
 }
 
 TEST_F(DownloadWindows, BrowseShowsWhyAnImageCannotBeProgrammed) {

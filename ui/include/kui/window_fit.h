@@ -81,9 +81,17 @@ QRect FirstWindowPlace(const QSize& frame, const QSize& least, const QRect& area
                        const std::vector<QRect>& heads, int step);
 
 // Places a program's first window (one of default position) before it is
-// shown, by FirstWindowPlace in its screen's available area among
+// shown, at the size it will be shown at (its layout's least size, its
+// title whole), by FirstWindowPlace in its screen's available area among
 // OtherProgramHeads(): it opens hiding no other program's title or menu.
 void PlaceFirstWindow(QWidget* window);
+
+// For a shown first window that grew (a page built after its showing): it
+// stays where it stands while it is whole inside the screen's available
+// area and hides no other program's title or menu, so it does not jump;
+// else it is placed again by PlaceFirstWindow, once the window manager has
+// framed it (WaitForFrame). A window not shown yet is placed at once.
+void KeepFirstWindowPlace(QWidget* window);
 
 // Tells the window manager that the top-level `window` belongs to
 // `opener`'s window, so it stays in front of it even when it is shown by

@@ -267,31 +267,6 @@ TEST_F(MainDlgTest, GprsStateMarksTheManualTab) {
   OnWorker([] { UiManualModeRunning(0); });
 }
 
-TEST_F(MainDlgTest, SavedPositionIsUsedOnlyWhenOnScreen) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  struct Case {
-    const char* why;
-    SavedWindowPos pos;
-    bool used;
-  };
-  const int w = screen->size().width(), h = screen->size().height();
-  const Case kCases[] = {
-      {"on screen", {1, 40, 30, 0, 0}, true},
-      {"right of the screen", {1, w + 5, 30, 0, 0}, false},
-      {"below the screen", {1, 40, h - 5, 0, 0}, false},
-      {"not stored", {0, 40, 30, 0, 0}, false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    cfg::MainWindowPos = c.pos;
-    CMainDlg dlg(&link_);
-    dlg.move(3, 4);
-    dlg.OnInitDialog();
-    EXPECT_EQ(dlg.pos() == QPoint(c.pos.x, c.pos.y), c.used);
-  }
-}
-
 TEST_F(MainDlgTest, SplashClosesAtTheFirstKeyAndSwallowsIt) {
   CSplashWnd::EnableSplashScreen(true);
   QWidget target;

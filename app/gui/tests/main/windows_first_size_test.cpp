@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -33,6 +34,7 @@
 #include "authoring/wizard/wizard_add_dialogs.h"
 #include "core/bridge/ui_requests.h"
 #include "core/connection/testset_session.h"
+#include "core/config/settings.h"
 #include "core/results/helpers.h"
 #include "core/testkit/sim_test_set.h"
 #include "gui/main/about_splash.h"
@@ -61,6 +63,7 @@
 #include "kui/help.h"
 #include "kui/property_sheet.h"
 #include "kui/testkit/layout_check.h"
+#include "kui/testkit/other_programs.h"
 #include "kui/window_fit.h"
 #include "manual/display/manual_display_state.h"
 #include "manual/display/manual_displays.h"
@@ -615,6 +618,103 @@ TEST_F(WindowsAtFirstSize, UX2_TheMainWindowGrowsWhereItStandsInsideTheScreen) {
   constexpr int kTitleBar = 30;  // the window manager's, still to come offscreen
   EXPECT_TRUE(area.contains(QRect(main->pos(), main->size() + QSize(0, kTitleBar))))
       << "off the screen";
+}
+
+// ux-3: the station's window stood at the top of the screen whatever was
+// there, over the manager's or kdbm's menu bar when they were started
+// first. It opens where Windows puts a program's first window, at the top
+// left, stepped clear of other programs' title and menu bars, and stays
+// there, whole on the screen, when the Manual Display page makes it grow.
+TEST_F(WindowsAtFirstSize, UX3_TheMainWindowOpensClearOfOtherProgramsMenus) {
+  const QRect area = kui::testing::AvailableArea();
+  struct Row {
+    const char* why;
+    std::vector<QRect> heads;
+  };
+  const Row kRows[] = {
+      {"alone on the screen", {}},
+      {"the manager started first", {{area.left(), area.top(), 460, 60}}},
+      {"kdbm and the manager stepped down from the top left",
+       {{area.left(), area.top(), 700, 60}, {area.left() + 32, area.top() + 32, 460, 60}}},
+  };
+  testing::SimulatedTestSet sim;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    kui::testing::OtherPrograms others(row.heads);
+    auto main = std::make_unique<CMainDlg>(nullptr);
+    main->m_bConnectAtStart = 0;
+    main->OnInitDialog();
+    main->show();
+    const QPoint first = main->pos();
+    EXPECT_THAT(kui::testing::FirstWindowProblems(*main, row.heads), ::testing::IsEmpty())
+        << "at its first size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->StartupTasksDone(); }, 5000));
+    EXPECT_EQ(main->pos(), first) << "moved after its showing";
+    EXPECT_THAT(kui::testing::FirstWindowProblems(*main, row.heads), ::testing::IsEmpty())
+        << "after it grew";
+  }
+}
+
+// The main window's saved position, on a screen wider and taller than the
+// window, so that a position it can take whole is told from the first-window
+// place.
+using MainWindowPlacement = testing::MainWindowTest;
+
+TEST_F(MainWindowPlacement, SavedPositionIsUsedOnlyWhenOnScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  struct Case {
+    const char* why;
+    SavedWindowPos pos;
+    bool used;
+  };
+  const int w = screen->size().width(), h = screen->size().height();
+  const Case kCases[] = {
+      {"on screen", {1, 40, 30, 0, 0}, true},
+      {"right of the screen", {1, w + 5, 30, 0, 0}, false},
+      {"below the screen", {1, 40, h - 5, 0, 0}, false},
+      {"not stored", {0, 40, 30, 0, 0}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    cfg::MainWindowPos = c.pos;
+    CMainDlg dlg(&link_);
+    dlg.move(3, 4);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.pos() == QPoint(c.pos.x, c.pos.y), c.used);
+  }
+}
+
+// ux-3: a saved position wins over the first-window rule, even over another
+// program's menu bar; one that the rule finds usable with part of the
+// window off the screen (saved on a larger screen) brings the whole window
+// onto it.
+TEST_F(MainWindowPlacement, UX3_ASavedPositionWinsAndKeepsTheWindowWhole) {
+  const QRect area = kui::testing::AvailableArea();
+  const QRect across_the_top(area.left(), area.top(), area.width(), 60);
+  struct Case {
+    const char* why;
+    QPoint saved;
+    bool keeps_x;
+    bool keeps_y;
+  };
+  const Case kCases[] = {
+      {"on the screen, over another program's menu bar", {40, 30}, true, true},
+      {"partly off the right", {area.right() - 100, 30}, false, true},
+      {"partly off the bottom", {40, area.bottom() - 100}, true, false},
+  };
+  kui::testing::OtherPrograms others({across_the_top});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    cfg::MainWindowPos = {1, c.saved.x(), c.saved.y(), 0, 0};
+    CMainDlg dlg(&link_);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.pos().x() == c.saved.x(), c.keeps_x);
+    EXPECT_EQ(dlg.pos().y() == c.saved.y(), c.keeps_y);
+    const QRect frame = kui::testing::FrameWithTitle(dlg);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
+  }
 }
 
 // ux-2: Help in System Configuration showed "There is no help topic for
