@@ -93,6 +93,23 @@ std::vector<ManagerFunction> BundledAndSample() {
           {"sample", ktest::ReadFile(KMORV_SOURCE_DIR "/samples/manager.kmv")}};
 }
 
+// A manager function served by kmorv on a free loopback port, with the
+// server's databases and run-time directory in a folder of its own.
+struct ServedManager {
+  explicit ServedManager(const std::string& functions) : server(dir, functions) {}
+  // Stored, and listening with kmorv's own `options` first.
+  ::testing::AssertionResult Started(const std::vector<std::string>& options = {}) {
+    if (port <= 0) return ::testing::AssertionFailure() << "no free loopback port";
+    if (!server.stored()) return ::testing::AssertionFailure() << "the function was not stored";
+    if (!server.Start(port, options)) return ::testing::AssertionFailure() << server.Errors();
+    return ::testing::AssertionSuccess();
+  }
+  ktest::TempDir dir;
+  ktest::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().c_str()};
+  int port = ktest::FreeLoopbackPort();
+  ManagerServer server;
+};
+
 TEST(ManagerServer, AUnitWaitsInTheSpoolWhileTheServerIsAwayAndGoesWithTheNext) {
   ktest::TempDir dir;
   ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
@@ -149,13 +166,10 @@ TEST(ManagerServer, Harden3_UnitsAreAcknowledgedOnlyOnceKeptUnderTheirImei) {
   };
   for (const ManagerFunction& f : BundledAndSample()) {
     SCOPED_TRACE(f.why);
-    ktest::TempDir dir;
-    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
-    const int port = ktest::FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    ManagerServer server(dir, f.text);
-    ASSERT_TRUE(server.stored());
-    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    ServedManager served(f.text);
+    ASSERT_TRUE(served.Started());
+    const ktest::TempDir& dir = served.dir;
+    const int port = served.port;
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.why);
       ktest::TempDir station_dir;
@@ -191,13 +205,10 @@ TEST(ManagerServer, Harden4_AnImeiLongerThanAStringHoldsIsRefused) {
   };
   for (const ManagerFunction& f : BundledAndSample()) {
     SCOPED_TRACE(f.why);
-    ktest::TempDir dir;
-    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
-    const int port = ktest::FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    ManagerServer server(dir, f.text);
-    ASSERT_TRUE(server.stored());
-    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    ServedManager served(f.text);
+    ASSERT_TRUE(served.Started());
+    const ktest::TempDir& dir = served.dir;
+    const int port = served.port;
     for (const std::string& imei : kImeis) {
       SCOPED_TRACE(imei.size());
       ktest::TempDir station_dir;
@@ -231,13 +242,10 @@ TEST(ManagerServer, Harden8_AnImeiIsKeptByteForByteOrRefusedWithItsReason) {
   };
   for (const ManagerFunction& f : BundledAndSample()) {
     SCOPED_TRACE(f.why);
-    ktest::TempDir dir;
-    ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
-    const int port = ktest::FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    ManagerServer server(dir, f.text);
-    ASSERT_TRUE(server.stored());
-    ASSERT_TRUE(server.Start(port)) << server.Errors();
+    ServedManager served(f.text);
+    ASSERT_TRUE(served.Started());
+    const ktest::TempDir& dir = served.dir;
+    const int port = served.port;
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.why);
       ktest::TempDir station_dir;
@@ -285,13 +293,10 @@ bool ClosedByServer(int fd) {
 // server only for the idle limit (short here; minutes by default), and the
 // station behind it is served well within its own reply wait.
 TEST(ManagerServer, Harden3_AnIdleClientHoldsOffTheNextStationOnlyForTheIdleLimit) {
-  ktest::TempDir dir;
-  ktest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().c_str());
-  const int port = ktest::FreeLoopbackPort();
-  ASSERT_GT(port, 0);
-  ManagerServer server(dir, ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv"));
-  ASSERT_TRUE(server.stored());
-  ASSERT_TRUE(server.Start(port, {"--idle-timeout=0.5"})) << server.Errors();
+  ServedManager served(ktest::ReadFile(KESTROVA_DIST_DIR "/Manager/manager.kmv"));
+  ASSERT_TRUE(served.Started({"--idle-timeout=0.5"}));
+  const ktest::TempDir& dir = served.dir;
+  const int port = served.port;
   const int idle = ConnectLoopback(port);
   ASSERT_GE(idle, 0);
 
