@@ -530,22 +530,13 @@ TEST_F(WindowTest, EveryDialogShowsItsTextsAtItsFirstSize) {
 // left as Windows' default place, stepped clear of another program's menu
 // bar (the station's across the top), at its size for 80 x 25 characters.
 TEST(KdbmFirstWindow, UX3_OpensInsideTheScreenClearOfOtherProgramsMenus) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const QRect station = kui::testing::StationHead();
-  for (const bool station_up : {false, true}) {
-    SCOPED_TRACE(station_up ? "the station up" : "alone on the screen");
-    kui::testing::OtherPrograms others(station_up ? std::vector<QRect>{station}
-                                                  : std::vector<QRect>{});
+  for (const std::vector<QRect>& heads :
+       {std::vector<QRect>{}, std::vector<QRect>{kui::testing::StationHead()}}) {
+    SCOPED_TRACE(heads.empty() ? "alone on the screen" : "the station up");
+    kui::testing::OtherPrograms others(heads);
     FreshWindowSide fresh;
     KdbmWindow window;
-    // The frame still to come: a title bar at least.
-    const QRect frame(window.pos(), window.size() + QSize(0, 24));
-    EXPECT_TRUE(area.contains(frame));
-    if (station_up) {
-      EXPECT_FALSE(frame.intersects(station));
-    } else {
-      EXPECT_EQ(window.pos(), area.topLeft());
-    }
+    EXPECT_THAT(kui::testing::FirstWindowProblems(window, heads), ::testing::IsEmpty());
   }
 }
 

@@ -234,23 +234,15 @@ TEST(MainWindow, TheFixedHeightHoldsTheWholeBar) {
 // bar, at the top left of the screen; it goes there only when no other
 // program's title or menu is in the way.
 TEST(MainWindow, UX3_OpensClearOfOtherProgramsMenus) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const QRect station = kui::testing::StationHead();
-  for (const bool station_up : {false, true}) {
-    SCOPED_TRACE(station_up ? "the station up" : "alone on the screen");
-    kui::testing::OtherPrograms others(station_up ? std::vector<QRect>{station}
-                                                  : std::vector<QRect>{});
+  for (const std::vector<QRect>& heads :
+       {std::vector<QRect>{}, std::vector<QRect>{kui::testing::StationHead()}}) {
+    SCOPED_TRACE(heads.empty() ? "alone on the screen" : "the station up");
+    kui::testing::OtherPrograms others(heads);
     const CommandLine cl = ParseCommandLine({"-manager:2323"});
     ProgramWindow program(cl);
     const KmorvMainWindow& window = program.main_window();
     EXPECT_TRUE(window.isVisible());
-    const QRect frame(window.pos(), window.size() + QSize(0, 24));
-    EXPECT_TRUE(area.contains(frame));
-    if (station_up) {
-      EXPECT_FALSE(frame.intersects(station));
-    } else {
-      EXPECT_EQ(window.pos(), area.topLeft());
-    }
+    EXPECT_THAT(kui::testing::FirstWindowProblems(window, heads), ::testing::IsEmpty());
   }
 }
 
