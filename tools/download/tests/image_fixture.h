@@ -2,7 +2,14 @@
 // so that any byte out of place shows in a comparison.
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace download::testing {
@@ -33,5 +40,69 @@ inline std::string MakeImage(const ImageShape& shape) {
   bytes[16] = static_cast<char>(shape.bad_check ? sum + 1 : sum);
   return bytes;
 }
+
+// Another image of the same size for a swap: another version, and a body of
+// lower-case letters, so that any of its bytes programmed shows.
+inline std::string OtherImage(size_t size = 70000) {
+  std::string other = MakeImage({.size = size, .major = 4});
+  for (size_t k = 19; k < other.size(); ++k) other[k] = static_cast<char>('a' + k % 26);
+  return other;
+}
+
+// A shared, writable mapping of a whole file, as another program holds one.
+// A write through it raises no inotify event, and once a page has been
+// written the kernel stamps no new times for further writes into it until
+// the page is written back.
+class SharedMapping {
+ public:
+  explicit SharedMapping(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+      ADD_FAILURE() << "cannot open " << path;
+      return;
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    void* at = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) {
+      ADD_FAILURE() << "cannot map " << path;
+      return;
+    }
+    bytes_ = static_cast<char*>(at);
+  }
+  ~SharedMapping() {
+    if (bytes_ != nullptr) ::munmap(bytes_, size_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SharedMapping(const SharedMapping&) = delete;
+  SharedMapping& operator=(const SharedMapping&) = delete;
+
+  // Writes every page with the byte it holds: the file's bytes stay, its
+  // pages are now written.
+  void TouchEveryPage() {
+    if (bytes_ == nullptr) return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (size_t k = 0; k < size_; k += page) {
+      volatile char* at = bytes_ + k;
+      *at = *at;
+    }
+  }
+  // `bytes` (the file's size at most) from the start of the file.
+  void Write(const std::string& bytes) {
+    ASSERT_NE(bytes_, nullptr);
+    ASSERT_LE(bytes.size(), size_);
+    std::memcpy(bytes_, bytes.data(), bytes.size());
+  }
+  // The file's access and modification times set to those of `before`.
+  void PutTimesBack(const struct stat& before) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd_, times), 0);
+  }
+
+ private:
+  int fd_ = -1;
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+};
 
 }  // namespace download::testing
