@@ -40,7 +40,10 @@ class DownloadWorkerTest : public testing::DownloadFixture {
     job_.Clear();
     ktest::WriteFile(path, image);
     job_.path = path;
-    job_.version = "3.00";
+    const ImageHeader shown = ParseImageHeader(reinterpret_cast<const uint8_t*>(image.data()),
+                                               image.size(), static_cast<int64_t>(image.size()));
+    job_.version = shown.version;
+    job_.part_number = shown.part_number;
     job_.baud_choice = baud_choice;
     job_.port_index = 0;
   }
@@ -299,7 +302,7 @@ TEST_F(DownloadWorkerTest, Issue46_ASecondFailedRateChangeIsError6) {
 TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.Clear();
   job_.path = dir_.Write("image.app", MakeImage({.size = 40000}));
-  job_.image = std::make_unique<const ImageFile>(job_.path);
+  job_.image = std::make_unique<const ImageCopy>(job_.path);
   job_.first_sector = true;
   ASSERT_EQ(ReadSector(job_), 1);
   EXPECT_EQ(job_.sector_bytes, 32768);
@@ -311,7 +314,7 @@ TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.cancel = 1;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadAborted);
-  job_.image = std::make_unique<const ImageFile>(dir_.Join("gone.app"));
+  job_.image = std::make_unique<const ImageCopy>(dir_.Join("gone.app"));
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
   job_.image.reset();
@@ -324,7 +327,7 @@ TEST_F(DownloadWorkerTest, ReadSectorRefusesAFifoAtOnce) {
   ktest::FifoTrap fifo(dir_.Join("image.app"));
   job_.Clear();
   job_.path = fifo.path();
-  job_.image = std::make_unique<const ImageFile>(job_.path);
+  job_.image = std::make_unique<const ImageCopy>(job_.path);
   job_.first_sector = true;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "kplatform/clock.h"
+#include "kplatform/file_version.h"
 
 namespace download::testing {
 
@@ -39,6 +43,28 @@ inline std::string MakeImage(const ImageShape& shape) {
   }
   bytes[16] = static_cast<char>(shape.bad_check ? sum + 1 : sum);
   return bytes;
+}
+
+// Seams for file times on a test's fake clock: the clock files are stamped
+// from reads what the real one read when they were made, moved on as far as
+// `clock` has moved since, so that a wait for a file's times to lie behind
+// it passes at once, as every other wait on the fake clock does. With
+// `whole_seconds`, stat tells times in whole seconds, as ext2/3 and ext4
+// with 128-byte inodes keep them.
+inline kplatform::FileVersionSeams FileTimesOn(const kplatform::FakeClock& clock,
+                                               bool whole_seconds = false) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  kplatform::FileVersionSeams seams;
+  seams.file_clock_ns = [&clock, real = kplatform::FileClockNowNs(), fake = clock.Now()] {
+    return real + std::chrono::duration_cast<std::chrono::nanoseconds>(clock.Now() - fake).count();
+  };
+  if (whole_seconds) {
+    seams.adjust_stat = [](const std::string&, kplatform::FileVersion* version) {
+      version->modified_ns -= version->modified_ns % kSecond;
+      version->changed_ns -= version->changed_ns % kSecond;
+    };
+  }
+  return seams;
 }
 
 // Another image of the same size for a swap: another version, and a body of
