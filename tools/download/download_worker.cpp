@@ -186,7 +186,6 @@ bool Worker::TakeImageSize() {
 }
 
 bool Worker::Program() {
-  start_ = kplatform::GetClock().Now();
   last_second_ = 0;
   job_.phase = kPhaseTransferring;
   job_.first_sector = true;
@@ -203,6 +202,9 @@ bool Worker::Program() {
       EndAtSlowRate(0);
       return false;
     }
+    // The first read may wait for the file to confirm the copy: the
+    // transfer's time, which the estimate divides, begins after it.
+    if (sector == 1) start_ = kplatform::GetClock().Now();
     const int32_t bytes = job_.sector_bytes;
     const int64_t frames = (bytes + kPieceBytes - 1) / kPieceBytes;
     job_.sent_in_sector = 0;

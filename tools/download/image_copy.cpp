@@ -2,8 +2,7 @@
 #include "image_copy.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "kplatform/clock.h"

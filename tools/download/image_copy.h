@@ -32,8 +32,8 @@ class ImageCopy {
   explicit ImageCopy(const std::string& path);
 
   bool is_open() const { return file_.is_open(); }
-  // Of the bytes copied: what the window shows, the worker checks and asks
-  // about.
+  // The header of the bytes copied: what the worker checks and asks about,
+  // and what must be the header the window showed.
   const ImageHeader& header() const { return header_; }
   int64_t size() const { return static_cast<int64_t>(bytes_.size()); }
   // Up to `count` bytes of the copy at `offset`; the bytes given, fewer at

@@ -47,8 +47,8 @@ struct ImageHeader {
 // An image opened for reading: a regular file only. The open never blocks,
 // so a FIFO or device picked where an image should be is refused instead of
 // hanging the window or the worker. A download opens its image once and
-// reads every byte from that open file: another image renamed over the
-// path meanwhile is never read, and a write into the open file is seen.
+// copies it from that open file (image_copy.h): another image renamed over
+// the path meanwhile is never read, and a write into the open file is seen.
 class ImageFile {
  public:
   explicit ImageFile(const std::string& path);

@@ -520,6 +520,24 @@ TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasCheck
   }
 }
 
+// harden-9: the copy of an image written a moment ago goes only after a
+// wait of a few seconds at most, for its times to lie behind the clock. The
+// remaining time divides the transfer's time by the bytes sent, and that
+// wait is not transfer time: on the fake clock, which moves for nothing
+// else here, no estimate is made.
+TEST_F(DownloadWorkerTest, Harden9_TheWaitToConfirmAFreshImageIsNotTransferTime) {
+  StartHead("process 0\n");
+  PrepareJob(MakeImage({.size = 70000}));
+  const auto before = clock_.Now();
+  Run();
+  EXPECT_EQ(job_.error, kDownloadOk);
+  const auto waited = clock_.Now() - before;
+  EXPECT_GE(waited, 1s);
+  EXPECT_LE(waited, 5s);
+  EXPECT_EQ(job_.remaining_minutes, 0);
+  EXPECT_EQ(job_.remaining_seconds, 0);
+}
+
 // harden-9: on a file system that keeps whole seconds (ext4 with 128-byte
 // inodes), an image copied and then written through a mapping within the
 // second the download opened it keeps its times, and the download
