@@ -430,17 +430,17 @@ TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasCheck
     Step before_start;
     // Done while the head holds its answer to that frame: 1 is the rate
     // hunt's "ZI", after the worker took the image; 20 a "DD" of sector 1,
-    // 200 one of sector 2.
+    // 300 one of sector 3 (136 frames a sector).
     std::vector<std::pair<size_t, Step>> at_frames;
     Want want;
   };
   const auto second_link = [](const Scene& s) { return s.path + ".second"; };
   const Row rows[] = {
-      {"a second link removed in sector 1, then written through a mapping in sector 2, its "
+      {"a second link removed in sector 1, then written through a mapping in sector 3, its "
        "times put back",
        [&](Scene& s) { ASSERT_EQ(::link(s.path.c_str(), second_link(s).c_str()), 0); },
        {{20, [&](Scene& s) { ASSERT_EQ(::unlink(second_link(s).c_str()), 0); }},
-        {200,
+        {300,
          [](Scene& s) {
            SharedMapping mapping(s.path);
            mapping.Write(s.other);
@@ -448,14 +448,14 @@ TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasCheck
          }}},
        Want::kFirstWhole},
       {"another image renamed over the path in sector 1, then the first one written through a "
-       "mapping made before, its times put back",
+       "mapping made before in sector 3, its times put back",
        [](Scene& s) { s.mapping = std::make_unique<SharedMapping>(s.path); },
        {{20,
          [&](Scene& s) {
            const std::string next = dir_.Write("other.app", s.other);
            ASSERT_EQ(::rename(next.c_str(), s.path.c_str()), 0);
          }},
-        {200,
+        {300,
          [](Scene& s) {
            s.mapping->Write(s.other);
            s.mapping->PutTimesBack(s.before);
@@ -485,10 +485,11 @@ TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasCheck
     StartHead(scenario.c_str());
     DownloadLink link(&hunt_);
     RecordingPrompts prompts;
-    PrepareJob(MakeImage({.size = 70000}), 2);
+    // Seven sectors: four are read after a write during sector 3.
+    PrepareJob(MakeImage({.size = 200000}), 2);
     Scene scene;
     scene.path = job_.path;
-    scene.other = OtherImage();
+    scene.other = OtherImage(200000);
     ASSERT_EQ(::stat(scene.path.c_str(), &scene.before), 0);
     row.before_start(scene);
 
