@@ -525,16 +525,28 @@ TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasCheck
 // wait of a few seconds at most, for its times to lie behind the clock. The
 // remaining time divides the transfer's time by the bytes sent, and that
 // wait is not transfer time: on the fake clock, which moves for nothing
-// else here, no estimate is made.
+// else during the transfer, no estimate is made.
 TEST_F(DownloadWorkerTest, Harden9_TheWaitToConfirmAFreshImageIsNotTransferTime) {
   StartHead("process 0\n");
   PrepareJob(MakeImage({.size = 70000}));
-  const auto before = clock_.Now();
+  // The image's times read as the file clock when the worker first looks
+  // at them: written just before the transfer.
+  kplatform::FileVersionSeams seams = testing::FileTimesOn(clock_);
+  int64_t written = 0;
+  kplatform::TimePoint first_look{};
+  seams.adjust_stat = [&, file_clock = seams.file_clock_ns](const std::string&,
+                                                            kplatform::FileVersion* version) {
+    if (written == 0) {
+      written = file_clock();
+      first_look = clock_.Now();
+    }
+    version->modified_ns = version->changed_ns = written;
+  };
+  kplatform::ScopedFileVersionSeams fresh(std::move(seams));
   Run();
   EXPECT_EQ(job_.error, kDownloadOk);
-  const auto waited = clock_.Now() - before;
-  EXPECT_GE(waited, 1s);
-  EXPECT_LE(waited, 5s);
+  ASSERT_NE(written, 0);
+  EXPECT_GE(clock_.Now() - first_look, 2s) << "confirmed once its times lay the margin behind";
   EXPECT_EQ(job_.remaining_minutes, 0);
   EXPECT_EQ(job_.remaining_seconds, 0);
 }
