@@ -87,6 +87,17 @@ int StatFileVersion(const std::string& path, FileVersion* version) {
   return rc;
 }
 
+int StatOpenFileVersion(int fd, const std::string& path, FileVersion* version) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  *version = VersionOf(st);
+  const FileVersionSeams seams = Seams();
+  if (seams.adjust_stat) seams.adjust_stat(path, version);
+  return 0;
+}
+
+int64_t FileClockNowNs() { return FileClockNow(Seams()); }
+
 int ReadTextFileVersion(const std::string& path, std::string* text, FileVersion* version,
                         bool* settled, size_t max_bytes) {
   const int64_t began = FileClockNow(Seams());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -155,6 +156,39 @@ TEST(FileVersion, IsWhatStatTells) {
     EXPECT_EQ(version.modified_ns, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
     EXPECT_EQ(version.changed_ns, st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec);
   }
+}
+
+// An open file's version is that of the file it opened, also once another
+// file is renamed over its name; the seams see it under the name it was
+// opened by, and the file clock is theirs.
+TEST(FileVersion, AnOpenFilesVersionIsItsOwnThroughTheSeams) {
+  ktest::TempDir dir;
+  const std::string path = dir.Write("image", "first");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FileVersion by_name, open_file;
+  ASSERT_EQ(StatFileVersion(path, &by_name), 0);
+  ASSERT_EQ(StatOpenFileVersion(fd, path, &open_file), 0);
+  EXPECT_EQ(open_file, by_name);
+
+  ASSERT_EQ(std::rename(dir.Write("next", "second").c_str(), path.c_str()), 0);
+  ASSERT_EQ(StatFileVersion(path, &by_name), 0);
+  ASSERT_EQ(StatOpenFileVersion(fd, path, &open_file), 0);
+  EXPECT_NE(open_file.inode, by_name.inode);
+  EXPECT_EQ(open_file.size, 5);
+
+  {
+    ktest::FakeFileTimes times(nanoseconds(1), 1000 * kSecond);
+    times.Write(path, "third");
+    FileVersion seen;
+    ASSERT_EQ(StatOpenFileVersion(fd, path, &seen), 0);
+    EXPECT_EQ(seen.modified_ns, 1000 * kSecond) << "the seam's times for the name";
+    EXPECT_EQ(seen.inode, open_file.inode);
+    EXPECT_EQ(FileClockNowNs(), 1000 * kSecond);
+  }
+  EXPECT_GT(FileClockNowNs(), 1000 * kSecond) << "the real clock again";
+  EXPECT_EQ(StatOpenFileVersion(-1, path, &open_file), EBADF);
+  ::close(fd);
 }
 
 TEST(FileVersion, ReadErrorsAreReadTextFilesAndSetNothing) {

@@ -181,6 +181,7 @@ void CDownloadDlg::OnProgram() {
   ProgramRequest request;
   request.path = path_;
   request.version = Q(header_->version);
+  request.part_number = Q(header_->part_number);
   request.baud_choice = baud_choice_;
   request.port_index = port_index_;
   program_(this, request);

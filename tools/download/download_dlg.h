@@ -59,7 +59,9 @@ class CAboutDlg : public kui::Dialog {
 // CDownloadProgressDlg. Tests replace it.
 struct ProgramRequest {
   QString path;
+  // The header's texts shown for the image.
   QString version;
+  QString part_number;
   int baud_choice = kDefaultBaudChoice;
   int port_index = 0;
 };

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "image_header.h"
+#include "image_copy.h"
 
 namespace download {
 
@@ -51,7 +51,10 @@ struct DownloadJob {
   std::atomic<int32_t> error{0};
   // Set before the worker starts; read only afterwards.
   std::string path;
+  // The header's texts as the window showed them: only an image with this
+  // header is programmed.
   std::string version;
+  std::string part_number;
   int64_t next_offset = 0;  // the worker's alone
   int32_t baud_choice = kDefaultBaudChoice;
   int32_t port_index = 0;
@@ -61,9 +64,9 @@ struct DownloadJob {
   bool first_sector = false;
   // The image size the worker took when programming began (the worker's).
   int64_t file_size = 0;
-  // The image as the worker opened it when the download began: its header,
-  // its size and every sector come from this one open file (the worker's).
-  std::unique_ptr<const ImageFile> image;
+  // The image as the worker read it when the download began: its header,
+  // its size and every sector come from this one copy (the worker's).
+  std::unique_ptr<const ImageCopy> image;
 
   // Progress, counters, remaining time, error code, cancel flag, phase 0;
   // the image closed.

@@ -84,7 +84,8 @@ class Worker {
   // Asks about an older or equal image: true to program.
   bool ConfirmVersion(uint8_t head_major, uint8_t head_minor);
   // Takes the image size once; false (error 5, link closed) for an image
-  // that is gone, damaged or too large for the sector numbers.
+  // that is gone, damaged, too large for the sector numbers or not the one
+  // whose header the window showed.
   bool TakeImageSize();
   // Sends and programs every sector: false when the download has ended.
   bool Program();
@@ -93,7 +94,7 @@ class Worker {
   DownloadJob& job_;
   DownloadLink& link_;
   DownloadPrompts& prompts_;
-  // Of the image as it was opened when the download began.
+  // Of the image as it was read when the download began.
   ImageHeader header_;
   kplatform::TimePoint start_{};
   int64_t last_second_ = 0;
@@ -101,10 +102,10 @@ class Worker {
 
 void Worker::Run() {
   job_.error = kDownloadOk;
-  // Opened once: what is checked, asked about and sent is one file, whatever
-  // is renamed over its path meanwhile.
-  job_.image = std::make_unique<const ImageFile>(job_.path);
-  header_ = ReadImageHeader(*job_.image);
+  // Read once: what is checked, asked about and sent are the same bytes,
+  // whatever is done to the file or its path meanwhile.
+  job_.image = std::make_unique<const ImageCopy>(job_.path);
+  header_ = job_.image->header();
   // Stored only: the link opens at 2400 and moves to the wanted rate.
   link_.serial.ChangeHeadBaudRate(0);
   const std::string port = "COM" + std::to_string(job_.port_index + 1);
@@ -169,7 +170,11 @@ bool Worker::ConfirmVersion(uint8_t head_major, uint8_t head_minor) {
 }
 
 bool Worker::TakeImageSize() {
-  const int64_t size = header_.usable() ? header_.size : -1;
+  // The operator chose to program the image the window described; another
+  // one now under its path is not it.
+  const bool shown =
+      header_.part_number == job_.part_number && header_.version == job_.version;
+  const int64_t size = header_.usable() && shown ? header_.size : -1;
   const int64_t sectors = SectorsOf(size);
   if (size <= 0 || sectors > kMaxSectors) {
     EndAtSlowRate(kDownloadFileOpen);
@@ -181,7 +186,6 @@ bool Worker::TakeImageSize() {
 }
 
 bool Worker::Program() {
-  start_ = kplatform::GetClock().Now();
   last_second_ = 0;
   job_.phase = kPhaseTransferring;
   job_.first_sector = true;
@@ -198,6 +202,9 @@ bool Worker::Program() {
       EndAtSlowRate(0);
       return false;
     }
+    // The first read may wait for the file to confirm the copy: the
+    // transfer's time, which the estimate divides, begins after it.
+    if (sector == 1) start_ = kplatform::GetClock().Now();
     const int32_t bytes = job_.sector_bytes;
     const int64_t frames = (bytes + kPieceBytes - 1) / kPieceBytes;
     job_.sent_in_sector = 0;
@@ -297,7 +304,7 @@ int ReadSector(DownloadJob& job) {
     job.error = kDownloadFileOpen;
     return 0;
   }
-  const ImageFile& file = *job.image;
+  const ImageCopy& image = *job.image;
   if (job.cancel.load() != 0) {
     job.error = kDownloadAborted;
     return 0;
@@ -305,7 +312,13 @@ int ReadSector(DownloadJob& job) {
   job.buffer.fill(0);
   int64_t want = 0;
   if (job.first_sector) {
-    if (job.file_size <= 0) job.file_size = file.size();
+    // The copy may have been read while the file was being written: nothing
+    // of it goes before the file is seen to hold it still.
+    if (!image.Confirm()) {
+      job.error = kDownloadFileOpen;
+      return 0;
+    }
+    if (job.file_size <= 0) job.file_size = image.size();
     job.next_offset = 0;
     job.sector_bytes = static_cast<int32_t>(kSectorBytes);  // always whole
     want = std::min<int64_t>(job.file_size, kSectorBytes);
@@ -314,11 +327,12 @@ int ReadSector(DownloadJob& job) {
     want = std::clamp<int64_t>(job.file_size - job.next_offset, 0, kSectorBytes);
     job.sector_bytes = static_cast<int32_t>(want);
   }
-  file.ReadAt(job.next_offset, job.buffer.data(), want);
+  image.CopyAt(job.next_offset, job.buffer.data(), want);
   job.next_offset += want;
-  // Written over in place since it was opened: this sector may already be
-  // of another image, and a mix must never be programmed.
-  if (!file.Unchanged()) {
+  // Written over in place since it was opened: the file no longer holds the
+  // image chosen, and the download ends rather than finish programming one
+  // that is gone.
+  if (!image.file().Unchanged()) {
     job.error = kDownloadFileOpen;
     return 0;
   }

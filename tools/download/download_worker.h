@@ -51,10 +51,11 @@ DownloadLink* ProcessDownloadLink();
 // 13 (no reader) or the hunt's code. Every failure closes the link.
 int OpenDownloadLink(DownloadLink& link, const std::string& port_name);
 
-// The next sector of the job's open image into its buffer: 1, or 0 with
-// error 5 (no image open, or the image written over since it was opened) or
-// 3 (cancelled). The first sector is always 32768 bytes; after the image's
-// end the buffer is zero.
+// The next sector of the job's image copy into its buffer: 1, or 0 with
+// error 5 (no image open, a copy the file does not confirm before the first
+// sector, or the file written over since it was opened) or 3 (cancelled).
+// The first sector is always 32768 bytes; after the image's end the buffer
+// is zero.
 int ReadSector(DownloadJob& job);
 
 // The thread body. Ends with the job's error code set (0 success).

@@ -12,7 +12,7 @@
 
 namespace download {
 
-ImageFile::ImageFile(const std::string& path) {
+ImageFile::ImageFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) return;
   struct stat st;
@@ -77,6 +77,10 @@ int64_t ImageFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
   return done;
 }
 
+bool ImageFile::VersionNow(kplatform::FileVersion* version) const {
+  return fd_ >= 0 && kplatform::StatOpenFileVersion(fd_, path_, version) == 0;
+}
+
 bool ImageFile::Unchanged() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
@@ -92,12 +96,16 @@ bool ImageFile::Unchanged() const {
 ImageHeader ReadImageHeader(const std::string& path) { return ReadImageHeader(ImageFile(path)); }
 
 ImageHeader ReadImageHeader(const ImageFile& file) {
-  ImageHeader header;
-  if (!file.is_open()) return header;  // "Can not Load File", with the X texts
-  header.size = file.size();
+  if (!file.is_open()) return ImageHeader{};  // "Can not Load File", with the X texts
   std::array<uint8_t, kImageHeaderBytes> b{};
-  const int64_t want = static_cast<int64_t>(b.size());
-  if (header.size < want || file.ReadAt(0, b.data(), want) != want) {
+  const int64_t read = file.ReadAt(0, b.data(), static_cast<int64_t>(b.size()));
+  return ParseImageHeader(b.data(), static_cast<size_t>(read), file.size());
+}
+
+ImageHeader ParseImageHeader(const uint8_t* b, size_t available, int64_t size) {
+  ImageHeader header;
+  header.size = size;
+  if (size < static_cast<int64_t>(kImageHeaderBytes) || available < kImageHeaderBytes) {
     header.status = ImageStatus::kWrongFormat;
     return header;
   }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kplatform/file_version.h"
+
 namespace download {
 
 inline constexpr size_t kImageHeaderBytes = 19;
@@ -45,8 +47,8 @@ struct ImageHeader {
 // An image opened for reading: a regular file only. The open never blocks,
 // so a FIFO or device picked where an image should be is refused instead of
 // hanging the window or the worker. A download opens its image once and
-// reads every byte from that open file: another image renamed over the
-// path meanwhile is never read, and a write into the open file is seen.
+// copies it from that open file (image_copy.h): another image renamed over
+// the path meanwhile is never read, and a write into the open file is seen.
 class ImageFile {
  public:
   explicit ImageFile(const std::string& path);
@@ -59,6 +61,9 @@ class ImageFile {
   // Up to `count` bytes at `offset`; the bytes read, fewer at the end of the
   // file or on an error.
   int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
+  // The open file's version now (through the platform's seams, under the
+  // name it was opened by); false when it cannot be told.
+  bool VersionNow(kplatform::FileVersion* version) const;
   // False once the file may have been written since it was opened, as a
   // copy over the same file does: its bytes may then be a mix of two
   // images. Size, modification time and change time are compared with the
@@ -81,6 +86,7 @@ class ImageFile {
   // A write reported by the watch since the open (none without a watch).
   bool WriteSeen() const;
 
+  std::string path_;
   int fd_ = -1;
   int watch_fd_ = -1;  // inotify, IN_MODIFY of the open file
   Stamp opened_;
@@ -92,6 +98,10 @@ class ImageFile {
 ImageHeader ReadImageHeader(const std::string& path);
 // The same from an image already open.
 ImageHeader ReadImageHeader(const ImageFile& file);
+// The same from an image's first bytes: `bytes` holds `available` of them
+// (all 19 of the header, or the whole file when shorter), and the file has
+// `size` bytes.
+ImageHeader ParseImageHeader(const uint8_t* bytes, size_t available, int64_t size);
 
 // The status edit's text: " " for a valid header, else the reason.
 const char* ImageStatusText(ImageStatus status);

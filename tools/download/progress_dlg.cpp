@@ -65,6 +65,7 @@ bool CDownloadProgressDlg::OnInitDialog() {
   SetDlgItemText(IDC_LOADING, QStringLiteral("Loading : %1").arg(request_.path));
   job_->path = request_.path.toStdString();
   job_->version = request_.version.toStdString();
+  job_->part_number = request_.part_number.toStdString();
   job_->sectors = static_cast<int32_t>(SectorsOf(ReadImageHeader(job_->path).size));
   job_->baud_choice = request_.baud_choice;
   job_->port_index = request_.port_index;

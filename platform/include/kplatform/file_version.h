@@ -45,6 +45,15 @@ inline constexpr int64_t kSettleMarginNs = 2'000'000'000;
 // the errno of stat.
 [[nodiscard]] KP_API int StatFileVersion(const std::string& path, FileVersion* version);
 
+// The version of the file open on `fd`, which was opened by the name `path`
+// (for the seams below). 0 or the errno of fstat.
+[[nodiscard]] KP_API int StatOpenFileVersion(int fd, const std::string& path,
+                                             FileVersion* version);
+
+// Now on the clock file times are stamped from, in nanoseconds since 1970;
+// INT64_MIN when it cannot be read.
+KP_API int64_t FileClockNowNs();
+
 // ReadTextFile (same rules, same results), and the version of the file read
 // with whether the read is settled. `version` and `settled` are set only
 // when the result is 0.

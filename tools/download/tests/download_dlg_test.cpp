@@ -52,6 +52,7 @@ TEST_F(DownloadWindows, CommandLineShowsTheImageAtStart) {
   QTest::mouseClick(window.GetDlgItemAs<QPushButton>(IDC_PROGRAM), Qt::LeftButton);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].version, "1.05");
+  EXPECT_EQ(requests[0].part_number, "12345/678");
   EXPECT_EQ(requests[0].baud_choice, 2);
   EXPECT_EQ(requests[0].port_index, 2);
 }
@@ -145,7 +146,7 @@ TEST_F(DownloadWindows, ProgressDialogRunsADownload) {
   StartHead("process 0\n");
   const std::string image = dir_.Write("image.app", MakeImage({.size = 1000}));
   DownloadLink link(&hunt_);
-  ProgramRequest request{QString::fromStdString(image), "3.00", 0, 0};
+  ProgramRequest request{QString::fromStdString(image), "3.00", "12345/678", 0, 0};
   CDownloadProgressDlg progress(request, nullptr, &link);
   ui_.DriveDialog([&](kui::Dialog& dialog) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_LOADING), QString("Loading : %1").arg(request.path));
@@ -195,7 +196,8 @@ TEST_F(DownloadWindows, ProgressDialogShowsTheQuestionAndTheErrorBox) {
   StartHead("process 0\nfirmware 3 0\n");
   const std::string image = dir_.Write("image.app", MakeImage({.size = 1000}));
   DownloadLink link(&hunt_);
-  CDownloadProgressDlg progress({QString::fromStdString(image), "3.00", 0, 0}, nullptr, &link);
+  CDownloadProgressDlg progress({QString::fromStdString(image), "3.00", "12345/678", 0, 0}, nullptr,
+                                &link);
   ui_.AnswerBoxes({kui::IDNO});
   ui_.DriveDialog([&](kui::Dialog& dialog) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRunning(), 30000);
@@ -207,7 +209,8 @@ TEST_F(DownloadWindows, ProgressDialogShowsTheQuestionAndTheErrorBox) {
   EXPECT_EQ(boxes[0].flags & kui::MB_TYPEMASK, kui::MB_YESNO);
 
   ktest::ScopedEnv elsewhere("KESTROVA_COM1", dir_.Join("no-such-port").c_str());
-  CDownloadProgressDlg failing({QString::fromStdString(image), "3.00", 0, 0}, nullptr, &link);
+  CDownloadProgressDlg failing({QString::fromStdString(image), "3.00", "12345/678", 0, 0}, nullptr,
+                               &link);
   ui_.DriveDialog([&](kui::Dialog& dialog) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRunning(), 30000);
   });

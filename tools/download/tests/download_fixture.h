@@ -1,6 +1,7 @@
 // A download against the emulated head on a pseudo-terminal, mapped to COM1.
 // Time runs on a fake clock: the worker's pauses pass at once, and a reply
-// time-out happens only when a test moves the clock.
+// time-out happens only when a test moves the clock. The clock file times
+// are stamped from moves with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "download_worker.h"
 #include "head.h"
+#include "image_fixture.h"
 #include "kplatform/clock.h"
 #include "kplatform/serial.h"
 #include "ktest/scoped_env.h"
@@ -59,6 +61,7 @@ class DownloadFixture : public ::testing::Test {
 
   kplatform::FakeClock clock_;
   kplatform::ScopedClock use_clock_{&clock_};
+  kplatform::ScopedFileVersionSeams file_times_{FileTimesOn(clock_)};
   ktest::TempDir dir_;
   kplatform::PtyPair pty_;
   std::unique_ptr<r740::R740Head> emulator_;

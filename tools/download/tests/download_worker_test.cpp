@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 
 #include "download_fixture.h"
 #include "image_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/fifo_trap.h"
+#include "ktest/file_times.h"
 
 namespace download {
 namespace {
@@ -21,15 +24,26 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ImageShape;
 using testing::MakeImage;
+using testing::OtherImage;
 using testing::RecordingPrompts;
+using testing::SharedMapping;
 
 class DownloadWorkerTest : public testing::DownloadFixture {
  protected:
   // A job for `image` at `baud_choice` on COM1, as the progress dialog fills it.
   void PrepareJob(const std::string& image, int baud_choice = 0) {
+    PrepareJobAt(dir_.Join("image.app"), image, baud_choice);
+  }
+  // The same with the image written at `path`.
+  void PrepareJobAt(const std::string& path, const std::string& image, int baud_choice = 0) {
     image_ = image;
     job_.Clear();
-    job_.path = dir_.Write("image.app", image);
+    ktest::WriteFile(path, image);
+    job_.path = path;
+    const ImageHeader shown = ParseImageHeader(reinterpret_cast<const uint8_t*>(image.data()),
+                                               image.size(), static_cast<int64_t>(image.size()));
+    job_.version = shown.version;
+    job_.part_number = shown.part_number;
     job_.baud_choice = baud_choice;
     job_.port_index = 0;
   }
@@ -37,6 +51,14 @@ class DownloadWorkerTest : public testing::DownloadFixture {
   std::string Flash() const {
     const std::vector<uint8_t> flash = emulator_->Flash();
     return std::string(flash.begin(), flash.end());
+  }
+  // Where the flash first differs from `image`, or -1: a short message
+  // where a whole flash would flood the log.
+  std::ptrdiff_t FlashDiffersAt(const std::string& image) const {
+    const std::string flash = Flash();
+    const auto [at, _] = std::mismatch(flash.begin(), flash.end(), image.begin(), image.end());
+    if (at == flash.end() && flash.size() == image.size()) return -1;
+    return at - flash.begin();
   }
   // The "DD" frames' offsets and counts of one sector, as "offset:count".
   std::vector<std::string> Pieces(size_t first_frame, size_t count) const {
@@ -280,7 +302,7 @@ TEST_F(DownloadWorkerTest, Issue46_ASecondFailedRateChangeIsError6) {
 TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.Clear();
   job_.path = dir_.Write("image.app", MakeImage({.size = 40000}));
-  job_.image = std::make_unique<const ImageFile>(job_.path);
+  job_.image = std::make_unique<const ImageCopy>(job_.path);
   job_.first_sector = true;
   ASSERT_EQ(ReadSector(job_), 1);
   EXPECT_EQ(job_.sector_bytes, 32768);
@@ -292,7 +314,7 @@ TEST_F(DownloadWorkerTest, ReadSectorStopsOnCancelAndMissingFile) {
   job_.cancel = 1;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadAborted);
-  job_.image = std::make_unique<const ImageFile>(dir_.Join("gone.app"));
+  job_.image = std::make_unique<const ImageCopy>(dir_.Join("gone.app"));
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
   job_.image.reset();
@@ -305,7 +327,7 @@ TEST_F(DownloadWorkerTest, ReadSectorRefusesAFifoAtOnce) {
   ktest::FifoTrap fifo(dir_.Join("image.app"));
   job_.Clear();
   job_.path = fifo.path();
-  job_.image = std::make_unique<const ImageFile>(job_.path);
+  job_.image = std::make_unique<const ImageCopy>(job_.path);
   job_.first_sector = true;
   EXPECT_EQ(ReadSector(job_), 0);
   EXPECT_EQ(job_.error, kDownloadFileOpen);
@@ -381,6 +403,213 @@ TEST_F(DownloadWorkerTest, Harden6_AnImageReplacedDuringTheTransferIsNeverMixed)
     }
     EXPECT_EQ(flash.find("abcdefghij"), std::string::npos) << "a byte of the second image";
     emulator_.reset();
+  }
+}
+
+// harden-9: once the open image had lost a link, a moved change time passed
+// for any later reason, and a write through a shared mapping raises no
+// inotify event. A second link removed, or another image renamed over the
+// path, and then the first image written through a mapping: the sectors read
+// after the write came from the second image, and the download said
+// "Programming completed successfully". A write the times do not show (into
+// pages a mapping had written already) went the same way, under the first
+// image's header. Now the flash holds exactly the image whose header was
+// checked and shown, or the download ends with error 5 before a byte of
+// another image is sent.
+TEST_F(DownloadWorkerTest, Harden9_WhatIsProgrammedIsTheImageWhoseHeaderWasChecked) {
+  struct Scene {
+    std::string path;
+    std::string other;
+    struct stat before {};  // the image as the job was made
+    std::unique_ptr<SharedMapping> mapping;
+  };
+  using Step = std::function<void(Scene&)>;
+  enum class Want { kFirstWhole, kNothingSent };
+  struct Row {
+    const char* why;
+    Step before_start;
+    // Done while the head holds its answer to that frame: 1 is the rate
+    // hunt's "ZI", after the worker took the image; 20 a "DD" of sector 1,
+    // 300 one of sector 3 (136 frames a sector).
+    std::vector<std::pair<size_t, Step>> at_frames;
+    Want want;
+  };
+  const auto second_link = [](const Scene& s) { return s.path + ".second"; };
+  const Row rows[] = {
+      {"a second link removed in sector 1, then written through a mapping in sector 3, its "
+       "times put back",
+       [&](Scene& s) { ASSERT_EQ(::link(s.path.c_str(), second_link(s).c_str()), 0); },
+       {{20, [&](Scene& s) { ASSERT_EQ(::unlink(second_link(s).c_str()), 0); }},
+        {300,
+         [](Scene& s) {
+           SharedMapping mapping(s.path);
+           mapping.Write(s.other);
+           mapping.PutTimesBack(s.before);
+         }}},
+       Want::kFirstWhole},
+      {"another image renamed over the path in sector 1, then the first one written through a "
+       "mapping made before in sector 3, its times put back",
+       [](Scene& s) { s.mapping = std::make_unique<SharedMapping>(s.path); },
+       {{20,
+         [&](Scene& s) {
+           const std::string next = dir_.Write("other.app", s.other);
+           ASSERT_EQ(::rename(next.c_str(), s.path.c_str()), 0);
+         }},
+        {300,
+         [](Scene& s) {
+           s.mapping->Write(s.other);
+           s.mapping->PutTimesBack(s.before);
+         }}},
+       Want::kFirstWhole},
+      {"written through a mapping whose pages were written before the download opened it",
+       [](Scene& s) {
+         s.mapping = std::make_unique<SharedMapping>(s.path);
+         s.mapping->TouchEveryPage();
+       },
+       {{1, [](Scene& s) { s.mapping->Write(s.other); }}},
+       Want::kNothingSent},
+      {"another image renamed over the path after the first one's header was shown",
+       [&](Scene& s) {
+         const std::string next = dir_.Write("other.app", s.other);
+         ASSERT_EQ(::rename(next.c_str(), s.path.c_str()), 0);
+       },
+       {},
+       Want::kNothingSent},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::string scenario = "process 0\n";
+    for (const auto& [frame, step] : row.at_frames) {
+      scenario += "late " + std::to_string(frame) + " 300\n";
+    }
+    StartHead(scenario.c_str());
+    DownloadLink link(&hunt_);
+    RecordingPrompts prompts;
+    // Seven sectors: four are read after a write during sector 3.
+    PrepareJob(MakeImage({.size = 200000}), 2);
+    Scene scene;
+    scene.path = job_.path;
+    scene.other = OtherImage(200000);
+    ASSERT_EQ(::stat(scene.path.c_str(), &scene.before), 0);
+    row.before_start(scene);
+
+    auto worker = std::async(std::launch::async, [&] { DownloadWorker(job_, link, prompts); });
+    for (const auto& [frame, step] : row.at_frames) {
+      ASSERT_TRUE(emulator_->WaitForFrames(frame));
+      step(scene);
+    }
+    worker.get();
+
+    const std::string flash = Flash();
+    EXPECT_EQ(flash.find("abcdefghij"), std::string::npos) << "a byte of the second image";
+    const std::vector<std::string> talk = Conversation();
+    if (row.want == Want::kFirstWhole) {
+      EXPECT_EQ(job_.error, kDownloadOk);
+      EXPECT_EQ(FlashDiffersAt(image_), -1) << "the first image whole";
+      EXPECT_EQ(prompts.informed, std::vector<std::string>{"Programming completed successfully"});
+    } else {
+      EXPECT_EQ(job_.error, kDownloadFileOpen);
+      EXPECT_EQ(emulator_->ProgrammedSectors(), std::vector<uint8_t>{});
+      EXPECT_EQ(std::count(talk.begin(), talk.end(), "DD*1"), 0) << "no sector sent";
+      ASSERT_GE(talk.size(), 2u);
+      EXPECT_EQ(talk[talk.size() - 2], "DZ 09 60") << "back to 2400 first";
+      EXPECT_EQ(prompts.informed, std::vector<std::string>{});
+      EXPECT_FALSE(link.serial.IsOpen());
+    }
+    job_.Clear();
+    emulator_.reset();
+  }
+}
+
+// harden-9: the copy of an image written a moment ago goes only after a
+// wait of a few seconds at most, for its times to lie behind the clock. The
+// remaining time divides the transfer's time by the bytes sent, and that
+// wait is not transfer time: on the fake clock, which moves for nothing
+// else during the transfer, no estimate is made.
+TEST_F(DownloadWorkerTest, Harden9_TheWaitToConfirmAFreshImageIsNotTransferTime) {
+  StartHead("process 0\n");
+  PrepareJob(MakeImage({.size = 70000}));
+  // The image's times read as the file clock when the worker first looks
+  // at them: written just before the transfer.
+  kplatform::FileVersionSeams seams = testing::FileTimesOn(clock_);
+  int64_t written = 0;
+  kplatform::TimePoint first_look{};
+  seams.adjust_stat = [&, file_clock = seams.file_clock_ns](const std::string&,
+                                                            kplatform::FileVersion* version) {
+    if (written == 0) {
+      written = file_clock();
+      first_look = clock_.Now();
+    }
+    version->modified_ns = version->changed_ns = written;
+  };
+  kplatform::ScopedFileVersionSeams fresh(std::move(seams));
+  Run();
+  EXPECT_EQ(job_.error, kDownloadOk);
+  ASSERT_NE(written, 0);
+  EXPECT_GE(clock_.Now() - first_look, 2s) << "confirmed once its times lay the margin behind";
+  EXPECT_EQ(job_.remaining_minutes, 0);
+  EXPECT_EQ(job_.remaining_seconds, 0);
+}
+
+// harden-9: on a file system that keeps whole seconds (ext4 with 128-byte
+// inodes), an image copied and then written through a mapping within the
+// second the download opened it keeps its times, and the download
+// programmed the second image under the header checked from the first. An
+// image taken while its times are not yet older than the clock's second is
+// read again once that second has passed (on the test's clock), and must
+// match; an image left alone is programmed.
+TEST_F(DownloadWorkerTest, Harden9_AnImageWrittenInTheSecondItWasCopiedIsNotProgrammed) {
+  ktest::TempDir mount_dir;
+  ktest::LoopMountedFileSystem fs(mount_dir, {"-I", "128"});
+  if (!fs.why_not().empty()) {
+    GTEST_SKIP() << "no ext4 file system of whole seconds: " << fs.why_not();
+  }
+  struct Row {
+    const char* why;
+    bool written;
+  };
+  const Row rows[] = {{"left alone", false}, {"written through a mapping", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    // The write must fall within the second the image was copied in; a row
+    // that crossed into the next one is run again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      StartHead("process 0\nlate 1 300\n");
+      DownloadLink link(&hunt_);
+      RecordingPrompts prompts;
+      PrepareJobAt(fs.path() + "/image.app", MakeImage({.size = 70000}), 2);
+      struct stat copied {};
+      ASSERT_EQ(::stat(job_.path.c_str(), &copied), 0);
+      ASSERT_EQ(copied.st_mtim.tv_nsec, 0) << "times in whole seconds";
+
+      auto worker = std::async(std::launch::async, [&] { DownloadWorker(job_, link, prompts); });
+      ASSERT_TRUE(emulator_->WaitForFrames(1));
+      if (row.written) SharedMapping(job_.path).Write(OtherImage());
+      struct stat after {};
+      ASSERT_EQ(::stat(job_.path.c_str(), &after), 0);
+      worker.get();
+      const int error = job_.error;
+      job_.Clear();  // the image's file closed before the file system goes
+      if (after.st_mtim.tv_sec != copied.st_mtim.tv_sec) {
+        emulator_.reset();
+        continue;
+      }
+
+      const std::string flash = Flash();
+      EXPECT_EQ(flash.find("abcdefghij"), std::string::npos) << "a byte of the second image";
+      if (row.written) {
+        EXPECT_EQ(error, kDownloadFileOpen);
+        EXPECT_EQ(emulator_->ProgrammedSectors(), std::vector<uint8_t>{});
+        EXPECT_EQ(prompts.informed, std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(error, kDownloadOk);
+        EXPECT_EQ(FlashDiffersAt(image_), -1) << "the first image whole";
+        EXPECT_EQ(prompts.informed,
+                  std::vector<std::string>{"Programming completed successfully"});
+      }
+      emulator_.reset();
+      break;
+    }
   }
 }
 
