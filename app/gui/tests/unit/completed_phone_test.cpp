@@ -351,8 +351,8 @@ TEST_F(CompletionTest, UX4_AGoNogoUnitThatGetsNoClaimFormAskedForIsToldSo) {
     association_ = kAssocNone;
     EXPECT_TRUE(CompleteWithoutDialog(in_, services_));
     EXPECT_EQ(calls_, c.calls);
-    ASSERT_EQ(boxes_.count(), c.told ? 1u : 0u);
-    if (c.told) {
+    EXPECT_EQ(boxes_.count(), c.told ? 1u : 0u);
+    if (c.told && boxes_.count() == 1) {
       EXPECT_EQ(boxes_.last().text,
                 "No claim form is configured for this unit's repair codes, so none has been "
                 "printed.");
