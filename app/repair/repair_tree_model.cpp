@@ -186,18 +186,20 @@ std::vector<int> SortPartRows(const std::vector<PartRecord>& parts, std::vector<
   return rows;
 }
 
-std::optional<int> ChoosePartByPrefix(const std::vector<PartRecord>& parts,
-                                      const std::vector<int>& rows, int key_field,
-                                      std::string_view typed) {
+std::optional<int> ChoosePartByTypedKey(const std::vector<PartRecord>& parts,
+                                        const std::vector<int>& rows, int key_field,
+                                        std::string_view typed) {
   if (typed.empty()) return std::nullopt;
+  std::optional<int> first_prefix;
   for (int row : rows) {
-    const std::string& key = PartKeyField(parts[static_cast<size_t>(row)], key_field);
-    if (key.size() >= typed.size() &&
-        kplatform::EqualNoCase(std::string_view(key).substr(0, typed.size()), typed)) {
-      return row;
+    const std::string_view key = PartKeyField(parts[static_cast<size_t>(row)], key_field);
+    if (key.size() < typed.size() || !kplatform::EqualNoCase(key.substr(0, typed.size()), typed)) {
+      continue;
     }
+    if (key.size() == typed.size()) return row;
+    if (!first_prefix) first_prefix = row;
   }
-  return std::nullopt;
+  return first_prefix;
 }
 
 std::string PartItemText(const PartRecord& part) {

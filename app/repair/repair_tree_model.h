@@ -123,11 +123,13 @@ const std::string& PartColumnText(const PartRecord& part, int column);
 // The rows sorted by a column's text, ascending byte by byte (stable).
 std::vector<int> SortPartRows(const std::vector<PartRecord>& parts, std::vector<int> rows,
                               int column);
-// The first row, in the order given, whose key field begins with `typed`
-// without regard to case; none for an empty text or no such row.
-std::optional<int> ChoosePartByPrefix(const std::vector<PartRecord>& parts,
-                                      const std::vector<int>& rows, int key_field,
-                                      std::string_view typed);
+// The part a typed key names, without regard to case: the first row, in the
+// order given, whose key field is `typed`, else the first whose key field
+// begins with it; none for an empty text or no such row. An exact key wins
+// so that a key that begins another (L-10, L-100) can still be chosen.
+std::optional<int> ChoosePartByTypedKey(const std::vector<PartRecord>& parts,
+                                        const std::vector<int>& rows, int key_field,
+                                        std::string_view typed);
 
 class RepairTreeModel {
  public:

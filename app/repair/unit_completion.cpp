@@ -19,6 +19,9 @@ constexpr StringEntry kCompletionStrings[] = {
             "specified for this claim form. Do you wish to continue ?"},
     {27454, "You have asked for test results to be printed, but have not selected any results. "
             "Do you wish to continue ?"},
+    // A claim form was asked for, but the unit's Forms list names none.
+    {27475, "No claim form is configured for this unit's repair codes, so none has been "
+            "printed."},
 };
 
 bool Faulty(const RunRecord& run) { return run.aborted != 0 || run.failed > 0; }

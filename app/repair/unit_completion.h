@@ -30,8 +30,9 @@ inline constexpr int kAssocAbsent = 5;
 inline constexpr int kStrNoPassedRun = 27447;
 inline constexpr int kStrRunsDoNotFitForm = 27450;
 inline constexpr int kStrNoResultsSelected = 27454;
+inline constexpr int kStrNoClaimFormListed = 27475;
 
-// The completion's messages (27447, 27450, 27454) in the string table.
+// The completion's messages (27447, 27450, 27454, 27475) in the string table.
 void RegisterCompletionStrings();
 
 // What claim forms, reports and logging the completion reaches; the claim

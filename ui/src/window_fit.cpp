@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
+#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -390,6 +391,20 @@ void ShowInFront(QWidget* window, const QWidget* opener) {
   window->activateWindow();
 }
 
+namespace {
+
+// The view asks to be wide enough for `content` beside its frame and
+// vertical scroll bar, up to a share of the screen.
+void AskWidthFor(QAbstractScrollArea* view, int content) {
+  const int frame = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+  const QRect area = AvailableAround(view);
+  int wanted = content + frame;
+  if (area.isValid()) wanted = std::min(wanted, area.width() * kFieldShareOfScreen / 100);
+  view->setMinimumWidth(std::max(view->minimumWidth(), wanted));
+}
+
+}  // namespace
+
 void FitColumns(QTreeView* view) {
   if (view == nullptr) return;
   QHeaderView* header = view->header();
@@ -403,11 +418,11 @@ void FitColumns(QTreeView* view) {
     header->resizeSection(i, std::max(width, header->sectionSize(i)));
     total += header->sectionSize(i);
   }
-  const int frame = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
-  const QRect area = AvailableAround(view);
-  int wanted = total + frame;
-  if (area.isValid()) wanted = std::min(wanted, area.width() * kFieldShareOfScreen / 100);
-  view->setMinimumWidth(std::max(view->minimumWidth(), wanted));
+  AskWidthFor(view, total);
+}
+
+void FitRows(QListView* view) {
+  if (view != nullptr) AskWidthFor(view, view->sizeHintForColumn(0));
 }
 
 ReadOnlyField::ReadOnlyField(QWidget* parent) : QLineEdit(parent) {

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -326,6 +327,39 @@ TEST(FitColumns, ColumnsShowTheirHeaderAndWidestCell) {
   kui::FitColumns(tree);
   dialog.adjustSize();
   EXPECT_THAT(kui::testing::LayoutProblems(&dialog), IsEmpty());
+}
+
+TEST(FitRows, AListShowsItsWidestRowUpToAShareOfTheScreen) {
+  struct Case {
+    const char* why;
+    QString row;
+    bool whole;  // else as wide as the share allows
+  };
+  const Case kCases[] = {
+      {"a path", QStringLiteral("Warranty Claim Form (text file) (../AllUnits/WarrantyClaimFile.wcf)"),
+       true},
+      {"wider than the screen", QString(400, QLatin1Char('W')), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QWidget dialog;
+    auto* list = new QListWidget(&dialog);
+    list->addItem(QStringLiteral("Claim (claim.wcf)"));
+    list->addItem(c.row);
+    (new QVBoxLayout(&dialog))->addWidget(list);
+    dialog.resize(200, 200);
+    dialog.show();
+    ASSERT_GT(list->sizeHintForColumn(0), list->viewport()->width());
+    kui::FitRows(list);
+    dialog.adjustSize();
+    QCoreApplication::processEvents();
+    if (c.whole) {
+      EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    } else {
+      EXPECT_LE(dialog.frameGeometry().width(), Available().width());
+      EXPECT_GE(list->width(), Available().width() * 3 / 4);
+    }
+  }
 }
 
 TEST(ReadOnlyField, TheDialogGrowsToShowTheWholeText) {

@@ -52,6 +52,8 @@ CSelectFormsDlg::CSelectFormsDlg(const std::string& form_type, const std::string
     auto* item = new QListWidgetItem(Q(choice.line), list_);
     item->setSelected(choice.listed);
   }
+  // A form named by its path from another directory shows whole.
+  kui::FitRows(list_);
   auto* buttons = new QDialogButtonBox(
       QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -401,16 +401,25 @@ void CPartsSelectDlg::SortByColumn(int column) {
 
 void CPartsSelectDlg::ClickRow(int row) {
   if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
-  const PartRecord& part = parts_[static_cast<size_t>(rows_[static_cast<size_t>(row)])];
+  const int position = rows_[static_cast<size_t>(row)];
+  const PartRecord& part = parts_[static_cast<size_t>(position)];
+  // The field shows the row's key; the row stays the part taken, even where
+  // an earlier row's key begins with the same text (L-100 before L-10).
+  following_row_ = true;
   entry_->setText(QString::fromStdString(PartKeyField(part, key_field_)));
-  EnableControl(kui::IDOK, chosen_.has_value());
+  following_row_ = false;
+  ShowChosen(position);
 }
 
 void CPartsSelectDlg::OnEntryChanged(const QString& text) {
+  if (following_row_) return;
+  ShowChosen(ChoosePartByTypedKey(parts_, rows_, key_field_, text.toStdString()));
+}
+
+void CPartsSelectDlg::ShowChosen(std::optional<int> position) {
+  chosen_ = position;
   list_->clearSelection();
-  chosen_ = ChoosePartByPrefix(parts_, rows_, key_field_, text.toStdString());
-  if (chosen_) {
-    QTreeWidgetItem* item = RowOf(*chosen_);
+  if (QTreeWidgetItem* item = chosen_ ? RowOf(*chosen_) : nullptr) {
     list_->setCurrentItem(item);
     item->setSelected(true);
     list_->scrollToItem(item);

@@ -190,11 +190,15 @@ class CPartsSelectDlg : public kui::Dialog {
  private:
   void FillList();
   void OnEntryChanged(const QString& text);
+  // The part (or none) becomes the chosen one and its row the only
+  // selected and current one; OK follows.
+  void ShowChosen(std::optional<int> position);
   QTreeWidgetItem* RowOf(int position) const;
 
   const std::vector<PartRecord>& parts_;
   std::vector<int> rows_;
   std::optional<int> chosen_;
+  bool following_row_ = false;  // the field is being set from a chosen row
   int key_field_ = 2;
   QTreeWidget* list_ = nullptr;
   QLineEdit* entry_ = nullptr;

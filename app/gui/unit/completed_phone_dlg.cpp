@@ -99,7 +99,11 @@ bool CompleteWithoutDialog(CompletionInputs& in, const CompletionServices& servi
   const std::vector<CompletionRow> rows = RunRows(in.runs);
   const bool forms_wanted = in.warranty_mode != 0 ? actions.warranty_form : actions.local_form;
   bool ok = true;
-  if (forms_wanted && !forms.empty()) {
+  if (forms_wanted && forms.empty()) {
+    // Asked for in the settings, so the operator is told rather than left
+    // to find the form missing later.
+    ShowMessage(kStrNoClaimFormListed, kStrKestrova, kMbOk | kMbIconExclamation, 0);
+  } else if (forms_wanted) {
     ok = ValidateFormsFor(forms, services, unit, rows, std::vector<bool>(rows.size(), true),
                           association) &&
          PrintFormsFor(forms, services, unit);

@@ -1,8 +1,7 @@
 // The Forms lists of the code sets.
 #include "repair/claim/claim_form_config.h"
 
-#include <strings.h>
-
+#include <algorithm>
 #include <fstream>
 
 #include "core/bridge/core_strings.h"
@@ -81,9 +80,18 @@ std::vector<FormChoice> ListFormChoices(const std::string& forms_list_path) {
     choice.file = entry.name;
     choice.line = GetClaimFormTitle(dir + "/" + entry.name) + " (" + entry.name + ")";
     for (const std::string& name : listed) {
-      if (::strcasecmp(name.c_str(), entry.name.c_str()) == 0) choice.listed = true;
+      if (kplatform::EqualNoCase(name, entry.name)) choice.listed = true;
     }
     choices.push_back(std::move(choice));
+  }
+  for (const std::string& name : listed) {
+    const bool shown = std::any_of(choices.begin(), choices.end(), [&](const FormChoice& c) {
+      return kplatform::EqualNoCase(c.file, name);
+    });
+    if (name.empty() || shown) continue;
+    // Titled as the completion finds it: joined to the list's directory.
+    choices.push_back({GetClaimFormTitle(kplatform::JoinPath(dir, name)) + " (" + name + ")",
+                       name, true, true});
   }
   return choices;
 }
@@ -108,7 +116,8 @@ bool ConfirmFormSelection(const std::vector<FormChoice>& choices,
   RegisterFormsConfigStrings();
   std::vector<std::string> files;
   for (size_t i = 0; i < choices.size() && i < selected.size(); ++i) {
-    if (selected[i]) files.push_back(FormFileOfLine(choices[i].line));
+    if (!selected[i]) continue;
+    files.push_back(choices[i].elsewhere ? choices[i].file : FormFileOfLine(choices[i].line));
   }
   if (!choices.empty() && files.empty() &&
       ShowMessage(kStrNoFormsSelected, kStrKestrova,

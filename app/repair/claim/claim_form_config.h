@@ -30,9 +30,14 @@ struct FormChoice {
   std::string line;  // title, " (", file name, ")"
   std::string file;
   bool listed = false;  // the Forms list names it (case-blind)
+  // Named by the list but not a template of its directory: a form in
+  // another directory ("../AllUnits/Claim.wcf") or one that is missing.
+  // Written back as the list named it.
+  bool elsewhere = false;
 };
 // The "*.wcf" templates of the Forms list's directory, sorted without
-// regard to case.
+// regard to case; then, in the list's order, each other form the list
+// names (listed), so that OK keeps what it cannot find beside the list.
 std::vector<FormChoice> ListFormChoices(const std::string& forms_list_path);
 // The file name of a line: after its last "(", less the ")".
 std::string FormFileOfLine(const std::string& line);

@@ -479,7 +479,39 @@ TEST_F(RepairTreeModelTest, PartsListSortAndTypedChoice) {
   };
   for (const Typed& t : kTyped) {
     SCOPED_TRACE(t.typed);
-    EXPECT_EQ(ChoosePartByPrefix(parts, t.rows, t.key_field, t.typed), t.want);
+    EXPECT_EQ(ChoosePartByTypedKey(parts, t.rows, t.key_field, t.typed), t.want);
+  }
+}
+
+// ux-4: a typed key chose the first part whose key began with it, so with
+// L-100 listed before L-10 the key L-10 could never choose its own part. An
+// exact key (in any letter case) is chosen before a prefix.
+TEST_F(RepairTreeModelTest, UX4_ATypedKeyChoosesItsOwnPartBeforeOneItBegins) {
+  const std::vector<PartRecord> parts = {{"P100", "TV-LCD-200", "L-100", "12.50", "LCD", "Display"},
+                                         {"P101", "TV-HSG-200", "L-101", "4.75", "HOUSING", "Front"},
+                                         {"P103", "GEN-BAT-02", "L-10", "9.00", "BATTERY", "Cell"},
+                                         {"P104", "GEN-BAT-03", "l-10", "9.50", "BATTERY", "Cell"}};
+  const std::vector<int> listed = {0, 1, 2, 3};
+  struct Typed {
+    const char* why;
+    int key_field;
+    std::vector<int> rows;
+    const char* typed;
+    std::optional<int> want;
+  };
+  const Typed kTyped[] = {
+      {"an exact key after a longer one", 2, listed, "L-10", 2},
+      {"exact in another letter case", 2, listed, "l-10", 2},
+      {"the first exact one in display order", 2, {3, 0, 1, 2}, "L-10", 3},
+      {"the longer key itself", 2, listed, "L-100", 0},
+      {"a prefix of both: the first row", 2, listed, "L-1", 0},
+      {"a prefix in display order", 2, {2, 0, 1, 3}, "L-1", 2},
+      {"nothing longer matches", 2, listed, "L-1000", std::nullopt},
+      {"another key field", 1, listed, "gen-bat-02", 2},
+  };
+  for (const Typed& t : kTyped) {
+    SCOPED_TRACE(t.why);
+    EXPECT_EQ(ChoosePartByTypedKey(parts, t.rows, t.key_field, t.typed), t.want);
   }
 }
 

@@ -14,6 +14,7 @@
 
 class QHeaderView;
 class QAbstractItemView;
+class QListView;
 class QTreeView;
 class QWidget;
 
@@ -123,6 +124,10 @@ void WaitForFrame(QWidget* window);
 // cell; the view is asked to be wide enough for all of them, up to the
 // screen's available width.
 void FitColumns(QTreeView* view);
+
+// A list view as wide as its widest row (a path, say), up to the same
+// share of the screen's available width.
+void FitRows(QListView* view);
 
 // A read-only text field whose size hint follows its text, so a dialog
 // with a long path or status in it grows to show the whole text (up to the

@@ -1,7 +1,12 @@
 // The main window over the repair configuration: loaded with the start-up
 // tasks, reloaded by its command (which a history fetch refuses), and the
 // unit's maker and type looked up again.
+#include <QApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <thread>
 
@@ -24,6 +29,8 @@
 #include "core/testkit/sim_test_set.h"
 #include "gui/main/repair_hooks.h"
 #include "gui/main/main_dlg_repair.h"
+#include "gui/repair/claim_forms_dlgs.h"
+#include "gui/repair/claim_item_dlg.h"
 #include "gui/repair/repair_tree_ctrl.h"
 
 namespace kestrova {
@@ -333,6 +340,177 @@ TEST_F(RepairTreeWindow, TheDoneRequestCompletesWithoutADialog) {
   EXPECT_TRUE(ui_.dialogs().empty());
   EXPECT_EQ(logged, std::vector<std::string>{"C Failed (No Repair)"});
   EXPECT_TRUE(TheCurrentUnit().imei_text().empty());
+}
+
+// Acts once on each plain Qt dialog that becomes the active modal window
+// (such dialogs run modal loops of their own, which the scripted dialogs
+// do not reach). The action runs from a timer of its own, so a dialog that
+// it opens is met in turn.
+class ModalAnswers {
+ public:
+  explicit ModalAnswers(std::function<void(QDialog&)> answer) : answer_(std::move(answer)) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      for (const QPointer<QDialog>& met : met_) {
+        if (met == dialog) return;
+      }
+      met_.emplace_back(dialog);
+      QTimer::singleShot(0, dialog, [this, dialog] { answer_(*dialog); });
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(QDialog&)> answer_;
+  std::vector<QPointer<QDialog>> met_;
+  QTimer timer_;
+};
+
+// Where the operator's keys go in a dialog.
+QWidget* FocusOf(QDialog& dialog) {
+  return dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
+}
+
+// The bundled English configuration, copied where the dialogs may rewrite
+// it, with a unit, its job and the station's details that its claim form
+// prints; the text-file form writes into the working directory.
+class BundledClaimForms : public testing::MainWindowTest {
+ protected:
+  BundledClaimForms() {
+    saved_hooks_ = RunHooks();
+    std::filesystem::copy(std::string(KESTROVA_DIST_DIR) + "/Config/English", dir_.Join("English"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(dir_.Join("out"));
+    cfg::Configdir = dir_.path();
+    cfg::LocalCodes = 0;
+    cfg::Name = "Kestrova Repairs";
+    cfg::Address = "2 Mill Lane";
+    cfg::Telephone = "0113 4960000";
+    cfg::DbJob = 1;
+    cfg::UseImei = 1;
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+    std::filesystem::current_path(dir_.Join("out"));
+  }
+  ~BundledClaimForms() override {
+    std::filesystem::current_path(previous_dir_);
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    cfg::Name.clear();
+    cfg::Address.clear();
+    cfg::Telephone.clear();
+    cfg::DbJob = 0;
+    cfg::UseImei = 0;
+  }
+  void StartWithUnit() {
+    dlg_ = StartWindow();
+    dlg_->unit_services().import_job = [](int, const std::string&, const std::string& value,
+                                          JobRecord* job) {
+      job->name = "J. Smith";
+      job->address = "1 High St";
+      job->telephone = "01632 960000";
+      job->imei = value;
+      job->problem = "No display";
+      job->job_number = "J42";
+      job->date_received = "10/11/2023";
+      job->warranty_ref = "W-77";
+      return true;
+    };
+    ASSERT_EQ(dlg_->SetCurrentMobile(kImei, -1, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return dlg_->run_control().HistoryBusy() == 0 &&
+                 dlg_->details_page().model().job().has_value();
+        },
+        5000));
+  }
+  CRepairTreeCtrl& Tree() { return dlg_->repair_tree(); }
+  std::string GeneralForms() const {
+    return dir_.Join("English/Standard/WarrantyCodes/General/Forms");
+  }
+
+  ktest::TempDir dir_;
+  std::filesystem::path previous_dir_ = std::filesystem::current_path();
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+// ux-4: the bundled General/Forms names ../AllUnits/WarrantyClaimFile.wcf.
+// Select Forms opened empty for the "*" set, and OK (Enter) wrote the list
+// empty, so the next unit got no claim form and nobody was told. The form
+// is listed and selected, OK writes the list back byte for byte, and the
+// next unit's claim form is written.
+TEST_F(BundledClaimForms, UX4_SelectFormsKeepsTheBundledFormAndTheNextUnitGetsIt) {
+  const std::string bundled = ktest::ReadFile(GeneralForms());
+  ASSERT_EQ(bundled, "../AllUnits/WarrantyClaimFile.wcf\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWithUnit());
+
+  // Configuration > Configure Claim Forms, End onto the "*" set and Enter;
+  // in Select Forms, Enter (OK).
+  std::vector<std::string> sets, lines, answered;
+  {
+    ModalAnswers configure([&](QDialog& dialog) {
+      answered.push_back(dialog.windowTitle().toStdString());
+      if (auto* forms = dynamic_cast<CConfigureFormsDlg*>(&dialog)) {
+        forms->list()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(forms->list(), Qt::Key_End);
+        sets.push_back(forms->list()->currentItem()->text(0).toStdString());
+        QTest::keyClick(forms->list(), Qt::Key_Return);
+      } else if (auto* select = dynamic_cast<CSelectFormsDlg*>(&dialog)) {
+        for (int i = 0; i < select->list()->count(); ++i) {
+          const QListWidgetItem* item = select->list()->item(i);
+          lines.push_back(item->text().toStdString() + (item->isSelected() ? " [selected]" : ""));
+        }
+        QTest::keyClick(FocusOf(dialog), Qt::Key_Return);
+      }
+      if (dialog.isVisible()) dialog.reject();
+    });
+    dlg_->OnMenuCommand(ID_CONFIGURE_CLAIM_FORMS);
+  }
+  EXPECT_EQ(answered, (std::vector<std::string>{"Configure Forms", "Select Forms"}));
+  EXPECT_EQ(sets, std::vector<std::string>{"*"});
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "Warranty Claim Form (text file) (../AllUnits/WarrantyClaimFile.wcf) "
+                       "[selected]"});
+  EXPECT_EQ(ktest::ReadFile(GeneralForms()), bundled);
+
+  // The next unit: Done with its claim form ticked; the form's runs do not
+  // fit (27450, Yes) and its item dialog is taken as it opens.
+  ASSERT_TRUE(Tree().OpenMenu(Tree().topLevelItem(0)->child(0)).has_value());
+  Tree().OnMenuCommand(kFirstOptionCommand);  // "No power"
+  bool ticked = false;
+  ui_.DriveDialog([&](kui::Dialog& d) {
+    ticked = d.IsDlgButtonChecked(IDC_COMPLETE_WARRANTY_FORM) != 0 &&
+             d.IsControlEnabled(IDC_COMPLETE_WARRANTY_FORM);
+    d.OnCommand(kui::IDOK);
+    if (d.IsRunning()) d.OnCommand(kui::IDCANCEL);
+  });
+  ui_.AnswerBoxes({kui::IDYES});
+  std::vector<std::string> items;
+  ModalAnswers item_dialog([&](QDialog& dialog) {
+    items.push_back(dialog.windowTitle().toStdString());
+    QTest::keyClick(FocusOf(dialog), Qt::Key_Return);
+    if (dialog.isVisible()) dialog.reject();
+  });
+  cfg::NoPassReqd = 1;
+  dlg_->OnCommand(IDC_DONE);
+  cfg::NoPassReqd = 0;
+  EXPECT_TRUE(ticked);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_TRUE(ui_.boxes()[0].text.startsWith("The set of results you have selected"))
+      << ui_.boxes()[0].text.toStdString();
+  EXPECT_EQ(items, std::vector<std::string>{"Warranty Claim Form Configuration"});
+  const std::string claim = dir_.Join("out/WarrantyClaim.txt");
+  ASSERT_TRUE(std::filesystem::exists(claim));
+  const std::string text = ktest::ReadFile(claim);
+  EXPECT_NE(text.find(std::string("IMEI: ") + kImei), std::string::npos) << text;
+  EXPECT_NE(text.find("Claim ref: J42"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fault found: S01"), std::string::npos) << text;
+  EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "the unit is completed";
 }
 
 }  // namespace

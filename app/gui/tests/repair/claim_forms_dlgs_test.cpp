@@ -58,6 +58,24 @@ TEST(SelectFormsDialog, PreselectsListedFormsAndRewritesTheList) {
   EXPECT_EQ(ktest::ReadFile(list), "claim.wcf\r\nLocal.wcf\r\n");
 }
 
+// ux-4: a form the Forms list names from another directory is a line of
+// its own, selected, and shown whole at the dialog's first size.
+TEST(SelectFormsDialog, UX4_AFormNamedFromElsewhereIsSelectedAndShownWhole) {
+  ktest::TempDir dir;
+  std::filesystem::create_directories(dir.Join("AllUnits"));
+  std::filesystem::create_directories(dir.Join("General"));
+  dir.Write("AllUnits/WarrantyClaimFile.wcf",
+            "<head><title name=\"Warranty Claim Form (text file)\"></head><body>x</body>");
+  const std::string list = dir.Write("General/Forms", "../AllUnits/WarrantyClaimFile.wcf\r\n");
+  CSelectFormsDlg dlg("Warranty", "*", list, nullptr);
+  dlg.show();
+  ASSERT_EQ(dlg.list()->count(), 1);
+  EXPECT_EQ(dlg.list()->item(0)->text(),
+            "Warranty Claim Form (text file) (../AllUnits/WarrantyClaimFile.wcf)");
+  EXPECT_TRUE(dlg.list()->item(0)->isSelected());
+  EXPECT_GE(dlg.list()->viewport()->width(), dlg.list()->sizeHintForColumn(0));
+}
+
 // Two warranty code sets, each with its Forms list, loaded as the program
 // loads them.
 class ConfigureFormsTest : public ::testing::Test {

@@ -618,5 +618,86 @@ TEST_F(RepairTreeCtrlTest, UX2_LongEntriesScrollInsteadOfBeingCut) {
   EXPECT_EQ(ctrl_->ItemAtRow(row.center().y()), Section(0));
 }
 
+// ux-4: choosing a row wrote its key into the entry field, and the field
+// then chose the first part whose key began with it. With L-10 listed after
+// L-100, Down onto L-10 jumped back to L-100, a click on it did the same,
+// and Enter or OK put TV-LCD-200 in the tree. The row chosen, by keys or a
+// click, and the key typed in full, are the part taken.
+TEST_F(RepairTreeCtrlTest, UX4_ThePartChosenIsThePartTakenWhenOneKeyBeginsAnother) {
+  const std::vector<PartRecord> parts = {
+      {"P100", "TV-LCD-200", "L-100", "12.50", "LCD", "Colour display unit"},
+      {"P101", "TV-HSG-200", "L-101", "4.75", "HOUSING", "Front housing, silver"},
+      {"P102", "GEN-BAT-01", "L-102", "8.00", "BATTERY", "Li-ion battery 900 mAh"},
+      {"P103", "GEN-BAT-02", "L-10", "9.00", "BATTERY", "Li-ion battery 1200 mAh"}};
+  tree_[2].parts = &parts;
+  enum class How { kKeys, kClick, kTyped };
+  enum class Take { kEnter, kOkButton };
+  struct Case {
+    const char* why;
+    How how;
+    std::vector<Qt::Key> keys;
+    Take take;
+  };
+  const Case kCases[] = {
+      {"down onto the row, Enter", How::kKeys, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                                                Qt::Key_Down}, Take::kEnter},
+      {"down onto the row, OK", How::kKeys, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                                             Qt::Key_Down}, Take::kOkButton},
+      {"end, Enter", How::kKeys, {Qt::Key_End}, Take::kEnter},
+      {"up from below, back down", How::kKeys, {Qt::Key_End, Qt::Key_Up, Qt::Key_Down},
+       Take::kEnter},
+      {"a click, OK", How::kClick, {}, Take::kOkButton},
+      {"a click, Enter", How::kClick, {}, Take::kEnter},
+      {"its key typed, Enter", How::kTyped, {}, Take::kEnter},
+  };
+  const std::string imei = "490154203237518";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ctrl_->LoadUnit(&imei, false);
+    ASSERT_TRUE(ctrl_->OpenMenu(Section(2)).has_value());
+    std::string entered, selected_id;
+    bool ok_enabled = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      auto* list = d.GetDlgItemAs<QTreeWidget>(IDC_PARTS_LIST);
+      auto* entry = d.GetDlgItemAs<QLineEdit>(IDC_PART_ENTRY);
+      TabIntoList(d, entry, list);
+      switch (c.how) {
+        case How::kKeys:
+          for (Qt::Key key : c.keys) QTest::keyClick(list, key);
+          break;
+        case How::kClick:
+          ClickListRow(list, 3);
+          break;
+        case How::kTyped:
+          entry->setFocus(Qt::TabFocusReason);
+          QTest::keyClicks(entry, "l-10");
+          break;
+      }
+      entered = entry->text().toStdString();
+      ok_enabled = d.IsControlEnabled(kui::IDOK);
+      const QList<QTreeWidgetItem*> selected = list->selectedItems();
+      if (selected.size() == 1) selected_id = selected.front()->text(0).toStdString();
+      if (c.take == Take::kOkButton) {
+        auto* ok = d.GetDlgItemAs<QPushButton>(kui::IDOK);
+        QTest::mouseClick(ok, Qt::LeftButton);
+      } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
+      if (d.IsRunning()) d.OnCommand(kui::IDCANCEL);
+    });
+    ctrl_->OnMenuCommand(ID_ADD_PART_CODE);
+    EXPECT_EQ(entered, "L-10");
+    EXPECT_TRUE(ok_enabled);
+    EXPECT_EQ(selected_id, "P103") << "the row stays chosen";
+    ASSERT_EQ(Section(2)->childCount(), 1) << "the dialog took a part";
+    EXPECT_EQ(Section(2)->child(0)->text(0).toStdString(), PartItemText(parts[3]));
+    const std::vector<RepairSection> data = ctrl_->GetRepairData();
+    ASSERT_EQ(data.size(), 3u);
+    ASSERT_EQ(data[2].entries.size(), 1u);
+    ASSERT_TRUE(data[2].entries[0].path.at(0).part.has_value());
+    EXPECT_EQ(data[2].entries[0].path[0].part->man_stock_code, "GEN-BAT-02");
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -315,6 +315,55 @@ TEST_F(CompletionTest, GoNogoCompletionByTheLastRun) {
   cfg::LogResultsFail = 0;
 }
 
+// ux-4: with the settings asking for a claim form after a passed run, a
+// unit whose Forms list named no form (the list emptied, or no code set)
+// was completed without a form and without a word. The operator is told;
+// the unit is still completed and logged.
+TEST_F(CompletionTest, UX4_AGoNogoUnitThatGetsNoClaimFormAskedForIsToldSo) {
+  cfg::PrintResultsPass = 0;
+  cfg::LogResultsPass = 1;
+  struct Case {
+    const char* why;
+    int warranty_mode;
+    int warranty_form, local_form;  // the pass settings
+    const char* forms;              // the Forms list; none: no code set
+    std::vector<std::string> calls;
+    bool told;
+  };
+  const Case kCases[] = {
+      {"a warranty form, the list empty", 1, 1, 0, "", {"log P |"}, true},
+      {"a warranty form, no code set", 1, 1, 0, nullptr, {"log P |"}, true},
+      {"a local form, the list empty", 0, 0, 1, "", {"log P |"}, true},
+      {"a warranty form, listed", 1, 1, 0, "claim.wcf\r\n",
+       {"validate claim.wcf", "form claim.wcf", "log P |"}, false},
+      {"only the other mode's form asked", 1, 0, 1, "", {"log P |"}, false},
+      {"no form asked", 0, 0, 0, nullptr, {"log P |"}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    calls_.clear();
+    boxes_.Clear();
+    cfg::PrintWarrantyFormPass = c.warranty_form;
+    cfg::PrintLocalFormPass = c.local_form;
+    UseRuns("P");
+    in_.warranty_mode = c.warranty_mode;
+    in_.forms_list_path = c.forms != nullptr ? config_.Write("Forms", c.forms) : "";
+    association_ = kAssocNone;
+    EXPECT_TRUE(CompleteWithoutDialog(in_, services_));
+    EXPECT_EQ(calls_, c.calls);
+    EXPECT_EQ(boxes_.count(), c.told ? 1u : 0u);
+    if (c.told && boxes_.count() == 1) {
+      EXPECT_EQ(boxes_.last().text,
+                "No claim form is configured for this unit's repair codes, so none has been "
+                "printed.");
+      EXPECT_EQ(boxes_.last().caption, "Kestrova");
+      EXPECT_EQ(boxes_.last().flags, kMbOk | kMbIconExclamation);
+    }
+  }
+  cfg::PrintWarrantyFormPass = cfg::PrintLocalFormPass = 0;
+  cfg::LogResultsPass = 0;
+}
+
 TEST_F(CompletionTest, TheRecordTakesTheVisitsTimesAndHandsTheRunsBack) {
   UseRuns("P");
   in_.imei = "490154203237518";

@@ -69,10 +69,76 @@ TEST_F(FormsConfig, ConfirmingWritesTheListOrStays) {
 
 TEST_F(FormsConfig, EmptyDirectoryWritesAnEmptyListWithoutAsking) {
   ktest::TempDir empty;
-  std::string list = empty.Write("Forms", "old.wcf\r\n");
+  std::string list = empty.Write("Forms", "\r\n");
   EXPECT_TRUE(ListFormChoices(list).empty());
   EXPECT_TRUE(ConfirmFormSelection({}, {}, list));
   EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(ktest::ReadFile(list), "");
+}
+
+// ux-4: the bundled General/Forms names ../AllUnits/WarrantyClaimFile.wcf.
+// Select Forms listed only the templates beside the list, so it opened
+// empty and OK wrote the list empty: the set's units lost their claim form.
+// Every form the list names is listed, selected, and written back as the
+// list named it until the operator deselects it.
+TEST_F(FormsConfig, UX4_AFormTheListNamesElsewhereIsListedAndKept) {
+  ktest::TempDir root;
+  std::filesystem::create_directories(root.Join("AllUnits"));
+  std::filesystem::create_directories(root.Join("Set"));
+  root.Write("AllUnits/Other.wcf", "<head><title name=\"Other\"></head><body>x</body>");
+  root.Write("Set/claim.wcf", "<head><title name=\"Claim\"></head><body>x</body>");
+  struct Case {
+    const char* why;
+    std::string list;
+    std::vector<std::string> lines;  // every line is selected but "Claim (claim.wcf)"
+    std::vector<bool> selected;
+    std::string written;  // by OK with the lines as they opened
+  };
+  const Case kCases[] = {
+      {"a form in another directory",
+       "../AllUnits/Other.wcf\r\n",
+       {"Claim (claim.wcf)", "Other (../AllUnits/Other.wcf)"},
+       {false, true},
+       "../AllUnits/Other.wcf\r\n"},
+      {"written with backslashes",
+       "..\\AllUnits\\Other.wcf\r\n",
+       {"Claim (claim.wcf)", "Other (..\\AllUnits\\Other.wcf)"},
+       {false, true},
+       "..\\AllUnits\\Other.wcf\r\n"},
+      {"a template that is missing", "gone.wcf\r\n", {"Claim (claim.wcf)", " (gone.wcf)"},
+       {false, true}, "gone.wcf\r\n"},
+      {"beside the directory's own, in the list's order, each once",
+       "sub/x.wcf\r\nCLAIM.WCF\r\n\r\n../AllUnits/Other.wcf\r\nSUB/X.WCF\r\n",
+       {"Claim (claim.wcf)", " (sub/x.wcf)", "Other (../AllUnits/Other.wcf)"},
+       {true, true, true},
+       "claim.wcf\r\nsub/x.wcf\r\n../AllUnits/Other.wcf\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string list = root.Write("Set/Forms", c.list);
+    const std::vector<FormChoice> choices = ListFormChoices(list);
+    std::vector<std::string> lines;
+    std::vector<bool> selected;
+    for (const FormChoice& choice : choices) {
+      lines.push_back(choice.line);
+      selected.push_back(choice.listed);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_TRUE(ConfirmFormSelection(choices, selected, list));
+    EXPECT_EQ(ktest::ReadFile(list), c.written);
+    EXPECT_EQ(boxes_.count(), 0u);
+  }
+
+  // Deselected, it goes: with nothing selected, after 27456.
+  const std::string list = root.Write("Set/Forms", "../AllUnits/Other.wcf\r\n");
+  const std::vector<FormChoice> choices = ListFormChoices(list);
+  EXPECT_TRUE(ConfirmFormSelection(choices, {true, false}, list));
+  EXPECT_EQ(ktest::ReadFile(list), "claim.wcf\r\n");
+  root.Write("Set/Forms", "../AllUnits/Other.wcf\r\n");
+  boxes_.Answer({kIdYes});
+  EXPECT_TRUE(ConfirmFormSelection(choices, {false, false}, list));
+  EXPECT_EQ(boxes_.count(), 1u);
   EXPECT_EQ(ktest::ReadFile(list), "");
 }
 
