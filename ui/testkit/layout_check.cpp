@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>

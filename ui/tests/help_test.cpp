@@ -240,7 +240,8 @@ TEST(Help, UX4_EveryOpeningGoesBesideItsOpener) {
       const std::string where = ::testing::PrintToString(seen.frame);
       EXPECT_TRUE(area.contains(seen.frame)) << where;
       EXPECT_FALSE(seen.frame.intersects(dialog->frameGeometry())) << where;
-      EXPECT_EQ(seen.size.expandedTo(first), seen.size) << "squeezed from " << ::testing::PrintToString(first);
+      EXPECT_EQ(seen.size.expandedTo(first), seen.size)
+          << "squeezed from " << ::testing::PrintToString(first);
     }
   }
 }

@@ -372,19 +372,21 @@ TEST(LayoutProblems, UX4_AWrappingLabelShowsItsWholeText) {
     int lines_short;  // of the height its lines need
     bool cut;
   };
+  const QString two_lines = QStringLiteral("Choose the claim forms that this unit prints");
   const Case kCases[] = {
-      {"two lines given their height", QStringLiteral("Choose the claim forms that this unit prints"), 0, false},
-      {"two lines given one line's height", QStringLiteral("Choose the claim forms that this unit prints"), 1,
-       true},
+      {"two lines given their height", two_lines, 0, false},
+      {"two lines given one line's height", two_lines, 1, true},
       {"a path broken after its separators",
        QStringLiteral("/work/longpath/checkout/of-a-station/build/bin/help/index.html"), 0, false},
-      {"a part of a path longer than the label", QStringLiteral("/opt/%1/help").arg(QString(60, 'k')), 0, true},
+      {"a part of a path longer than the label", QStringLiteral("/opt/%1/help").arg(QString(60, 'k')), 0,
+       true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     label->setText(c.text);
     const int width = 150;
-    const int height = label->heightForWidth(width) - c.lines_short * label->fontMetrics().lineSpacing();
+    const int line = label->fontMetrics().lineSpacing();
+    const int height = label->heightForWidth(width) - c.lines_short * line;
     label->setGeometry(10, 10, width, height);
     const std::string all = ::testing::PrintToString(kui::testing::LayoutProblems(&window));
     EXPECT_EQ(all.find("label note") != std::string::npos, c.cut) << all;
