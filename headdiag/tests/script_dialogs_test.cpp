@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <cstring>
+#include <vector>
 
 #include "kui/testkit/app_environment.h"
 #include "kui/test_mode.h"
@@ -107,6 +109,49 @@ TEST(ScriptDialogs, SelectMultipleGivesTheBitsOfTheChoices) {
     Ok(d);
   });
   EXPECT_EQ(none.result, 1);
+}
+
+// ux-4: both list dialogs opened with the focus on OK, so Down did nothing
+// until two Tabs reached the list. The list has the focus when the dialog
+// opens, and keys alone choose.
+TEST(ScriptDialogs, UX4_TheListHasTheFocusSoKeysAloneChoose) {
+  struct Row {
+    const char* why;
+    WindowRequest code;
+    int32_t initial;
+    std::vector<Qt::Key> keys;
+    int32_t want;
+  };
+  const Row kRows[] = {
+      {"one of a list, nothing chosen: Down, Enter", WindowRequest::kSelectOne, 0,
+       {Qt::Key_Down, Qt::Key_Return}, 1},
+      {"one of a list, the second chosen: Up, Up, Down, Enter", WindowRequest::kSelectOne, 2,
+       {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}, 2},
+      {"several, nothing chosen: Down, Enter", WindowRequest::kSelectMultiple, 0,
+       {Qt::Key_Down, Qt::Key_Return}, 1},
+      {"several, nothing chosen: Down, Down, Down, Enter", WindowRequest::kSelectMultiple, 0,
+       {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 4},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.why);
+    SelectRequest request{"Pick", "Which one?", r.initial, &kItems, -1};
+    Perform(r.code, &request, [&](kui::Dialog& d) {
+      d.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+      const auto* list = d.findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr);
+      EXPECT_EQ(focus, list) << "the focus is on a " << focus->metaObject()->className() << " "
+                             << focus->property("text").toString().toStdString();
+      for (Qt::Key key : r.keys) {
+        if (!d.isVisible()) break;
+        QTest::keyClick(QApplication::focusWidget(), key);
+      }
+      EXPECT_FALSE(d.IsRunning()) << "Enter left the dialog open";
+    });
+    EXPECT_EQ(request.result, r.want);
+  }
 }
 
 TEST(ScriptDialogs, HexShowsLowerCaseAndClampsWhatItReads) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +83,19 @@ TEST(R740TestWindows, NoTextIsCutAndEveryWindowIsOnTheScreen) {
       {"execution window",
        [] {
          CExecutionDlg window(kHelloProgram, CExecutionDlg::Mode::kRun);
+         return CheckExecution(window);
+       }},
+      // ux-4: its title holds the program's whole path, which a title bar
+      // may elide; from a checkout at a long path this row failed.
+      {"execution window of a program deep in folders",
+       [&] {
+         std::string folder = dir.path();
+         for (int level = 1; level <= 4; ++level)
+           folder += "/test-programs-of-the-station-level-" + std::to_string(level);
+         std::filesystem::create_directories(folder);
+         const std::string program = folder + "/hello.vmd";
+         std::filesystem::copy_file(kHelloProgram, program);
+         CExecutionDlg window(program, CExecutionDlg::Mode::kRun);
          return CheckExecution(window);
        }},
       {"execution window with the developer's controls",

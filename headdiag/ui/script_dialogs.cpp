@@ -32,6 +32,15 @@ QListWidget* NewList(const SelectRequest& request, QAbstractItemView::SelectionM
   return list;
 }
 
+// A list dialog opens with the focus on its list, Tab going on to OK and
+// Cancel, so that the arrow keys choose at once (the list, made after the
+// buttons, came after them in the tab order and the focus started above it).
+void FocusTheList(kui::Dialog& dialog, int prompt_id, QListWidget* list) {
+  if (QWidget* prompt = dialog.GetDlgItem(prompt_id)) QWidget::setTabOrder(prompt, list);
+  if (QWidget* ok = dialog.GetDlgItem(kui::IDOK)) QWidget::setTabOrder(list, ok);
+  list->setFocus();
+}
+
 }  // namespace
 
 ScriptDialog::ScriptDialog(int dialog_id, const QString& caption, const QString& prompt,
@@ -73,7 +82,8 @@ CSelectOneDlg::CSelectOneDlg(const SelectRequest& request, QWidget* parent)
 bool CSelectOneDlg::OnInitDialog() {
   list_->clearSelection();
   if (initial_ >= 1 && initial_ <= list_->count()) list_->setCurrentRow(initial_ - 1);
-  return true;
+  FocusTheList(*this, kSelectOnePrompt, list_);
+  return false;
 }
 
 void CSelectOneDlg::OnOK() {
@@ -96,7 +106,8 @@ bool CSelectMultipleDlg::OnInitDialog() {
   list_->clearSelection();
   for (int i = 0; i < std::min(list_->count(), 32); ++i)
     if ((static_cast<uint32_t>(initial_) >> i) & 1u) list_->item(i)->setSelected(true);
-  return true;
+  FocusTheList(*this, kSelectMultiplePrompt, list_);
+  return false;
 }
 
 void CSelectMultipleDlg::OnOK() {

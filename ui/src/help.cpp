@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,10 @@ QString& HelpDirectoryStore() {
 // window's owner. It keeps the buttons of a window of its own.
 constexpr Qt::WindowFlags kHelpWindowFlags =
     Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+constexpr QSize kNormalSize(560, 480);
+// Squeezed beside a window into less, a page is no longer readable.
+constexpr QSize kLeastPage(300, 150);
 
 }  // namespace
 
@@ -72,6 +77,9 @@ HelpWindow::HelpWindow() : QWidget(nullptr, kHelpWindowFlags) {
   note_ = new QLabel(this);
   note_->setObjectName(QStringLiteral("note"));
   note_->setTextFormat(Qt::PlainText);
+  // The note names a topic's whole path, which may be longer than the
+  // window is wide; it breaks after a path's separators.
+  note_->setWordWrap(true);
   note_->hide();
 
   back->setEnabled(false);
@@ -87,9 +95,11 @@ HelpWindow::HelpWindow() : QWidget(nullptr, kHelpWindowFlags) {
   layout->addLayout(bar);
   layout->addWidget(note_);
   layout->addWidget(browser_, 1);
-  // Squeezed beside a window into less, a page is no longer readable.
-  setMinimumSize(300, 200);
-  resize(560, 480);
+  // The least size comes from the layout, so that the window is never
+  // narrower than the note's longest unbreakable part.
+  browser_->setMinimumSize(kLeastPage);
+  normal_size_ = kNormalSize;
+  resize(normal_size_);
 }
 
 void HelpWindow::ShowTopic(int help_id, QWidget* opener) {
@@ -116,8 +126,12 @@ void HelpWindow::ShowTopic(int help_id, QWidget* opener) {
     // Opened afresh it stands beside the window it explains, inside the
     // screen; one already open stays where the operator put it. Placed
     // before its native window is made, as a native window never shown
-    // has no frame yet and would be placed by its client area.
+    // has no frame yet and would be placed by its client area. It starts
+    // from its normal size every time: the room beside one dialog may have
+    // squeezed it, and the next dialog may have the room.
+    resize(normal_size_);
     PlaceOutsideOpener(this, owner);
+    given_size_ = size();
     // X11 window managers learn whose a window is only when it is shown:
     // shown as the program's main window's (the first owner of its
     // opener's owners), it stays in front of that window for as long as it
@@ -189,6 +203,16 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
     Follow(isVisible() ? NextOwner(owner_) : nullptr);
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::hideEvent(QHideEvent* event) {
+  // Closed at another size than it was given: the operator's, kept for the
+  // next openings. A spontaneous hide is a minimise, which keeps the size.
+  const bool whole_screen = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+  if (!event->spontaneous() && !whole_screen && given_size_.isValid() && size() != given_size_) {
+    normal_size_ = size();
+  }
+  QWidget::hideEvent(event);
 }
 
 void HelpWindow::keyPressEvent(QKeyEvent* event) {

@@ -59,11 +59,13 @@ QSize TypicalDecoration(const QWidget* window) {
 }
 
 // Room the window manager's title bar and borders will take around a window
-// that has not been shown yet: until it is, Qt cannot tell the frame.
+// whose frame Qt cannot tell, as it has never been shown; none for one that
+// was. A window closed and opened again (its native window is gone with the
+// close) still knows its last frame, and FrameOf gives it: a title bar
+// guessed on top of that made a reopened help too tall for the room beside
+// its dialog, and it went over the dialog.
 QSize DecorationGuess(const QWidget* window) {
-  if (window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() != window->geometry()) {
-    return {0, 0};
-  }
+  if (window->frameGeometry() != window->geometry()) return {0, 0};
   return TypicalDecoration(window);
 }
 

@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTreeView>
 
 namespace kui::testing {
@@ -38,11 +40,26 @@ bool Cut(const QWidget* w, const QSize& need) { return need.width() > w->width()
 constexpr int kButtonTextRoom = 2;
 constexpr int kListTextRoom = 4;
 
+// What a wrapping label needs at its width: every line it breaks its text
+// into, and the widest of them (a word, or a path part, longer than the
+// label runs past its edge).
+QSize WrappedNeed(const QLabel* label) {
+  const int height = label->heightForWidth(label->width());
+  const bool rich = label->textFormat() == Qt::RichText ||
+                    (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+  if (rich) return {0, height};
+  const QMargins around = label->contentsMargins() + QMargins(label->margin(), label->margin(),
+                                                              label->margin(), label->margin());
+  const int room = label->width() - around.left() - around.right();
+  const QRect lines = label->fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX),
+                                                        Qt::TextWordWrap, label->text());
+  return {lines.width() + around.left() + around.right(), height};
+}
+
 void CheckText(const QWidget* w, std::vector<std::string>* out) {
   if (const auto* label = qobject_cast<const QLabel*>(w)) {
     if (label->text().isEmpty() || !label->pixmap().isNull()) return;
-    // A wrapping label may use more lines; it must still show one.
-    const QSize need = label->wordWrap() ? QSize(0, label->fontMetrics().height()) : label->sizeHint();
+    const QSize need = label->wordWrap() ? WrappedNeed(label) : label->sizeHint();
     if (Cut(label, need)) out->push_back("label " + Name(w) + " " + Quoted(label->text()) + " is cut");
   } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
     if (!button->text().isEmpty() &&
@@ -118,6 +135,15 @@ void CheckColumns(const QAbstractItemView* view, const QHeaderView* header,
   }
 }
 
+// What a title bar must show of `title`: its words whole, while a path in
+// it (a window's file) may be elided down to its file name, as title bars
+// elide what does not fit. The checkout's own path must not decide whether
+// a window passes.
+QString TitleBarText(QString title) {
+  static const QRegularExpression path(QStringLiteral("[^\\s/\\\\]*[/\\\\]\\S*[/\\\\]"));
+  return title.replace(path, QStringLiteral("\u2026/"));
+}
+
 void CheckWindow(const QWidget* top, std::vector<std::string>* out) {
   const QScreen* screen = top->screen();
   if (screen != nullptr && !screen->availableGeometry().contains(top->frameGeometry())) {
@@ -126,7 +152,7 @@ void CheckWindow(const QWidget* top, std::vector<std::string>* out) {
                    std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
                    std::to_string(r.height()) + " is not inside the screen");
   }
-  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(top->windowTitle());
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(TitleBarText(top->windowTitle()));
   if (!top->windowTitle().isEmpty() && top->width() < title + kui::kTitleBarRoom) {
     out->push_back("window " + Name(top) + " is too narrow for its title " +
                    Quoted(top->windowTitle()));

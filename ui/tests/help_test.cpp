@@ -1,6 +1,7 @@
 // The help window and the bundled topics.
 #include "kui/help.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,10 +15,20 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QTest>
+#include <memory>
+#include <ostream>
+#include <string>
 #include <QTextBrowser>
 
 #include "gui_test_util.h"
 #include "kui/dialog.h"
+#include "kui/testkit/layout_check.h"
+
+// Geometry in failure messages.
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
 
 namespace kui {
 namespace {
@@ -96,6 +107,39 @@ TEST(Help, WindowShowsTopicsAndFollowsLinks) {
 
 QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+// ux-4: without its topics beside the program, the help's note named the
+// missing page's whole path on one line, cut once the path was longer than
+// the window (a checkout at /home/operator/projects/kestrova was enough).
+TEST(Help, UX4_TheNoteOfAMissingTopicShowsALongPathWhole) {
+  struct Case {
+    const char* why;
+    QString directory;
+  };
+  const Case kCases[] = {
+      {"a checkout a hundred characters deep",
+       QStringLiteral("/work/longpath/a-checkout-standing-at-a-rather-long-path/"
+                      "of-well-over-eighty-five-chars/kestrova/build/bin/help")},
+      {"a path of many short parts", QStringLiteral("/x").repeated(150)},
+      {"one part of ninety characters", QStringLiteral("/opt/%1/help").arg(QString(90, QLatin1Char('k')))},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    SetHelpDirectory(c.directory);
+    delete HelpWindow::Instance(false);
+    HelpWindow* help = HelpWindow::Instance();
+    help->ShowTopic(0);
+    QCoreApplication::processEvents();
+    auto* note = help->findChild<QLabel*>(QStringLiteral("note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(c.directory));
+    EXPECT_THAT(testing::LayoutProblems(help), ::testing::IsEmpty());
+    help->close();
+  }
+  SetHelpDirectory(QStringLiteral(KUI_TEST_HELP_DIR));
+  delete HelpWindow::Instance(false);
+}
+
 // Opened afresh, the help window stands inside the screen (it once opened
 // at 0,0 with its title bar above it) and, ux-3, beside the window it
 // explains where there is room: centred over Enter IMEI it hid the dialog.
@@ -128,6 +172,113 @@ TEST(Help, UX3_OpensBesideItsOpenerInsideTheScreen) {
     EXPECT_NE(help->frameGeometry().intersects(opener.frameGeometry()), c.beside);
     help->close();
   }
+}
+
+// One opening of the help from `opener` (a window shown on its own, or over
+// `behind`) and its close by Esc: where the help stood and at what size.
+struct Opening {
+  QRect frame;
+  QSize size;
+};
+
+Opening OpenAndEscape(QWidget& opener) {
+  HelpWindow* help = HelpWindow::Instance();
+  help->ShowTopic(0, &opener);
+  const Opening seen{help->frameGeometry(), help->size()};
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  return seen;
+}
+
+// A window standing at `frame` (its client area), shown.
+std::unique_ptr<QWidget> Window(const QRect& client, const char* title) {
+  auto window = std::make_unique<QWidget>();
+  window->setWindowTitle(QString::fromLatin1(title));
+  window->setGeometry(client);
+  window->show();
+  return window;
+}
+
+// Dialogs on the test program's 800x800 screen, by the room they leave for
+// a help window beside them.
+const QRect kRoomAboveOnly(40, 236, 720, 440);  // just the least the help takes
+const QRect kRoomBelowOnly(40, 40, 720, 420);
+const QRect kRoomRightOnly(20, 80, 420, 640);
+const QRect kRoomForAWholeHelpBelow(240, 30, 320, 140);
+const QRect kStation(20, 30, 760, 740);
+
+// ux-4: System Configuration over the station, F1 and Esc six times: the
+// first help went above the dialog, the later ones over its middle (a help
+// opened again was measured by its last frame with a guessed title bar on
+// top, and found no room, or less of it at every opening). Every opening
+// goes beside its opener where a side has the room, never smaller than the
+// first, whose frame was still a guess.
+TEST(Help, UX4_EveryOpeningGoesBesideItsOpener) {
+  const QRect area = Available();
+  ASSERT_EQ(area, QRect(0, 0, 800, 800));
+  struct Case {
+    const char* why;
+    QRect dialog;
+    bool station_behind;
+  };
+  const Case kCases[] = {
+      {"room above only, over the station", kRoomAboveOnly, true},
+      {"room above only", kRoomAboveOnly, false},
+      {"room below only, over the station", kRoomBelowOnly, true},
+      {"room to the right only", kRoomRightOnly, false},
+      {"room for the whole help, over the station", kRoomForAWholeHelpBelow, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    delete HelpWindow::Instance(false);
+    const std::unique_ptr<QWidget> station = c.station_behind ? Window(kStation, "station") : nullptr;
+    const std::unique_ptr<QWidget> dialog = Window(c.dialog, "dialog");
+    const QSize first = OpenAndEscape(*dialog).size;
+    for (int opening = 1; opening <= 6; ++opening) {
+      SCOPED_TRACE(opening);
+      const Opening seen = OpenAndEscape(*dialog);
+      const std::string where = ::testing::PrintToString(seen.frame);
+      EXPECT_TRUE(area.contains(seen.frame)) << where;
+      EXPECT_FALSE(seen.frame.intersects(dialog->frameGeometry())) << where;
+      EXPECT_EQ(seen.size.expandedTo(first), seen.size)
+          << "squeezed from " << ::testing::PrintToString(first);
+    }
+  }
+}
+
+// ux-4: squeezed once beside a dialog with little room, the help kept that
+// size for the rest of the session, even where the room was. It takes its
+// normal size again at every opening, or the operator's size once the
+// operator gave it one.
+TEST(Help, UX4_TakesItsNormalSizeAgainUnlessTheOperatorResizedIt) {
+  delete HelpWindow::Instance(false);
+  HelpWindow* help = HelpWindow::Instance();
+  const std::unique_ptr<QWidget> roomy = Window(kRoomForAWholeHelpBelow, "roomy");
+  const std::unique_ptr<QWidget> tight = Window(kRoomAboveOnly, "tight");
+  const auto open_from = [&](QWidget& opener) {
+    for (QWidget* w : {roomy.get(), tight.get()}) w->setVisible(w == &opener);
+    return OpenAndEscape(opener).size;
+  };
+  const QSize normal = open_from(*roomy);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_LT(open_from(*tight).height(), normal.height());
+    EXPECT_EQ(open_from(*roomy), normal);
+  }
+
+  // A size the operator gave it while it was up stands for the normal one.
+  roomy->show();
+  tight->hide();
+  help->ShowTopic(0, roomy.get());
+  const QSize operators = normal + QSize(40, -60);
+  help->resize(operators);
+  QTest::keyClick(help->browser(), Qt::Key_Escape);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(open_from(*roomy), operators);
+    EXPECT_LT(open_from(*tight).height(), operators.height());
+  }
+  EXPECT_EQ(open_from(*roomy), operators);
 }
 
 TEST(Help, UX3_EscClosesIt) {

@@ -391,6 +391,73 @@ TEST(LayoutProblems, NamesWhatAPersonWouldMiss) {
   EXPECT_THAT(all, HasSubstr("is not inside the screen"));
 }
 
+// ux-4: a wrapping label passed once it showed one line, so a note whose
+// path ran past its edge, or whose last lines fell off its bottom, passed.
+TEST(LayoutProblems, UX4_AWrappingLabelShowsItsWholeText) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* label = new QLabel(&window);
+  label->setObjectName(QStringLiteral("note"));
+  label->setWordWrap(true);
+  window.show();
+  struct Case {
+    const char* why;
+    QString text;
+    int lines_short;  // of the height its lines need
+    bool cut;
+  };
+  const QString two_lines = QStringLiteral("Choose the claim forms that this unit prints");
+  const Case kCases[] = {
+      {"two lines given their height", two_lines, 0, false},
+      {"two lines given one line's height", two_lines, 1, true},
+      {"a path broken after its separators",
+       QStringLiteral("/work/longpath/checkout/of-a-station/build/bin/help/index.html"), 0, false},
+      {"a part of a path longer than the label", QStringLiteral("/opt/%1/help").arg(QString(60, 'k')), 0,
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    label->setText(c.text);
+    const int width = 150;
+    const int line = label->fontMetrics().lineSpacing();
+    const int height = label->heightForWidth(width) - c.lines_short * line;
+    label->setGeometry(10, 10, width, height);
+    const std::string all = ::testing::PrintToString(kui::testing::LayoutProblems(&window));
+    EXPECT_EQ(all.find("label note") != std::string::npos, c.cut) << all;
+  }
+}
+
+// ux-4: the execution window of a checkout at a long path failed for its
+// title, the program's path. A title bar may elide a path; its words must
+// fit.
+TEST(LayoutProblems, UX4_ATitleBarMayElideAPathButNotItsWords) {
+  const QString long_path = QStringLiteral("/work/longpath/%1/headdiag/samples/hello.vmd")
+                                .arg(QStringLiteral("a-checkout-standing-at-a-rather-long-path"));
+  struct Case {
+    const char* why;
+    QString title;
+    bool too_narrow;
+  };
+  const Case kCases[] = {
+      {"a long path", QStringLiteral("R740Test  ---  %1          Execution Window").arg(long_path), false},
+      {"a Windows path", QStringLiteral("R740Test  ---  C:\\R740Test\\%1\\hello.vmd").arg(QString(80, 'p')),
+       false},
+      {"words longer than the window",
+       QStringLiteral("R740Test  ---  hello.vmd   a title of many more words than its window holds"), true},
+      {"a path's file name longer than the window",
+       QStringLiteral("R740Test  ---  /work/%1.vmd").arg(QString(80, 'f')), true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    QWidget window;
+    window.setWindowTitle(c.title);
+    window.setGeometry(Available().left() + 10, Available().top() + 40, 440, 200);
+    window.show();
+    const std::string all = ::testing::PrintToString(kui::testing::LayoutProblems(&window));
+    EXPECT_EQ(all.find("too narrow for its title") != std::string::npos, c.too_narrow) << all;
+  }
+}
+
 // Texts squeezed in height, as a page given less room than its contents
 // showed them: limit texts down to their bottom rows, buttons without the
 // bottoms of their letters, lists a few pixels high.

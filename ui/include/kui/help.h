@@ -12,7 +12,8 @@
 // passes on, still open, to the window the operator comes back to: the next
 // modal dialog, else the closed window's own owner, else the program's main
 // window. Opened afresh it stands beside the window it explains where the
-// screen has the room; Esc closes it.
+// screen has the room, at its normal size (or the operator's) when the room
+// holds it; Esc closes it.
 #pragma once
 
 #include <QPointer>
@@ -50,6 +51,7 @@ class HelpWindow : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -65,6 +67,10 @@ class HelpWindow : public QWidget {
   QPointer<QWidget> owner_;
   int topic_ = -1;
   bool found_ = false;
+  // The size each opening starts from: the window's own, or the last one
+  // the operator gave it; and the size the last opening gave it.
+  QSize normal_size_;
+  QSize given_size_;
 };
 
 }  // namespace kui

@@ -1,9 +1,10 @@
 // What a person would miss on a window at its first size, for the window
-// tests of every program: texts cut short, columns narrower than their
-// header or cells, entries of a tree without header cut where no scroll bar
-// reaches them, a gauge too small to draw its bar, a window that is not on
-// the screen or smaller than its contents ask for, and a window that hides
-// the controls of the window it was opened from.
+// tests of every program: texts cut short (a wrapping label's lines too),
+// columns narrower than their header or cells, entries of a tree without
+// header cut where no scroll bar reaches them, a gauge too small to draw its
+// bar, a window that is not on the screen, smaller than its contents ask for
+// or too narrow for its title's words (a path in a title may be elided), and
+// a window that hides the controls of the window it was opened from.
 //
 //   EXPECT_THAT(kui::testing::LayoutProblems(&window), ::testing::IsEmpty());
 #pragma once
