@@ -5,6 +5,7 @@
 
 #include "connection_line.h"
 #include "error_text.h"
+#include "escape_clauses.h"
 
 namespace kxodbc {
 namespace {
@@ -46,7 +47,9 @@ bool IsSqliteNameChar(int c) { return IsNameChar(c) || c == '$' || c >= 0x80; }
 //    text: it takes the next character, a quote or a backslash too, so the
 //    quotes after it pair differently for the rest of the statement;
 //  - a "#" in code (a comment for some), "/*" inside a comment (nested for
-//    some) and "!" inside one (MySQL and MariaDB run /*! ... */ as SQL);
+//    some), "!" inside one (MySQL and MariaDB run /*! ... */ as SQL) and
+//    "/*/" (a whole comment to the PostgreSQL driver, which then reads the
+//    rest's quotes otherwise);
 //  - inside [...] and `...`, anything that opens a literal, a quoted name
 //    or a comment: PostgreSQL reads both brackets as code, so it opens
 //    there; and "]]", which SQLite reads as the name's end and a stray "]";
@@ -84,12 +87,27 @@ class SqlQuoting {
         return FeedQuoted(c, next);
       case State::kLineComment: return;  // the text ends at the line end
       case State::kBlockComment:
-        if ((c == '/' && next == '*') || c == '!') unsure_ = true;
+        if ((c == '/' && next == '*') || c == '!' || (c == '/' && comment_opened_)) unsure_ = true;
+        comment_opened_ = false;
         if (c == '*' && next == '/') Enter(State::kCode, true);
         return;
     }
   }
   bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
+  SqlPlace Place() const {
+    switch (state_) {
+      case State::kCode:
+      case State::kParameterName: return SqlPlace::kCode;
+      case State::kLiteral: return SqlPlace::kLiteral;
+      case State::kQuotedName: return closing_ == '"' ? SqlPlace::kQuotedName : SqlPlace::kBracketed;
+      case State::kLineComment:
+      case State::kBlockComment: return SqlPlace::kComment;
+      case State::kParameterArgument: return SqlPlace::kBracketed;
+    }
+    return SqlPlace::kBracketed;
+  }
+  // Another reader of the text may take it otherwise from here on.
+  void Distrust() { unsure_ = true; }
 
  private:
   enum class State {
@@ -132,7 +150,10 @@ class SqlQuoting {
         if (next == '-') Enter(State::kLineComment, true);
         return;
       case '/':
-        if (next == '*') Enter(State::kBlockComment, true);  // "/*/" closes nothing
+        if (next == '*') {
+          Enter(State::kBlockComment, true);  // "/*/" closes nothing
+          comment_opened_ = true;
+        }
         return;
       case '#': unsure_ = true; return;
       default: return;
@@ -171,6 +192,7 @@ class SqlQuoting {
   State state_ = State::kCode;
   char closing_ = 0;
   bool skip_next_ = false;
+  bool comment_opened_ = false;  // the next character is the first after "/*"
   bool unsure_ = false;
 };
 
@@ -466,11 +488,12 @@ void Reader::SkipRestOfLine() {
   while (Peek() != '\n' && Peek() != kEof) Advance();
 }
 
-bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::string* sql,
+bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  SqlQuoting quoting(backslash_escapes);
+  SqlQuoting quoting(readers.backslash_escapes);
+  EscapeClauses escapes(readers.escape_scan);
   for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
     if (c == '\0') {  // the text goes on as a C string
       Fail(error, kUnknownToken);
@@ -480,12 +503,15 @@ bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::s
     if (c == '$' || c == '@') {
       // What is spliced in changes no quoting: "?", an identifier, or a
       // literal's text with its quotes doubled.
-      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), backslash_escapes, variables,
-                      sql, parameters, error))
+      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), escapes.RefusedInLiteral(),
+                      readers.backslash_escapes, variables, sql, parameters, error))
         return false;
+      if (!escapes.Splice()) quoting.Distrust();
       continue;
     }
-    quoting.Feed(static_cast<char>(c), Peek());
+    const int next = Peek();
+    quoting.Feed(static_cast<char>(c), next);
+    if (!escapes.Feed(static_cast<char>(c), next, quoting.Place())) quoting.Distrust();
     sql->push_back(static_cast<char>(c));
   }
   if (sql->size() > kMaxSqlText) {
@@ -498,12 +524,13 @@ bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::s
 // After the mark. "@" text is spliced into SQL, so it must not be able to
 // change the statement: outside a single-quoted literal (in code, a quoted
 // name or a comment) it must be a plain identifier (the operator's typed key
-// arrives here as a column name); inside one its quotes are doubled, and on
-// a database that may read backslash escapes it may hold no backslash (one
-// before a quote would end the literal there). Values belong in "$"
+// arrives here as a column name); inside one its quotes are doubled, it
+// holds none of `refused` (what would turn the driver's reading over), and
+// on a database that may read backslash escapes it may hold no backslash
+// (one before a quote would end the literal there). Values belong in "$"
 // parameters.
-bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
-                        RunVariables& variables, std::string* sql,
+bool Reader::Substitute(char mark, bool in_literal, std::string_view refused,
+                        bool backslash_escapes, RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
@@ -535,7 +562,8 @@ bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
     return false;
   }
   const std::string_view value = StringOf(v);
-  if (in_literal && backslash_escapes && value.find('\\') != std::string_view::npos) {
+  if (in_literal && (value.find_first_of(refused) != std::string_view::npos ||
+                     (backslash_escapes && value.find('\\') != std::string_view::npos))) {
     Fail(error, kUnsafeSubstitution, name);
     return false;
   }

@@ -58,7 +58,9 @@ bool ReadSqlStatement(Reader& reader, RunVariables& variables, StatementExecutor
     SetError(error, kExpectedSql, reader.line(), reader.column());
     return false;
   }
-  return reader.ReadSqlText(variables, executor.MayReadBackslashEscapes(index), &statement->text,
+  const SqlReaders readers{executor.MayReadBackslashEscapes(index),
+                           executor.DriverEscapeScan(index)};
+  return reader.ReadSqlText(variables, readers, &statement->text,
                             &statement->parameters, error);
 }
 

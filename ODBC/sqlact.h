@@ -51,6 +51,10 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   // By the connection's SQL_DBMS_NAME, asked once per connection: only the
   // databases known to take a backslash in a literal as itself answer false.
   bool MayReadBackslashEscapes(int connection) override;
+  // By the connection's SQL_DRIVER_NAME, asked once per connection: the
+  // drivers whose reading is known here; any other may take any brace for
+  // an escape clause's.
+  EscapeScan DriverEscapeScan(int connection) override;
 
   // After every run: the open statement's columns are unbound, since they
   // point into variables the run may free.

@@ -37,6 +37,14 @@ inline constexpr size_t kMaxSqlText = 511;
 
 enum class ExecuteResult : int { kDone = 0, kNoRow = 1, kError = 2 };
 
+// Where the ODBC driver looks for escape clauses ({fn ...}, {d '...'},
+// {oj ...}) to rewrite before the database reads the text.
+enum class EscapeScan {
+  kAnywhere,       // not known: any brace may be one
+  kAsDatabase,     // outside literals, quoted names and comments as the database reads them
+  kOutsideQuotes,  // outside '...' and "..." only: comments are code to it
+};
+
 class StatementExecutor {
  public:
   virtual ~StatementExecutor() = default;
@@ -54,6 +62,12 @@ class StatementExecutor {
   virtual bool MayReadBackslashEscapes(int connection) {
     (void)connection;
     return true;
+  }
+  // How the driver behind `connection` finds escape clauses. An executor
+  // that cannot tell answers kAnywhere.
+  virtual EscapeScan DriverEscapeScan(int connection) {
+    (void)connection;
+    return EscapeScan::kAnywhere;
   }
 };
 

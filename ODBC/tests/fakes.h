@@ -68,9 +68,11 @@ class ScriptedExecutor : public StatementExecutor {
     return answer.result;
   }
   bool MayReadBackslashEscapes(int) override { return backslash_escapes; }
+  EscapeScan DriverEscapeScan(int) override { return escape_scan; }
 
   std::deque<Answer> answers;
   bool backslash_escapes = true;
+  EscapeScan escape_scan = EscapeScan::kAnywhere;
   std::vector<ExecutedCall> calls;
 };
 
