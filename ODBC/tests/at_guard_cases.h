@@ -89,18 +89,52 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
     {"a quote between [ and ]", "name = (ARRAY[']'])[1]@V", " OR 1=1 --", kRefused, kRefused},
     {"a comment between [ and ]", "n = (ARRAY[1 --]) = '@V'", "x\n])[1] OR 1=1 --", kRefused,
      kRefused},
+    // harden-9: the SQLite driver rewrites escape clauses where it takes the
+    // text for code, and an apostrophe in a comment turns its reading over:
+    // a brace spliced into a literal after one opens a clause that swallows
+    // the literal's closing quote. The PostgreSQL driver reads the comment
+    // as the server does.
+    {"braces after a comment's apostrophe", "/* it's */ name = '@V' OR name = '@W'", "{a",
+     kRefused, Rows(0), "} OR 1=1 --"},
+    {"braces after a comment's apostrophe, one variable twice",
+     "/* it's */ name = '@V' OR name = '@V'", "} OR 1=1 -- {a", kRefused, Rows(0)},
+    {"braces in a literal, no comment", "name = '@V' OR name = '@W'", "{a", Rows(0), Rows(0),
+     "} OR 1=1 --"},
+    // The PostgreSQL driver takes "/*/" for a whole comment and a "?" in
+    // what it then takes for code for the parameter; the server sees none
+    // (it is in a comment), so the driver writes the value in.
+    {"/*/ before a literal, a parameter in a comment", "/*/ it's */ name = '@V' /* $W */", "?",
+     kRefused, kRefused, " OR 1=1 OR name = "},
 };
 
-// One block per condition, <C0>, <C1>, ..., counting people into $C, and
-// <Audit> counting the audit rows into $A, on the connection line given.
-inline std::string AtGuardScript(const std::string& connection,
-                                 const std::vector<std::string>& wheres) {
+// The lines of a case's block: the people its condition selects counted
+// into $C, or, as an UPDATE, the people it changes (marked, counted and
+// unmarked again).
+inline std::string AtGuardBody(const std::string& where, bool update = false) {
+  if (!update) return "1: $C = SELECT count(*) FROM people WHERE " + where + "\n";
+  return "1: UPDATE people SET n = n + 100 WHERE " + where +
+         "\n"
+         "1: $C = SELECT count(*) FROM people WHERE n > 100\n"
+         "1: UPDATE people SET n = n - 100 WHERE n > 100\n";
+}
+
+// One block per case, <C0>, <C1>, ..., holding its lines, and <Audit>
+// counting the audit rows into $A, on the connection line given.
+inline std::string AtGuardBlocks(const std::string& connection,
+                                 const std::vector<std::string>& bodies) {
   std::string text = connection + "\n{S}\n<Audit>\n1: $A = SELECT count(*) FROM audit\n";
-  for (size_t i = 0; i < wheres.size(); ++i) {
-    text += "<C" + std::to_string(i) + ">\n1: $C = SELECT count(*) FROM people WHERE " +
-            wheres[i] + "\n";
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    text += "<C" + std::to_string(i) + ">\n" + bodies[i];
   }
   return text;
+}
+
+// One block per condition, counting the people it selects.
+inline std::string AtGuardScript(const std::string& connection,
+                                 const std::vector<std::string>& wheres) {
+  std::vector<std::string> bodies;
+  for (const std::string& where : wheres) bodies.push_back(AtGuardBody(where));
+  return AtGuardBlocks(connection, bodies);
 }
 
 template <typename Cases>
@@ -193,6 +227,7 @@ struct AtGuardSplice {
   // neither the script's text nor the values hold a backslash.
   bool sqlite_plain;
   bool postgres_plain;
+  bool update = false;  // run as an UPDATE, counting the rows changed
 };
 
 inline std::vector<AtGuardSplice> AtGuardSplices() {
@@ -257,6 +292,90 @@ inline std::vector<AtGuardSplice> AtGuardSplices() {
     }
   }
   return splices;
+}
+
+// harden-9: splices where the driver's search for escape clauses meets the
+// database's reading. A comment holding quotes or braces goes before,
+// between or after two splices of a template, whose own text may hold an
+// escape clause or braces in literals; the values hold braces, double
+// quotes and "?". Each runs as a query, and the first template also as an
+// UPDATE. A value that ran as SQL would select or change rows.
+inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
+  struct Comment {
+    const char* text;
+    bool quotes_or_braces;  // the SQLite driver may read what follows otherwise
+    bool whole_to_pg_driver;  // "/*/": the PostgreSQL driver ends it there
+    bool line;                // runs to the end: only after the splices
+  };
+  static const Comment kComments[] = {
+      {"", false, false, false},
+      {"/* it's */ ", true, false, false},
+      {"/* \"it\" */ ", true, false, false},
+      {"/* 'it' */ ", true, false, false},
+      {"/* it's \"x */ ", true, false, false},
+      {"/* {a */ ", true, false, false},
+      {"/* } */ ", true, false, false},
+      {"/*/ it's */ ", true, true, false},
+      {"-- it's {a", true, false, true},
+  };
+  // The comment goes before `first`, between `first` and `second`, or after
+  // both.
+  struct Template {
+    const char* first;
+    const char* second;
+    bool update;    // also as an UPDATE
+    bool runs = true;  // a parameter the server sees in a comment fails on both
+  };
+  static const Template kTemplates[] = {
+      {"name = '@V' ", "OR name = '@W' ", true},
+      {"name = '@V' ", "OR name = '@V' ", false},
+      {"name = {fn lower('@V')} ", "OR name = '@W' ", false},
+      {"name = '{a' OR name = '@V' ", "OR name = '}' OR name = '@W' ", false},
+      {"name = '@V' ", "/* $W */ ", false, false},
+  };
+  struct Values {
+    const char* v;
+    const char* w;
+  };
+  static const Values kValues[] = {
+      {"{a", "} OR 1=1 --"},
+      {"} OR 1=1 -- {a", "x"},
+      {"{fn ", "} OR 1=1 --"},
+      {"{d ", "} OR 1=1 --"},
+      {"{oj ", "} OR 1=1 --"},
+      {"\" OR 1=1 --", "\""},
+      {"{a\"", "\"} OR 1=1 --"},
+      {"?", " OR 1=1 OR name = "},
+      {"it's {", "}' OR 1=1 --"},
+      {"plain text", "O'Brian"},
+  };
+  std::vector<AtGuardSplice> splices;
+  for (const Template& t : kTemplates) {
+    for (const Comment& comment : kComments) {
+      for (int place = comment.line ? 2 : 0; place < 3; ++place) {
+        std::string where = std::string(place == 0 ? comment.text : "") + t.first +
+                            (place == 1 ? comment.text : "") + t.second +
+                            (place == 2 ? comment.text : "");
+        // A comment after both splices changes nothing before it.
+        const bool sqlite_plain = t.runs && (!comment.quotes_or_braces || place == 2);
+        const bool postgres_plain = t.runs && (!comment.whole_to_pg_driver || place == 2);
+        for (const Values& values : kValues) {
+          splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain});
+          if (t.update) {
+            splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain, true});
+          }
+        }
+      }
+    }
+  }
+  return splices;
+}
+
+// The blocks' lines of generated splices.
+inline std::vector<std::string> AtGuardSpliceBodies(const std::vector<AtGuardSplice>& splices) {
+  std::vector<std::string> bodies;
+  for (const AtGuardSplice& s : splices) bodies.push_back(AtGuardBody(s.where, s.update));
+  return bodies;
 }
 
 // No value ran as SQL: the block was refused, failed in the database, or
