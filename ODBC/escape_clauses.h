@@ -14,15 +14,17 @@
 //     driver may take the place for code, and, for a driver that reads
 //     double quotes, no double quote there either, which would turn its
 //     reading of the rest over. Outside literals "@" splices identifiers
-//     only, and a "$" parameter is a "?", so no spliced text changes what
-//     the driver reads: only the script's own characters are fed here.
+//     only, and a "$" parameter is a "?", so no spliced text changes where
+//     the driver stands: the text before a place tells it.
 //  2. A brace of the script's own text that the driver may take for escape
 //     syntax keeps literals trusted only where it stands in code, as the
 //     "{" of "{keyword " or as a "}", with neighbours that cannot join into
 //     a comment mark, a quote's prefix or a parameter's name once it is
-//     gone. Any other brace ends the trust for the rest of the statement
-//     (Feed answers false). Text before the brace keeps its meaning
-//     whatever the driver drops from the brace on.
+//     gone (BraceKeepsReading). After any other brace no literal is
+//     trusted; the text before it keeps its meaning whatever the driver
+//     drops from the brace on.
+// Nothing here runs for a character that is not a brace, nor for a value
+// without a brace or a double quote: the statements' own cost stays.
 #pragma once
 
 #include <string_view>
@@ -40,40 +42,17 @@ enum class SqlPlace {
   kBracketed,  // [...], `...` and SQLite's ":name(...)": code to some databases
 };
 
-class EscapeClauses {
- public:
-  explicit EscapeClauses(EscapeScan scan) : scan_(scan) {}
+// Whether the driver may take a brace at `place`, after `before` (the
+// statement's text so far), for escape syntax.
+bool DriverMayTakeBrace(EscapeScan scan, SqlPlace place, std::string_view before);
 
-  // The script's next character, the one after it (-1 or '\n' at the end)
-  // and where the database reads it. False from the first brace on that
-  // may change how the database reads the rest.
-  bool Feed(char c, int next, SqlPlace place) {
-    const int before = before_;
-    before_ = static_cast<unsigned char>(c);
-    if (!trusted_) return false;
-    if (keyword_ == Keyword::kNone && c != '{' && c != '}' && c != '\'' && c != '"') return true;
-    return FeedMarked(c, next, before, place);
-  }
-  // Text spliced in (an identifier, a "?" or a literal's content) stands
-  // before the next character. False as Feed.
-  bool Splice();
+// Whether a brace the driver may take for escape syntax leaves the
+// database's reading of what follows as it is: `before` is the character
+// before it (-1 for none), `after` the script's text after it.
+bool BraceKeepsReading(char brace, SqlPlace place, int before, std::string_view after);
 
-  // What a value spliced here into a database literal must not hold.
-  std::string_view RefusedInLiteral() const;
-
- private:
-  enum class Quote { kNone, kSingle, kDouble };
-  enum class Keyword { kNone, kStart, kEquals, kFirstLetter, kLetters };
-
-  bool FeedMarked(char c, int next, int before, SqlPlace place);
-  bool ReadKeyword(char c);
-  bool Distrust() { return trusted_ = false; }
-
-  const EscapeScan scan_;
-  Quote quote_ = Quote::kNone;        // kOutsideQuotes: where the driver stands
-  Keyword keyword_ = Keyword::kNone;  // after a "{" in code
-  int before_ = -1;                   // the last character, -1 before the first
-  bool trusted_ = true;
-};
+// What a value spliced into a database literal after `before` must not
+// hold.
+std::string_view RefusedInLiteral(EscapeScan scan, std::string_view before);
 
 }  // namespace kxodbc

@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -86,9 +87,12 @@ class SqlQuoting {
         if (closing_ != '"' && OpensQuotingInName(c, next)) unsure_ = true;
         return FeedQuoted(c, next);
       case State::kLineComment: return;  // the text ends at the line end
+      case State::kCommentStart:
+        if (c == '/') unsure_ = true;
+        state_ = State::kBlockComment;
+        [[fallthrough]];
       case State::kBlockComment:
-        if ((c == '/' && next == '*') || c == '!' || (c == '/' && comment_opened_)) unsure_ = true;
-        comment_opened_ = false;
+        if ((c == '/' && next == '*') || c == '!') unsure_ = true;
         if (c == '*' && next == '/') Enter(State::kCode, true);
         return;
     }
@@ -101,6 +105,7 @@ class SqlQuoting {
       case State::kLiteral: return SqlPlace::kLiteral;
       case State::kQuotedName: return closing_ == '"' ? SqlPlace::kQuotedName : SqlPlace::kBracketed;
       case State::kLineComment:
+      case State::kCommentStart:
       case State::kBlockComment: return SqlPlace::kComment;
       case State::kParameterArgument: return SqlPlace::kBracketed;
     }
@@ -115,6 +120,7 @@ class SqlQuoting {
     kLiteral,
     kQuotedName,
     kLineComment,
+    kCommentStart,  // the first character after "/*"
     kBlockComment,
     kParameterName,      // after ":" and a name character
     kParameterArgument,  // SQLite's ":name(" up to the next blank or ")"
@@ -150,10 +156,7 @@ class SqlQuoting {
         if (next == '-') Enter(State::kLineComment, true);
         return;
       case '/':
-        if (next == '*') {
-          Enter(State::kBlockComment, true);  // "/*/" closes nothing
-          comment_opened_ = true;
-        }
+        if (next == '*') Enter(State::kCommentStart, true);
         return;
       case '#': unsure_ = true; return;
       default: return;
@@ -192,7 +195,6 @@ class SqlQuoting {
   State state_ = State::kCode;
   char closing_ = 0;
   bool skip_next_ = false;
-  bool comment_opened_ = false;  // the next character is the first after "/*"
   bool unsure_ = false;
 };
 
@@ -488,31 +490,52 @@ void Reader::SkipRestOfLine() {
   while (Peek() != '\n' && Peek() != kEof) Advance();
 }
 
+// The characters ReadSqlText does more with than copy and scan: the end of
+// a C string, the marks and the braces. One look-up per character keeps the
+// common one as cheap as it was before the braces joined.
+constexpr std::array<bool, 256> kSqlStops = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : std::string_view("\0$@{}", 5)) stops[c] = true;
+  return stops;
+}();
+
 bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
   SqlQuoting quoting(readers.backslash_escapes);
-  EscapeClauses escapes(readers.escape_scan);
-  for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
-    if (c == '\0') {  // the text goes on as a C string
-      Fail(error, kUnknownToken);
-      return false;
+  // The character after each one is the next one's: it is read once.
+  for (int c = Peek(); c != '\n' && c != kEof;) {
+    if (kSqlStops[static_cast<unsigned char>(c)]) {
+      if (c == '\0') {  // the text goes on as a C string
+        Fail(error, kUnknownToken);
+        return false;
+      }
+      if (c == '$' || c == '@') {
+        Advance();
+        // What is spliced in changes no quoting: "?", an identifier, or a
+        // literal's text with its quotes doubled.
+        if (!Substitute(static_cast<char>(c), quoting.InLiteral(), readers, variables, sql,
+                        parameters, error))
+          return false;
+        c = Peek();
+        continue;
+      }
+      // A brace changes no place the database reads (it ends a parameter's
+      // name, which counts as code), so it is judged where it stands.
+      const SqlPlace place = quoting.Place();
+      if (DriverMayTakeBrace(readers.escape_scan, place, *sql) &&
+          !BraceKeepsReading(static_cast<char>(c), place,
+                             sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
+                             text_.substr(pos_ + 1))) {
+        quoting.Distrust();
+      }
     }
     Advance();
-    if (c == '$' || c == '@') {
-      // What is spliced in changes no quoting: "?", an identifier, or a
-      // literal's text with its quotes doubled.
-      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), escapes.RefusedInLiteral(),
-                      readers.backslash_escapes, variables, sql, parameters, error))
-        return false;
-      if (!escapes.Splice()) quoting.Distrust();
-      continue;
-    }
     const int next = Peek();
     quoting.Feed(static_cast<char>(c), next);
-    if (!escapes.Feed(static_cast<char>(c), next, quoting.Place())) quoting.Distrust();
     sql->push_back(static_cast<char>(c));
+    c = next;
   }
   if (sql->size() > kMaxSqlText) {
     Fail(error, kTooLong);
@@ -525,12 +548,12 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
 // change the statement: outside a single-quoted literal (in code, a quoted
 // name or a comment) it must be a plain identifier (the operator's typed key
 // arrives here as a column name); inside one its quotes are doubled, it
-// holds none of `refused` (what would turn the driver's reading over), and
-// on a database that may read backslash escapes it may hold no backslash
-// (one before a quote would end the literal there). Values belong in "$"
-// parameters.
-bool Reader::Substitute(char mark, bool in_literal, std::string_view refused,
-                        bool backslash_escapes, RunVariables& variables, std::string* sql,
+// holds nothing that would make the driver read the rest otherwise (a brace
+// it may take for an escape clause's), and on a database that may read
+// backslash escapes it may hold no backslash (one before a quote would end
+// the literal there). Values belong in "$" parameters.
+bool Reader::Substitute(char mark, bool in_literal, const SqlReaders& readers,
+                        RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
@@ -562,8 +585,10 @@ bool Reader::Substitute(char mark, bool in_literal, std::string_view refused,
     return false;
   }
   const std::string_view value = StringOf(v);
-  if (in_literal && (value.find_first_of(refused) != std::string_view::npos ||
-                     (backslash_escapes && value.find('\\') != std::string_view::npos))) {
+  if (in_literal && ((readers.backslash_escapes && value.find('\\') != std::string_view::npos) ||
+                     (value.find_first_of("{}\"") != std::string_view::npos &&
+                      value.find_first_of(RefusedInLiteral(readers.escape_scan, *sql)) !=
+                          std::string_view::npos))) {
     Fail(error, kUnsafeSubstitution, name);
     return false;
   }

@@ -63,13 +63,6 @@ struct TokenValue {
 
 inline constexpr size_t kMaxLiteral = 999;
 
-// How a statement's text is read on its way: by the ODBC driver, which
-// rewrites escape clauses, then by the database.
-struct SqlReaders {
-  bool backslash_escapes = true;  // the database may read a backslash in a literal as an escape
-  EscapeScan escape_scan = EscapeScan::kAnywhere;
-};
-
 class Reader {
  public:
   // `text`: the file's bytes.
@@ -120,7 +113,7 @@ class Reader {
   bool ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
                   OD_Error* error);
   bool ReadLiteral(TokenValue* token, OD_Error* error);
-  bool Substitute(char mark, bool in_literal, std::string_view refused, bool backslash_escapes,
+  bool Substitute(char mark, bool in_literal, const SqlReaders& readers,
                   RunVariables& variables, std::string* sql,
                   std::vector<OD_Variable*>* parameters, OD_Error* error);
 

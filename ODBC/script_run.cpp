@@ -58,9 +58,7 @@ bool ReadSqlStatement(Reader& reader, RunVariables& variables, StatementExecutor
     SetError(error, kExpectedSql, reader.line(), reader.column());
     return false;
   }
-  const SqlReaders readers{executor.MayReadBackslashEscapes(index),
-                           executor.DriverEscapeScan(index)};
-  return reader.ReadSqlText(variables, readers, &statement->text,
+  return reader.ReadSqlText(variables, executor.ReadersOf(index), &statement->text,
                             &statement->parameters, error);
 }
 

@@ -91,8 +91,7 @@ struct Sqlact::Connection {
   bool used = false;
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
-  std::optional<bool> backslash_escapes;  // asked at the first statement
-  std::optional<EscapeScan> escape_scan;  // likewise
+  std::optional<SqlReaders> readers;  // asked at the first statement
 };
 
 // What a parameter held when its statement was executed.
@@ -289,20 +288,14 @@ EscapeScan DriverEscapeScanOf(SQLHDBC handle) {
 
 }  // namespace
 
-bool Sqlact::MayReadBackslashEscapes(int index) {
+SqlReaders Sqlact::ReadersOf(int index) {
   Connection* connection = FindConnection(index);
-  if (connection == nullptr) return false;
-  if (!connection->backslash_escapes) {
-    connection->backslash_escapes = DbmsMayReadBackslashEscapes(connection->handle);
+  if (connection == nullptr) return {false, EscapeScan::kAsDatabase};
+  if (!connection->readers) {
+    connection->readers = SqlReaders{DbmsMayReadBackslashEscapes(connection->handle),
+                                     DriverEscapeScanOf(connection->handle)};
   }
-  return *connection->backslash_escapes;
-}
-
-EscapeScan Sqlact::DriverEscapeScan(int index) {
-  Connection* connection = FindConnection(index);
-  if (connection == nullptr) return EscapeScan::kAsDatabase;  // the statement fails anyway
-  if (!connection->escape_scan) connection->escape_scan = DriverEscapeScanOf(connection->handle);
-  return *connection->escape_scan;
+  return *connection->readers;
 }
 
 void Sqlact::EndRun() {

@@ -67,8 +67,7 @@ class ScriptedExecutor : public StatementExecutor {
     }
     return answer.result;
   }
-  bool MayReadBackslashEscapes(int) override { return backslash_escapes; }
-  EscapeScan DriverEscapeScan(int) override { return escape_scan; }
+  SqlReaders ReadersOf(int) override { return {backslash_escapes, escape_scan}; }
 
   std::deque<Answer> answers;
   bool backslash_escapes = true;
