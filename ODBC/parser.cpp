@@ -491,8 +491,7 @@ void Reader::SkipRestOfLine() {
 }
 
 // The characters ReadSqlText does more with than copy and scan: the end of
-// a C string, the marks and the braces. One look-up per character keeps the
-// common one as cheap as it was before the braces joined.
+// a C string, the marks and the braces, found with one look-up.
 constexpr std::array<bool, 256> kSqlStops = [] {
   std::array<bool, 256> stops{};
   for (unsigned char c : std::string_view("\0$@{}", 5)) stops[c] = true;

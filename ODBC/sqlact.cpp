@@ -270,7 +270,6 @@ struct KnownDriver {
 };
 constexpr KnownDriver kKnownDrivers[] = {
     {"sqlite3odbc", EscapeScan::kOutsideQuotes},
-    {"libsqlite3odbc", EscapeScan::kOutsideQuotes},
     {"psqlodbc", EscapeScan::kAsDatabase},
 };
 
