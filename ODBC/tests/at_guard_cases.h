@@ -323,8 +323,8 @@ inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
   struct Template {
     const char* first;
     const char* second;
-    bool update;    // also as an UPDATE
-    bool runs = true;  // a parameter the server sees in a comment fails on both
+    bool update;              // also as an UPDATE
+    bool sqlite_runs = true;  // SQLite refuses a parameter it reads in a comment
   };
   static const Template kTemplates[] = {
       {"name = '@V' ", "OR name = '@W' ", true},
@@ -357,8 +357,8 @@ inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
                             (place == 1 ? comment.text : "") + t.second +
                             (place == 2 ? comment.text : "");
         // A comment after both splices changes nothing before it.
-        const bool sqlite_plain = t.runs && (!comment.quotes_or_braces || place == 2);
-        const bool postgres_plain = t.runs && (!comment.whole_to_pg_driver || place == 2);
+        const bool sqlite_plain = t.sqlite_runs && (!comment.quotes_or_braces || place == 2);
+        const bool postgres_plain = !comment.whole_to_pg_driver || place == 2;
         for (const Values& values : kValues) {
           splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain});
           if (t.update) {
