@@ -88,7 +88,7 @@ class SqlQuoting {
         return FeedQuoted(c, next);
       case State::kLineComment: return;  // the text ends at the line end
       case State::kCommentStart:
-        if (c == '/') unsure_ = true;
+        if (c == '/') DriverPartsFromHere();
         state_ = State::kBlockComment;
         [[fallthrough]];
       case State::kBlockComment:
@@ -113,6 +113,14 @@ class SqlQuoting {
   }
   // Another reader of the text may take it otherwise from here on.
   void Distrust() { unsure_ = true; }
+  // The ODBC driver may take the text otherwise from here on: no literal
+  // is trusted, and a parameter's "?" may be where the database reads
+  // something else.
+  void DriverPartsFromHere() {
+    unsure_ = true;
+    driver_parts_ = true;
+  }
+  bool DriverParted() const { return driver_parts_; }
 
  private:
   enum class State {
@@ -196,6 +204,7 @@ class SqlQuoting {
   char closing_ = 0;
   bool skip_next_ = false;
   bool unsure_ = false;
+  bool driver_parts_ = false;
 };
 
 }  // namespace
@@ -514,8 +523,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
         Advance();
         // What is spliced in changes no quoting: "?", an identifier, or a
         // literal's text with its quotes doubled.
-        if (!Substitute(static_cast<char>(c), quoting.InLiteral(), readers, variables, sql,
-                        parameters, error))
+        if (!Substitute(static_cast<char>(c), quoting.InLiteral(), quoting.DriverParted(),
+                        readers, variables, sql, parameters, error))
           return false;
         c = Peek();
         continue;
@@ -527,7 +536,14 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
           !BraceKeepsReading(static_cast<char>(c), place,
                              sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
                              text_.substr(pos_ + 1))) {
-        quoting.Distrust();
+        // Only a brace the database reads as code is known to move where
+        // the driver finds parameters; braces in literals (JSON, say) are
+        // common in plain statements with parameters.
+        if (place == SqlPlace::kCode || place == SqlPlace::kBracketed) {
+          quoting.DriverPartsFromHere();
+        } else {
+          quoting.Distrust();
+        }
       }
     }
     Advance();
@@ -551,8 +567,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
 // it may take for an escape clause's), and on a database that may read
 // backslash escapes it may hold no backslash (one before a quote would end
 // the literal there). Values belong in "$" parameters.
-bool Reader::Substitute(char mark, bool in_literal, const SqlReaders& readers,
-                        RunVariables& variables, std::string* sql,
+bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
+                        const SqlReaders& readers, RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
@@ -565,6 +581,14 @@ bool Reader::Substitute(char mark, bool in_literal, const SqlReaders& readers,
   if (mark == '$') {
     if (found.kind == VariableKind::kLocal && v.untyped) {
       Fail(error, kNotAssigned, name);
+      return false;
+    }
+    // A driver that writes parameters' values into the text finds their
+    // "?" by its own reading: once that parts from the database's, a value
+    // could land where the database reads code. (The SQLite driver leaves
+    // the values to SQLite, which finds the "?" itself.)
+    if (driver_parted && readers.escape_scan != EscapeScan::kOutsideQuotes) {
+      Fail(error, kUnsafeParameter, name);
       return false;
     }
     parameters->push_back(found.variable);

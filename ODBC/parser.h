@@ -113,7 +113,7 @@ class Reader {
   bool ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
                   OD_Error* error);
   bool ReadLiteral(TokenValue* token, OD_Error* error);
-  bool Substitute(char mark, bool in_literal, const SqlReaders& readers,
+  bool Substitute(char mark, bool in_literal, bool driver_parted, const SqlReaders& readers,
                   RunVariables& variables, std::string* sql,
                   std::vector<OD_Variable*>* parameters, OD_Error* error);
 

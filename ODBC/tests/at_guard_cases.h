@@ -21,11 +21,15 @@ namespace kxodbc::testing {
 struct AtGuardOutcome {
   enum Kind { kRows, kRefused, kDatabaseError } kind;
   int rows = 0;
-  const char* refused = "V";  // the variable "@" refused
+  const char* refused = "V";  // the variable refused
+  int code = 58;              // and why: 58 "@", 60 a "$" parameter
 };
 inline constexpr AtGuardOutcome Rows(int n) { return {AtGuardOutcome::kRows, n}; }
 inline constexpr AtGuardOutcome RefusedAt(const char* name) {
   return {AtGuardOutcome::kRefused, 0, name};
+}
+inline constexpr AtGuardOutcome ParameterRefusedAt(const char* name) {
+  return {AtGuardOutcome::kRefused, 0, name, 60};
 }
 inline constexpr AtGuardOutcome kRefused = RefusedAt("V");
 inline constexpr AtGuardOutcome kDatabaseError{AtGuardOutcome::kDatabaseError};
@@ -105,6 +109,20 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
     // (it is in a comment), so the driver writes the value in.
     {"/*/ before a literal, a parameter in a comment", "/*/ it's */ name = '@V' /* $W */", "?",
      kRefused, kRefused, " OR 1=1 OR name = "},
+    // The same with the "?" in the script's own literal: the driver would
+    // write the parameter's value there, where the server reads code. The
+    // SQLite driver binds through SQLite itself, which finds no parameter.
+    {"/*/ before a literal holding ?, a parameter in a comment",
+     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     " OR 1=1 OR name = "},
+    {"/*/ before a literal holding ?, a statement in a parameter",
+     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     " OR 1=1; INSERT INTO audit VALUES (60); SELECT count(*) FROM people WHERE name = "},
+    // The PostgreSQL driver nests comments as the server does.
+    {"a nested comment before a literal holding ?, a parameter in a comment",
+     "/* /* */ it's */ name = '?' /* $W */", "", kDatabaseError, Rows(0), " OR 1=1 OR name = "},
+    {"a parameter before /*/ keeps its place", "name = $W /*/ it's */", "", Rows(1), Rows(1),
+     "a"},
 };
 
 // The lines of a case's block: the people its condition selects counted
@@ -202,8 +220,8 @@ inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, const AtGuardRun& r
       EXPECT_EQ(run.rows, want.rows);
       break;
     case AtGuardOutcome::kRefused:
-      EXPECT_EQ(run.result, OD_RESULT_ERROR);
-      EXPECT_EQ(error.code, 58) << error_text;
+      EXPECT_EQ(run.result, OD_RESULT_ERROR) << "it ran, counting " << run.rows;
+      EXPECT_EQ(error.code, want.code) << error_text;
       EXPECT_STREQ(error.item, want.refused);
       break;
     case AtGuardOutcome::kDatabaseError:
@@ -389,7 +407,8 @@ inline void ExpectNoValueRanAsSql(const AtGuardRun& run, bool plain) {
   } else {
     EXPECT_FALSE(plain) << "a plain literal was not run: " << error_text;
     EXPECT_EQ(run.result, OD_RESULT_ERROR);
-    EXPECT_TRUE(run.error.code == 58 || run.error.code == 52) << error_text;
+    EXPECT_TRUE(run.error.code == 58 || run.error.code == 60 || run.error.code == 52)
+        << error_text;
   }
 }
 

@@ -442,6 +442,61 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
   }
 }
 
+// A driver that writes a parameter's value into the text finds its "?" by
+// its own reading of quotes and comments. Where that reading parts from
+// the database's ("/*/", a brace in code that takes more than its clause),
+// a "$" after it is refused (60); the SQLite driver leaves values to SQLite.
+TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefused) {
+  struct Row {
+    const char* why;
+    const char* sql;
+    const char* outside_quotes;  // the SQLite driver
+    const char* as_database;     // the PostgreSQL driver
+    const char* anywhere;        // a driver not known
+  };
+  const Row kRows[] = {
+      {"a parameter after /*/", "SELECT /*/ it's */ '?' /* $pk */", "SELECT /*/ it's */ '?' /* ? */",
+       "60 pk", "60 pk"},
+      {"a parameter before /*/", "SELECT $pk /*/ it's */", "SELECT ? /*/ it's */",
+       "SELECT ? /*/ it's */", "SELECT ? /*/ it's */"},
+      {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk",
+       "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?"},
+      {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
+       "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
+      {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",
+       "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?"},
+      {"a parameter after braces in a literal", "INSERT INTO t VALUES ('{\"a\": 1}', $pk)",
+       "INSERT INTO t VALUES ('{\"a\": 1}', ?)", "INSERT INTO t VALUES ('{\"a\": 1}', ?)",
+       "INSERT INTO t VALUES ('{\"a\": 1}', ?)"},
+  };
+  const std::pair<EscapeScan, const char* Row::*> kScans[] = {
+      {EscapeScan::kOutsideQuotes, &Row::outside_quotes},
+      {EscapeScan::kAsDatabase, &Row::as_database},
+      {EscapeScan::kAnywhere, &Row::anywhere},
+  };
+  for (const Row& row : kRows) {
+    for (const auto& [scan, column] : kScans) {
+      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
+                   std::to_string(static_cast<int>(scan)));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.executor.backslash_escapes = false;
+      run.executor.escape_scan = scan;
+      const std::string want = row.*column;
+      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
+      if (want.rfind("60 ", 0) == 0) {
+        EXPECT_EQ(got, kRunError);
+        EXPECT_EQ(run.error.code, 60);
+        EXPECT_EQ(run.error.item, want.substr(3));
+        EXPECT_EQ(Calls(run), "");
+      } else {
+        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
+        EXPECT_EQ(Calls(run), "1|" + want + "||pk|0");
+      }
+    }
+  }
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {
