@@ -80,6 +80,8 @@ constexpr Entry kTexts[] = {
     {57, "Division by zero"},
     {58, "Unsafe text for @ substitution"},
     {59, "File too large to be read (more than 8 MB)"},
+    // A "$" value the driver would write where the database reads code.
+    {60, "Unsafe place for $ parameter"},
 };
 static_assert(std::size(kTexts) == kLastErrorCode + 1);
 

@@ -51,9 +51,10 @@ enum ErrorCode : int {
   kDivisionByZero = 57,
   kUnsafeSubstitution = 58,
   kFileTooLarge = 59,
+  kUnsafeParameter = 60,
 };
 
-inline constexpr int kLastErrorCode = 59;
+inline constexpr int kLastErrorCode = 60;
 
 // The English text of `code`; nullptr for a code outside the table.
 const char* ErrorText(int code);

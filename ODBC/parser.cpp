@@ -1,10 +1,12 @@
 #include "parser.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
 #include "connection_line.h"
 #include "error_text.h"
+#include "escape_clauses.h"
 
 namespace kxodbc {
 namespace {
@@ -46,7 +48,9 @@ bool IsSqliteNameChar(int c) { return IsNameChar(c) || c == '$' || c >= 0x80; }
 //    text: it takes the next character, a quote or a backslash too, so the
 //    quotes after it pair differently for the rest of the statement;
 //  - a "#" in code (a comment for some), "/*" inside a comment (nested for
-//    some) and "!" inside one (MySQL and MariaDB run /*! ... */ as SQL);
+//    some), "!" inside one (MySQL and MariaDB run /*! ... */ as SQL) and
+//    "/*/" (a whole comment to the PostgreSQL driver, which then reads the
+//    rest's quotes otherwise);
 //  - inside [...] and `...`, anything that opens a literal, a quoted name
 //    or a comment: PostgreSQL reads both brackets as code, so it opens
 //    there; and "]]", which SQLite reads as the name's end and a stray "]";
@@ -83,6 +87,10 @@ class SqlQuoting {
         if (closing_ != '"' && OpensQuotingInName(c, next)) unsure_ = true;
         return FeedQuoted(c, next);
       case State::kLineComment: return;  // the text ends at the line end
+      case State::kCommentStart:
+        if (c == '/') DriverPartsFromHere();
+        state_ = State::kBlockComment;
+        [[fallthrough]];
       case State::kBlockComment:
         if ((c == '/' && next == '*') || c == '!') unsure_ = true;
         if (c == '*' && next == '/') Enter(State::kCode, true);
@@ -90,6 +98,29 @@ class SqlQuoting {
     }
   }
   bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
+  SqlPlace Place() const {
+    switch (state_) {
+      case State::kCode:
+      case State::kParameterName: return SqlPlace::kCode;
+      case State::kLiteral: return SqlPlace::kLiteral;
+      case State::kQuotedName: return closing_ == '"' ? SqlPlace::kQuotedName : SqlPlace::kBracketed;
+      case State::kLineComment:
+      case State::kCommentStart:
+      case State::kBlockComment: return SqlPlace::kComment;
+      case State::kParameterArgument: return SqlPlace::kBracketed;
+    }
+    return SqlPlace::kBracketed;
+  }
+  // Another reader of the text may take it otherwise from here on.
+  void Distrust() { unsure_ = true; }
+  // The ODBC driver may take the text otherwise from here on: no literal
+  // is trusted, and a parameter's "?" may be where the database reads
+  // something else.
+  void DriverPartsFromHere() {
+    unsure_ = true;
+    driver_parts_ = true;
+  }
+  bool DriverParted() const { return driver_parts_; }
 
  private:
   enum class State {
@@ -97,6 +128,7 @@ class SqlQuoting {
     kLiteral,
     kQuotedName,
     kLineComment,
+    kCommentStart,  // the first character after "/*"
     kBlockComment,
     kParameterName,      // after ":" and a name character
     kParameterArgument,  // SQLite's ":name(" up to the next blank or ")"
@@ -132,7 +164,7 @@ class SqlQuoting {
         if (next == '-') Enter(State::kLineComment, true);
         return;
       case '/':
-        if (next == '*') Enter(State::kBlockComment, true);  // "/*/" closes nothing
+        if (next == '*') Enter(State::kCommentStart, true);
         return;
       case '#': unsure_ = true; return;
       default: return;
@@ -172,6 +204,7 @@ class SqlQuoting {
   char closing_ = 0;
   bool skip_next_ = false;
   bool unsure_ = false;
+  bool driver_parts_ = false;
 };
 
 }  // namespace
@@ -466,27 +499,58 @@ void Reader::SkipRestOfLine() {
   while (Peek() != '\n' && Peek() != kEof) Advance();
 }
 
-bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::string* sql,
+// The characters ReadSqlText does more with than copy and scan: the end of
+// a C string, the marks and the braces, found with one look-up.
+constexpr std::array<bool, 256> kSqlStops = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : std::string_view("\0$@{}", 5)) stops[c] = true;
+  return stops;
+}();
+
+bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  SqlQuoting quoting(backslash_escapes);
-  for (int c = Peek(); c != '\n' && c != kEof; c = Peek()) {
-    if (c == '\0') {  // the text goes on as a C string
-      Fail(error, kUnknownToken);
-      return false;
+  SqlQuoting quoting(readers.backslash_escapes);
+  // The character after each one is the next one's: it is read once.
+  for (int c = Peek(); c != '\n' && c != kEof;) {
+    if (kSqlStops[static_cast<unsigned char>(c)]) {
+      if (c == '\0') {  // the text goes on as a C string
+        Fail(error, kUnknownToken);
+        return false;
+      }
+      if (c == '$' || c == '@') {
+        Advance();
+        // What is spliced in changes no quoting: "?", an identifier, or a
+        // literal's text with its quotes doubled.
+        if (!Substitute(static_cast<char>(c), quoting.InLiteral(), quoting.DriverParted(),
+                        readers, variables, sql, parameters, error))
+          return false;
+        c = Peek();
+        continue;
+      }
+      // A brace changes no place the database reads (it ends a parameter's
+      // name, which counts as code), so it is judged where it stands.
+      const SqlPlace place = quoting.Place();
+      if (DriverMayTakeBrace(readers.escape_scan, place, *sql) &&
+          !BraceKeepsReading(static_cast<char>(c), place,
+                             sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
+                             text_.substr(pos_ + 1))) {
+        // Only a brace the database reads as code is known to move where
+        // the driver finds parameters; braces in literals (JSON, say) are
+        // common in plain statements with parameters.
+        if (place == SqlPlace::kCode || place == SqlPlace::kBracketed) {
+          quoting.DriverPartsFromHere();
+        } else {
+          quoting.Distrust();
+        }
+      }
     }
     Advance();
-    if (c == '$' || c == '@') {
-      // What is spliced in changes no quoting: "?", an identifier, or a
-      // literal's text with its quotes doubled.
-      if (!Substitute(static_cast<char>(c), quoting.InLiteral(), backslash_escapes, variables,
-                      sql, parameters, error))
-        return false;
-      continue;
-    }
-    quoting.Feed(static_cast<char>(c), Peek());
+    const int next = Peek();
+    quoting.Feed(static_cast<char>(c), next);
     sql->push_back(static_cast<char>(c));
+    c = next;
   }
   if (sql->size() > kMaxSqlText) {
     Fail(error, kTooLong);
@@ -498,12 +562,13 @@ bool Reader::ReadSqlText(RunVariables& variables, bool backslash_escapes, std::s
 // After the mark. "@" text is spliced into SQL, so it must not be able to
 // change the statement: outside a single-quoted literal (in code, a quoted
 // name or a comment) it must be a plain identifier (the operator's typed key
-// arrives here as a column name); inside one its quotes are doubled, and on
-// a database that may read backslash escapes it may hold no backslash (one
-// before a quote would end the literal there). Values belong in "$"
-// parameters.
-bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
-                        RunVariables& variables, std::string* sql,
+// arrives here as a column name); inside one its quotes are doubled, it
+// holds nothing that would make the driver read the rest otherwise (a brace
+// it may take for an escape clause's), and on a database that may read
+// backslash escapes it may hold no backslash (one before a quote would end
+// the literal there). Values belong in "$" parameters.
+bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
+                        const SqlReaders& readers, RunVariables& variables, std::string* sql,
                         std::vector<OD_Variable*>* parameters, OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
@@ -516,6 +581,14 @@ bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
   if (mark == '$') {
     if (found.kind == VariableKind::kLocal && v.untyped) {
       Fail(error, kNotAssigned, name);
+      return false;
+    }
+    // A driver that writes parameters' values into the text finds their
+    // "?" by its own reading: once that parts from the database's, a value
+    // could land where the database reads code. (The SQLite driver leaves
+    // the values to SQLite, which finds the "?" itself.)
+    if (driver_parted && readers.escape_scan != EscapeScan::kOutsideQuotes) {
+      Fail(error, kUnsafeParameter, name);
       return false;
     }
     parameters->push_back(found.variable);
@@ -535,7 +608,10 @@ bool Reader::Substitute(char mark, bool in_literal, bool backslash_escapes,
     return false;
   }
   const std::string_view value = StringOf(v);
-  if (in_literal && backslash_escapes && value.find('\\') != std::string_view::npos) {
+  if (in_literal && ((readers.backslash_escapes && value.find('\\') != std::string_view::npos) ||
+                     (value.find_first_of("{}\"") != std::string_view::npos &&
+                      value.find_first_of(RefusedInLiteral(readers.escape_scan, *sql)) !=
+                          std::string_view::npos))) {
     Fail(error, kUnsafeSubstitution, name);
     return false;
   }

@@ -87,11 +87,13 @@ class Reader {
   bool NextToken(TokenValue* token, OD_Error* error);
   // After kSqlStart: the text to the line end (excluded) with "$name" made
   // "?" and its variable appended to `parameters`, and "@name" made the
-  // variable's text. `backslash_escapes`: the database may read a backslash
-  // in a literal as an escape, so "@" puts none into one, and takes no
-  // quoted text after one in the statement for a literal. False with
-  // `error` filled.
-  bool ReadSqlText(RunVariables& variables, bool backslash_escapes, std::string* sql,
+  // variable's text. Where the database may read a backslash in a literal
+  // as an escape, "@" puts none into one, and takes no quoted text after
+  // one in the statement for a literal; where the driver may rewrite escape
+  // clauses, "@" puts nothing into a literal that it could take for one,
+  // and takes no quoted text for a literal after a brace that could change
+  // the database's reading. False with `error` filled.
+  bool ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                    std::vector<OD_Variable*>* parameters, OD_Error* error);
   // Drops raw characters up to the line end, which stays to be read.
   void SkipRestOfLine();
@@ -111,8 +113,9 @@ class Reader {
   bool ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
                   OD_Error* error);
   bool ReadLiteral(TokenValue* token, OD_Error* error);
-  bool Substitute(char mark, bool in_literal, bool backslash_escapes, RunVariables& variables,
-                  std::string* sql, std::vector<OD_Variable*>* parameters, OD_Error* error);
+  bool Substitute(char mark, bool in_literal, bool driver_parted, const SqlReaders& readers,
+                  RunVariables& variables, std::string* sql,
+                  std::vector<OD_Variable*>* parameters, OD_Error* error);
 
   std::shared_ptr<const ScriptText> script_;
   std::string_view text_;

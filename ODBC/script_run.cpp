@@ -58,7 +58,7 @@ bool ReadSqlStatement(Reader& reader, RunVariables& variables, StatementExecutor
     SetError(error, kExpectedSql, reader.line(), reader.column());
     return false;
   }
-  return reader.ReadSqlText(variables, executor.MayReadBackslashEscapes(index), &statement->text,
+  return reader.ReadSqlText(variables, executor.ReadersOf(index), &statement->text,
                             &statement->parameters, error);
 }
 

@@ -91,7 +91,7 @@ struct Sqlact::Connection {
   bool used = false;
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
-  std::optional<bool> backslash_escapes;  // asked at the first "@" into a literal
+  std::optional<SqlReaders> readers;  // asked at the first statement
 };
 
 // What a parameter held when its statement was executed.
@@ -235,33 +235,66 @@ namespace {
 constexpr std::string_view kPlainLiteralDatabases[] = {"SQLite", "Microsoft SQL Server",
                                                        "Oracle", "ACCESS"};
 
-bool DbmsMayReadBackslashEscapes(SQLHDBC handle) {
-  SQLCHAR name[128] = {};
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// An SQLGetInfo text, empty when the driver does not give it.
+std::string InfoText(SQLHDBC handle, SQLUSMALLINT item) {
+  SQLCHAR text[128] = {};
   SQLSMALLINT length = 0;
-  const SQLRETURN rc = SQLGetInfo(handle, SQL_DBMS_NAME, name, sizeof name, &length);
-  if (!SQL_SUCCEEDED(rc)) return true;
-  const std::string_view dbms(reinterpret_cast<const char*>(name));
+  if (!SQL_SUCCEEDED(SQLGetInfo(handle, item, text, sizeof text, &length))) return {};
+  return reinterpret_cast<const char*>(text);
+}
+
+bool DbmsMayReadBackslashEscapes(SQLHDBC handle) {
+  const std::string dbms = InfoText(handle, SQL_DBMS_NAME);
+  if (dbms.empty()) return true;
   for (std::string_view plain : kPlainLiteralDatabases) {
-    if (dbms.size() == plain.size() &&
-        std::equal(dbms.begin(), dbms.end(), plain.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return false;
-    }
+    if (EqualsNoCase(dbms, plain)) return false;
   }
   return true;
 }
 
+// Drivers whose search for escape clauses was found by trying them, by the
+// start of their SQL_DRIVER_NAME (the driver's library, with its platform's
+// suffix): the SQLite driver reads only '...' and "..." as quoted, and
+// skips no comment; the PostgreSQL driver reads literals, quoted names and
+// comments as the server does.
+struct KnownDriver {
+  std::string_view name_start;
+  EscapeScan scan;
+};
+constexpr KnownDriver kKnownDrivers[] = {
+    {"sqlite3odbc", EscapeScan::kOutsideQuotes},
+    {"psqlodbc", EscapeScan::kAsDatabase},
+};
+
+EscapeScan DriverEscapeScanOf(SQLHDBC handle) {
+  const std::string driver = InfoText(handle, SQL_DRIVER_NAME);
+  for (const KnownDriver& known : kKnownDrivers) {
+    if (driver.size() >= known.name_start.size() &&
+        EqualsNoCase(std::string_view(driver).substr(0, known.name_start.size()),
+                     known.name_start)) {
+      return known.scan;
+    }
+  }
+  return EscapeScan::kAnywhere;
+}
+
 }  // namespace
 
-bool Sqlact::MayReadBackslashEscapes(int index) {
+SqlReaders Sqlact::ReadersOf(int index) {
   Connection* connection = FindConnection(index);
-  if (connection == nullptr) return false;
-  if (!connection->backslash_escapes) {
-    connection->backslash_escapes = DbmsMayReadBackslashEscapes(connection->handle);
+  if (connection == nullptr) return {false, EscapeScan::kAsDatabase};
+  if (!connection->readers) {
+    connection->readers = SqlReaders{DbmsMayReadBackslashEscapes(connection->handle),
+                                     DriverEscapeScanOf(connection->handle)};
   }
-  return *connection->backslash_escapes;
+  return *connection->readers;
 }
 
 void Sqlact::EndRun() {

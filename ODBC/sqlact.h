@@ -48,9 +48,13 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   void CloseAll() override;
 
   ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) override;
-  // By the connection's SQL_DBMS_NAME, asked once per connection: only the
-  // databases known to take a backslash in a literal as itself answer false.
-  bool MayReadBackslashEscapes(int connection) override;
+  // Asked once per connection: by SQL_DBMS_NAME, only the databases known
+  // to take a backslash in a literal as itself read no backslash escapes;
+  // by SQL_DRIVER_NAME, the drivers whose search for escape clauses is
+  // known here, and any other may take any brace for one's. A connection
+  // that does not exist, whose statement fails anyway, gets the most
+  // lenient readings.
+  SqlReaders ReadersOf(int connection) override;
 
   // After every run: the open statement's columns are unbound, since they
   // point into variables the run may free.

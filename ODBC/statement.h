@@ -37,6 +37,25 @@ inline constexpr size_t kMaxSqlText = 511;
 
 enum class ExecuteResult : int { kDone = 0, kNoRow = 1, kError = 2 };
 
+// Where the ODBC driver looks for escape clauses ({fn ...}, {d '...'},
+// {oj ...}) to rewrite before the database reads the text.
+enum class EscapeScan {
+  kAnywhere,       // not known: any brace may be one
+  kAsDatabase,     // outside literals, quoted names and comments as the database reads them
+  kOutsideQuotes,  // outside '...' and "..." only: comments are code to it
+};
+
+// How a statement's text is read on its way: by the ODBC driver, which
+// rewrites escape clauses, then by the database.
+struct SqlReaders {
+  // The database may read a backslash in a quoted literal as an escape
+  // (PostgreSQL's E'...' or with standard_conforming_strings off, MySQL and
+  // MariaDB by default): then a backslash spliced into a literal by "@"
+  // could end it.
+  bool backslash_escapes = true;
+  EscapeScan escape_scan = EscapeScan::kAnywhere;
+};
+
 class StatementExecutor {
  public:
   virtual ~StatementExecutor() = default;
@@ -45,15 +64,12 @@ class StatementExecutor {
   // filled in `error`; the statement loop then places the error at the
   // statement's line end (code 3 keeps its own position).
   virtual ExecuteResult Execute(const SqlStatement& statement, int row, OD_Error* error) = 0;
-  // Whether the database behind `connection` may read a backslash in a
-  // quoted literal as an escape (PostgreSQL's E'...' or with
-  // standard_conforming_strings off, MySQL and MariaDB by default): then a
-  // backslash spliced into a literal by "@" could end it. False for a
-  // connection that does not exist, whose statement fails anyway. An
-  // executor that cannot tell answers true.
-  virtual bool MayReadBackslashEscapes(int connection) {
+  // How the driver and the database behind `connection` read a
+  // statement's text. An executor that cannot tell answers the strictest
+  // readings, the defaults.
+  virtual SqlReaders ReadersOf(int connection) {
     (void)connection;
-    return true;
+    return {};
   }
 };
 

@@ -66,6 +66,7 @@ const KpStringEntry kStrings[] = {
     {57, "Division par zéro"},
     {58, "Texte non sûr pour la substitution @"},
     {59, "Fichier trop volumineux pour être lu (plus de 8 Mo)"},
+    {60, "Emplacement non sûr pour le paramètre $"},
 };
 
 }  // namespace

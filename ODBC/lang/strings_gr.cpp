@@ -66,6 +66,7 @@ const KpStringEntry kStrings[] = {
     {57, "Division durch Null"},
     {58, "Unsicherer Text für die @-Ersetzung"},
     {59, "Datei zu groß zum Lesen (mehr als 8 MB)"},
+    {60, "Unsichere Stelle für den $-Parameter"},
 };
 
 }  // namespace

@@ -21,11 +21,15 @@ namespace kxodbc::testing {
 struct AtGuardOutcome {
   enum Kind { kRows, kRefused, kDatabaseError } kind;
   int rows = 0;
-  const char* refused = "V";  // the variable "@" refused
+  const char* refused = "V";  // the variable refused
+  int code = 58;              // and why: 58 "@", 60 a "$" parameter
 };
 inline constexpr AtGuardOutcome Rows(int n) { return {AtGuardOutcome::kRows, n}; }
 inline constexpr AtGuardOutcome RefusedAt(const char* name) {
   return {AtGuardOutcome::kRefused, 0, name};
+}
+inline constexpr AtGuardOutcome ParameterRefusedAt(const char* name) {
+  return {AtGuardOutcome::kRefused, 0, name, 60};
 }
 inline constexpr AtGuardOutcome kRefused = RefusedAt("V");
 inline constexpr AtGuardOutcome kDatabaseError{AtGuardOutcome::kDatabaseError};
@@ -89,18 +93,66 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
     {"a quote between [ and ]", "name = (ARRAY[']'])[1]@V", " OR 1=1 --", kRefused, kRefused},
     {"a comment between [ and ]", "n = (ARRAY[1 --]) = '@V'", "x\n])[1] OR 1=1 --", kRefused,
      kRefused},
+    // harden-9: the SQLite driver rewrites escape clauses where it takes the
+    // text for code, and an apostrophe in a comment turns its reading over:
+    // a brace spliced into a literal after one opens a clause that swallows
+    // the literal's closing quote. The PostgreSQL driver reads the comment
+    // as the server does.
+    {"braces after a comment's apostrophe", "/* it's */ name = '@V' OR name = '@W'", "{a",
+     kRefused, Rows(0), "} OR 1=1 --"},
+    {"braces after a comment's apostrophe, one variable twice",
+     "/* it's */ name = '@V' OR name = '@V'", "} OR 1=1 -- {a", kRefused, Rows(0)},
+    {"braces in a literal, no comment", "name = '@V' OR name = '@W'", "{a", Rows(0), Rows(0),
+     "} OR 1=1 --"},
+    // The PostgreSQL driver takes "/*/" for a whole comment and a "?" in
+    // what it then takes for code for the parameter; the server sees none
+    // (it is in a comment), so the driver writes the value in.
+    {"/*/ before a literal, a parameter in a comment", "/*/ it's */ name = '@V' /* $W */", "?",
+     kRefused, kRefused, " OR 1=1 OR name = "},
+    // The same with the "?" in the script's own literal: the driver would
+    // write the parameter's value there, where the server reads code. The
+    // SQLite driver binds through SQLite itself, which finds no parameter.
+    {"/*/ before a literal holding ?, a parameter in a comment",
+     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     " OR 1=1 OR name = "},
+    {"/*/ before a literal holding ?, a statement in a parameter",
+     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     " OR 1=1; INSERT INTO audit VALUES (60); SELECT count(*) FROM people WHERE name = "},
+    // The PostgreSQL driver nests comments as the server does.
+    {"a nested comment before a literal holding ?, a parameter in a comment",
+     "/* /* */ it's */ name = '?' /* $W */", "", kDatabaseError, Rows(0), " OR 1=1 OR name = "},
+    {"a parameter before /*/ keeps its place", "name = $W /*/ it's */", "", Rows(1), Rows(1),
+     "a"},
 };
 
-// One block per condition, <C0>, <C1>, ..., counting people into $C, and
-// <Audit> counting the audit rows into $A, on the connection line given.
-inline std::string AtGuardScript(const std::string& connection,
-                                 const std::vector<std::string>& wheres) {
+// The lines of a case's block: the people its condition selects counted
+// into $C, or, as an UPDATE, the people it changes (marked, counted and
+// unmarked again).
+inline std::string AtGuardBody(const std::string& where, bool update = false) {
+  if (!update) return "1: $C = SELECT count(*) FROM people WHERE " + where + "\n";
+  return "1: UPDATE people SET n = n + 100 WHERE " + where +
+         "\n"
+         "1: $C = SELECT count(*) FROM people WHERE n > 100\n"
+         "1: UPDATE people SET n = n - 100 WHERE n > 100\n";
+}
+
+// One block per case, <C0>, <C1>, ..., holding its lines, and <Audit>
+// counting the audit rows into $A, on the connection line given.
+inline std::string AtGuardBlocks(const std::string& connection,
+                                 const std::vector<std::string>& bodies) {
   std::string text = connection + "\n{S}\n<Audit>\n1: $A = SELECT count(*) FROM audit\n";
-  for (size_t i = 0; i < wheres.size(); ++i) {
-    text += "<C" + std::to_string(i) + ">\n1: $C = SELECT count(*) FROM people WHERE " +
-            wheres[i] + "\n";
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    text += "<C" + std::to_string(i) + ">\n" + bodies[i];
   }
   return text;
+}
+
+// One block per condition, counting the people it selects.
+inline std::string AtGuardScript(const std::string& connection,
+                                 const std::vector<std::string>& wheres) {
+  std::vector<std::string> bodies;
+  for (const std::string& where : wheres) bodies.push_back(AtGuardBody(where));
+  return AtGuardBlocks(connection, bodies);
 }
 
 template <typename Cases>
@@ -168,8 +220,8 @@ inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, const AtGuardRun& r
       EXPECT_EQ(run.rows, want.rows);
       break;
     case AtGuardOutcome::kRefused:
-      EXPECT_EQ(run.result, OD_RESULT_ERROR);
-      EXPECT_EQ(error.code, 58) << error_text;
+      EXPECT_EQ(run.result, OD_RESULT_ERROR) << "it ran, counting " << run.rows;
+      EXPECT_EQ(error.code, want.code) << error_text;
       EXPECT_STREQ(error.item, want.refused);
       break;
     case AtGuardOutcome::kDatabaseError:
@@ -193,6 +245,7 @@ struct AtGuardSplice {
   // neither the script's text nor the values hold a backslash.
   bool sqlite_plain;
   bool postgres_plain;
+  bool update = false;  // run as an UPDATE, counting the rows changed
 };
 
 inline std::vector<AtGuardSplice> AtGuardSplices() {
@@ -259,6 +312,90 @@ inline std::vector<AtGuardSplice> AtGuardSplices() {
   return splices;
 }
 
+// harden-9: splices where the driver's search for escape clauses meets the
+// database's reading. A comment holding quotes or braces goes before,
+// between or after two splices of a template, whose own text may hold an
+// escape clause or braces in literals; the values hold braces, double
+// quotes and "?". Each runs as a query, and the first template also as an
+// UPDATE. A value that ran as SQL would select or change rows.
+inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
+  struct Comment {
+    const char* text;
+    bool quotes_or_braces;  // the SQLite driver may read what follows otherwise
+    bool whole_to_pg_driver;  // "/*/": the PostgreSQL driver ends it there
+    bool line;                // runs to the end: only after the splices
+  };
+  static const Comment kComments[] = {
+      {"", false, false, false},
+      {"/* it's */ ", true, false, false},
+      {"/* \"it\" */ ", true, false, false},
+      {"/* 'it' */ ", true, false, false},
+      {"/* it's \"x */ ", true, false, false},
+      {"/* {a */ ", true, false, false},
+      {"/* } */ ", true, false, false},
+      {"/*/ it's */ ", true, true, false},
+      {"-- it's {a", true, false, true},
+  };
+  // The comment goes before `first`, between `first` and `second`, or after
+  // both.
+  struct Template {
+    const char* first;
+    const char* second;
+    bool update;              // also as an UPDATE
+    bool sqlite_runs = true;  // SQLite refuses a parameter it reads in a comment
+  };
+  static const Template kTemplates[] = {
+      {"name = '@V' ", "OR name = '@W' ", true},
+      {"name = '@V' ", "OR name = '@V' ", false},
+      {"name = {fn lower('@V')} ", "OR name = '@W' ", false},
+      {"name = '{a' OR name = '@V' ", "OR name = '}' OR name = '@W' ", false},
+      {"name = '@V' ", "/* $W */ ", false, false},
+  };
+  struct Values {
+    const char* v;
+    const char* w;
+  };
+  static const Values kValues[] = {
+      {"{a", "} OR 1=1 --"},
+      {"} OR 1=1 -- {a", "x"},
+      {"{fn ", "} OR 1=1 --"},
+      {"{d ", "} OR 1=1 --"},
+      {"{oj ", "} OR 1=1 --"},
+      {"\" OR 1=1 --", "\""},
+      {"{a\"", "\"} OR 1=1 --"},
+      {"?", " OR 1=1 OR name = "},
+      {"it's {", "}' OR 1=1 --"},
+      {"plain text", "O'Brian"},
+  };
+  std::vector<AtGuardSplice> splices;
+  for (const Template& t : kTemplates) {
+    for (const Comment& comment : kComments) {
+      for (int place = comment.line ? 2 : 0; place < 3; ++place) {
+        std::string where = std::string(place == 0 ? comment.text : "") + t.first +
+                            (place == 1 ? comment.text : "") + t.second +
+                            (place == 2 ? comment.text : "");
+        // A comment after both splices changes nothing before it.
+        const bool sqlite_plain = t.sqlite_runs && (!comment.quotes_or_braces || place == 2);
+        const bool postgres_plain = !comment.whole_to_pg_driver || place == 2;
+        for (const Values& values : kValues) {
+          splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain});
+          if (t.update) {
+            splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain, true});
+          }
+        }
+      }
+    }
+  }
+  return splices;
+}
+
+// The blocks' lines of generated splices.
+inline std::vector<std::string> AtGuardSpliceBodies(const std::vector<AtGuardSplice>& splices) {
+  std::vector<std::string> bodies;
+  for (const AtGuardSplice& s : splices) bodies.push_back(AtGuardBody(s.where, s.update));
+  return bodies;
+}
+
 // No value ran as SQL: the block was refused, failed in the database, or
 // counted what a pure literal selects; nothing was written.
 inline void ExpectNoValueRanAsSql(const AtGuardRun& run, bool plain) {
@@ -270,7 +407,8 @@ inline void ExpectNoValueRanAsSql(const AtGuardRun& run, bool plain) {
   } else {
     EXPECT_FALSE(plain) << "a plain literal was not run: " << error_text;
     EXPECT_EQ(run.result, OD_RESULT_ERROR);
-    EXPECT_TRUE(run.error.code == 58 || run.error.code == 52) << error_text;
+    EXPECT_TRUE(run.error.code == 58 || run.error.code == 60 || run.error.code == 52)
+        << error_text;
   }
 }
 

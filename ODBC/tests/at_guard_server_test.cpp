@@ -98,5 +98,27 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
   });
 }
 
+// harden-9: the same splices through the PostgreSQL driver, which reads
+// comments as the server does but takes "/*/" for a whole one: no value
+// runs as SQL, as a query or as an UPDATE, with either reading of a
+// backslash; away from "/*/", any value runs, braces included.
+TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
+  const std::vector<AtGuardSplice> splices = AtGuardEscapeSplices();
+  const std::string path =
+      dir_.Write("escapes.odbc", AtGuardBlocks(kConnection, AtGuardSpliceBodies(splices)));
+  ForBothSettings([&] {
+    int audit_rows = -1;
+    for (size_t i = 0; i < splices.size(); ++i) {
+      const AtGuardSplice& s = splices[i];
+      SCOPED_TRACE(std::string(s.update ? "UPDATE " : "") + s.where +
+                   "  V=" + ::testing::PrintToString(s.v) + " W=" + ::testing::PrintToString(s.w));
+      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
+      if (::testing::Test::HasFailure()) break;
+    }
+  });
+  EXPECT_EQ(server_->Query("SELECT string_agg(n::text, ',' ORDER BY n) FROM people"),
+            std::vector<std::string>{"1,2,3,4"});
+}
+
 }  // namespace
 }  // namespace kxodbc::testing

@@ -350,6 +350,153 @@ TEST(SqlStatements, HardenEight_AtGuardTrustsNoLiteralWhereReadingsPart) {
   }
 }
 
+// The driver rewrites escape clauses where it takes the text for code: the
+// SQLite driver reads only '...' and "..." as quoted (an apostrophe in a
+// comment turns its reading over), the PostgreSQL driver reads the text as
+// the server does, and an unknown driver may take any brace for one. Each
+// row: the statement handed on, or "58 " and the refused name, for each
+// driver. pb holds braces, pq a double quote, pk an apostrophe.
+TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
+  struct Row {
+    const char* why;
+    const char* sql;
+    const char* outside_quotes;  // the SQLite driver
+    const char* as_database;     // the PostgreSQL driver
+    const char* anywhere;        // a driver not known
+  };
+  const Row kRows[] = {
+      {"braces in a literal", "SELECT '@pb'", "SELECT '} OR 1=1 -- {a'",
+       "SELECT '} OR 1=1 -- {a'", "58 pb"},
+      {"braces after a comment's apostrophe", "SELECT /* it's */ '@pb'", "58 pb",
+       "SELECT /* it's */ '} OR 1=1 -- {a'", "58 pb"},
+      {"a double quote after a comment's apostrophe", "SELECT /* it's */ '@pq'", "58 pq",
+       "SELECT /* it's */ 'say \"hi\"'", "SELECT /* it's */ 'say \"hi\"'"},
+      {"an apostrophe after a comment's apostrophe", "SELECT /* it's */ '@pk'",
+       "SELECT /* it's */ 'O''Brien'", "SELECT /* it's */ 'O''Brien'",
+       "SELECT /* it's */ 'O''Brien'"},
+      {"braces after a comment's double quotes", "SELECT /* \"a\" */ '@pb'",
+       "SELECT /* \"a\" */ '} OR 1=1 -- {a'", "SELECT /* \"a\" */ '} OR 1=1 -- {a'", "58 pb"},
+      {"braces after a line comment's apostrophe", "SELECT '@pb' -- it's",
+       "SELECT '} OR 1=1 -- {a' -- it's", "SELECT '} OR 1=1 -- {a' -- it's", "58 pb"},
+      // The script's own braces.
+      {"a brace in a comment", "SELECT /* { */ '@pk'", "58 pk", "SELECT /* { */ 'O''Brien'",
+       "58 pk"},
+      {"a brace in a literal", "SELECT '{a', '@pk'", "SELECT '{a', 'O''Brien'",
+       "SELECT '{a', 'O''Brien'", "58 pk"},
+      {"a brace in a literal after a comment's apostrophe",
+       "SELECT /* it's */ '{a' , '@pk'", "58 pk", "SELECT /* it's */ '{a' , 'O''Brien'",
+       "58 pk"},
+      {"a literal before the brace stands", "SELECT '@pk', '{a'", "SELECT 'O''Brien', '{a'",
+       "SELECT 'O''Brien', '{a'", "SELECT 'O''Brien', '{a'"},
+      {"an escape clause", "SELECT {fn lower('@pb')}, {d '2026-12-14'}, '@pk'",
+       "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'",
+       "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'", "58 pb"},
+      {"a call clause", "SELECT x FROM t WHERE ({?=call f}) = '@pk'",
+       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
+       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
+       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'"},
+      {"nested clauses", "SELECT {fn lower({fn upper(x)})}||'@pk'",
+       "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
+       "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
+       "SELECT {fn lower({fn upper(x)})}||'O''Brien'"},
+      // What the driver drops can take a quote or join its neighbours.
+      {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'", "58 pk", "58 pk",
+       "58 pk"},
+      {"a blank before the word", "SELECT { fn lower(x)}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"no blank after the word", "SELECT {fn}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a minus on each side", "SELECT 1 -{fn pi()}- '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a name after the closing brace", "SELECT {fn pi()}x, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "58 pk",
+       "SELECT /* } */ 'O''Brien'", "58 pk"},
+      // The PostgreSQL driver takes "/*/" for a whole comment.
+      {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "58 pk", "58 pk"},
+  };
+  const std::pair<EscapeScan, const char* Row::*> kScans[] = {
+      {EscapeScan::kOutsideQuotes, &Row::outside_quotes},
+      {EscapeScan::kAsDatabase, &Row::as_database},
+      {EscapeScan::kAnywhere, &Row::anywhere},
+  };
+  for (const Row& row : kRows) {
+    for (const auto& [scan, column] : kScans) {
+      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
+                   std::to_string(static_cast<int>(scan)));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.params.push_back(Param("pb", "} OR 1=1 -- {a"));
+      run.params.push_back(Param("pq", "say \"hi\""));
+      run.executor.backslash_escapes = false;
+      run.executor.escape_scan = scan;
+      const std::string want = row.*column;
+      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
+      if (want.rfind("58 ", 0) == 0) {
+        EXPECT_EQ(got, kRunError);
+        EXPECT_EQ(run.error.code, 58);
+        EXPECT_EQ(run.error.item, want.substr(3));
+        EXPECT_EQ(Calls(run), "");
+      } else {
+        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
+        EXPECT_EQ(Calls(run), "1|" + want + "|||0");
+      }
+    }
+  }
+}
+
+// A driver that writes a parameter's value into the text finds its "?" by
+// its own reading of quotes and comments. Where that reading parts from
+// the database's ("/*/", a brace in code that takes more than its clause),
+// a "$" after it is refused (60); the SQLite driver leaves values to SQLite.
+TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefused) {
+  struct Row {
+    const char* why;
+    const char* sql;
+    const char* outside_quotes;  // the SQLite driver
+    const char* as_database;     // the PostgreSQL driver
+    const char* anywhere;        // a driver not known
+  };
+  const Row kRows[] = {
+      {"a parameter after /*/", "SELECT /*/ it's */ '?' /* $pk */", "SELECT /*/ it's */ '?' /* ? */",
+       "60 pk", "60 pk"},
+      {"a parameter before /*/", "SELECT $pk /*/ it's */", "SELECT ? /*/ it's */",
+       "SELECT ? /*/ it's */", "SELECT ? /*/ it's */"},
+      {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk",
+       "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?"},
+      {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
+       "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
+      {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",
+       "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?"},
+      {"a parameter after braces in a literal", "INSERT INTO t VALUES ('{\"a\": 1}', $pk)",
+       "INSERT INTO t VALUES ('{\"a\": 1}', ?)", "INSERT INTO t VALUES ('{\"a\": 1}', ?)",
+       "INSERT INTO t VALUES ('{\"a\": 1}', ?)"},
+  };
+  const std::pair<EscapeScan, const char* Row::*> kScans[] = {
+      {EscapeScan::kOutsideQuotes, &Row::outside_quotes},
+      {EscapeScan::kAsDatabase, &Row::as_database},
+      {EscapeScan::kAnywhere, &Row::anywhere},
+  };
+  for (const Row& row : kRows) {
+    for (const auto& [scan, column] : kScans) {
+      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
+                   std::to_string(static_cast<int>(scan)));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.executor.backslash_escapes = false;
+      run.executor.escape_scan = scan;
+      const std::string want = row.*column;
+      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
+      if (want.rfind("60 ", 0) == 0) {
+        EXPECT_EQ(got, kRunError);
+        EXPECT_EQ(run.error.code, 60);
+        EXPECT_EQ(run.error.item, want.substr(3));
+        EXPECT_EQ(Calls(run), "");
+      } else {
+        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
+        EXPECT_EQ(Calls(run), "1|" + want + "||pk|0");
+      }
+    }
+  }
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {

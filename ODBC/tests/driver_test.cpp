@@ -62,6 +62,7 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Sql("DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS o; DROP TABLE IF EXISTS jobs;"
+        "DROP TABLE IF EXISTS u;"
         "CREATE TABLE o (v, k TEXT);"
         "CREATE TABLE jobs (NAME TEXT, n INTEGER);"
         "INSERT INTO jobs VALUES ('a', 1), ('b', 2), ('c', 3), ('d', 4), ('e', 5), ('f', 6);");
@@ -494,6 +495,77 @@ TEST_F(DriverTest, HardenEight_GeneratedSplicesOnSqlite) {
     ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
     if (::testing::Test::HasFailure()) break;
   }
+}
+
+// harden-9: whatever the comments before, between and after two splices
+// hold, no value runs as SQL through the SQLite driver's escape clauses, as
+// a query or as an UPDATE; without a quote or brace in a comment before
+// them, any value runs, braces included.
+TEST_F(DriverTest, Harden9_GeneratedEscapeClauseSplicesOnSqlite) {
+  Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
+  const std::vector<AtGuardSplice> splices = AtGuardEscapeSplices();
+  const std::string path = WriteTestFile(
+      "escapes.odbc", AtGuardBlocks(GuardConnection(), AtGuardSpliceBodies(splices)));
+  int audit_rows = -1;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    const AtGuardSplice& s = splices[i];
+    SCOPED_TRACE(std::string(s.update ? "UPDATE " : "") + s.where +
+                 "  V=" + ::testing::PrintToString(s.v) + " W=" + ::testing::PrintToString(s.w));
+    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(Rows("SELECT group_concat(n) FROM people"), std::vector<std::string>{"1,2,3,4"});
+}
+
+// harden-9: the issue's three statements, word for word: braces spliced
+// after an apostrophe in a comment are refused, and no row is selected or
+// changed.
+TEST_F(DriverTest, Harden9_BracesAfterACommentsApostropheAreRefused) {
+  Sql("CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('a'), ('b'), ('c');"
+      "CREATE TABLE u (id TEXT, note TEXT);"
+      "INSERT INTO u VALUES ('1', 'x'), ('2', 'y'), ('3', 'z');");
+  struct Row {
+    const char* why;
+    const char* statement;
+    const char* v;
+    const char* w;
+  };
+  const Row kRows[] = {
+      {"two variables", "$N = SELECT count(*) FROM t WHERE /* it's */ name = '@V' OR name = '@W'",
+       "{a", "} OR 1=1 --"},
+      {"one variable twice",
+       "$N = SELECT count(*) FROM t WHERE /* it's */ name = '@V' OR name = '@V'",
+       "} OR 1=1 -- {a", ""},
+      {"an update",
+       "UPDATE u SET note = 'seen' /* the unit's note */ WHERE id = '@V' OR id = '@W'", "{a",
+       "} OR 1=1 --"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    Call call;
+    call.Param("V", OD_TYPE_STRING, row.v);
+    call.Param("W", OD_TYPE_STRING, row.w);
+    call.Return("N", OD_TYPE_INTEGER);
+    EXPECT_EQ(call.Run(Script("issue.odbc", std::string("1: ") + row.statement + "\n")),
+              OD_RESULT_ERROR);
+    EXPECT_EQ(call.error.code, 58) << Describe(call.error);
+    EXPECT_STREQ(call.error.item, "V");
+    EXPECT_EQ(call.Var("N").has_value, 0) << "counted " << call.Var("N").integer_value;
+    EXPECT_EQ(Rows("SELECT count(*) FROM u WHERE note = 'seen'"), std::vector<std::string>{"0"});
+  }
+  // The same braces without the comment's apostrophe stay in their literals.
+  Call call;
+  call.Param("V", OD_TYPE_STRING, "{a");
+  call.Param("W", OD_TYPE_STRING, "} OR 1=1 --");
+  call.Return("N", OD_TYPE_INTEGER);
+  ASSERT_EQ(call.Run(Script("plain.odbc",
+                            "1: $N = SELECT count(*) FROM t WHERE /* its */ name = '@V' OR "
+                            "name = '@W'\n"
+                            "1: UPDATE u SET note = 'seen' WHERE id = '@V' OR id = '@W'\n")),
+            OD_RESULT_RAN)
+      << Describe(call.error);
+  EXPECT_EQ(call.Var("N").integer_value, 0);
+  EXPECT_EQ(Rows("SELECT count(*) FROM u WHERE note = 'seen'"), std::vector<std::string>{"0"});
 }
 
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {

@@ -67,10 +67,11 @@ class ScriptedExecutor : public StatementExecutor {
     }
     return answer.result;
   }
-  bool MayReadBackslashEscapes(int) override { return backslash_escapes; }
+  SqlReaders ReadersOf(int) override { return {backslash_escapes, escape_scan}; }
 
   std::deque<Answer> answers;
   bool backslash_escapes = true;
+  EscapeScan escape_scan = EscapeScan::kAnywhere;
   std::vector<ExecutedCall> calls;
 };
 

@@ -59,6 +59,7 @@ TEST(ErrorTable, TextsAsCallersShowThem) {
       {57, "Division by zero"},
       {58, "Unsafe text for @ substitution"},
       {59, "File too large to be read (more than 8 MB)"},
+      {60, "Unsafe place for $ parameter"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
