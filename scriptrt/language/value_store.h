@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "language/node.h"
+#include "language/side_stack.h"
 
 namespace kmorv {
 
@@ -77,6 +78,7 @@ struct PoolBlock {
   // of a side pool (ValuePool::Blocks::kSizedToFit).
   size_t capacity = 0;
   unsigned char* data = nullptr;
+  bool stacked = false;  // on the side stack, not a heap allocation of its own
 };
 
 struct PoolPosition {
@@ -137,7 +139,6 @@ class ValuePool {
     if (sized_to_fit && held + aligned <= kPoolBlockBytes) return aligned;
     return need > kPoolBlockBytes ? need : kPoolBlockBytes;
   }
-  PoolBlock* BlockFor(size_t need);
   PoolBlock* LinkNewBlock(size_t need);
   void* AllocateInNextBlock(size_t size);
   // The block a request moves to when the current one is used up.
@@ -155,6 +156,14 @@ class ValuePool {
   size_t offset_ = 0;
   size_t held_ = 0;               // the counted bytes of the chain's blocks
   StringCell* cells_ = nullptr;
+  // A side pool in use: the capacity its current block may grow to in
+  // place, at the side stack's top (0: none); the depth of its mark; and
+  // whether it has blocks on the side stack, from where, above whose.
+  size_t open_room_ = 0;
+  uint32_t depth_ = 0;
+  bool on_stack_ = false;
+  SideStack::Position stack_start_;
+  ValuePool* stack_below_ = nullptr;
 };
 
 // A dry run of allocations from a pool: says whether they could all be met,
@@ -188,6 +197,7 @@ class PoolForecast {
 struct FrameMark {
   PoolPosition position;
   FrameMark* below = nullptr;   // the mark of the call under this one
+  uint32_t depth = 0;           // of the marks under it
   StringCell* cells = nullptr;  // the string cells of the call's variables
   ValuePool* side = nullptr;    // storage taken while later calls stood above
 };
@@ -231,6 +241,7 @@ class ValueStore {
     FrameMark* mark = frame_.New<FrameMark>();
     mark->position = here;
     mark->below = top_;
+    mark->depth = top_ == nullptr ? 0 : top_->depth + 1;
     top_ = mark;
     return mark;
   }
@@ -252,11 +263,19 @@ class ValueStore {
  private:
   friend class ValuePool;
   friend class PoolForecast;
+  // Makes sure `counted` more bytes stay within the limit, giving back what
+  // returned calls held if need be; else the fatal "No more memory left".
+  void MakeRoomFor(size_t counted);
   PoolBlock* NewBlock(size_t capacity);
+  // A block of `pool`, a side pool, on the side stack; nullptr when
+  // another call's side storage is on top of it (note 6).
+  PoolBlock* StackedBlock(ValuePool& pool, size_t capacity);
   void FreeBlock(PoolBlock* block);
   void Unlist(StringCell* cell);
   ValuePool& SidePool(FrameMark* mark);
   void ReleaseFrameStorage(FrameMark* mark);
+  // Takes a released side pool's blocks off the side stack.
+  void DropStacked(ValuePool& side);
   void ParkOrFree(ValuePool* side);
   void FreeCells(StringCell** list);
 
@@ -274,6 +293,8 @@ class ValueStore {
   std::vector<std::unique_ptr<ValuePool>> sides_;
   std::vector<ValuePool*> spare_sides_;
   size_t parked_bytes_ = 0;  // of the spare side pools' blocks
+  SideStack side_stack_;
+  ValuePool* stack_owner_ = nullptr;  // whose blocks are at the side stack's top
 };
 
 }  // namespace kmorv
