@@ -22,10 +22,6 @@ unsigned char* SideStack::Push(size_t bytes) {
   return at;
 }
 
-void SideStack::PopTo(Position position) {
-  chunk_ = position.chunk;
-  offset_ = position.offset;
-  if (chunks_.size() > chunk_ + 2) chunks_.resize(chunk_ + 2);
-}
+void SideStack::FreeChunksPastTheNext() { chunks_.resize(chunk_ + 2); }
 
 }  // namespace kmorv

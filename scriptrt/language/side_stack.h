@@ -1,4 +1,4 @@
-// Storage for the blocks of side pools (value_store.h, note 2): a stack of
+// Storage for the blocks of side pools (value_store.h, note 6): a stack of
 // bytes in large heap chunks. Calls that take side storage one above the
 // other push their blocks in that order and pop them at their release, so
 // such storage costs no heap allocation of its own per block and a loop of
@@ -37,11 +37,17 @@ class SideStack {
   // Grows the last push by `bytes`, at most Room().
   void Extend(size_t bytes) { offset_ += bytes; }
   // Goes back to `position`, a top taken earlier (note 2).
-  void PopTo(Position position);
+  void PopTo(Position position) {
+    chunk_ = position.chunk;
+    offset_ = position.offset;
+    if (chunks_.size() > chunk_ + 2) [[unlikely]] FreeChunksPastTheNext();
+  }
   // The chunks held, for tests.
   size_t chunks() const { return chunks_.size(); }
 
  private:
+  void FreeChunksPastTheNext();
+
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
   size_t chunk_ = 0;   // where the top is; chunks_.size() is 0 or more
   size_t offset_ = 0;

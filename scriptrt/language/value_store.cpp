@@ -41,7 +41,7 @@ void* ValuePool::AllocateInNextBlock(size_t size) {
     // would be: the limit and the forecast see one block per request, and
     // the request costs no heap block of its own.
     const size_t add = AlignUp(size + kAlign);
-    if (current_->capacity + add <= open_room_ && held_ + add <= kPoolBlockBytes && add <= store_.BytesLeft()) {
+    if (current_->capacity + add <= open_room_ && add <= store_.BytesLeft()) [[likely]] {
       const size_t start = current_->capacity + kAlign;
       current_->capacity += add;
       held_ += add;
@@ -79,8 +79,11 @@ void* ValuePool::AllocateInNextBlock(size_t size) {
   } else {
     current_->next = block;
   }
-  // A side pool's last block grows in place while it is the stack's top.
-  if (block->stacked && block->next == nullptr) open_room_ = block->capacity + store_.side_stack_.Room();
+  // A side pool's last block grows in place while it is the stack's top,
+  // within its chunk and one pool block.
+  if (block->stacked && block->next == nullptr) {
+    open_room_ = block->capacity + std::min(store_.side_stack_.Room(), kPoolBlockBytes - held_);
+  }
   return block;
 }
 

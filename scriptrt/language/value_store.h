@@ -7,11 +7,11 @@
 //
 // NOTES
 //  1. Rewinding only moves a pool's position back; its blocks stay for
-//     reuse. Blocks go back to the heap in two cases only: a side pool's at
-//     its call's release (note 2), and the frame pool's blocks past its
-//     position (what returned calls held) when a request would pass the
-//     store's limit otherwise. So whatever a returned call held serves any
-//     later growth, and %B counts what the pools hold.
+//     reuse. Blocks go back to the heap in two cases only: a side pool's
+//     at its call's release (notes 5 and 6), and the frame pool's blocks
+//     past its position (what returned calls held) when a request would
+//     pass the store's limit otherwise. So whatever a returned call held
+//     serves any later growth, and %B counts what the pools hold.
 //  2. Storage lives as long as the variable it was taken for, whichever call
 //     takes it. A global's nodes and cells come from the current pool and go
 //     at its reset. A call's variables live in the frame pool after the
@@ -30,11 +30,23 @@
 //     how many blocks deeper calls left ahead.
 //  4. Marks form a stack (each knows the one below), so the top-level point
 //     can release the frames that a jump or a restart abandoned.
-//  5. A released side pool goes back to the heap, unless the side pools
-//     kept so far hold less than one pool block: then it keeps its blocks,
-//     uncounted, for the next call that needs a side pool, which counts
-//     them again. A call that grows a caller's array on every pass of a
-//     loop so takes no block from the heap after the first pass.
+//  5. A released side pool's heap blocks go back to the heap, unless the
+//     side pools kept so far hold less than one pool block: then it keeps
+//     them, uncounted, for the next call that needs a side pool, which
+//     counts them again.
+//  6. The blocks a side pool sizes to its requests are not heap blocks of
+//     their own: they are pushed onto one side stack (side_stack.h), and the
+//     last one grows in place while it is the stack's top, each request
+//     counted as the block sized to it would be. Side pools of calls that
+//     stand one above the other push in the order of their calls, and a
+//     release pops the storage of the deepest call standing, which is the
+//     top. A side pool whose call is under the call whose storage is at the
+//     top (a caller's array grown again after a later call took side
+//     storage) takes heap blocks sized to its requests instead, so the
+//     stack never holds storage of a released call under a standing one.
+//     A recursion whose levels grow locals that way, or a loop of calls
+//     growing a caller's array, so costs one run of memory, reused from
+//     one pass to the next, and no heap allocation per element.
 #pragma once
 
 #include <cstddef>
