@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace kmorv {
@@ -31,7 +32,22 @@ class SideStack {
   Position top() const { return {chunk_, offset_}; }
   // `bytes` (a multiple of 8) at the top, in the next chunk when this one
   // has no room for them; nullptr when the heap has no chunk to give.
-  unsigned char* Push(size_t bytes);
+  unsigned char* Push(size_t bytes) {
+    if (bytes > kChunkBytes) return nullptr;
+    if (chunks_.empty() || offset_ + bytes > kChunkBytes) {
+      const size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+      if (next == chunks_.size()) {
+        std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kChunkBytes]);
+        if (!chunk) return nullptr;
+        chunks_.push_back(std::move(chunk));
+      }
+      chunk_ = next;
+      offset_ = 0;
+    }
+    unsigned char* at = chunks_[chunk_].get() + offset_;
+    offset_ += bytes;
+    return at;
+  }
   // What the last push may still grow by in its chunk.
   size_t Room() const { return kChunkBytes - offset_; }
   // Grows the last push by `bytes`, at most Room().
@@ -40,14 +56,12 @@ class SideStack {
   void PopTo(Position position) {
     chunk_ = position.chunk;
     offset_ = position.offset;
-    if (chunks_.size() > chunk_ + 2) [[unlikely]] FreeChunksPastTheNext();
+    if (chunks_.size() > chunk_ + 2) [[unlikely]] chunks_.resize(chunk_ + 2);
   }
   // The chunks held, for tests.
   size_t chunks() const { return chunks_.size(); }
 
  private:
-  void FreeChunksPastTheNext();
-
   std::vector<std::unique_ptr<unsigned char[]>> chunks_;
   size_t chunk_ = 0;   // where the top is; chunks_.size() is 0 or more
   size_t offset_ = 0;
