@@ -55,6 +55,7 @@ void* ValuePool::AllocateInNextBlock(size_t size) {
   }
   PoolBlock* next = Following();
   if (next == nullptr || next->capacity < size + kAlign) [[unlikely]] next = LinkNewBlock(size + kAlign);
+  next->place = current_ == nullptr ? 0 : current_->place + 1;
   current_ = next;
   const size_t start = kAlign;
   current_->data[start - 1] = 0xFF;
@@ -254,7 +255,7 @@ PoolBlock* ValueStore::NewBlock(size_t capacity) {
 }
 
 PoolBlock* ValueStore::StackedBlock(ValuePool& pool, size_t capacity) {
-  if (stack_owner_ != nullptr && stack_owner_ != &pool && stack_owner_->depth_ >= pool.depth_) return nullptr;
+  if (stack_owner_ != nullptr && stack_owner_ != &pool && stack_owner_->mark_order_ >= pool.mark_order_) return nullptr;
   MakeRoomFor(capacity);
   const SideStack::Position before = side_stack_.top();
   unsigned char* bytes = side_stack_.Push(AlignUp(sizeof(PoolBlock)) + capacity);
@@ -361,7 +362,7 @@ ValuePool& ValueStore::SidePool(FrameMark* mark) {
       }
       mark->side = side;
     }
-    mark->side->depth_ = mark->depth;
+    mark->side->mark_order_ = StandingOrder(mark);
   }
   return *mark->side;
 }

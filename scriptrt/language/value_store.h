@@ -52,6 +52,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "language/node.h"
@@ -90,6 +91,9 @@ struct PoolBlock {
   // of a side pool (ValuePool::Blocks::kSizedToFit).
   size_t capacity = 0;
   unsigned char* data = nullptr;
+  // Its place in the chain, set as the pool moves into it: blocks that hold
+  // standing calls' frames keep it (ValueStore::StandingOrder).
+  uint32_t place = 0;
   bool stacked = false;  // on the side stack, not a heap allocation of its own
 };
 
@@ -169,10 +173,11 @@ class ValuePool {
   size_t held_ = 0;               // the counted bytes of the chain's blocks
   StringCell* cells_ = nullptr;
   // A side pool in use: the capacity its current block may grow to in
-  // place, at the side stack's top (0: none); the depth of its mark; and
-  // whether it has blocks on the side stack, from where, above whose.
+  // place, at the side stack's top (0: none); where its mark stands among
+  // the marks; and whether it has blocks on the side stack, from where,
+  // above whose.
   size_t open_room_ = 0;
-  uint32_t depth_ = 0;
+  std::pair<uint32_t, size_t> mark_order_;
   bool on_stack_ = false;
   SideStack::Position stack_start_;
   ValuePool* stack_below_ = nullptr;
@@ -209,7 +214,6 @@ class PoolForecast {
 struct FrameMark {
   PoolPosition position;
   FrameMark* below = nullptr;   // the mark of the call under this one
-  uint32_t depth = 0;           // of the marks under it
   StringCell* cells = nullptr;  // the string cells of the call's variables
   ValuePool* side = nullptr;    // storage taken while later calls stood above
 };
@@ -253,7 +257,6 @@ class ValueStore {
     FrameMark* mark = frame_.New<FrameMark>();
     mark->position = here;
     mark->below = top_;
-    mark->depth = top_ == nullptr ? 0 : top_->depth + 1;
     top_ = mark;
     return mark;
   }
@@ -285,6 +288,14 @@ class ValueStore {
   void FreeBlock(PoolBlock* block);
   void Unlist(StringCell* cell);
   ValuePool& SidePool(FrameMark* mark);
+  // Orders the marks standing: a later one stands above an earlier one.
+  // A mark's block of the frame pool and its offset there give it, as the
+  // pool stamps each block with its place as it moves into it; a standing
+  // mark's block is never stamped again while it stands.
+  static std::pair<uint32_t, size_t> StandingOrder(const FrameMark* mark) {
+    return mark->position.block == nullptr ? std::pair<uint32_t, size_t>{0, 0}
+                                           : std::pair<uint32_t, size_t>{mark->position.block->place, mark->position.offset};
+  }
   void ReleaseFrameStorage(FrameMark* mark);
   // Takes a released side pool's blocks off the side stack.
   void DropStacked(ValuePool& side);
