@@ -126,7 +126,7 @@ TEST(ElementChain, ForecastReachesWhatAppendingReaches) {
          std::vector<FrameMark*> marks;
          for (int i = 0; i < 10; ++i) marks.push_back(s.MarkFramePool());
          s.MarkFramePool();
-         // Nine calls' side storage fill all but about 2,000 bytes of it.
+         // Nine calls' side storage leaves about 2,000 bytes of the side stack's first chunk.
          for (int i = 0; i < 9; ++i) s.FramePoolFor(marks[static_cast<size_t>(i)]).Allocate(7000);
          return s.FramePoolFor(marks[9]);
        }, 1},
