@@ -56,6 +56,12 @@ cpu() {
 # Peak resident kilobytes of one run of "$@" (GNU time).
 peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the figures kept under key $1.
+median_of() {
+  local -a v
+  read -ra v <<<"${results[$1]}"
+  printf '%s\n' "${v[@]}" | median
+}
 
 builds=("$build")
 labels=(new)
@@ -95,7 +101,7 @@ for w in "${workloads[@]}"; do
   IFS='|' read -r name _ <<<"$w"
   printf '%-22s' "$name"
   for l in "${labels[@]}"; do
-    printf '%10s s' "$(printf '%s\n' ${results["$l|$name"]} | median)"
+    printf '%10s s' "$(median_of "$l|$name")"
   done
   printf '\n'
 done
@@ -115,7 +121,7 @@ printf '\n'
 if [ -x /usr/bin/time ]; then
   printf '%-22s' "15000 deep, peak"
   for l in "${labels[@]}"; do
-    printf '%9s MB' "$(printf '%s\n' ${results["$l|peak"]} | median | awk '{ printf "%.1f", $1 / 1024 }')"
+    printf '%9s MB' "$(median_of "$l|peak" | awk '{ printf "%.1f", $1 / 1024 }')"
   done
   printf '\n'
 fi
