@@ -29,33 +29,48 @@ unsigned char* BlockBytes(PoolBlock* block) { return reinterpret_cast<unsigned c
 ValuePool::~ValuePool() {
   while (first_ != nullptr) {
     PoolBlock* next = first_->next;
-    delete[] BlockBytes(first_);
+    if (!first_->stacked) delete[] BlockBytes(first_);
     first_ = next;
   }
 }
 
 void* ValuePool::AllocateInNextBlock(size_t size) {
-  current_ = BlockFor(size + kAlign);
+  if (open_room_ != 0) {
+    // A side pool's block at the side stack's top grows by what a block
+    // sized to the request would count, the marker where that block's
+    // would be: the limit and the forecast see one block per request, and
+    // the request costs no heap block of its own.
+    const size_t add = AlignUp(size + kAlign);
+    if (current_->capacity + add <= open_room_ && add <= store_.BytesLeft()) [[likely]] {
+      const size_t start = current_->capacity + kAlign;
+      current_->capacity += add;
+      held_ += add;
+      store_.bytes_ += add;
+      store_.side_stack_.Extend(add);
+      current_->data[start - 1] = 0xFF;
+      offset_ = start + size;
+      return current_->data + start;
+    }
+    open_room_ = 0;
+  }
+  PoolBlock* next = Following();
+  if (next == nullptr || next->capacity < size + kAlign) [[unlikely]] next = LinkNewBlock(size + kAlign);
+  next->place = current_ == nullptr ? 0 : current_->place + 1;
+  current_ = next;
   const size_t start = kAlign;
   current_->data[start - 1] = 0xFF;
   offset_ = start + size;
   return current_->data + start;
 }
 
-// The next block of the chain that can take `need` bytes; a new one is linked
-// in when the chain ends or the next block is too small for an oversized
-// request.
-PoolBlock* ValuePool::BlockFor(size_t need) {
-  PoolBlock* next = Following();
-  if (next != nullptr && next->capacity >= need) [[likely]] return next;
-  return LinkNewBlock(need);
-}
-
-// Out of line, so that BlockFor stays small enough to inline: every call
-// made from the top level starts its frame through it, at the chain's
-// first block.
+// Out of line, so that the step to a block the chain already has stays
+// small: every call made from the top level starts its frame through it,
+// at the chain's first block.
 [[gnu::noinline]] PoolBlock* ValuePool::LinkNewBlock(size_t need) {
-  PoolBlock* block = store_.NewBlock(NewBlockCapacity(need, held_, sized_to_fit_));
+  const size_t capacity = NewBlockCapacity(need, held_, sized_to_fit_);
+  PoolBlock* block = nullptr;
+  if (sized_to_fit_ && held_ + capacity <= kPoolBlockBytes) block = store_.StackedBlock(*this, capacity);
+  if (block == nullptr) block = store_.NewBlock(capacity);
   held_ += CountedBytes(block->capacity);
   // Making it may have freed the frame pool's blocks past its position,
   // `next` among them when this is the frame pool.
@@ -64,6 +79,11 @@ PoolBlock* ValuePool::BlockFor(size_t need) {
     first_ = block;
   } else {
     current_->next = block;
+  }
+  // A side pool's last block grows in place while it is the stack's top,
+  // within its chunk and one pool block.
+  if (block->stacked && block->next == nullptr) {
+    open_room_ = block->capacity + std::min(store_.side_stack_.Room(), kPoolBlockBytes - held_);
   }
   return block;
 }
@@ -77,6 +97,7 @@ char* ValuePool::CopyText(const char* text) {
 
 void ValuePool::Reset() {
   store_.FreeCells(&cells_);
+  open_room_ = 0;
   current_ = nullptr;
   offset_ = 0;
 }
@@ -170,6 +191,20 @@ bool PoolForecast::TakeMany(size_t count, size_t size) {
       count -= n;
       continue;
     }
+    const size_t sized = AlignUp(size + kAlign);
+    if (following_ == nullptr && pool_.sized_to_fit_ && held_ + sized <= kPoolBlockBytes) {
+      // Blocks sized to each request lie ahead, until they would pass one
+      // pool block: count them at once.
+      const size_t n = std::min(count, (kPoolBlockBytes - held_) / sized);
+      const size_t bytes = n * sized;
+      if (bytes > bytes_left_ && !(Reclaim() && bytes <= bytes_left_)) return false;
+      bytes_left_ -= bytes;
+      held_ += bytes;
+      capacity_ = sized;
+      offset_ = kAlign + size;
+      count -= n;
+      continue;
+    }
     if (following_ == nullptr &&
         ValuePool::NewBlockCapacity(size + kAlign, held_, pool_.sized_to_fit_) == kPoolBlockBytes) {
       // Only new whole blocks lie ahead: count them at once.
@@ -200,12 +235,16 @@ ValueStore::~ValueStore() {
   for (auto& pool : buffers_) FreeCells(pool->cell_list());
 }
 
-PoolBlock* ValueStore::NewBlock(size_t capacity) {
-  const size_t counted = CountedBytes(capacity);
+void ValueStore::MakeRoomFor(size_t counted) {
   // What returned calls held goes back before the run counts as out of
   // memory.
   if (counted > BytesLeft()) frame_.FreeBlocksPastPosition();
   if (counted > BytesLeft()) ThrowFatal("No more memory left");
+}
+
+PoolBlock* ValueStore::NewBlock(size_t capacity) {
+  const size_t counted = CountedBytes(capacity);
+  MakeRoomFor(counted);
   auto* bytes = new (std::nothrow) unsigned char[AlignUp(sizeof(PoolBlock)) + capacity];
   if (bytes == nullptr) ThrowFatal("No more memory left");
   auto* block = new (bytes) PoolBlock();
@@ -215,9 +254,30 @@ PoolBlock* ValueStore::NewBlock(size_t capacity) {
   return block;
 }
 
+PoolBlock* ValueStore::StackedBlock(ValuePool& pool, size_t capacity) {
+  if (stack_owner_ != nullptr && stack_owner_ != &pool && stack_owner_->mark_order_ >= pool.mark_order_) return nullptr;
+  MakeRoomFor(capacity);
+  const SideStack::Position before = side_stack_.top();
+  unsigned char* bytes = side_stack_.Push(AlignUp(sizeof(PoolBlock)) + capacity);
+  if (bytes == nullptr) ThrowFatal("No more memory left");
+  if (stack_owner_ != &pool && stack_owner_ != nullptr) stack_owner_->open_room_ = 0;  // no longer the top
+  if (!pool.on_stack_) {
+    pool.on_stack_ = true;
+    pool.stack_start_ = before;
+    pool.stack_below_ = stack_owner_;
+    stack_owner_ = &pool;
+  }
+  auto* block = new (bytes) PoolBlock();
+  block->capacity = capacity;
+  block->data = bytes + AlignUp(sizeof(PoolBlock));
+  block->stacked = true;
+  bytes_ += capacity;
+  return block;
+}
+
 void ValueStore::FreeBlock(PoolBlock* block) {
   bytes_ -= CountedBytes(block->capacity);
-  delete[] BlockBytes(block);
+  if (!block->stacked) delete[] BlockBytes(block);
 }
 
 char* ValueStore::AllocateCell(size_t length, ValueNode* owner, StringCell** list) {
@@ -302,6 +362,7 @@ ValuePool& ValueStore::SidePool(FrameMark* mark) {
       }
       mark->side = side;
     }
+    mark->side->mark_order_ = StandingOrder(mark);
   }
   return *mark->side;
 }
@@ -310,9 +371,30 @@ void ValueStore::ReleaseFrameStorage(FrameMark* mark) {
   FreeCells(&mark->cells);
   if (mark->side != nullptr) {
     mark->side->Reset();
+    DropStacked(*mark->side);
     ParkOrFree(mark->side);
     spare_sides_.push_back(mark->side);
     mark->side = nullptr;
+  }
+}
+
+// The side pool being released is the deepest one standing, so its blocks
+// are the top of the side stack (note 6).
+void ValueStore::DropStacked(ValuePool& side) {
+  for (PoolBlock** link = &side.first_; *link != nullptr;) {
+    PoolBlock* block = *link;
+    if (!block->stacked) {
+      link = &block->next;
+      continue;
+    }
+    *link = block->next;
+    side.held_ -= block->capacity;
+    bytes_ -= block->capacity;
+  }
+  if (side.on_stack_) {
+    side_stack_.PopTo(side.stack_start_);
+    stack_owner_ = side.stack_below_;
+    side.on_stack_ = false;
   }
 }
 

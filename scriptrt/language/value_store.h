@@ -7,11 +7,11 @@
 //
 // NOTES
 //  1. Rewinding only moves a pool's position back; its blocks stay for
-//     reuse. Blocks go back to the heap in two cases only: a side pool's at
-//     its call's release (note 2), and the frame pool's blocks past its
-//     position (what returned calls held) when a request would pass the
-//     store's limit otherwise. So whatever a returned call held serves any
-//     later growth, and %B counts what the pools hold.
+//     reuse. Blocks go back to the heap in two cases only: a side pool's
+//     at its call's release (notes 5 and 6), and the frame pool's blocks
+//     past its position (what returned calls held) when a request would
+//     pass the store's limit otherwise. So whatever a returned call held
+//     serves any later growth, and %B counts what the pools hold.
 //  2. Storage lives as long as the variable it was taken for, whichever call
 //     takes it. A global's nodes and cells come from the current pool and go
 //     at its reset. A call's variables live in the frame pool after the
@@ -30,19 +30,33 @@
 //     how many blocks deeper calls left ahead.
 //  4. Marks form a stack (each knows the one below), so the top-level point
 //     can release the frames that a jump or a restart abandoned.
-//  5. A released side pool goes back to the heap, unless the side pools
-//     kept so far hold less than one pool block: then it keeps its blocks,
-//     uncounted, for the next call that needs a side pool, which counts
-//     them again. A call that grows a caller's array on every pass of a
-//     loop so takes no block from the heap after the first pass.
+//  5. A released side pool's heap blocks go back to the heap, unless the
+//     side pools kept so far hold less than one pool block: then it keeps
+//     them, uncounted, for the next call that needs a side pool, which
+//     counts them again.
+//  6. The blocks a side pool sizes to its requests are not heap blocks of
+//     their own: they are pushed onto one side stack (side_stack.h), and the
+//     last one grows in place while it is the stack's top, each request
+//     counted as the block sized to it would be. Side pools of calls that
+//     stand one above the other push in the order of their calls, and a
+//     release pops the storage of the deepest call standing, which is the
+//     top. A side pool whose call is under the call whose storage is at the
+//     top (a caller's array grown again after a later call took side
+//     storage) takes heap blocks sized to its requests instead, so the
+//     stack never holds storage of a released call under a standing one.
+//     A recursion whose levels grow locals that way, or a loop of calls
+//     growing a caller's array, so costs one run of memory, reused from
+//     one pass to the next, and no heap allocation per element.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "language/node.h"
+#include "language/side_stack.h"
 
 namespace kmorv {
 
@@ -77,6 +91,10 @@ struct PoolBlock {
   // of a side pool (ValuePool::Blocks::kSizedToFit).
   size_t capacity = 0;
   unsigned char* data = nullptr;
+  // Its place in the chain, set as the pool moves into it: blocks that hold
+  // standing calls' frames keep it (ValueStore::StandingOrder).
+  uint32_t place = 0;
+  bool stacked = false;  // on the side stack, not a heap allocation of its own
 };
 
 struct PoolPosition {
@@ -137,7 +155,6 @@ class ValuePool {
     if (sized_to_fit && held + aligned <= kPoolBlockBytes) return aligned;
     return need > kPoolBlockBytes ? need : kPoolBlockBytes;
   }
-  PoolBlock* BlockFor(size_t need);
   PoolBlock* LinkNewBlock(size_t need);
   void* AllocateInNextBlock(size_t size);
   // The block a request moves to when the current one is used up.
@@ -155,6 +172,15 @@ class ValuePool {
   size_t offset_ = 0;
   size_t held_ = 0;               // the counted bytes of the chain's blocks
   StringCell* cells_ = nullptr;
+  // A side pool in use: the capacity its current block may grow to in
+  // place, at the side stack's top (0: none); where its mark stands among
+  // the marks; and whether it has blocks on the side stack, from where,
+  // above whose.
+  size_t open_room_ = 0;
+  std::pair<uint32_t, size_t> mark_order_;
+  bool on_stack_ = false;
+  SideStack::Position stack_start_;
+  ValuePool* stack_below_ = nullptr;
 };
 
 // A dry run of allocations from a pool: says whether they could all be met,
@@ -252,11 +278,27 @@ class ValueStore {
  private:
   friend class ValuePool;
   friend class PoolForecast;
+  // Makes sure `counted` more bytes stay within the limit, giving back what
+  // returned calls held if need be; else the fatal "No more memory left".
+  void MakeRoomFor(size_t counted);
   PoolBlock* NewBlock(size_t capacity);
+  // A block of `pool`, a side pool, on the side stack; nullptr when
+  // another call's side storage is on top of it (note 6).
+  PoolBlock* StackedBlock(ValuePool& pool, size_t capacity);
   void FreeBlock(PoolBlock* block);
   void Unlist(StringCell* cell);
   ValuePool& SidePool(FrameMark* mark);
+  // Orders the marks standing: a later one stands above an earlier one.
+  // A mark's block of the frame pool and its offset there give it, as the
+  // pool stamps each block with its place as it moves into it; a standing
+  // mark's block is never stamped again while it stands.
+  static std::pair<uint32_t, size_t> StandingOrder(const FrameMark* mark) {
+    return mark->position.block == nullptr ? std::pair<uint32_t, size_t>{0, 0}
+                                           : std::pair<uint32_t, size_t>{mark->position.block->place, mark->position.offset};
+  }
   void ReleaseFrameStorage(FrameMark* mark);
+  // Takes a released side pool's blocks off the side stack.
+  void DropStacked(ValuePool& side);
   void ParkOrFree(ValuePool* side);
   void FreeCells(StringCell** list);
 
@@ -274,6 +316,8 @@ class ValueStore {
   std::vector<std::unique_ptr<ValuePool>> sides_;
   std::vector<ValuePool*> spare_sides_;
   size_t parked_bytes_ = 0;  // of the spare side pools' blocks
+  SideStack side_stack_;
+  ValuePool* stack_owner_ = nullptr;  // whose blocks are at the side stack's top
 };
 
 }  // namespace kmorv

@@ -34,6 +34,8 @@ class ManagerServer {
   ManagerServer& operator=(const ManagerServer&) = delete;
 
   bool stored() const { return stored_; }
+  // The kmorv process while it runs, else -1.
+  pid_t pid() const { return pid_; }
   // What kmorv wrote to standard error, for a failure's message.
   std::string Errors() const {
     const std::string path = dir_.Join("kmorv-stderr.txt");

@@ -15,7 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bridge/message_box.h"
@@ -307,6 +311,65 @@ TEST(ManagerServer, Harden3_AnIdleClientHoldsOffTheNextStationOnlyForTheIdleLimi
   EXPECT_TRUE(ClosedByServer(idle));
   close(idle);
   EXPECT_NE(KdbmUnits(dir.path()).find("490154203237100 [1]"), std::string::npos) << KdbmUnits(dir.path());
+}
+
+// The processor time, user and system, that process `pid` has used so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the program's name, which is in brackets: the state
+  // is the third field of the line, user and system time the 14th and 15th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Reads from `fd` until `end` has come, or the server closes, or the bound
+// of ktest::Eventually passes; everything read.
+std::string ReadUntil(int fd, const std::string& end) {
+  std::string got;
+  (void)ktest::Eventually([&] {
+    char buf[256];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) return true;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got.find(end) != std::string::npos;
+  });
+  return got;
+}
+
+// harden-9: the manager functions waited for each byte of a request by
+// asking (KEY 0.0) again and again, so a request that came slowly kept a
+// processor busy for as long as it took. While a client holds its request
+// unfinished the server now sleeps, and it answers once the request ends.
+TEST(ManagerServer, Harden9_ARequestHeldUnfinishedCostsTheServerNoProcessorTime) {
+  constexpr double kHeldSeconds = 1.0;
+  for (const ManagerFunction& f : BundledAndSample()) {
+    SCOPED_TRACE(f.why);
+    ServedManager served(f.text);
+    ASSERT_TRUE(served.Started());
+    const int fd = ConnectLoopback(served.port);
+    ASSERT_GE(fd, 0);
+    // The session's console opens by switching the cursor off; the
+    // function then reads the request.
+    ASSERT_EQ(ReadUntil(fd, "\x1b[?25l"), "\x1b[?25l");
+    ASSERT_EQ(write(fd, "VERS", 4), 4);
+    const double before = CpuSeconds(served.server.pid());
+    std::this_thread::sleep_for(std::chrono::duration<double>(kHeldSeconds));
+    const double used = CpuSeconds(served.server.pid()) - before;
+    EXPECT_LT(used, kHeldSeconds / 5) << "seconds of processor time while the request was held";
+    ASSERT_EQ(write(fd, "ION\x16\x04", 5), 5);
+    // The answer, then the console's closing sequence.
+    const std::string answer = ReadUntil(fd, "\x04");
+    EXPECT_EQ(answer.substr(0, answer.find('\x04') + 1), "VERSION\x1b" "2\x16\x04");
+    close(fd);
+  }
 }
 
 }  // namespace

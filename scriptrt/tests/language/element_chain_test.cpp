@@ -115,6 +115,21 @@ TEST(ElementChain, ForecastReachesWhatAppendingReaches) {
          s.MarkFramePool();
          return s.FramePoolFor(below);
        }, 1},
+      {"a side pool under a later call's side storage", [](ValueStore& s) -> ValuePool& {
+         FrameMark* below = s.MarkFramePool();
+         FrameMark* middle = s.MarkFramePool();
+         s.MarkFramePool();
+         s.FramePoolFor(middle).Allocate(100);
+         return s.FramePoolFor(below);
+       }, 1},
+      {"a side pool whose growth meets the end of the side stack's chunk", [](ValueStore& s) -> ValuePool& {
+         std::vector<FrameMark*> marks;
+         for (int i = 0; i < 10; ++i) marks.push_back(s.MarkFramePool());
+         s.MarkFramePool();
+         // Nine calls' side storage leaves about 2,000 bytes of the side stack's first chunk.
+         for (int i = 0; i < 9; ++i) s.FramePoolFor(marks[static_cast<size_t>(i)]).Allocate(7000);
+         return s.FramePoolFor(marks[9]);
+       }, 1},
       {"the main pool, with a returned call's blocks in the frame pool", [](ValueStore& s) -> ValuePool& {
          FrameMark* call = s.MarkFramePool();
          for (int i = 0; i < 6; ++i) s.frame_pool().Allocate(5000);

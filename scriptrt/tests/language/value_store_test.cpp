@@ -4,10 +4,17 @@
 #include "language/value_store.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator: the bytes asked of it and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "language/errors.h"
 
@@ -210,6 +217,166 @@ TEST(FrameMarks, Harden8_ASidePoolTakenOnEveryPassTakesNothingMore) {
     ASSERT_EQ(store.BytesInBlocks(), after_first) << "pass " << pass;
   }
   EXPECT_EQ(after_first, 8000);  // the frame pool's block: the side's is not counted
+}
+
+// harden-9: a side pool took a heap block for each request until it held
+// one pool block, and gave them back at its call's release, so a loop of
+// calls growing their callers' arrays paid the heap on every element. The
+// requests of a side pool follow each other in one run of storage, and the
+// next pass of the loop takes that same storage again.
+TEST(FrameMarks, Harden9_ALoopOfCallsGrowingTheirCallersArraysTakesTheSameStorageEveryPass) {
+  ValueStore store;
+  constexpr int kLevels = 6, kGrown = 40;
+  const size_t stride = ValuePool::Cost(sizeof(ValueNode));
+  std::vector<std::vector<ValueNode*>> first_pass;
+  int64_t after_first = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::vector<FrameMark*> marks = {store.MarkFramePool()};
+    std::vector<std::vector<ValueNode*>> grown(kLevels);
+    for (int level = 0; level < kLevels; ++level) {
+      // The call above grows the array of the call under it.
+      marks.push_back(store.MarkFramePool());
+      ValuePool& side = store.FramePoolFor(marks[static_cast<size_t>(level)]);
+      for (int i = 0; i < kGrown; ++i) {
+        grown[static_cast<size_t>(level)].push_back(side.New<ValueNode>());
+        grown[static_cast<size_t>(level)].back()->integer = pass * 1000 + level * 100 + i;
+      }
+    }
+    for (int level = 0; level < kLevels; ++level) {
+      const auto& nodes = grown[static_cast<size_t>(level)];
+      for (int i = 1; i < kGrown; ++i) {
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(nodes[static_cast<size_t>(i)]) -
+                      reinterpret_cast<uintptr_t>(nodes[static_cast<size_t>(i) - 1]),
+                  stride)
+            << "level " << level << ", element " << i;
+      }
+      for (int i = 0; i < kGrown; ++i) ASSERT_EQ(nodes[static_cast<size_t>(i)]->integer, pass * 1000 + level * 100 + i);
+    }
+    if (pass == 0) {
+      first_pass = grown;
+    } else {
+      EXPECT_EQ(grown, first_pass);
+    }
+    while (!marks.empty()) {
+      store.ReleaseFramePool(marks.back());
+      marks.pop_back();
+    }
+    if (pass == 0) after_first = store.BytesInBlocks();
+    EXPECT_EQ(store.BytesInBlocks(), after_first);
+  }
+}
+
+// The bytes the heap holds for this process (the sanitizer's allocator
+// counts what was asked of it).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// harden-9: each request of a side pool was a heap block with its own
+// header, so a recursion whose levels grew their callers' arrays took far
+// more heap than %B said. What side storage takes from the heap is what
+// %B counts, give or take its chunks' headers and ends.
+TEST(FrameMarks, Harden9_SideStorageTakesTheHeapThatItCounts) {
+  ValueStore store;
+  constexpr int kLevels = 5000, kGrown = 10;
+  auto recursion = [&](size_t* heap_grown, int64_t* counted_grown) {
+    const size_t heap_before = HeapInUse();
+    const int64_t counted_before = store.BytesInBlocks();
+    std::vector<FrameMark*> marks = {store.MarkFramePool()};
+    for (int level = 1; level <= kLevels; ++level) {
+      marks.push_back(store.MarkFramePool());
+      ValuePool& side = store.FramePoolFor(marks[static_cast<size_t>(level) - 1]);
+      for (int i = 0; i < kGrown; ++i) side.New<ValueNode>()->integer = level;
+    }
+    *heap_grown = HeapInUse() - heap_before;
+    *counted_grown = store.BytesInBlocks() - counted_before;
+    store.ReleaseAllFrames();
+  };
+  size_t heap = 0;
+  int64_t counted = 0;
+  // The first time also makes the frame pool's blocks and the side pools
+  // themselves, which the second finds in place.
+  recursion(&heap, &counted);
+  recursion(&heap, &counted);
+  EXPECT_EQ(counted, int64_t{kLevels} * kGrown * static_cast<int64_t>(ValuePool::Cost(sizeof(ValueNode))));
+  EXPECT_LE(heap, static_cast<size_t>(counted) * 11 / 10 + 2 * SideStack::kChunkBytes) << "counted " << counted;
+}
+
+// Side storage taken in any order by the calls standing, of any size, with
+// calls returning in between: every value stays as written until its
+// call's release, and the forecast of each request agrees with whether
+// the store could make it.
+TEST(ValueStore, Harden9_SideStorageTakenInAnyOrderKeepsItsValues) {
+  struct Taken {
+    unsigned char* at;
+    size_t size;
+    unsigned char fill;
+  };
+  const size_t kSizes[] = {8, 13, 48, 48, 48, 64, 240, 1000, 3001, 7000, 9000, 30000};
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    ValueStore store(/*max_blocks=*/40 + seed % 160);  // about two seeds in three run out
+    std::vector<FrameMark*> marks = {store.MarkFramePool()};
+    std::vector<std::vector<Taken>> taken(1);
+    auto all_kept = [&] {
+      for (const auto& level : taken) {
+        for (const Taken& t : level) {
+          for (size_t i = 0; i < t.size; i += 97) {
+            if (t.at[i] != t.fill) return false;
+          }
+          if (t.at[t.size - 1] != t.fill) return false;
+        }
+      }
+      return true;
+    };
+    int fill = 0;
+    bool ran_out = false;
+    for (int step = 0; step < 400 && !ran_out; ++step) {
+      const size_t what = pick(10);
+      if (marks.size() < 2 || (what < 3 && marks.size() < 30)) {
+        marks.push_back(store.MarkFramePool());
+        taken.emplace_back();
+        std::memset(store.frame_pool().Allocate(200), 0, 200);  // the call's own frame
+      } else if (what < 5) {
+        ASSERT_TRUE(all_kept()) << "step " << step;
+        store.ReleaseFramePool(marks.back());
+        marks.pop_back();
+        taken.pop_back();
+      } else {
+        // The side storage of a call under the top one.
+        const size_t level = pick(marks.size() - 1);
+        ValuePool& pool = store.FramePoolFor(marks[level]);
+        const size_t size = kSizes[pick(std::size(kSizes))];
+        PoolForecast forecast(pool);
+        const bool fits = forecast.Take(size);
+        try {
+          auto* at = static_cast<unsigned char*>(pool.Allocate(size));
+          ASSERT_TRUE(fits) << "step " << step << ": the forecast refused " << size << " bytes";
+          const auto value = static_cast<unsigned char>(++fill % 251 + 1);
+          std::memset(at, value, size);
+          taken[level].push_back({at, size, value});
+        } catch (const FatalExit&) {
+          ASSERT_FALSE(fits) << "step " << step << ": the forecast allowed " << size << " bytes";
+          ran_out = true;
+        }
+      }
+    }
+    ASSERT_TRUE(all_kept());
+    store.ReleaseAllFrames();
+    // Everything standing went: a fresh call takes side storage again.
+    FrameMark* below = store.MarkFramePool();
+    store.MarkFramePool();
+    std::memset(store.FramePoolFor(below).Allocate(100), 1, 100);
+    store.ReleaseAllFrames();
+  }
 }
 
 // harden-8: the blocks returned calls had taken stayed the frame pool's for
