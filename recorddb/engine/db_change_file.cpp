@@ -17,7 +17,17 @@ namespace {
 
 constexpr std::string_view kMagic = "KRBK";
 constexpr size_t kHeaderBytes = 20;
+// The header and its seal.
+constexpr size_t kSealedBytes = kHeaderBytes + 8;
 constexpr size_t kTrailerBytes = 28;
+// The longest mark or number entry: a 255-byte name.
+constexpr size_t kLongestMark = 2 + 255 + 12 + 4;
+// The done write covers the opening of any record (its mark and its
+// number) and the first byte of its first entry (db_change_file.h).
+constexpr size_t kDoneBytes = 2 * kLongestMark + 1;
+// The change's number in a record: the low bits of its stamp, an offset
+// any reader can seek to.
+constexpr uint64_t kNumberMask = (uint64_t(1) << 30) - 1;
 // A record longer than this is written in two: all but its first page,
 // then its first page (db_change_file.h).
 constexpr size_t kPageBytes = 4096;
@@ -43,6 +53,9 @@ struct Contents {
   bool stamped = false;      // no record pending, the stamp known
   bool count_known = false;  // also from a pending record's trailer or header
   bool whole = false;        // a pending record whose trailer shows it whole
+  // No record pending, and the bytes past the header were left by a writer
+  // whose done write did not seal them: an older record may lie there whole.
+  bool unsealed = false;
   uint64_t count = 0;
   std::string record;
 };
@@ -91,6 +104,16 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
+uint64_t SealOf(std::string_view header) { return kplatform::Fnv1a64(header.substr(0, kHeaderBytes)); }
+
+// What ends a change: the header with no record pending, its seal, and
+// zeros over the opening of whatever record lay there.
+std::string DoneBytes(uint64_t count) {
+  std::string done = HeaderBytes(count, 0);
+  PutBig(SealOf(done), 8, &done);
+  done.resize(kDoneBytes, '\0');
+  return done;
+}
 
 // Appends the trailer of the record that `bytes` holds.
 void AppendTrailer(uint64_t count, std::string* bytes) {
@@ -136,6 +159,15 @@ bool OpensWithMark(const std::vector<SavedRange>& entries) {
   return !entries.empty() && entries.front().bytes.empty() && entries.front().offset == 0;
 }
 
+// The trailer that shows a record whole is its own: a record of this
+// engine carries its change's number after its mark, which must be the
+// trailer's. Older engines' records carry none (their second entry saves
+// bytes): their trailer alone shows them whole.
+bool NumberedAsItsTrailer(const std::vector<SavedRange>& entries, uint64_t count) {
+  if (!OpensWithMark(entries) || entries.size() < 2 || !entries[1].bytes.empty()) return true;
+  return entries[1].offset == (count & kNumberMask);
+}
+
 // The shapes of db_change_file.h, from the whole file. Only a record shown
 // whole is kept for putting back: one cut short was being written when its
 // writer stopped, before any overwrite, and what follows its last whole
@@ -152,6 +184,8 @@ Contents Parse(std::string_view bytes) {
     const uint64_t length = GetBig(bytes, 12, 8);
     c.stamped = length == 0;
     c.pending = length != 0;
+    c.unsealed = c.stamped && bytes.size() > kHeaderBytes &&
+                 (bytes.size() < kSealedBytes || GetBig(bytes, kHeaderBytes, 8) != SealOf(bytes));
     // The header-then-record shape carries no sum: whole when its entries
     // fill exactly the length its header gives.
     if (c.pending && length <= bytes.size() - kHeaderBytes) {
@@ -165,7 +199,7 @@ Contents Parse(std::string_view bytes) {
   c.pending = true;
   size_t end = 0;
   const std::vector<SavedRange> entries = ParseChangeRecord(bytes, &end);
-  if (IsTrailerOf(bytes, end)) {
+  if (IsTrailerOf(bytes, end) && NumberedAsItsTrailer(entries, GetBig(bytes, end + 4, 8))) {
     c.record.assign(bytes.substr(0, end));
     c.count = GetBig(bytes, end + 4, 8);
     c.count_known = true;
@@ -206,10 +240,10 @@ bool OpenNamed() {
   return true;
 }
 
-// The open file's bytes: the header alone when it shows no pending record,
-// else all of them.
+// The open file's bytes: the header and its seal when it shows no pending
+// record, else all of them.
 bool ReadOpenFile(std::string* bytes, Contents* contents) {
-  if (!ReadAt(g_file.fd, 0, kHeaderBytes, bytes)) return false;
+  if (!ReadAt(g_file.fd, 0, kSealedBytes, bytes)) return false;
   *contents = Parse(*bytes);
   if (contents->stamped || bytes->size() < kHeaderBytes) return true;
   const int64_t size = FileSize(g_file.fd);
@@ -253,6 +287,33 @@ void ShareFile(int fd) {
   if ((held.st_mode & wanted) != wanted) (void)::fchmod(fd, (held.st_mode & 0777) | wanted);
 }
 
+// A first stamp for the open file, which holds no record and no stamp: it
+// is new, or its maker was killed before its header.
+bool Stamp() {
+  g_locked.count = FirstCount();
+  if (!WriteTextAt(g_file.fd, 0, HeaderBytes(g_locked.count, 0), false)) {
+    g_locked_known = false;
+    return false;
+  }
+  g_locked.stamped = true;
+  g_locked.count_known = true;
+  return true;
+}
+
+// Cuts away what an older engine left past its done header, where its
+// last record may lie whole: a record of ours cut short over it could
+// show that one whole again. Synced, when changes are, before any record
+// is written over it.
+bool CutUnsealed() {
+  if (::ftruncate(g_file.fd, off_t(kHeaderBytes)) != 0 ||
+      (EngineState().flushAfterWrite != 0 && !SyncFile(g_file.fd))) {
+    g_locked_known = false;
+    return false;
+  }
+  g_locked.unsealed = false;
+  return true;
+}
+
 // A writable file under the global lock: made when missing, and made anew
 // in place of one this process may not write (unless that one holds a
 // record still to be put back).
@@ -261,7 +322,8 @@ bool LockedWritable() {
   if (g_locked.exists && g_file.writable) {
     if (!g_file.shared) ShareFile(g_file.fd);
     g_file.shared = true;
-    return true;
+    if (!g_locked.pending && !g_locked.stamped) return Stamp();
+    return !g_locked.unsealed || CutUnsealed();
   }
   const std::string path = FilePath();
   if (g_locked.exists) {
@@ -282,14 +344,7 @@ bool LockedWritable() {
   g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++, true};
   g_locked = Contents();
   g_locked.exists = true;
-  g_locked.count = FirstCount();
-  if (!WriteTextAt(fd, 0, HeaderBytes(g_locked.count, 0), false)) {
-    g_locked_known = false;
-    return false;
-  }
-  g_locked.stamped = true;
-  g_locked.count_known = true;
-  return true;
+  return Stamp();
 }
 
 }  // namespace
@@ -403,11 +458,13 @@ bool ReadPendingRecord(std::string* record) {
 
 bool WriteChangeRecord(std::string_view record, bool sync) {
   if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
-  // The mark: an empty save of the file the first entry saves.
-  const size_t name_bytes = static_cast<unsigned char>(record[1]);
+  // The mark and the change's number: empty saves of the file the first
+  // entry saves.
+  const std::string name(record.substr(2, static_cast<unsigned char>(record[1])));
   std::string bytes;
-  bytes.reserve(2 + name_bytes + 16 + record.size() + kTrailerBytes);
-  AppendSavedRange({record[0], std::string(record.substr(2, name_bytes)), 0, ""}, &bytes);
+  bytes.reserve(2 * kLongestMark + record.size() + kTrailerBytes);
+  AppendSavedRange({record[0], name, 0, ""}, &bytes);
+  AppendSavedRange({record[0], name, g_locked.count & kNumberMask, ""}, &bytes);
   bytes += record;
   AppendTrailer(g_locked.count, &bytes);
   // Unknown whether it got there: pending from now on.
@@ -435,7 +492,7 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
   if (!LockedWritable()) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
-  if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, 0), false)) {
+  if (!WriteAt(g_file.fd, 0, DoneBytes(g_locked.count + 1), false)) {
     g_locked_known = false;
     return false;
   }
@@ -450,9 +507,12 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
 bool SettleChangeFile() {
   if (!LockedContents()) return false;
   if (!g_locked.exists || !g_locked.pending) return true;
-  // A stamp past any the dead writer's readers saw.
+  // A stamp past any the dead writer's readers saw. Nothing of the record
+  // stays behind it, whatever its shape: cut short over, it could show
+  // itself whole again. A writer killed in between leaves an empty file.
   const uint64_t next = g_locked.count_known ? g_locked.count + 1 : FirstCount();
-  if (g_file.writable && WriteAt(g_file.fd, 0, HeaderBytes(next, 0), true)) {
+  if (g_file.writable && ::ftruncate(g_file.fd, 0) == 0 &&
+      WriteAt(g_file.fd, 0, DoneBytes(next), true)) {
     g_locked.count = next;
     g_locked.count_known = true;
     g_locked.pending = false;
