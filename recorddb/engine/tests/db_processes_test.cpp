@@ -304,10 +304,13 @@ TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheReco
 
 // A new key, a key in a used bucket, an append, a link, a removal, a
 // rebalance, a new key whose path is rebuilt on the way, and the first key
-// of a database the write makes.
+// of a database the write makes: in a directory without a rollback file,
+// and where a writer was killed making it, before its header or part-way
+// through it.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
-                                           "rebalance", "rebuild", "create"));
+                                           "rebalance", "rebuild", "create", "create-empty",
+                                           "create-cut"));
 
 // A reorder of a long bucket saves more than a page of old bytes: its
 // writer killed before, between and after the two writes of its record
