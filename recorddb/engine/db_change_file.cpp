@@ -104,7 +104,9 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
-uint64_t SealOf(std::string_view header) { return kplatform::Fnv1a64(header.substr(0, kHeaderBytes)); }
+uint64_t SealOf(std::string_view header) {
+  return kplatform::Fnv1a64(header.substr(0, kHeaderBytes));
+}
 
 // What ends a change: the header with no record pending, its seal, and
 // zeros over the opening of whatever record lay there.

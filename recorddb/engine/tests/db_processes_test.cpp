@@ -437,7 +437,8 @@ DatabaseFiles FilesOf(const std::string& dir, const std::string& db) {
 // Writes `bytes` over the file in place, as the engine writes its files.
 void Overwrite(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  const bool written = fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
+  const bool written = fd >= 0 &&
+                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
                        ::ftruncate(fd, off_t(bytes.size())) == 0;
   if (fd >= 0) ::close(fd);
   ASSERT_TRUE(written) << path;
@@ -621,7 +622,8 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
     DbDirectory(prepared.path().c_str());
     DbSetFlush(0);
     for (int i = 0; i < 20; ++i) {
-      ASSERT_EQ(DbWriteRecord(row.db.c_str(), ("u" + std::to_string(i)).c_str(), "v", 1, 'U', 'U'), 0);
+      const std::string key = "u" + std::to_string(i);
+      ASSERT_EQ(DbWriteRecord(row.db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
     }
     const auto first = [&] { return Make(row.committed, row.db, "u1"); };
     const std::string first_record = RecordBeforeItsFirstOverwrite(prepared, row.db, first).written;
@@ -631,7 +633,8 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
     LetGo();
     if (row.left != Left::kByThisEngine) {
       const std::string header = Slurp(prepared.Join("rollback"));
-      ktest::WriteFile(prepared.Join("rollback"), LeftByAnOlderEngine(first_record, row.left, header));
+      ktest::WriteFile(prepared.Join("rollback"),
+                       LeftByAnOlderEngine(first_record, row.left, header));
     }
     const DatabaseFiles done = FilesOf(prepared.path(), row.db);
     const auto next = [&] { return Make(row.next, row.db, "u2"); };
@@ -645,7 +648,6 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
     for (size_t cut = 1; cut <= record.written.size(); ++cut) {
       std::string torn = record.written.substr(0, cut);
       if (cut < record.before.size()) torn += record.before.substr(cut);
-      if (torn == record.written) cut = record.written.size();  // the record is whole from here
       Overwrite(dir.Join("rollback"), torn);
       const std::string problem = Recover(dir.path(), row.db, &done);
       if (!problem.empty()) {
@@ -656,9 +658,10 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
         Overwrite(dir.Join(row.db + ".fdb"), done.index);
         Overwrite(dir.Join(row.db + ".fti"), done.data);
       }
+      if (torn == record.written) break;  // whole from here on: the same file
     }
-    EXPECT_EQ(wrong, 0) << "of the cuts up to byte " << record.written.size() << "; the first at byte "
-                        << first_wrong << ": " << why;
+    EXPECT_EQ(wrong, 0) << "of the cuts up to byte " << record.written.size()
+                        << "; the first at byte " << first_wrong << ": " << why;
     // Killed before its n-th write instead: genuinely pending.
     const uint32_t made = row.next == Change::kUpdate ? 2 : 0;
     bool finished = false;
