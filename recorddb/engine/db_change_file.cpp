@@ -110,11 +110,18 @@ uint64_t SealOf(std::string_view header) {
 
 // What ends a change: the header with no record pending, its seal, and
 // zeros over the opening of whatever record lay there.
-std::string DoneBytes(uint64_t count) {
-  std::string done = HeaderBytes(count, 0);
-  PutBig(SealOf(done), 8, &done);
-  done.resize(kDoneBytes, '\0');
+std::string_view DoneBytes(uint64_t count) {
+  static std::string done(kDoneBytes, '\0');
+  std::string sealed = HeaderBytes(count, 0);
+  PutBig(SealOf(sealed), 8, &sealed);
+  done.replace(0, kSealedBytes, sealed);
   return done;
+}
+
+// Bytes after the header that no done write of this engine sealed.
+bool Unsealed(std::string_view bytes) {
+  return bytes.size() > kHeaderBytes &&
+         (bytes.size() < kSealedBytes || GetBig(bytes, kHeaderBytes, 8) != SealOf(bytes));
 }
 
 // Appends the trailer of the record that `bytes` holds.
@@ -186,8 +193,6 @@ Contents Parse(std::string_view bytes) {
     const uint64_t length = GetBig(bytes, 12, 8);
     c.stamped = length == 0;
     c.pending = length != 0;
-    c.unsealed = c.stamped && bytes.size() > kHeaderBytes &&
-                 (bytes.size() < kSealedBytes || GetBig(bytes, kHeaderBytes, 8) != SealOf(bytes));
     // The header-then-record shape carries no sum: whole when its entries
     // fill exactly the length its header gives.
     if (c.pending && length <= bytes.size() - kHeaderBytes) {
@@ -266,6 +271,8 @@ bool LockedContents() {
   }
   std::string bytes;
   g_locked_known = ReadOpenFile(&bytes, &g_locked);
+  // Only a writer needs to know (LockedWritable).
+  g_locked.unsealed = g_locked.stamped && Unsealed(bytes);
   return g_locked_known;
 }
 
@@ -381,14 +388,16 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
 
 namespace {
 
-void AppendSavedRange(const SavedRange& range, std::string* out) {
+// One entry in the record's form (db_journal.h).
+void AppendEntry(char file, std::string_view name, uint64_t offset, std::string_view bytes,
+                 std::string* out) {
   const size_t start = out->size();
-  out->push_back(range.file);
-  out->push_back(char(range.name.size()));
-  *out += range.name;
-  PutBig(range.offset, 8, out);
-  PutBig(range.bytes.size(), 4, out);
-  *out += range.bytes;
+  out->push_back(file);
+  out->push_back(char(name.size()));
+  *out += name;
+  PutBig(offset, 8, out);
+  PutBig(bytes.size(), 4, out);
+  *out += bytes;
   PutBig(kplatform::Fnv1a32(std::string_view(*out).substr(start)), 4, out);
 }
 
@@ -397,7 +406,7 @@ void AppendSavedRange(const SavedRange& range, std::string* out) {
 std::string EncodeSavedRange(const SavedRange& range) {
   std::string e;
   e.reserve(2 + range.name.size() + 12 + range.bytes.size() + 4);
-  AppendSavedRange(range, &e);
+  AppendEntry(range.file, range.name, range.offset, range.bytes, &e);
   return e;
 }
 
@@ -462,11 +471,11 @@ bool WriteChangeRecord(std::string_view record, bool sync) {
   if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
   // The mark and the change's number: empty saves of the file the first
   // entry saves.
-  const std::string name(record.substr(2, static_cast<unsigned char>(record[1])));
+  const std::string_view name = record.substr(2, static_cast<unsigned char>(record[1]));
   std::string bytes;
   bytes.reserve(2 * kLongestMark + record.size() + kTrailerBytes);
-  AppendSavedRange({record[0], name, 0, ""}, &bytes);
-  AppendSavedRange({record[0], name, g_locked.count & kNumberMask, ""}, &bytes);
+  AppendEntry(record[0], name, 0, "", &bytes);
+  AppendEntry(record[0], name, g_locked.count & kNumberMask, "", &bytes);
   bytes += record;
   AppendTrailer(g_locked.count, &bytes);
   // Unknown whether it got there: pending from now on.
