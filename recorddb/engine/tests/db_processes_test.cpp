@@ -195,7 +195,7 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
 // 'I' (".fdb") or 'D' (".fti"), the name's length and the name, the offset
 // (8 bytes) and the length (4 bytes) big-endian, the old bytes and their
 // FNV-1a sum (4 bytes).
-struct PartEntry {
+struct RecordEntry {
   char kind = 'I';
   std::string name;
   uint64_t offset = 0;
@@ -205,8 +205,8 @@ struct PartEntry {
 
 // The whole entries from offset 0; the first byte that begins no whole
 // entry ends the record.
-std::vector<PartEntry> PartEntries(const std::string& record) {
-  std::vector<PartEntry> entries;
+std::vector<RecordEntry> RecordEntries(const std::string& record) {
+  std::vector<RecordEntry> entries;
   const auto big = [&record](size_t at, int n) {
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(record[at + i]);
@@ -230,11 +230,11 @@ std::vector<PartEntry> PartEntries(const std::string& record) {
 }
 
 // Puts back the record of the directory's "rollback" file as a program that
-// knows only the record does (PartEntries): the entries go back newest
+// knows only the record does (RecordEntries): the entries go back newest
 // first, then the file is deleted. The count of entries put back, -1 when
 // one could not be.
 int PutBackAsTheRecordSays(const std::string& dir) {
-  const std::vector<PartEntry> saved = PartEntries(Slurp(dir + "/rollback"));
+  const std::vector<RecordEntry> saved = RecordEntries(Slurp(dir + "/rollback"));
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
     const std::string file = dir + "/" + it->name + (it->kind == 'I' ? ".fdb" : ".fti");
     const int fd = ::open(file.c_str(), O_WRONLY);
@@ -521,9 +521,9 @@ enum class Left { kByThisEngine, kMarkedOlder, kUnmarkedOlder };
 // `record`, as its writer left it before its first overwrite, in the older
 // shape `left`, ended by a done header carrying `header`.
 std::string LeftByAnOlderEngine(const std::string& record, Left left, const std::string& header) {
-  const std::vector<PartEntry> entries = PartEntries(record);
+  const std::vector<RecordEntry> entries = RecordEntries(record);
   std::string older = left == Left::kMarkedOlder && !entries.empty() ? entries[0].stored : "";
-  for (const PartEntry& e : entries) {
+  for (const RecordEntry& e : entries) {
     if (!e.bytes.empty()) older += e.stored;
   }
   older += TrailerOf(older, 7);
