@@ -17,7 +17,17 @@ namespace {
 
 constexpr std::string_view kMagic = "KRBK";
 constexpr size_t kHeaderBytes = 20;
+// The header and its seal.
+constexpr size_t kSealedBytes = kHeaderBytes + 8;
 constexpr size_t kTrailerBytes = 28;
+// The longest mark or number entry: a 255-byte name.
+constexpr size_t kLongestMark = 2 + 255 + 12 + 4;
+// The done write covers the opening of any record (its mark and its
+// number) and the first byte of its first entry (db_change_file.h).
+constexpr size_t kDoneBytes = 2 * kLongestMark + 1;
+// The change's number in a record: the low bits of its stamp, an offset
+// any reader can seek to.
+constexpr uint64_t kNumberMask = (uint64_t(1) << 30) - 1;
 // A record longer than this is written in two: all but its first page,
 // then its first page (db_change_file.h).
 constexpr size_t kPageBytes = 4096;
@@ -43,6 +53,9 @@ struct Contents {
   bool stamped = false;      // no record pending, the stamp known
   bool count_known = false;  // also from a pending record's trailer or header
   bool whole = false;        // a pending record whose trailer shows it whole
+  // No record pending, and the bytes past the header were left by a writer
+  // whose done write did not seal them: an older record may lie there whole.
+  bool unsealed = false;
   uint64_t count = 0;
   std::string record;
 };
@@ -91,6 +104,25 @@ bool IsHeader(std::string_view bytes, size_t at) {
   return bytes.size() >= at + kHeaderBytes && bytes.compare(at, kMagic.size(), kMagic) == 0;
 }
 
+uint64_t SealOf(std::string_view header) {
+  return kplatform::Fnv1a64(header.substr(0, kHeaderBytes));
+}
+
+// What ends a change: the header with no record pending, its seal, and
+// zeros over the opening of whatever record lay there.
+std::string_view DoneBytes(uint64_t count) {
+  static std::string done(kDoneBytes, '\0');
+  std::string sealed = HeaderBytes(count, 0);
+  PutBig(SealOf(sealed), 8, &sealed);
+  done.replace(0, kSealedBytes, sealed);
+  return done;
+}
+
+// Bytes after the header that no done write of this engine sealed.
+bool Unsealed(std::string_view bytes) {
+  return bytes.size() > kHeaderBytes &&
+         (bytes.size() < kSealedBytes || GetBig(bytes, kHeaderBytes, 8) != SealOf(bytes));
+}
 
 // Appends the trailer of the record that `bytes` holds.
 void AppendTrailer(uint64_t count, std::string* bytes) {
@@ -136,6 +168,15 @@ bool OpensWithMark(const std::vector<SavedRange>& entries) {
   return !entries.empty() && entries.front().bytes.empty() && entries.front().offset == 0;
 }
 
+// The trailer that shows a record whole is its own: a record of this
+// engine carries its change's number after its mark, which must be the
+// trailer's. Older engines' records carry none (their second entry saves
+// bytes): their trailer alone shows them whole.
+bool NumberedAsItsTrailer(const std::vector<SavedRange>& entries, uint64_t count) {
+  if (!OpensWithMark(entries) || entries.size() < 2 || !entries[1].bytes.empty()) return true;
+  return entries[1].offset == (count & kNumberMask);
+}
+
 // The shapes of db_change_file.h, from the whole file. Only a record shown
 // whole is kept for putting back: one cut short was being written when its
 // writer stopped, before any overwrite, and what follows its last whole
@@ -165,7 +206,7 @@ Contents Parse(std::string_view bytes) {
   c.pending = true;
   size_t end = 0;
   const std::vector<SavedRange> entries = ParseChangeRecord(bytes, &end);
-  if (IsTrailerOf(bytes, end)) {
+  if (IsTrailerOf(bytes, end) && NumberedAsItsTrailer(entries, GetBig(bytes, end + 4, 8))) {
     c.record.assign(bytes.substr(0, end));
     c.count = GetBig(bytes, end + 4, 8);
     c.count_known = true;
@@ -206,10 +247,10 @@ bool OpenNamed() {
   return true;
 }
 
-// The open file's bytes: the header alone when it shows no pending record,
-// else all of them.
+// The open file's bytes: the header and its seal when it shows no pending
+// record, else all of them.
 bool ReadOpenFile(std::string* bytes, Contents* contents) {
-  if (!ReadAt(g_file.fd, 0, kHeaderBytes, bytes)) return false;
+  if (!ReadAt(g_file.fd, 0, kSealedBytes, bytes)) return false;
   *contents = Parse(*bytes);
   if (contents->stamped || bytes->size() < kHeaderBytes) return true;
   const int64_t size = FileSize(g_file.fd);
@@ -230,6 +271,8 @@ bool LockedContents() {
   }
   std::string bytes;
   g_locked_known = ReadOpenFile(&bytes, &g_locked);
+  // Only a writer needs to know (LockedWritable).
+  g_locked.unsealed = g_locked.stamped && Unsealed(bytes);
   return g_locked_known;
 }
 
@@ -253,6 +296,33 @@ void ShareFile(int fd) {
   if ((held.st_mode & wanted) != wanted) (void)::fchmod(fd, (held.st_mode & 0777) | wanted);
 }
 
+// A first stamp for the open file, which holds no record and no stamp: it
+// is new, or its maker was killed before its header.
+bool Stamp() {
+  g_locked.count = FirstCount();
+  if (!WriteTextAt(g_file.fd, 0, HeaderBytes(g_locked.count, 0), false)) {
+    g_locked_known = false;
+    return false;
+  }
+  g_locked.stamped = true;
+  g_locked.count_known = true;
+  return true;
+}
+
+// Cuts away what an older engine left past its done header, where its
+// last record may lie whole: a record of ours cut short over it could
+// show that one whole again. Synced, when changes are, before any record
+// is written over it.
+bool CutUnsealed() {
+  if (::ftruncate(g_file.fd, off_t(kHeaderBytes)) != 0 ||
+      (EngineState().flushAfterWrite != 0 && !SyncFile(g_file.fd))) {
+    g_locked_known = false;
+    return false;
+  }
+  g_locked.unsealed = false;
+  return true;
+}
+
 // A writable file under the global lock: made when missing, and made anew
 // in place of one this process may not write (unless that one holds a
 // record still to be put back).
@@ -261,7 +331,8 @@ bool LockedWritable() {
   if (g_locked.exists && g_file.writable) {
     if (!g_file.shared) ShareFile(g_file.fd);
     g_file.shared = true;
-    return true;
+    if (!g_locked.pending && !g_locked.stamped) return Stamp();
+    return !g_locked.unsealed || CutUnsealed();
   }
   const std::string path = FilePath();
   if (g_locked.exists) {
@@ -282,14 +353,7 @@ bool LockedWritable() {
   g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++, true};
   g_locked = Contents();
   g_locked.exists = true;
-  g_locked.count = FirstCount();
-  if (!WriteTextAt(fd, 0, HeaderBytes(g_locked.count, 0), false)) {
-    g_locked_known = false;
-    return false;
-  }
-  g_locked.stamped = true;
-  g_locked.count_known = true;
-  return true;
+  return Stamp();
 }
 
 }  // namespace
@@ -324,14 +388,16 @@ std::vector<SavedRange> ParseChangeRecord(std::string_view record, size_t* end) 
 
 namespace {
 
-void AppendSavedRange(const SavedRange& range, std::string* out) {
+// One entry in the record's form (db_journal.h).
+void AppendEntry(char file, std::string_view name, uint64_t offset, std::string_view bytes,
+                 std::string* out) {
   const size_t start = out->size();
-  out->push_back(range.file);
-  out->push_back(char(range.name.size()));
-  *out += range.name;
-  PutBig(range.offset, 8, out);
-  PutBig(range.bytes.size(), 4, out);
-  *out += range.bytes;
+  out->push_back(file);
+  out->push_back(char(name.size()));
+  *out += name;
+  PutBig(offset, 8, out);
+  PutBig(bytes.size(), 4, out);
+  *out += bytes;
   PutBig(kplatform::Fnv1a32(std::string_view(*out).substr(start)), 4, out);
 }
 
@@ -340,7 +406,7 @@ void AppendSavedRange(const SavedRange& range, std::string* out) {
 std::string EncodeSavedRange(const SavedRange& range) {
   std::string e;
   e.reserve(2 + range.name.size() + 12 + range.bytes.size() + 4);
-  AppendSavedRange(range, &e);
+  AppendEntry(range.file, range.name, range.offset, range.bytes, &e);
   return e;
 }
 
@@ -403,11 +469,13 @@ bool ReadPendingRecord(std::string* record) {
 
 bool WriteChangeRecord(std::string_view record, bool sync) {
   if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
-  // The mark: an empty save of the file the first entry saves.
-  const size_t name_bytes = static_cast<unsigned char>(record[1]);
+  // The mark and the change's number: empty saves of the file the first
+  // entry saves.
+  const std::string_view name = record.substr(2, static_cast<unsigned char>(record[1]));
   std::string bytes;
-  bytes.reserve(2 + name_bytes + 16 + record.size() + kTrailerBytes);
-  AppendSavedRange({record[0], std::string(record.substr(2, name_bytes)), 0, ""}, &bytes);
+  bytes.reserve(2 * kLongestMark + record.size() + kTrailerBytes);
+  AppendEntry(record[0], name, 0, "", &bytes);
+  AppendEntry(record[0], name, g_locked.count & kNumberMask, "", &bytes);
   bytes += record;
   AppendTrailer(g_locked.count, &bytes);
   // Unknown whether it got there: pending from now on.
@@ -435,7 +503,7 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
   if (!LockedWritable()) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
-  if (!WriteAt(g_file.fd, 0, HeaderBytes(g_locked.count + 1, 0), false)) {
+  if (!WriteAt(g_file.fd, 0, DoneBytes(g_locked.count + 1), false)) {
     g_locked_known = false;
     return false;
   }
@@ -450,9 +518,12 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
 bool SettleChangeFile() {
   if (!LockedContents()) return false;
   if (!g_locked.exists || !g_locked.pending) return true;
-  // A stamp past any the dead writer's readers saw.
+  // A stamp past any the dead writer's readers saw. Nothing of the record
+  // stays behind it, whatever its shape: cut short over, it could show
+  // itself whole again. A writer killed in between leaves an empty file.
   const uint64_t next = g_locked.count_known ? g_locked.count + 1 : FirstCount();
-  if (g_file.writable && WriteAt(g_file.fd, 0, HeaderBytes(next, 0), true)) {
+  if (g_file.writable && ::ftruncate(g_file.fd, 0) == 0 &&
+      WriteAt(g_file.fd, 0, DoneBytes(next), true)) {
     g_locked.count = next;
     g_locked.count_known = true;
     g_locked.pending = false;

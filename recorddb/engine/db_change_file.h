@@ -9,35 +9,53 @@
 //
 //   no change pending                       change pending
 //   offset  size  meaning                   offset  size  meaning
-//   0       4     "KRBK"                    0       L     the record: its mark, then its entries
-//   4       8     change stamp, big-endian  L       4     "KRBK"
-//   12      8     0, big-endian             L+4     8     change stamp, big-endian
-//   20      ...   leftovers, never read     L+12    8     L, big-endian
-//                                           L+20    8     FNV-1a (64-bit) of the record
-//                                           L+28    ...   leftovers, never read
+//   0       4     "KRBK"                    0       L     the record: its mark, its number,
+//   4       8     change stamp, big-endian                then its entries
+//   12      8     0, big-endian             L       4     "KRBK"
+//   20      8     seal: FNV-1a (64-bit)     L+4     8     change stamp, big-endian
+//                 of bytes 0-19             L+12    8     L, big-endian
+//   28      519   zeros                     L+20    8     FNV-1a (64-bit) of the record
+//   547     ...   leftovers, never read     L+28    ...   leftovers, never read
 //
 // A pending record starts at offset 0 because that is where every reader
 // of the record looks: one that knows only the entries (db_journal.h)
 // parses them from offset 0 and stops at the "K" of the trailer, and
 // finds nothing to put back in the other shape. The mark is an entry that
 // saves nothing (length 0, offset 0, the first entry's file), which such a
-// reader puts back as the nothing it is. A record longer than a page is
-// written from its second page on first and its first page last, so a
-// writer killed half-way leaves the last change's header in place and no
-// reader meets entries of an older record after the new ones.
+// reader puts back as the nothing it is; so is the change's number after
+// it (length 0, the offset the low 30 bits of the stamp the record was
+// written under). A record longer than a page is written from its second
+// page on first and its first page last, so a writer killed half-way
+// leaves the last change's header in place and no reader meets entries of
+// an older record after the new ones.
 //
-// A record is put back only when it shows itself whole: marked records by
-// a trailer whose length and sum are exactly theirs. A power cut while a
-// record is written can leave it whole only up to a sector with an older
-// record's bytes after the cut, whose entries may even line up with the
-// new ones; its writer had overwritten nothing yet, so such a record is
-// dropped, never put back. Older shapes are still put back when whole: a
-// record with its trailer but no mark; a header "KRBK", stamp, L > 0 with
-// the record at 20, whose entries fill exactly L; and a record alone from
+// A record is put back only when it shows itself whole and its own: by a
+// trailer whose length and sum are exactly its, and whose stamp gives its
+// number. A power cut while a record is written can leave it whole only
+// up to some byte with an older record's bytes after the cut, whose
+// entries may even line up with the new ones; its writer had overwritten
+// nothing yet, so such a record is dropped, never put back. The older
+// record must not show itself whole instead. Every record of a database
+// opens with the same mark, and the header that ended the older one may
+// be cut over too; so a change ends with one write of the header, its
+// seal and zeros up to the first entry of the longest opening a record
+// can have. A cut before the new record's number leaves a zero where the
+// older record has its first entry's "I" or "D"; a cut after it leaves
+// the new number, one more than the older record's. A header without its
+// seal was written by an older engine, which wrote only the header over
+// its record: what lies after it is cut away, synced, before a record is
+// written over it. A dead writer's record, once put back, goes wholly
+// with the file's new stamp.
+//
+// Older shapes are still put back when whole: a record with its trailer
+// but no number (marked or not); a header "KRBK", stamp, L > 0 with the
+// record at 20, whose entries fill exactly L; and a record alone from
 // offset 0 (no mark, no trailer), saved entry by entry in a file made for
 // it, whose whole entries run to the file's end or to one entry the end
 // cuts short. The mark tells this engine's records from that last shape,
-// which its torn records would otherwise look like.
+// which its torn records would otherwise look like. A file its maker was
+// killed making, empty or with its header cut short, holds no change: the
+// next writer gives it a first stamp.
 //
 // The file takes the lockfile's permission bits and group, whichever
 // database a change is to: every process that may take the global lock may
@@ -88,7 +106,7 @@ struct ChangeSnapshot {
   bool known = false;   // read without error (a missing file is known)
   bool whole = false;   // no record pending, or one whose trailer shows it whole
   uint64_t file = 0;    // which file, 0 for none
-  std::string bytes;    // its header, or its whole contents while a record is pending
+  std::string bytes;    // its header and seal, or its whole contents while a record is pending
   ChangeState state;
   std::string record;   // the pending record's entries
   bool operator==(const ChangeSnapshot& other) const {

@@ -31,8 +31,9 @@
 //   4 bytes checksum (FNV-1a over the entry so far)
 // An entry cut short or with a wrong sum was being written when the writer
 // died, before its overwrite: it and anything after it are ignored. The
-// file adds a mark before the entries and a trailer after them
-// (db_change_file.h); a record not shown whole by them is never put back.
+// file adds a mark and the change's number before the entries and a
+// trailer after them (db_change_file.h); a record not shown whole and its
+// own by them is never put back.
 #pragma once
 
 #include <cstdint>

@@ -37,11 +37,15 @@ std::string Entry(const std::string& name, uint64_t offset, const std::string& o
 // The mark this engine's records open with: an empty save at offset 0.
 std::string Mark() { return Entry("d", 0, ""); }
 
+// The change's number after the mark: an empty save at the offset the
+// stamp's low 30 bits give.
+std::string Number(uint64_t stamp) { return Entry("d", stamp & ((1u << 30) - 1), ""); }
+
 // "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
-std::string Trailer(const std::string& record) {
+std::string Trailer(const std::string& record, uint64_t stamp = 41) {
   uint64_t h = 14695981039346656037ull;
   for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
-  return "KRBK" + Big(41, 8) + Big(record.size(), 8) + Big(h, 8);
+  return "KRBK" + Big(stamp, 8) + Big(record.size(), 8) + Big(h, 8);
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -66,6 +70,15 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
       {"entries, then their trailer", [](const std::string& r) { return r + Trailer(r); }},
       {"marked entries, then their trailer",
        [](const std::string& r) { return Mark() + r + Trailer(Mark() + r); }},
+      {"marked and numbered entries, then their trailer",
+       [](const std::string& r) {
+         return Mark() + Number(41) + r + Trailer(Mark() + Number(41) + r);
+       }},
+      {"marked and numbered entries, then their trailer with a stamp past 30 bits",
+       [](const std::string& r) {
+         const uint64_t stamp = (uint64_t(0x5eed) << 32) | 41;
+         return Mark() + Number(stamp) + r + Trailer(Mark() + Number(stamp) + r, stamp);
+       }},
       {"entries, their trailer, then a longer record's leftovers",
        [](const std::string& r) {
          return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
@@ -102,7 +115,8 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
 // that its writer was stopped writing: it had overwritten nothing yet, so
 // nothing of the record, nor of what follows its last whole entry (an
 // older record's bytes), is put back, and the file is settled for the
-// next change. This engine's records open with a mark; a record of an
+// next change. This engine's records open with a mark and the change's
+// number, which a trailer showing them whole must give; a record of an
 // older shape is put back only when it shows itself whole.
 TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
   struct Shape {
@@ -122,6 +136,14 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
          return older + Trailer(older + "x").replace(12, 8, Big(older.size(), 8));
        }},
       {"marked, then bytes that begin no entry", [](const std::string& r) { return Mark() + r + "KRB"; }},
+      {"marked and numbered, then the trailer of the change before",
+       [](const std::string& r) {
+         return Mark() + Number(41) + r + Trailer(Mark() + Number(41) + r, 40);
+       }},
+      {"marked and numbered, then the trailer of the change after",
+       [](const std::string& r) {
+         return Mark() + Number(41) + r + Trailer(Mark() + Number(41) + r, 42);
+       }},
       {"marked, then an entry cut short", [](const std::string& r) { return Mark() + r + r.substr(0, 20); }},
       {"marked, its entries running to the file's end", [](const std::string& r) { return Mark() + r; }},
       {"entries, then a trailer giving another length",

@@ -15,12 +15,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/db_check.h"
 #include "engine/db_format.h"
+#include "engine/db_io.h"
 #include "engine/db_reader.h"
 #include "engine_fixture.h"
 #include "ktest/eventually.h"
@@ -189,21 +191,22 @@ TEST_P(KilledWriterTest, Issue38_AWriterKilledAtAnyWriteLeavesItsChangeWhollyUnd
   EXPECT_TRUE(finished) << "never completed";
 }
 
-// Puts back the record of the directory's "rollback" file as a program that
-// knows only the record does: from offset 0, entries of 'I' (".fdb") or
-// 'D' (".fti"), the name's length and the name, the offset (8 bytes) and
-// the length (4 bytes) big-endian, the old bytes and their FNV-1a sum (4
-// bytes); the first byte that begins no whole entry ends the record. The
-// entries go back newest first, then the file is deleted. The count of
-// entries put back, -1 when one could not be.
-int PutBackAsTheRecordSays(const std::string& dir) {
-  const std::string record = Slurp(dir + "/rollback");
-  struct Saved {
-    std::string file;
-    uint64_t offset;
-    std::string bytes;
-  };
-  std::vector<Saved> saved;
+// One entry of a record as a program that knows only the record reads it:
+// 'I' (".fdb") or 'D' (".fti"), the name's length and the name, the offset
+// (8 bytes) and the length (4 bytes) big-endian, the old bytes and their
+// FNV-1a sum (4 bytes).
+struct RecordEntry {
+  char kind = 'I';
+  std::string name;
+  uint64_t offset = 0;
+  std::string bytes;
+  std::string stored;  // the entry as it lies in the file
+};
+
+// The whole entries from offset 0; the first byte that begins no whole
+// entry ends the record.
+std::vector<RecordEntry> RecordEntries(const std::string& record) {
+  std::vector<RecordEntry> entries;
   const auto big = [&record](size_t at, int n) {
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(record[at + i]);
@@ -219,12 +222,22 @@ int PutBackAsTheRecordSays(const std::string& dir) {
     uint32_t h = 2166136261u;
     for (size_t i = at; i < sum_at; ++i) h = (h ^ static_cast<unsigned char>(record[i])) * 16777619u;
     if (big(sum_at, 4) != h) break;
-    saved.push_back({dir + "/" + record.substr(at + 2, n) + (kind == 'I' ? ".fdb" : ".fti"),
-                     big(at + 2 + n, 8), record.substr(at + 2 + n + 12, length)});
+    entries.push_back({kind, record.substr(at + 2, n), big(at + 2 + n, 8),
+                       record.substr(at + 2 + n + 12, length), record.substr(at, sum_at + 4 - at)});
     at = sum_at + 4;
   }
+  return entries;
+}
+
+// Puts back the record of the directory's "rollback" file as a program that
+// knows only the record does (RecordEntries): the entries go back newest
+// first, then the file is deleted. The count of entries put back, -1 when
+// one could not be.
+int PutBackAsTheRecordSays(const std::string& dir) {
+  const std::vector<RecordEntry> saved = RecordEntries(Slurp(dir + "/rollback"));
   for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-    const int fd = ::open(it->file.c_str(), O_WRONLY);
+    const std::string file = dir + "/" + it->name + (it->kind == 'I' ? ".fdb" : ".fti");
+    const int fd = ::open(file.c_str(), O_WRONLY);
     const bool ok = fd >= 0 && ::pwrite(fd, it->bytes.data(), it->bytes.size(),
                                         off_t(it->offset)) == ssize_t(it->bytes.size());
     if (fd >= 0) ::close(fd);
@@ -291,10 +304,13 @@ TEST_P(KilledWriterTest, Harden5_AKilledWritersRecordIsPutBackByAReaderOfTheReco
 
 // A new key, a key in a used bucket, an append, a link, a removal, a
 // rebalance, a new key whose path is rebuilt on the way, and the first key
-// of a database the write makes.
+// of a database the write makes: in a directory without a rollback file,
+// and where a writer was killed making it, before its header or part-way
+// through it.
 INSTANTIATE_TEST_SUITE_P(Changes, KilledWriterTest,
                          ::testing::Values("new", "used", "append", "link", "remove",
-                                           "rebalance", "rebuild", "create"));
+                                           "rebalance", "rebuild", "create", "create-empty",
+                                           "create-cut"));
 
 // A reorder of a long bucket saves more than a page of old bytes: its
 // writer killed before, between and after the two writes of its record
@@ -406,6 +422,259 @@ TEST(ProcessesTest, Harden8_ARecordTornAtAnySectorPutsNoOlderRecordsBytesBack) {
     DbClose(nullptr);
     EngineState() = DatabaseEngineState();
     if (HasFailure()) break;  // one cut tells the story
+  }
+}
+
+// The files of one database and the directory's rollback file.
+struct DatabaseFiles {
+  std::string index, data, rollback;
+};
+
+DatabaseFiles FilesOf(const std::string& dir, const std::string& db) {
+  return {Slurp(dir + "/" + db + ".fdb"), Slurp(dir + "/" + db + ".fti"), Slurp(dir + "/rollback")};
+}
+
+// Writes `bytes` over the file in place, as the engine writes its files.
+void Overwrite(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  const bool written = fd >= 0 &&
+                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
+                       ::ftruncate(fd, off_t(bytes.size())) == 0;
+  if (fd >= 0) ::close(fd);
+  ASSERT_TRUE(written) << path;
+}
+
+// This process's engine lets go of the directory and starts afresh.
+void LetGo() {
+  using namespace krecdb;
+  DbClose(nullptr);
+  const std::string dir = DbDirectory(nullptr);
+  DbDirectory(dir.c_str());  // closes the lockfile and the logfile
+  EngineState() = DatabaseEngineState();
+}
+
+// Runs `change` in a child process over `dir`, killed just before its n-th
+// write to a database or rollback file (0: never). True when it finished.
+bool ChangeInAChild(const std::string& dir, const std::function<int()>& change, int n) {
+  using namespace krecdb;
+  LetGo();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    DbDirectory(dir.c_str());
+    DbSetFlush(0);
+    KillBeforeNthWriteForTesting(n);
+    ::_exit(change() < 0 ? 1 : 0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "no child";
+    return false;
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return false;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the change failed";
+  return true;
+}
+
+// The rollback file as `change` leaves it when killed just before its first
+// overwrite of a database file (`written`), and as it was before the change
+// wrote its record (`before`: what the change made of the file first).
+struct NextRecord {
+  std::string before, written;
+};
+
+NextRecord RecordBeforeItsFirstOverwrite(const ktest::TempDir& prepared, const std::string& db,
+                                         const std::function<int()>& change) {
+  const DatabaseFiles untouched = FilesOf(prepared.path(), db);
+  NextRecord next;
+  for (int n = 1;; ++n) {
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    const bool finished = ChangeInAChild(dir.path(), change, n);
+    const DatabaseFiles left = FilesOf(dir.path(), db);
+    if (finished || left.index != untouched.index || left.data != untouched.data) break;
+    if (n == 1) next.before = left.rollback;
+    next.written = left.rollback;
+  }
+  return next;
+}
+
+std::string BigEndian(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum: the
+// trailer that shows the record before it whole.
+std::string TrailerOf(const std::string& record, uint64_t stamp) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
+  return "KRBK" + BigEndian(stamp, 8) + BigEndian(record.size(), 8) + BigEndian(h, 8);
+}
+
+// How a committed change's record lies in the rollback file once the change
+// is done: as this engine leaves it, or as older engines left theirs (the
+// record with its trailer, opening with an empty save or not, and the done
+// header written over its first 20 bytes).
+enum class Left { kByThisEngine, kMarkedOlder, kUnmarkedOlder };
+
+// `record`, as its writer left it before its first overwrite, in the older
+// shape `left`, ended by a done header carrying `header`.
+std::string LeftByAnOlderEngine(const std::string& record, Left left, const std::string& header) {
+  const std::vector<RecordEntry> entries = RecordEntries(record);
+  std::string older = left == Left::kMarkedOlder && !entries.empty() ? entries[0].stored : "";
+  for (const RecordEntry& e : entries) {
+    if (!e.bytes.empty()) older += e.stored;
+  }
+  older += TrailerOf(older, 7);
+  return header.substr(0, 20) + older.substr(20);
+}
+
+enum class Change { kUpdate, kInsert, kDelete };
+
+int Make(Change change, const std::string& db, const std::string& key) {
+  using namespace krecdb;
+  switch (change) {
+    case Change::kUpdate: return DbWriteRecord(db.c_str(), key.c_str(), "w", 1, 'U', 'U');
+    case Change::kInsert: return DbWriteRecord(db.c_str(), ("n" + key).c_str(), "w", 1, 'U', 'U');
+    case Change::kDelete: return DbSetStatusLocked(db.c_str(), key.c_str(), -1);
+  }
+  return -1;
+}
+
+// What differs between the database files and `want` (the data file's
+// appended bytes aside), "" when nothing.
+std::string Unlike(const std::string& dir, const std::string& db, const DatabaseFiles& want) {
+  const DatabaseFiles now = FilesOf(dir, db);
+  if (now.index != want.index) return "the index changed";
+  if (now.data.compare(0, want.data.size(), want.data) != 0) return "the data changed";
+  return "";
+}
+
+// The first process to come after a power cut or a kill opens the database
+// and puts back what the rollback file says. "" when the files are then
+// `want`, or (without it) when the database passes the check and `key` has
+// `instances` instances (0: gone), and the rollback file holds no record;
+// else what is wrong.
+std::string Recover(const std::string& dir, const std::string& db, const DatabaseFiles* want,
+                    const std::string& key = "", uint32_t instances = 0) {
+  using namespace krecdb;
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.c_str());
+  DatabaseSlot* slot = DbOpen(db.c_str(), 1);
+  std::string problem;
+  if (slot == nullptr) {
+    problem = "not opened";
+  } else if (want != nullptr) {
+    problem = Unlike(dir, db, *want);
+  } else if (!CheckDatabase(*slot, &problem)) {
+    problem = "invalid: " + problem;
+  } else if ((DbFindKey(slot, key.c_str()) == 3 ? slot->instanceCount : 0) != instances) {
+    problem = "the change is lost";
+  }
+  if (problem.empty() && RollbackRecordPending(dir + "/rollback")) problem = "a record left";
+  LetGo();
+  return problem;
+}
+
+// A database of 20 keys and a committed update, insert or delete of u1,
+// whose record stays in the rollback file behind the mark that ended it.
+// The next change (to u2) is cut by a power cut while its record is
+// written: its bytes up to the cut, at every byte, and the file's older
+// bytes after it. It had overwritten nothing yet, so the database files
+// must stay exactly as the committed change left them, whatever the first
+// process to come makes of the rollback file. The record's size and
+// opening vary with the database's name and the next change; the
+// committed record is left as this engine leaves it, or as older engines
+// left theirs. Then the next change is killed before each of its writes
+// in turn: a record genuinely pending is still put back.
+TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBeforeIt) {
+  using namespace krecdb;
+  struct Row {
+    std::string db;
+    Change committed;
+    Left left;
+    Change next;
+  };
+  // Names whose mark ends before the done header's 20 bytes, after them,
+  // and far after them.
+  const std::string k25 = "units_of_the_repair_bench", k60(60, 'n');
+  const Row kRows[] = {
+      {"u", Change::kUpdate, Left::kByThisEngine, Change::kUpdate},
+      {"units", Change::kUpdate, Left::kByThisEngine, Change::kUpdate},
+      {"units", Change::kInsert, Left::kByThisEngine, Change::kDelete},
+      {"units", Change::kDelete, Left::kByThisEngine, Change::kDelete},
+      {k25, Change::kUpdate, Left::kByThisEngine, Change::kUpdate},
+      {k25, Change::kInsert, Left::kByThisEngine, Change::kDelete},
+      {k60, Change::kUpdate, Left::kByThisEngine, Change::kUpdate},
+      {k25, Change::kUpdate, Left::kMarkedOlder, Change::kUpdate},
+      {k25, Change::kUpdate, Left::kUnmarkedOlder, Change::kUpdate},
+      {k60, Change::kInsert, Left::kMarkedOlder, Change::kDelete},
+      {k60, Change::kDelete, Left::kUnmarkedOlder, Change::kDelete},
+  };
+  const char* kChanges[] = {"an update", "an insert", "a delete"};
+  const char* kLefts[] = {"this engine", "an older engine, marked", "an older engine, unmarked"};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.db.substr(0, 30) + ": " + kChanges[int(row.committed)] + " left by " +
+                 kLefts[int(row.left)] + ", then " + kChanges[int(row.next)]);
+    ktest::TempDir prepared;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(prepared.path().c_str());
+    DbSetFlush(0);
+    for (int i = 0; i < 20; ++i) {
+      const std::string key = "u" + std::to_string(i);
+      ASSERT_EQ(DbWriteRecord(row.db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
+    }
+    const auto first = [&] { return Make(row.committed, row.db, "u1"); };
+    const std::string first_record = RecordBeforeItsFirstOverwrite(prepared, row.db, first).written;
+    DbDirectory(prepared.path().c_str());
+    DbSetFlush(0);
+    ASSERT_GE(first(), 0);
+    LetGo();
+    if (row.left != Left::kByThisEngine) {
+      const std::string header = Slurp(prepared.Join("rollback"));
+      ktest::WriteFile(prepared.Join("rollback"),
+                       LeftByAnOlderEngine(first_record, row.left, header));
+    }
+    const DatabaseFiles done = FilesOf(prepared.path(), row.db);
+    const auto next = [&] { return Make(row.next, row.db, "u2"); };
+    const NextRecord record = RecordBeforeItsFirstOverwrite(prepared, row.db, next);
+    ASSERT_GT(record.written.size(), 64u);
+    ktest::TempDir dir;
+    CopyPrepared(prepared, dir);
+    int wrong = 0;
+    size_t first_wrong = 0;
+    std::string why;
+    for (size_t cut = 1; cut <= record.written.size(); ++cut) {
+      std::string torn = record.written.substr(0, cut);
+      if (cut < record.before.size()) torn += record.before.substr(cut);
+      Overwrite(dir.Join("rollback"), torn);
+      const std::string problem = Recover(dir.path(), row.db, &done);
+      if (!problem.empty()) {
+        if (wrong++ == 0) {
+          first_wrong = cut;
+          why = problem;
+        }
+        Overwrite(dir.Join(row.db + ".fdb"), done.index);
+        Overwrite(dir.Join(row.db + ".fti"), done.data);
+      }
+      if (torn == record.written) break;  // whole from here on: the same file
+    }
+    EXPECT_EQ(wrong, 0) << "of the cuts up to byte " << record.written.size()
+                        << "; the first at byte " << first_wrong << ": " << why;
+    // Killed before its n-th write instead: genuinely pending.
+    const uint32_t made = row.next == Change::kUpdate ? 2 : 0;
+    bool finished = false;
+    for (int n = 1; n <= 40 && !finished; ++n) {
+      ktest::TempDir killed;
+      CopyPrepared(prepared, killed);
+      finished = ChangeInAChild(killed.path(), next, n);
+      EXPECT_EQ(finished ? Recover(killed.path(), row.db, nullptr, "u2", made)
+                         : Recover(killed.path(), row.db, &done),
+                "")
+          << "killed before write " << n;
+    }
+    EXPECT_TRUE(finished);
   }
 }
 

@@ -93,7 +93,25 @@ int Write(const char* db, const std::string& key, const std::string& data) {
   return DbWriteRecord(db, key.c_str(), data.data(), int(data.size()), 'U', 'U');
 }
 
+// A rollback file as a writer killed while making it leaves it: made
+// (read and write for its maker only), its header not yet written, or
+// written only in part.
+int LeaveAHalfMadeRollbackFile(const std::string& start) {
+  const std::string path = std::string(DbDirectory(nullptr)) + "/rollback";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return 1;
+  const bool written = ::write(fd, start.data(), start.size()) == ssize_t(start.size());
+  ::close(fd);
+  return written ? 0 : 1;
+}
+
+bool MakesTheDatabase(const std::string& scenario) {
+  return scenario == "create" || scenario == "create-empty" || scenario == "create-cut";
+}
+
 int Prepare(const std::string& scenario) {
+  if (scenario == "create-empty") return LeaveAHalfMadeRollbackFile("");
+  if (scenario == "create-cut") return LeaveAHalfMadeRollbackFile(std::string("KRBK\0\0\0", 7));
   if (scenario == "new" && Write("c", "seed", "1") != 0) return 1;
   if ((scenario == "used" || scenario == "append" || scenario == "link") &&
       Write("c", SameBucketKeys()[0], "1") != 0) {
@@ -158,7 +176,7 @@ int Churn(int seed, int rounds) {
 int Operate(const std::string& scenario) {
   const auto keys = SameBucketKeys();
   if (scenario == "new") return Write("c", "new", "2") < 0;
-  if (scenario == "create") return Write("c", "made", "2") < 0;
+  if (MakesTheDatabase(scenario)) return Write("c", "made", "2") < 0;
   if (scenario == "used") return Write("c", keys[1], "2") < 0;
   if (scenario == "append") return Write("c", keys[0], "2") < 0;
   if (scenario == "link") return DbLinkKeyLocked("c", keys[0].c_str(), "alias") != 0;
@@ -174,7 +192,7 @@ int Operate(const std::string& scenario) {
 // every lookup of them finds them, before, during and after the change.
 std::vector<std::string> KeptKeys(const std::string& scenario) {
   if (scenario == "new") return {"seed"};
-  if (scenario == "create") return {};
+  if (MakesTheDatabase(scenario)) return {};
   if (scenario == "reorder") return SameBucketKeys(kLongBucket);
   if (scenario == "rereorder") return HugeBucketKeys();
   if (scenario == "used" || scenario == "append" || scenario == "link") {
@@ -193,7 +211,7 @@ std::vector<std::string> KeptKeys(const std::string& scenario) {
 // Whether the scenario's change is wholly absent or wholly there, with
 // everything prepared intact.
 std::string Judge(const std::string& scenario) {
-  if (scenario == "create") {
+  if (MakesTheDatabase(scenario)) {
     // Made or not, the database takes the next write.
     const bool any = ::access((std::string(DbDirectory(nullptr)) + "/c.fti").c_str(), F_OK) == 0 ||
                      ::access((std::string(DbDirectory(nullptr)) + "/c.fdb").c_str(), F_OK) == 0;
