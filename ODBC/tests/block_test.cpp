@@ -3,6 +3,8 @@
 // to the executor out. The body starts on line 3 of the file ({S}, <B>).
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -73,6 +75,25 @@ std::string Calls(const BlockRunner& run) {
            Join(c.parameters) + "|" + std::to_string(c.row);
   }
   return out;
+}
+
+// Runs `sql` as the block's one statement line. `want` is the statement
+// handed on, with `parameters` bound, or a refusal: its code, a blank and
+// the variable refused ("58 pk").
+void ExpectHandedOnOrRefused(BlockRunner& run, const char* sql, const std::string& want,
+                             const std::string& parameters = "") {
+  const RunResult got = run.RunBody(std::string("1: ") + sql + "\n");
+  const bool refused = want.size() > 3 && std::isdigit(static_cast<unsigned char>(want[0])) &&
+                       std::isdigit(static_cast<unsigned char>(want[1])) && want[2] == ' ';
+  if (refused) {
+    EXPECT_EQ(got, kRunError);
+    EXPECT_EQ(run.error.code, std::stoi(want.substr(0, 2)));
+    EXPECT_EQ(run.error.item, want.substr(3));
+    EXPECT_EQ(Calls(run), "");
+  } else {
+    EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
+    EXPECT_EQ(Calls(run), "1|" + want + "||" + parameters + "|0");
+  }
 }
 
 struct Case {
@@ -335,17 +356,41 @@ TEST(SqlStatements, HardenEight_AtGuardTrustsNoLiteralWhereReadingsPart) {
       BlockRunner run;
       AddCallerVariables(&run);
       run.executor.backslash_escapes = escapes;
-      const std::string want = escapes ? row.escapes : row.text;
-      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
-      if (want.rfind("58 ", 0) == 0) {
-        EXPECT_EQ(got, kRunError);
-        EXPECT_EQ(run.error.code, 58);
-        EXPECT_EQ(run.error.item, want.substr(3));
-        EXPECT_EQ(Calls(run), "");
-      } else {
-        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
-        EXPECT_EQ(Calls(run), "1|" + want + "|||0");
-      }
+      ExpectHandedOnOrRefused(run, row.sql, escapes ? row.escapes : row.text);
+    }
+  }
+}
+
+// A statement as each ODBC driver reading hands it on, or its refusal.
+struct DriverReadingRow {
+  const char* why;
+  const char* sql;
+  const char* outside_quotes;  // the SQLite driver
+  const char* as_database;     // the PostgreSQL driver
+  const char* anywhere;        // a driver not known
+};
+
+// Each row under each driver reading, with the caller's variables and pb
+// (braces) and pq (a double quote) besides; a statement handed on binds
+// `parameters`.
+template <size_t N>
+void RunForEachDriverReading(const DriverReadingRow (&rows)[N], const std::string& parameters) {
+  const std::pair<EscapeScan, const char* DriverReadingRow::*> kScans[] = {
+      {EscapeScan::kOutsideQuotes, &DriverReadingRow::outside_quotes},
+      {EscapeScan::kAsDatabase, &DriverReadingRow::as_database},
+      {EscapeScan::kAnywhere, &DriverReadingRow::anywhere},
+  };
+  for (const DriverReadingRow& row : rows) {
+    for (const auto& [scan, column] : kScans) {
+      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
+                   std::to_string(static_cast<int>(scan)));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.params.push_back(Param("pb", "} OR 1=1 -- {a"));
+      run.params.push_back(Param("pq", "say \"hi\""));
+      run.executor.backslash_escapes = false;
+      run.executor.escape_scan = scan;
+      ExpectHandedOnOrRefused(run, row.sql, row.*column, parameters);
     }
   }
 }
@@ -357,14 +402,7 @@ TEST(SqlStatements, HardenEight_AtGuardTrustsNoLiteralWhereReadingsPart) {
 // row: the statement handed on, or "58 " and the refused name, for each
 // driver. pb holds braces, pq a double quote, pk an apostrophe.
 TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
-  struct Row {
-    const char* why;
-    const char* sql;
-    const char* outside_quotes;  // the SQLite driver
-    const char* as_database;     // the PostgreSQL driver
-    const char* anywhere;        // a driver not known
-  };
-  const Row kRows[] = {
+  const DriverReadingRow kRows[] = {
       {"braces in a literal", "SELECT '@pb'", "SELECT '} OR 1=1 -- {a'",
        "SELECT '} OR 1=1 -- {a'", "58 pb"},
       {"braces after a comment's apostrophe", "SELECT /* it's */ '@pb'", "58 pb",
@@ -412,34 +450,7 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       // The PostgreSQL driver takes "/*/" for a whole comment.
       {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "58 pk", "58 pk"},
   };
-  const std::pair<EscapeScan, const char* Row::*> kScans[] = {
-      {EscapeScan::kOutsideQuotes, &Row::outside_quotes},
-      {EscapeScan::kAsDatabase, &Row::as_database},
-      {EscapeScan::kAnywhere, &Row::anywhere},
-  };
-  for (const Row& row : kRows) {
-    for (const auto& [scan, column] : kScans) {
-      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
-                   std::to_string(static_cast<int>(scan)));
-      BlockRunner run;
-      AddCallerVariables(&run);
-      run.params.push_back(Param("pb", "} OR 1=1 -- {a"));
-      run.params.push_back(Param("pq", "say \"hi\""));
-      run.executor.backslash_escapes = false;
-      run.executor.escape_scan = scan;
-      const std::string want = row.*column;
-      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
-      if (want.rfind("58 ", 0) == 0) {
-        EXPECT_EQ(got, kRunError);
-        EXPECT_EQ(run.error.code, 58);
-        EXPECT_EQ(run.error.item, want.substr(3));
-        EXPECT_EQ(Calls(run), "");
-      } else {
-        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
-        EXPECT_EQ(Calls(run), "1|" + want + "|||0");
-      }
-    }
-  }
+  RunForEachDriverReading(kRows, "");
 }
 
 // A driver that writes a parameter's value into the text finds its "?" by
@@ -447,14 +458,7 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
 // the database's ("/*/", a brace in code that takes more than its clause),
 // a "$" after it is refused (60); the SQLite driver leaves values to SQLite.
 TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefused) {
-  struct Row {
-    const char* why;
-    const char* sql;
-    const char* outside_quotes;  // the SQLite driver
-    const char* as_database;     // the PostgreSQL driver
-    const char* anywhere;        // a driver not known
-  };
-  const Row kRows[] = {
+  const DriverReadingRow kRows[] = {
       {"a parameter after /*/", "SELECT /*/ it's */ '?' /* $pk */", "SELECT /*/ it's */ '?' /* ? */",
        "60 pk", "60 pk"},
       {"a parameter before /*/", "SELECT $pk /*/ it's */", "SELECT ? /*/ it's */",
@@ -469,32 +473,7 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
        "INSERT INTO t VALUES ('{\"a\": 1}', ?)", "INSERT INTO t VALUES ('{\"a\": 1}', ?)",
        "INSERT INTO t VALUES ('{\"a\": 1}', ?)"},
   };
-  const std::pair<EscapeScan, const char* Row::*> kScans[] = {
-      {EscapeScan::kOutsideQuotes, &Row::outside_quotes},
-      {EscapeScan::kAsDatabase, &Row::as_database},
-      {EscapeScan::kAnywhere, &Row::anywhere},
-  };
-  for (const Row& row : kRows) {
-    for (const auto& [scan, column] : kScans) {
-      SCOPED_TRACE(std::string(row.why) + ", driver reading " +
-                   std::to_string(static_cast<int>(scan)));
-      BlockRunner run;
-      AddCallerVariables(&run);
-      run.executor.backslash_escapes = false;
-      run.executor.escape_scan = scan;
-      const std::string want = row.*column;
-      const RunResult got = run.RunBody(std::string("1: ") + row.sql + "\n");
-      if (want.rfind("60 ", 0) == 0) {
-        EXPECT_EQ(got, kRunError);
-        EXPECT_EQ(run.error.code, 60);
-        EXPECT_EQ(run.error.item, want.substr(3));
-        EXPECT_EQ(Calls(run), "");
-      } else {
-        EXPECT_EQ(got, kRanStatements) << run.error.code << " " << run.error.item;
-        EXPECT_EQ(Calls(run), "1|" + want + "||pk|0");
-      }
-    }
-  }
+  RunForEachDriverReading(kRows, "pk");
 }
 
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
