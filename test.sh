@@ -18,6 +18,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Leak detection is on by default; a test program may turn it off for itself.
   export ASAN_OPTIONS=abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Leaks of libraries below us that come with the machine or the checkout's
+  # path, not with our code (the file names them), left unreported: tests
+  # read what programs write on standard error.
+  export LSAN_OPTIONS="suppressions=\"$kestrova_root/scripts/lsan-suppressions.txt\":print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 kestrova_install_deps
