@@ -431,7 +431,12 @@ TEST_F(ReplacementTest, Harden5_TheTemporaryCopyOfARecordIsRemovedByTheNextRun) 
 // A swap stopped half-way in a directory this user may not change: kdbm
 // says so instead of only failing to find the database.
 TEST_F(ReplacementTest, Harden5_AHalfDoneSwapThatCannotBeFinishedHereIsSaidSo) {
-  ASSERT_TRUE(RunKilledAt(5, OptimiseDatabase));
+  // Its files readable by all, as this user may read but not change them,
+  // whatever the umask the suite runs under.
+  const mode_t umask_before = ::umask(022);
+  const bool killed = RunKilledAt(5, OptimiseDatabase);
+  ::umask(umask_before);
+  ASSERT_TRUE(killed);
   const bool root = ::geteuid() == 0;
   ASSERT_EQ(::chmod(dir_.path().c_str(), root ? 0755 : 0555), 0);
   if (!root) {

@@ -217,6 +217,7 @@ TEST(Files, FstatAndItsCache) {
   const std::string file = here.dir().Write("f.txt", "12345");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   ASSERT_EQ(mkdir("d", 0751), 0);
+  ASSERT_EQ(chmod("d", 0751), 0);  // whatever the umask took away
   const std::string uid = std::to_string(getuid());
   RunCases({
       {"size, owner and mode text", R"k((PRINT (FSTAT "f.txt" "s") "," (FSTAT "f.txt" "u") "," (FSTAT "f.txt" "m")))k",
