@@ -4,25 +4,37 @@ namespace kxodbc {
 namespace {
 
 bool IsKeywordLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Neighbours of a dropped brace that join with nothing into "--", "/*",
-// "*/", a prefixed quote (x'..', E'..'), "::" or a parameter's "(".
-bool JoinsNothingBefore(int c) {
-  return c < 0 || std::string_view(" \t(,=<>|+;").find(static_cast<char>(c)) !=
-                      std::string_view::npos;
+bool IsClauseBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool JoinsNothingAfter(std::string_view after) {
-  if (after.empty() || after[0] == '\n' || after.starts_with("\r\n")) return true;
-  return std::string_view(" \t),=<>|+;}").find(after[0]) != std::string_view::npos;
+bool IsTokenNameChar(int c) {
+  return IsKeywordLetter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c >= 0x80;
 }
 
-// "?=" or nothing, letters and a blank: the driver then drops only the
-// brace and the word.
-bool StartsWithKeyword(std::string_view after) {
-  if (after.starts_with("?=")) after.remove_prefix(2);
-  size_t letters = 0;
-  while (letters < after.size() && IsKeywordLetter(after[letters])) ++letters;
-  return letters > 0 && letters < after.size() && (after[letters] == ' ' || after[letters] == '\t');
+size_t SkipClauseBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && IsClauseBlank(text[at])) ++at;
+  return at;
+}
+
+// Where the clause's word ends, after "{" and its blanks and an optional
+// "?=": letters followed by a blank; npos when the clause has no such word.
+size_t KeywordEnd(std::string_view after) {
+  size_t at = SkipClauseBlanks(after, 0);
+  if (after.substr(at).starts_with("?=")) at += 2;
+  const size_t letters = at;
+  while (at < after.size() && IsKeywordLetter(after[at])) ++at;
+  if (at == letters || at == after.size() || !IsClauseBlank(after[at])) return std::string_view::npos;
+  return at;
+}
+
+// The first character of a splice stands for what it brings: "@" an
+// identifier, "$" a "?".
+int FirstCharacter(std::string_view text) {
+  if (text.empty() || text[0] == '\n' || text.starts_with("\r\n")) return -1;
+  if (text[0] == '@') return 'a';
+  if (text[0] == '$') return '?';
+  return static_cast<unsigned char>(text[0]);
 }
 
 enum class Quote { kNone, kSingle, kDouble };
@@ -52,10 +64,48 @@ bool DriverMayTakeBrace(EscapeScan scan, SqlPlace place, std::string_view before
   return true;
 }
 
+bool JoinsIntoOne(int before, int after) {
+  if (before < 0 || after < 0) return false;
+  const char pair[] = {static_cast<char>(before), static_cast<char>(after), '\0'};
+  for (std::string_view mark : {"--", "/*", "*/", "::"}) {
+    if (mark == pair) return true;
+  }
+  if (after == '\'' || after == '"') {
+    return before == after || before == '&' || IsTokenNameChar(before);
+  }
+  return before == ':' && IsTokenNameChar(after);  // SQLite's ":name"
+}
+
+bool IsLiteralClause(std::string_view after) {
+  const size_t at = SkipClauseBlanks(after, 0);
+  return at < after.size() && std::string_view("dDtT").find(after[at]) != std::string_view::npos;
+}
+
+bool KeepsOnlyItsLiteral(std::string_view after) {
+  size_t at = KeywordEnd(after);
+  if (at == std::string_view::npos) return false;
+  at = SkipClauseBlanks(after, at);
+  if (at == after.size() || after[at] != '\'') return false;
+  for (++at; at < after.size(); ++at) {
+    if (after[at] != '\'') continue;
+    if (at + 1 < after.size() && after[at + 1] == '\'') {
+      ++at;
+      continue;
+    }
+    at = SkipClauseBlanks(after, at + 1);
+    return at < after.size() && after[at] == '}';
+  }
+  return false;
+}
+
 bool BraceKeepsReading(char brace, SqlPlace place, int before, std::string_view after) {
   if (place != SqlPlace::kCode) return false;
-  if (brace == '}') return JoinsNothingAfter(after);
-  return JoinsNothingBefore(before) && StartsWithKeyword(after);
+  if (brace == '}') return !JoinsIntoOne(before, FirstCharacter(after));
+  const size_t keyword_end = KeywordEnd(after);
+  if (keyword_end == std::string_view::npos) return false;
+  // The driver drops the brace and the word, or keeps a literal clause's
+  // text from its apostrophe: what it keeps first meets `before`.
+  return !JoinsIntoOne(before, FirstCharacter(after.substr(SkipClauseBlanks(after, keyword_end))));
 }
 
 std::string_view RefusedInLiteral(EscapeScan scan, std::string_view before) {

@@ -18,11 +18,17 @@
 //     the driver stands: the text before a place tells it.
 //  2. A brace of the script's own text that the driver may take for escape
 //     syntax keeps literals trusted only where it stands in code, as the
-//     "{" of "{keyword " or as a "}", with neighbours that cannot join into
-//     a comment mark, a quote's prefix or a parameter's name once it is
-//     gone (BraceKeepsReading). After any other brace no literal is
-//     trusted; the text before it keeps its meaning whatever the driver
-//     drops from the brace on.
+//     "{" of "{keyword " (blanks after the brace are skipped, as the
+//     drivers skip them) or as a "}", where what the driver drops leaves
+//     two neighbours that cannot join into a comment mark, a quote with
+//     its prefix, "::" or a parameter's name (BraceKeepsReading). After
+//     any other brace no literal is trusted; the text before it keeps its
+//     meaning whatever the driver drops from the brace on.
+//  3. A clause whose word starts with d or t may keep only the text from
+//     its first apostrophe to its last: for a driver not known, it keeps
+//     literals trusted only as "{d 'text'}", blanks aside
+//     (KeepsOnlyItsLiteral).
+// The two known drivers are modelled whole besides (splice_check.h).
 // Nothing here runs for a character that is not a brace, nor for a value
 // without a brace or a double quote: the statements' own cost stays.
 #pragma once
@@ -50,6 +56,17 @@ bool DriverMayTakeBrace(EscapeScan scan, SqlPlace place, std::string_view before
 // database's reading of what follows as it is: `before` is the character
 // before it (-1 for none), `after` the script's text after it.
 bool BraceKeepsReading(char brace, SqlPlace place, int before, std::string_view after);
+
+// Whether a clause opening at `after` (the text after its "{") is of the
+// kind some drivers cut down to the text between its apostrophes.
+bool IsLiteralClause(std::string_view after);
+
+// Whether such a clause holds just a literal: "{d 'text'}", blanks aside.
+bool KeepsOnlyItsLiteral(std::string_view after);
+
+// Whether two characters become one token, or open a comment or a
+// literal, when the driver drops what stood between them.
+bool JoinsIntoOne(int before, int after);
 
 // What a value spliced into a database literal after `before` must not
 // hold.

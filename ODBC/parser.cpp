@@ -3,10 +3,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "connection_line.h"
 #include "error_text.h"
 #include "escape_clauses.h"
+#include "splice_check.h"
+#include "sql_quoting.h"
 
 namespace kxodbc {
 namespace {
@@ -31,181 +34,21 @@ bool IsIdentifier(std::string_view text) {
   return true;
 }
 
-// SQLite's characters of a name: letters, digits, "_", "$" and every byte
-// from 0x80.
-bool IsSqliteNameChar(int c) { return IsNameChar(c) || c == '$' || c >= 0x80; }
-
-// Where SQL text stands as the database reads it, character by character,
-// for the "@" guard: only inside a single-quoted literal may "@" splice any
-// text (its quotes doubled). An apostrophe in a quoted name or a comment
-// must not pass for a literal's start, or the text after it would splice
-// unchecked. Quoted names take "..." (standard), `...` and [...] (the
-// Windows databases'). Where databases disagree, from there on no place
-// counts as a literal, so "@" takes identifiers only:
-//  - a backslash before a quote in a literal (it ends the literal for
-//    some, not for others);
-//  - where the database may read escapes, a backslash anywhere in quoted
-//    text: it takes the next character, a quote or a backslash too, so the
-//    quotes after it pair differently for the rest of the statement;
-//  - a "#" in code (a comment for some), "/*" inside a comment (nested for
-//    some), "!" inside one (MySQL and MariaDB run /*! ... */ as SQL) and
-//    "/*/" (a whole comment to the PostgreSQL driver, which then reads the
-//    rest's quotes otherwise);
-//  - inside [...] and `...`, anything that opens a literal, a quoted name
-//    or a comment: PostgreSQL reads both brackets as code, so it opens
-//    there; and "]]", which SQLite reads as the name's end and a stray "]";
-//  - SQLite's parameter names of the form ":name(...)", whose bracketed
-//    part runs to the next blank or ")" whatever it holds (a quote is part
-//    of the name for SQLite, a literal's start for the others). The name
-//    may be spliced: "@" after ":" puts an identifier there.
-class SqlQuoting {
- public:
-  explicit SqlQuoting(bool backslash_escapes) : backslash_escapes_(backslash_escapes) {}
-
-  // The next character of the text, with the one after it (or -1); "@"
-  // stands for a splice.
-  void Feed(char c, int next) {
-    if (skip_next_) {
-      skip_next_ = false;
-      return;
-    }
-    switch (state_) {
-      case State::kCode: return FeedCode(c, next);
-      case State::kParameterName: return FeedParameterName(c, next);
-      case State::kParameterArgument:
-        if (c == ')' || c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r') {
-          state_ = State::kCode;
-        } else if (!IsSqliteNameChar(static_cast<unsigned char>(c))) {
-          unsure_ = true;
-        }
-        return;
-      case State::kLiteral:
-        if (c == '\\' && (backslash_escapes_ || next == '\'')) unsure_ = true;
-        return FeedQuoted(c, next);
-      case State::kQuotedName:
-        if (c == '\\' && backslash_escapes_) unsure_ = true;
-        if (closing_ != '"' && OpensQuotingInName(c, next)) unsure_ = true;
-        return FeedQuoted(c, next);
-      case State::kLineComment: return;  // the text ends at the line end
-      case State::kCommentStart:
-        if (c == '/') DriverPartsFromHere();
-        state_ = State::kBlockComment;
-        [[fallthrough]];
-      case State::kBlockComment:
-        if ((c == '/' && next == '*') || c == '!') unsure_ = true;
-        if (c == '*' && next == '/') Enter(State::kCode, true);
-        return;
-    }
+// Where a "$" may stand besides: a database that finds the "?" itself
+// reads one in a literal, a quoted name or a comment as text; a driver not
+// known may write the value in itself, where a name character or "&"
+// before it would make it a prefixed literal (E'...' reads backslashes).
+// The PostgreSQL driver's reading is checked whole.
+bool ParameterPlaceIsSound(const SqlQuoting& quoting, const SqlReaders& readers,
+                           std::string_view before) {
+  if (readers.escape_scan == EscapeScan::kAsDatabase) return true;
+  if (quoting.Place() != SqlPlace::kCode) return false;
+  if (readers.escape_scan == EscapeScan::kAnywhere && !before.empty()) {
+    const auto last = static_cast<unsigned char>(before.back());
+    if (IsSqliteNameChar(last) || last == '&') return false;
   }
-  bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
-  SqlPlace Place() const {
-    switch (state_) {
-      case State::kCode:
-      case State::kParameterName: return SqlPlace::kCode;
-      case State::kLiteral: return SqlPlace::kLiteral;
-      case State::kQuotedName: return closing_ == '"' ? SqlPlace::kQuotedName : SqlPlace::kBracketed;
-      case State::kLineComment:
-      case State::kCommentStart:
-      case State::kBlockComment: return SqlPlace::kComment;
-      case State::kParameterArgument: return SqlPlace::kBracketed;
-    }
-    return SqlPlace::kBracketed;
-  }
-  // Another reader of the text may take it otherwise from here on.
-  void Distrust() { unsure_ = true; }
-  // The ODBC driver may take the text otherwise from here on: no literal
-  // is trusted, and a parameter's "?" may be where the database reads
-  // something else.
-  void DriverPartsFromHere() {
-    unsure_ = true;
-    driver_parts_ = true;
-  }
-  bool DriverParted() const { return driver_parts_; }
-
- private:
-  enum class State {
-    kCode,
-    kLiteral,
-    kQuotedName,
-    kLineComment,
-    kCommentStart,  // the first character after "/*"
-    kBlockComment,
-    kParameterName,      // after ":" and a name character
-    kParameterArgument,  // SQLite's ":name(" up to the next blank or ")"
-  };
-
-  // Inside [...] or `...`: what would open quoting or a comment in code.
-  bool OpensQuotingInName(char c, int next) const {
-    switch (c) {
-      case '\'': case '"': case '#': return true;
-      case '`': return closing_ == ']';
-      case '[': return closing_ == '`';
-      case '-': return next == '-';
-      case '/': return next == '*';
-      case ']': return closing_ == ']' && next == ']';
-      default: return false;
-    }
-  }
-
-  void FeedCode(char c, int next) {
-    switch (c) {
-      case ':':
-        // A splice outside a literal is an identifier, so "@" brings a
-        // name's first character.
-        if (next >= 0 && (IsSqliteNameChar(next) || next == '@')) {
-          Enter(State::kParameterName, false);
-        }
-        return;
-      case '\'': closing_ = '\''; return Enter(State::kLiteral, false);
-      case '"': closing_ = '"'; return Enter(State::kQuotedName, false);
-      case '`': closing_ = '`'; return Enter(State::kQuotedName, false);
-      case '[': closing_ = ']'; return Enter(State::kQuotedName, false);
-      case '-':
-        if (next == '-') Enter(State::kLineComment, true);
-        return;
-      case '/':
-        if (next == '*') Enter(State::kCommentStart, true);
-        return;
-      case '#': unsure_ = true; return;
-      default: return;
-    }
-  }
-  // In a name after ":": "(" opens its bracketed part, "::" goes on with
-  // the name; any other character ends it and is code.
-  void FeedParameterName(char c, int next) {
-    if (IsSqliteNameChar(static_cast<unsigned char>(c))) return;
-    if (c == '(') {
-      state_ = State::kParameterArgument;
-      return;
-    }
-    if (c == ':' && next == ':') {
-      skip_next_ = true;
-      return;
-    }
-    state_ = State::kCode;
-    FeedCode(c, next);
-  }
-  // A doubled closing quote stands for itself and keeps the quote open.
-  void FeedQuoted(char c, int next) {
-    if (c != closing_) return;
-    if (next == closing_) {
-      skip_next_ = true;
-      return;
-    }
-    Enter(State::kCode, false);
-  }
-  void Enter(State state, bool skip_next) {
-    state_ = state;
-    skip_next_ = skip_next;
-  }
-
-  const bool backslash_escapes_;
-  State state_ = State::kCode;
-  char closing_ = 0;
-  bool skip_next_ = false;
-  bool unsure_ = false;
-  bool driver_parts_ = false;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -512,6 +355,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
   sql->clear();
   parameters->clear();
   SqlQuoting quoting(readers.backslash_escapes);
+  std::vector<Splice> splices;
+  int clause_depth = 0;  // braces the driver may have taken and not closed
   // The character after each one is the next one's: it is read once.
   for (int c = Peek(); c != '\n' && c != kEof;) {
     if (kSqlStops[static_cast<unsigned char>(c)]) {
@@ -523,8 +368,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
         Advance();
         // What is spliced in changes no quoting: "?", an identifier, or a
         // literal's text with its quotes doubled.
-        if (!Substitute(static_cast<char>(c), quoting.InLiteral(), quoting.DriverParted(),
-                        readers, variables, sql, parameters, error))
+        if (!Substitute(static_cast<char>(c), quoting, readers, variables, sql, parameters,
+                        &splices, error))
           return false;
         c = Peek();
         continue;
@@ -532,17 +377,28 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
       // A brace changes no place the database reads (it ends a parameter's
       // name, which counts as code), so it is judged where it stands.
       const SqlPlace place = quoting.Place();
-      if (DriverMayTakeBrace(readers.escape_scan, place, *sql) &&
-          !BraceKeepsReading(static_cast<char>(c), place,
-                             sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
-                             text_.substr(pos_ + 1))) {
-        // Only a brace the database reads as code is known to move where
-        // the driver finds parameters; braces in literals (JSON, say) are
-        // common in plain statements with parameters.
-        if (place == SqlPlace::kCode || place == SqlPlace::kBracketed) {
-          quoting.DriverPartsFromHere();
-        } else {
-          quoting.Distrust();
+      if (DriverMayTakeBrace(readers.escape_scan, place, *sql)) {
+        const std::string_view after = text_.substr(pos_ + 1);
+        bool keeps = BraceKeepsReading(static_cast<char>(c), place,
+                                       sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
+                                       after);
+        // A driver not known may cut a literal clause down to the text
+        // between its apostrophes, and one inside another clause the way
+        // the SQLite driver does, a character short.
+        if (keeps && c == '{' && readers.escape_scan == EscapeScan::kAnywhere &&
+            IsLiteralClause(after) && (clause_depth > 0 || !KeepsOnlyItsLiteral(after))) {
+          keeps = false;
+        }
+        if (place == SqlPlace::kCode) clause_depth += c == '{' ? 1 : (clause_depth > 0 ? -1 : 0);
+        if (!keeps) {
+          // Only a brace the database reads as code is known to move where
+          // the driver finds parameters; braces in literals (JSON, say) are
+          // common in plain statements with parameters.
+          if (place == SqlPlace::kCode || place == SqlPlace::kBracketed) {
+            quoting.DriverPartsFromHere();
+          } else {
+            quoting.Distrust();
+          }
         }
       }
     }
@@ -556,6 +412,10 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
     Fail(error, kTooLong);
     return false;
   }
+  if (const std::optional<SpliceRefusal> refusal = CheckAsTheDriverSends(readers, *sql, splices)) {
+    Fail(error, refusal->code, refusal->name);
+    return false;
+  }
   return true;
 }
 
@@ -566,10 +426,12 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
 // holds nothing that would make the driver read the rest otherwise (a brace
 // it may take for an escape clause's), and on a database that may read
 // backslash escapes it may hold no backslash (one before a quote would end
-// the literal there). Values belong in "$" parameters.
-bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
-                        const SqlReaders& readers, RunVariables& variables, std::string* sql,
-                        std::vector<OD_Variable*>* parameters, OD_Error* error) {
+// the literal there). Values belong in "$" parameters; a "$" stands only
+// where the database reads code.
+bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& readers,
+                        RunVariables& variables, std::string* sql,
+                        std::vector<OD_Variable*>* parameters, std::vector<Splice>* splices,
+                        OD_Error* error) {
   std::string name;
   if (!ReadName(&name, error)) return false;
   const FoundVariable found = variables.Find(name);
@@ -578,6 +440,7 @@ bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
     return false;
   }
   const OD_Variable& v = *found.variable;
+  const auto at = static_cast<uint32_t>(sql->size());
   if (mark == '$') {
     if (found.kind == VariableKind::kLocal && v.untyped) {
       Fail(error, kNotAssigned, name);
@@ -586,15 +449,22 @@ bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
     // A driver that writes parameters' values into the text finds their
     // "?" by its own reading: once that parts from the database's, a value
     // could land where the database reads code. (The SQLite driver leaves
-    // the values to SQLite, which finds the "?" itself.)
-    if (driver_parted && readers.escape_scan != EscapeScan::kOutsideQuotes) {
+    // the values to SQLite, which finds the "?" itself.) The PostgreSQL
+    // driver's reading is checked whole when the statement is complete.
+    if (quoting.DriverParted() && readers.escape_scan != EscapeScan::kOutsideQuotes) {
+      Fail(error, kUnsafeParameter, name);
+      return false;
+    }
+    if (!ParameterPlaceIsSound(quoting, readers, *sql)) {
       Fail(error, kUnsafeParameter, name);
       return false;
     }
     parameters->push_back(found.variable);
     sql->push_back('?');
+    splices->push_back({TextSource::kParameter, at, at + 1, name});
     return true;
   }
+  const bool in_literal = quoting.InLiteral();
   if (v.untyped) {
     Fail(error, kNotAssigned, name);
     return false;
@@ -620,6 +490,7 @@ bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
       if (ch == '\'') sql->push_back('\'');
       sql->push_back(ch);
     }
+    splices->push_back({TextSource::kLiteralValue, at, static_cast<uint32_t>(sql->size()), name});
     return true;
   }
   if (!IsIdentifier(value)) {
@@ -627,6 +498,7 @@ bool Reader::Substitute(char mark, bool in_literal, bool driver_parted,
     return false;
   }
   sql->append(value);
+  splices->push_back({TextSource::kNameValue, at, static_cast<uint32_t>(sql->size()), name});
   return true;
 }
 

@@ -22,7 +22,9 @@
 
 #include "kxodbc.h"
 #include "script_text.h"
+#include "sql_quoting.h"
 #include "statement.h"
+#include "traced_text.h"
 #include "variables.h"
 
 namespace kxodbc {
@@ -92,7 +94,8 @@ class Reader {
   // one in the statement for a literal; where the driver may rewrite escape
   // clauses, "@" puts nothing into a literal that it could take for one,
   // and takes no quoted text for a literal after a brace that could change
-  // the database's reading. False with `error` filled.
+  // the database's reading. A known driver's rewrite of the whole text is
+  // then checked (splice_check.h). False with `error` filled.
   bool ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                    std::vector<OD_Variable*>* parameters, OD_Error* error);
   // Drops raw characters up to the line end, which stays to be read.
@@ -113,9 +116,10 @@ class Reader {
   bool ReadNumber(bool negative, int start_line, int start_column, TokenValue* token,
                   OD_Error* error);
   bool ReadLiteral(TokenValue* token, OD_Error* error);
-  bool Substitute(char mark, bool in_literal, bool driver_parted, const SqlReaders& readers,
+  bool Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& readers,
                   RunVariables& variables, std::string* sql,
-                  std::vector<OD_Variable*>* parameters, OD_Error* error);
+                  std::vector<OD_Variable*>* parameters, std::vector<Splice>* splices,
+                  OD_Error* error);
 
   std::shared_ptr<const ScriptText> script_;
   std::string_view text_;

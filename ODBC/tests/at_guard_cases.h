@@ -111,16 +111,18 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
      kRefused, kRefused, " OR 1=1 OR name = "},
     // The same with the "?" in the script's own literal: the driver would
     // write the parameter's value there, where the server reads code. The
-    // SQLite driver binds through SQLite itself, which finds no parameter.
+    // SQLite driver binds through SQLite itself. harden-10: either way, a
+    // "$" in a comment is never a parameter and is refused.
     {"/*/ before a literal holding ?, a parameter in a comment",
-     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     "/*/ it's */ name = '?' /* $W */", "", ParameterRefusedAt("W"), ParameterRefusedAt("W"),
      " OR 1=1 OR name = "},
     {"/*/ before a literal holding ?, a statement in a parameter",
-     "/*/ it's */ name = '?' /* $W */", "", kDatabaseError, ParameterRefusedAt("W"),
+     "/*/ it's */ name = '?' /* $W */", "", ParameterRefusedAt("W"), ParameterRefusedAt("W"),
      " OR 1=1; INSERT INTO audit VALUES (60); SELECT count(*) FROM people WHERE name = "},
     // The PostgreSQL driver nests comments as the server does.
     {"a nested comment before a literal holding ?, a parameter in a comment",
-     "/* /* */ it's */ name = '?' /* $W */", "", kDatabaseError, Rows(0), " OR 1=1 OR name = "},
+     "/* /* */ it's */ name = '?' /* $W */", "", ParameterRefusedAt("W"),
+     ParameterRefusedAt("W"), " OR 1=1 OR name = "},
     {"a parameter before /*/ keeps its place", "name = $W /*/ it's */", "", Rows(1), Rows(1),
      "a"},
 };
@@ -341,15 +343,15 @@ inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
   struct Template {
     const char* first;
     const char* second;
-    bool update;              // also as an UPDATE
-    bool sqlite_runs = true;  // SQLite refuses a parameter it reads in a comment
+    bool update;                        // also as an UPDATE
+    bool parameter_in_comment = false;  // never a parameter: refused everywhere
   };
   static const Template kTemplates[] = {
       {"name = '@V' ", "OR name = '@W' ", true},
       {"name = '@V' ", "OR name = '@V' ", false},
       {"name = {fn lower('@V')} ", "OR name = '@W' ", false},
       {"name = '{a' OR name = '@V' ", "OR name = '}' OR name = '@W' ", false},
-      {"name = '@V' ", "/* $W */ ", false, false},
+      {"name = '@V' ", "/* $W */ ", false, true},
   };
   struct Values {
     const char* v;
@@ -375,8 +377,10 @@ inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
                             (place == 1 ? comment.text : "") + t.second +
                             (place == 2 ? comment.text : "");
         // A comment after both splices changes nothing before it.
-        const bool sqlite_plain = t.sqlite_runs && (!comment.quotes_or_braces || place == 2);
-        const bool postgres_plain = !comment.whole_to_pg_driver || place == 2;
+        const bool sqlite_plain =
+            !t.parameter_in_comment && (!comment.quotes_or_braces || place == 2);
+        const bool postgres_plain =
+            !t.parameter_in_comment && (!comment.whole_to_pg_driver || place == 2);
         for (const Values& values : kValues) {
           splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain});
           if (t.update) {

@@ -439,11 +439,25 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       // What the driver drops can take a quote or join its neighbours.
       {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'", "58 pk", "58 pk",
        "58 pk"},
-      {"a blank before the word", "SELECT { fn lower(x)}, '@pk'", "58 pk", "58 pk", "58 pk"},
       {"no blank after the word", "SELECT {fn}, '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a minus on each side", "SELECT 1 -{fn pi()}- '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a name after the closing brace", "SELECT {fn pi()}x, '@pk'", "58 pk", "58 pk", "58 pk"},
       {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      // harden-10: a brace is judged on both the neighbours it leaves, and
+      // blanks after "{" are skipped as the drivers skip them.
+      {"a blank before the word", "SELECT { fn lower(x)}, '@pk'",
+       "SELECT { fn lower(x)}, 'O''Brien'", "SELECT { fn lower(x)}, 'O''Brien'",
+       "SELECT { fn lower(x)}, 'O''Brien'"},
+      {"a minus on each side", "SELECT 1 -{fn pi()}- '@pk'", "SELECT 1 -{fn pi()}- 'O''Brien'",
+       "SELECT 1 -{fn pi()}- 'O''Brien'", "SELECT 1 -{fn pi()}- 'O''Brien'"},
+      {"a name after the closing brace", "SELECT {fn pi()}x, '@pk'",
+       "SELECT {fn pi()}x, 'O''Brien'", "SELECT {fn pi()}x, 'O''Brien'",
+       "SELECT {fn pi()}x, 'O''Brien'"},
+      {"minus signs joining across a dropped brace", "SELECT {fn abs(-}-1), '@pk'", "58 pk",
+       "58 pk", "58 pk"},
+      {"a letter before a literal clause", "SELECT x{d '2026-12-14'}, '@pk'", "58 pk", "58 pk",
+       "58 pk"},
+      {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'", "58 pk", "58 pk",
+       "58 pk"},
+      {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "58 pk", "58 pk", "58 pk"},
       {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "58 pk",
        "SELECT /* } */ 'O''Brien'", "58 pk"},
       // The PostgreSQL driver takes "/*/" for a whole comment.
@@ -458,12 +472,13 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
 // a "$" after it is refused (60); the SQLite driver leaves values to SQLite.
 TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefused) {
   const DriverReadingRow kRows[] = {
-      {"a parameter after /*/", "SELECT /*/ it's */ '?' /* $pk */", "SELECT /*/ it's */ '?' /* ? */",
-       "60 pk", "60 pk"},
+      // harden-10: a "?" the database reads in a comment (SQLite's comments
+      // do not nest) is never a parameter there.
+      {"a parameter after /*/", "SELECT /*/ it's */ '?' /* $pk */", "60 pk", "60 pk", "60 pk"},
       {"a parameter before /*/", "SELECT $pk /*/ it's */", "SELECT ? /*/ it's */",
        "SELECT ? /*/ it's */", "SELECT ? /*/ it's */"},
-      {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk",
-       "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?", "SELECT /* /* */ it's */ ?"},
+      {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk", "60 pk",
+       "SELECT /* /* */ it's */ ?", "60 pk"},
       {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
        "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
       {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",

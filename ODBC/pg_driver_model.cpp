@@ -1,0 +1,368 @@
+#include "pg_driver_model.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kxodbc {
+namespace {
+
+bool IsCBlank(char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos && c != 0; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The driver's escape clauses keep at most this many characters of a
+// literal's text.
+constexpr size_t kRawClauseLimit = 128;
+// A function clause with this many arguments overruns the driver's table.
+constexpr int kArgumentLimit = 16;
+
+class PsqlodbcReading {
+ public:
+  PsqlodbcReading(const TracedText& text, bool backslash_escapes)
+      : text_(text), backslash_escapes_(backslash_escapes) {}
+
+  PgDriverText Run() {
+    Builder top;
+    for (size_t i = 0; At(i) != '\0'; ++i) {
+      if (!Token(i, top)) break;
+    }
+    PgDriverText result;
+    result.outcome = refused_   ? PgDriverText::Outcome::kRefused
+                     : unknown_ ? PgDriverText::Outcome::kUnknown
+                                : PgDriverText::Outcome::kSent;
+    result.text = std::move(top.out);
+    result.taken = std::move(taken_);
+    return result;
+  }
+
+ private:
+  // What the driver writes, with its brace bookkeeping: a clause that
+  // opens a level may write "(" and its "}" ")".
+  struct Builder {
+    TracedText out;
+    int brace_level = 0;
+    bool parenthesize_first = false;
+  };
+
+  char At(size_t i) const { return i < text_.size() ? text_[i].c : '\0'; }
+  void Emit(Builder& b, size_t i) const { b.out.push_back(text_[i]); }
+  void EmitRange(Builder& b, size_t from, size_t to) const {
+    for (size_t k = from; k < to; ++k) Emit(b, k);
+  }
+  void EmitDriver(Builder& b, std::string_view words, size_t i) const {
+    for (char c : words) b.out.push_back({c, TextSource::kDriver, text_[i].at});
+  }
+
+  // One character in the driver's reading (it may take a few more); false
+  // when the driver refuses the statement.
+  bool Token(size_t& i, Builder& b) {
+    const char c = At(i);
+    if (in_escape_) {
+      in_escape_ = false;
+    } else if (in_dollar_quote_) {
+      if (c == '$' && Slice(i, dollar_tag_.size()) == dollar_tag_) {
+        EmitRange(b, i, i + dollar_tag_.size());
+        i += dollar_tag_.size() - 1;
+        in_dollar_quote_ = in_literal_ = false;
+        return true;
+      }
+    } else if (in_literal_) {
+      if (escape_char_ != '\0' && c == escape_char_) {
+        in_escape_ = true;
+      } else if (c == '\'') {
+        in_literal_ = false;
+      }
+    } else if (in_identifier_) {
+      if (c == '"') in_identifier_ = false;
+    } else if (comment_level_ > 0) {
+      if ((c == '/' && At(i + 1) == '*') || (c == '*' && At(i + 1) == '/')) {
+        comment_level_ += c == '/' ? 1 : -1;
+        Emit(b, i++);
+      }
+    } else if (in_line_comment_) {
+      if (c == '\n') in_line_comment_ = false;
+    } else {
+      return Code(i, b);
+    }
+    Emit(b, i);
+    return true;
+  }
+
+  bool Code(size_t& i, Builder& b) {
+    const char c = At(i);
+    switch (c) {
+      case '{': return Clause(i, b);
+      case '}': EndBrace(b, i); return true;
+      case '?': Bind(b, i); return true;
+      case '$': {
+        const size_t tag = DollarTagLength(i);
+        if (tag > 0) {
+          in_literal_ = in_dollar_quote_ = true;
+          dollar_tag_ = Slice(i, tag);
+          EmitRange(b, i, i + tag);
+          i += tag - 1;
+          return true;
+        }
+        break;
+      }
+      case '\'':
+        in_literal_ = true;
+        escape_char_ = backslash_escapes_ || (i > 0 && At(i - 1) == 'E') ? '\\' : '\0';
+        break;
+      case '"': in_identifier_ = true; break;
+      case '/':
+        if (At(i + 1) == '*') ++comment_level_;
+        break;
+      case '-':
+        if (At(i + 1) == '-') in_line_comment_ = true;
+        break;
+      case '@':
+        // "@@identity" becomes an expression of the driver's own.
+        if (SameWord(Slice(i, 10), "@@identity")) unknown_ = true;
+        break;
+      default: break;
+    }
+    Emit(b, i);
+    return true;
+  }
+
+  std::string Slice(size_t i, size_t length) const {
+    std::string slice;
+    for (size_t k = i; k < i + length && At(k) != '\0'; ++k) slice.push_back(At(k));
+    return slice;
+  }
+
+  size_t DollarTagLength(size_t i) const {
+    for (size_t k = i + 1; At(k) != '\0'; ++k) {
+      if (At(k) == '$') return k - i + 1;
+      if (IsCBlank(At(k))) break;
+    }
+    return 0;
+  }
+
+  // A parameter's value as the driver writes it in: a literal whose text
+  // holds a backslash and a quote, written as the driver writes them.
+  void Bind(Builder& b, size_t i) {
+    const uint32_t at = text_[i].at;
+    taken_.push_back(at);
+    const std::string_view written = backslash_escapes_ ? "E'\\\\'''" : "'\\'''";
+    for (size_t k = 0; k < written.size(); ++k) {
+      const bool quote = k == written.size() - 1 || (k <= 1 && written[k] != '\\');
+      b.out.push_back({written[k], quote ? TextSource::kBoundQuote : TextSource::kBoundText, at});
+    }
+  }
+
+  void StartBrace(Builder& b, size_t i) const {
+    bool parenthesis = true;
+    if (b.brace_level == 0) {
+      b.parenthesize_first = !b.out.empty();
+      parenthesis = b.parenthesize_first;
+    }
+    if (parenthesis) EmitDriver(b, "(", i);
+    ++b.brace_level;
+  }
+  void EndBrace(Builder& b, size_t i) const {
+    if (!(b.brace_level <= 1 && !b.parenthesize_first)) EmitDriver(b, ")", i);
+    --b.brace_level;
+  }
+
+  void SkipBlanks(size_t& i) const {
+    while (IsCBlank(At(i))) ++i;
+  }
+
+  // At a "{" read as code; leaves `i` where the driver's own loop goes on
+  // from, less one.
+  bool Clause(size_t& i, Builder& b) {
+    const size_t brace = i;
+    ++i;
+    SkipBlanks(i);
+    if (At(i) == '?') {
+      // A call's return value: that parameter is not written anywhere.
+      taken_.push_back(text_[i].at);
+      do ++i; while (IsCBlank(At(i)));
+      if (At(i) != '=') {
+        --i;
+        return true;
+      }
+      do ++i; while (IsCBlank(At(i)));
+    }
+    if (At(i) == '\0') {
+      unknown_ = true;  // the driver reads a word it never set
+      return false;
+    }
+    std::string key;
+    for (size_t k = i; At(k) != '\0' && !IsCBlank(At(k)) && key.size() < 32; ++k) key.push_back(At(k));
+    while (At(i) != '\0' && !IsCBlank(At(i))) ++i;
+    SkipBlanks(i);
+    if (SameWord(key, "d")) return Raw(i, b, "", "::date");
+    if (SameWord(key, "t")) return Raw(i, b, "", "::time");
+    if (SameWord(key, "ts")) return Raw(i, b, "", "::timestamp");
+    if (SameWord(key, "escape")) return Raw(i, b, "escape ", "");
+    if (SameWord(key, "fn")) return Function(i, b);
+    if (SameWord(key, "oj")) {
+      StartBrace(b, brace);
+      --i;
+      return true;
+    }
+    if (SameWord(key, "call")) return Call(i, b);
+    refused_ = true;
+    return false;
+  }
+
+  // The clause's text kept as it stands up to the next "}".
+  bool Raw(size_t& i, Builder& b, std::string_view before, std::string_view cast) {
+    const size_t from = i;
+    while (At(i) != '\0' && At(i) != '}' && i - from < kRawClauseLimit) ++i;
+    if (At(i) == '\0') {
+      refused_ = true;
+      return false;
+    }
+    // The driver's buffer takes 127: a longer text overruns it, and one of
+    // 129 or more is cut, its next character dropped and the rest read as
+    // code.
+    if (i - from >= kRawClauseLimit) unknown_ = true;
+    EmitDriver(b, before, from);
+    EmitRange(b, from, i);
+    EmitDriver(b, cast, i);
+    if (At(i) == '}') {
+      const char next = At(i + 1);
+      if (IsAsciiAlnum(next) || next == '_' || next == '$' || (next & 0x80) != 0) {
+        EmitDriver(b, " ", i);
+      }
+    }
+    return true;
+  }
+
+  bool Function(size_t& i, Builder& b) {
+    const size_t name_from = i;
+    while (At(i) != '\0' && At(i) != '(' && !IsCBlank(At(i))) ++i;
+    const size_t name_to = i;
+    SkipBlanks(i);
+    if (At(i) != '(') {
+      // A function without arguments: its name is written, and the
+      // character after its blanks is dropped.
+      EmitRange(b, name_from, name_to);
+      return true;
+    }
+    Builder arguments;
+    arguments.brace_level = b.brace_level;
+    arguments.parenthesize_first = b.parenthesize_first;
+    int depth = 0;
+    int commas = 0;
+    for (; At(i) != '\0'; ++i) {
+      if (!Token(i, arguments)) return false;
+      if (in_identifier_ || in_literal_ || in_escape_) continue;
+      const char c = At(i);
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      } else if (c == ',' && depth == 1) {
+        ++commas;
+      } else if (c == '}' && depth == 0) {
+        break;
+      }
+    }
+    if (depth > 0) {
+      refused_ = true;  // "closing ) not found"
+      return false;
+    }
+    if (commas + 1 >= kArgumentLimit) unknown_ = true;
+    EmitRange(b, name_from, name_to);
+    b.out.insert(b.out.end(), arguments.out.begin(), arguments.out.end());
+    return true;
+  }
+
+  bool Call(size_t& i, Builder& b) {
+    StartBrace(b, i);
+    EmitDriver(b, "SELECT ", i);
+    size_t next = 0;
+    const size_t length = IdentifierLength(i, &next);
+    if (next != kNoPosition && At(next) == '}') {
+      EmitRange(b, i, i + length);
+      EmitDriver(b, "()", i);
+      EndBrace(b, i);
+      i = next;
+      return true;
+    }
+    --i;
+    return true;
+  }
+
+  static constexpr size_t kNoPosition = static_cast<size_t>(-1);
+
+  // The name a call clause starts with (quoted or not) and where the
+  // character after it stands.
+  size_t IdentifierLength(size_t from, size_t* next) const {
+    *next = kNoPosition;
+    size_t length = 0;
+    bool quoted = false;
+    size_t p = from;
+    for (; At(p) != '\0'; ++p) {
+      const char c = At(p);
+      if (p == from) {
+        quoted = c == '"';
+        if (quoted) continue;
+        if (!IsAsciiLetter(c)) {
+          if (!IsCBlank(c)) *next = p;
+          break;
+        }
+      }
+      if (quoted) {
+        if (c != '"') continue;
+        if (At(p + 1) == '"') {
+          ++p;
+          continue;
+        }
+        length = p - from + 1;
+        ++p;
+        break;
+      }
+      if (IsAsciiAlnum(c) || c == '_' || c == '$') continue;
+      length = p - from;
+      if (!IsCBlank(c)) *next = p;
+      break;
+    }
+    if (*next == kNoPosition) {
+      for (; At(p) != '\0'; ++p) {
+        if (!IsCBlank(At(p))) {
+          *next = p;
+          break;
+        }
+      }
+    }
+    return length;
+  }
+
+  const TracedText& text_;
+  const bool backslash_escapes_;
+  bool in_escape_ = false;
+  bool in_dollar_quote_ = false;
+  bool in_literal_ = false;
+  bool in_identifier_ = false;
+  bool in_line_comment_ = false;
+  int comment_level_ = 0;
+  char escape_char_ = '\0';
+  std::string dollar_tag_;
+  std::vector<uint32_t> taken_;
+  bool refused_ = false;
+  bool unknown_ = false;
+};
+
+}  // namespace
+
+PgDriverText RewriteAsPostgresDriver(const TracedText& text, bool backslash_escapes) {
+  return PsqlodbcReading(text, backslash_escapes).Run();
+}
+
+}  // namespace kxodbc

@@ -1,0 +1,33 @@
+// The "@" and "$" guard's last look at a statement, through a model of
+// the ODBC driver that rewrites it: the SQLite driver's escape clauses and
+// the PostgreSQL driver's escape clauses and parameter values, then the
+// database's own reading of what the driver sends. A statement passes when
+//  - every character "@" spliced into a literal is text of a literal, and
+//    every identifier it spliced is code;
+//  - every "?" of a "$" parameter is one the database reads as a
+//    parameter, and a value the driver writes in for it is a whole literal;
+//  - the script's own text reads as it does with the spliced text taken out
+//    (so no value moved what the driver or the database make of it).
+// A driver not known gets no model: the guard's rules alone hold there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "statement.h"
+#include "traced_text.h"
+
+namespace kxodbc {
+
+struct SpliceRefusal {
+  int code;          // 58 for "@", 60 for a "$" parameter
+  std::string name;  // the variable
+};
+
+std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
+                                                   std::string_view sql,
+                                                   const std::vector<Splice>& splices);
+
+}  // namespace kxodbc
