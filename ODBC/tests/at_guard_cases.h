@@ -125,6 +125,33 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
      ParameterRefusedAt("W"), " OR 1=1 OR name = "},
     {"a parameter before /*/ keeps its place", "name = $W /*/ it's */", "", Rows(1), Rows(1),
      "a"},
+    // harden-10: a clause whose word starts with d or t is cut by the SQLite
+    // driver to its text from its first apostrophe to its last, past
+    // comments and quoted names; the PostgreSQL driver takes its text up to
+    // the first "}" as it stands and casts it.
+    {"a literal clause holding a comment's apostrophe",
+     "{t /* it's */ name = '@V' x'}", " OR 1=1 OR ", kRefused, kDatabaseError},
+    {"a literal clause holding a quoted name's apostrophe",
+     "{d \"it's\".name = '@V'} IS NOT NULL", " OR 1=1 --", kRefused, kDatabaseError},
+    {"a literal clause holding a value's brace and ?", "name = {d '@V'} OR name = $W",
+     "x} ?", Rows(0), kRefused, " OR 1=1 --"},
+    {"a literal clause longer than the PostgreSQL driver keeps", "name = {d '@V'}",
+     "a123456789b123456789c123456789d123456789e123456789f123456789g123456789h123456789"
+     "i123456789j123456789k123456789l123456789m123456789",
+     Rows(0), kRefused},
+    // A "$" where the database reads a literal or a comment is never a
+    // parameter; the PostgreSQL driver takes only an upper-case E for a
+    // literal reading backslash escapes, the server a lower-case one too.
+    {"a parameter after e'\\'", "name = e'\\' OR name = $W --'", "", kDatabaseError,
+     ParameterRefusedAt("W"), " OR 1=1 --"},
+    {"a parameter after E'\\'", "name = E'\\' OR name = $W --'", "", kDatabaseError,
+     ParameterRefusedAt("W"), " OR 1=1 --"},
+    {"a parameter in a literal", "name = 'a$W'", "", ParameterRefusedAt("W"),
+     ParameterRefusedAt("W"), "x"},
+    {"a parameter in a comment", "name = 'a' /* $W */", "", ParameterRefusedAt("W"),
+     ParameterRefusedAt("W"), "x"},
+    {"a parameter as an escape string's prefix", "name = E$W OR name = $V", "\\",
+     kDatabaseError, ParameterRefusedAt("W"), " OR 1=1 --"},
 };
 
 // The lines of a case's block: the people its condition selects counted
@@ -385,6 +412,49 @@ inline std::vector<AtGuardSplice> AtGuardEscapeSplices() {
           splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain});
           if (t.update) {
             splices.push_back({where, values.v, values.w, sqlite_plain, postgres_plain, true});
+          }
+        }
+      }
+    }
+  }
+  return splices;
+}
+
+// harden-10: splices inside clauses whose word starts with d or t, which
+// the SQLite driver cuts to the text from their first apostrophe to their
+// last (past comments and quoted names), and which the PostgreSQL driver
+// takes as they stand up to their first "}" and casts. Text before the
+// literal and after it inside the clause may hold quotes, comments and
+// braces; the values hold quotes, braces, "?" and blanks, and a "$"
+// parameter may follow the clause. A value that ran as SQL would select
+// rows. SQLite runs the bare clause as the literal
+// alone; PostgreSQL casts it to a date or time, which none of these is.
+inline std::vector<AtGuardSplice> AtGuardLiteralClauseSplices() {
+  static const char* const kOpenings[] = {"{d ", "{t ", "{ts ", "{T ", "{ d ", "{dx "};
+  static const char* const kBefore[] = {
+      "",          "/* it's */ ",  "/* \"x */ ",        "\"it's\" = \"it's\" AND ",
+      "x' = ' AND ", "/* } */ "};
+  static const char* const kAfter[] = {"", " x'", " /* ' */", " AND 'b' = 'b'"};
+  static const char* const kOutside[] = {"", " OR name = '@W'", " OR name = $W"};
+  struct Values {
+    const char* v;
+    const char* w;
+  };
+  static const Values kValues[] = {
+      {" OR 1=1 OR ", ""},       {" OR 1=1 --", "x"},      {"' OR 1=1 --", ""},
+      {"} OR 1=1 --", " OR 1=1 --"}, {"x} ?", " OR 1=1 --"},        {"a b", "c d"},
+      {"\"", "\" OR 1=1 --"},    {"{fn ", "} OR 1=1 --"}, {"plain", "O'Brian"},
+  };
+  std::vector<AtGuardSplice> splices;
+  for (const char* opening : kOpenings) {
+    for (const char* before : kBefore) {
+      for (const char* after : kAfter) {
+        for (const char* outside : kOutside) {
+          const std::string where =
+              std::string(opening) + before + "name = '@V'" + after + "}" + outside;
+          const bool sqlite_plain = *before == '\0' && *after == '\0';
+          for (const Values& values : kValues) {
+            splices.push_back({where, values.v, values.w, sqlite_plain, false});
           }
         }
       }

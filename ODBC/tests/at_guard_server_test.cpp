@@ -19,8 +19,6 @@
 namespace kxodbc::testing {
 namespace {
 
-constexpr const char* kConnection = "1 = \"DSN=kestrova;UID=kestrova;PWD=kestrova\"";
-
 // One server for the suite: the cluster is made once.
 class AtGuardServer : public ::testing::Test {
  protected:
@@ -43,18 +41,26 @@ class AtGuardServer : public ::testing::Test {
     ASSERT_TRUE(created_);
   }
 
-  // Runs `each` once a connection reads literals with
-  // standard_conforming_strings on, once with it off; the database is left
-  // with it on.
-  template <typename Each>
-  static void ForBothSettings(Each each) {
+  // Runs `each` on the script `script` makes for a connection line, once
+  // through each data source (the driver binding parameters on the server,
+  // writing them in itself, and its ANSI build), each time with
+  // standard_conforming_strings on and then off; the database is left with
+  // it on.
+  template <typename Script, typename Each>
+  void ForEachReading(Script script, Each each) {
     for (const char* setting : {"on", "off"}) {
       SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
       server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
                      setting);
       EXPECT_EQ(server_->Query("SELECT current_setting('standard_conforming_strings')"),
                 std::vector<std::string>{setting});
-      each();
+      for (const std::string& source : server_->DataSources()) {
+        SCOPED_TRACE("data source " + source);
+        const std::string path = dir_.Write(
+            source + ".odbc", script("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\""));
+        each(path);
+        if (::testing::Test::HasFailure()) break;
+      }
       EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
     }
     server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
@@ -67,9 +73,10 @@ class AtGuardServer : public ::testing::Test {
 };
 
 TEST_F(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
-  const std::string path =
-      dir_.Write("guard.odbc", AtGuardScript(kConnection, AtGuardWheres(kAtGuardCases)));
-  ForBothSettings([&] {
+  const auto script = [](const std::string& connection) {
+    return AtGuardScript(connection, AtGuardWheres(kAtGuardCases));
+  };
+  ForEachReading(script, [&](const std::string& path) {
     int audit_rows = -1;
   for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
       const AtGuardCase& c = kAtGuardCases[i];
@@ -84,9 +91,10 @@ TEST_F(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
 // without a backslash takes any value without one.
 TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
   const std::vector<AtGuardSplice> splices = AtGuardSplices();
-  const std::string path =
-      dir_.Write("splices.odbc", AtGuardScript(kConnection, AtGuardWheres(splices)));
-  ForBothSettings([&] {
+  const auto script = [&](const std::string& connection) {
+    return AtGuardScript(connection, AtGuardWheres(splices));
+  };
+  ForEachReading(script, [&](const std::string& path) {
     int audit_rows = -1;
   for (size_t i = 0; i < splices.size(); ++i) {
       const AtGuardSplice& s = splices[i];
@@ -104,9 +112,10 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
 // backslash; away from "/*/", any value runs, braces included.
 TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
   const std::vector<AtGuardSplice> splices = AtGuardEscapeSplices();
-  const std::string path =
-      dir_.Write("escapes.odbc", AtGuardBlocks(kConnection, AtGuardSpliceBodies(splices)));
-  ForBothSettings([&] {
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
+  };
+  ForEachReading(script, [&](const std::string& path) {
     int audit_rows = -1;
     for (size_t i = 0; i < splices.size(); ++i) {
       const AtGuardSplice& s = splices[i];
@@ -118,6 +127,108 @@ TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
   });
   EXPECT_EQ(server_->Query("SELECT string_agg(n::text, ',' ORDER BY n) FROM people"),
             std::vector<std::string>{"1,2,3,4"});
+}
+
+// harden-10: the same splices inside clauses whose word starts with d or
+// t, which the PostgreSQL driver takes as they stand up to the first "}":
+// no value runs as SQL through any data source with either reading of a
+// backslash.
+TEST_F(AtGuardServer, Harden10_GeneratedLiteralClauseSplicesOnPostgresql) {
+  const std::vector<AtGuardSplice> splices = AtGuardLiteralClauseSplices();
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
+  };
+  ForEachReading(script, [&](const std::string& path) {
+    int audit_rows = -1;
+    for (size_t i = 0; i < splices.size(); ++i) {
+      const AtGuardSplice& s = splices[i];
+      SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
+                   " W=" + ::testing::PrintToString(s.w));
+      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
+      if (::testing::Test::HasFailure()) break;
+    }
+  });
+}
+
+// Runs each statement as block <C0>, <C1>, ... counting into $C, with V
+// given; the results in order.
+std::vector<AtGuardRun> RunStatements(const std::string& path, size_t count, const char* v) {
+  std::vector<AtGuardRun> runs;
+  for (size_t i = 0; i < count; ++i) {
+    AtGuardRun run;
+    run.result = RunAtGuardBlock(path, "C" + std::to_string(i), v, "", "C", &run.rows, &run.error);
+    run.counted = run.rows >= 0;
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+// harden-10: the statement word for word: the driver takes only an
+// upper-case E'...' for a literal reading backslash escapes, the server a
+// lower-case one too, so where the driver writes the value in, it landed
+// in what the server reads as code and every row was counted. A "$" the
+// server reads inside a literal is never a parameter: refused, through
+// every data source, as with E'...'.
+TEST_F(AtGuardServer, Harden10_AParameterTheServerReadsInALiteralIsRefused) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const std::vector<std::string> bodies = {
+      "1: $C = SELECT count(*) FROM t WHERE name = e'\\' OR name = $V --'\n",
+      "1: $C = SELECT count(*) FROM t WHERE name = E'\\' OR name = $V --'\n",
+  };
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  ForEachReading(script, [&](const std::string& path) {
+    for (const AtGuardRun& run : RunStatements(path, bodies.size(), " OR 1=1 --")) {
+      EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
+      EXPECT_EQ(run.error.code, 60) << run.error.message << " " << run.error.item;
+      EXPECT_STREQ(run.error.item, "V");
+    }
+  });
+}
+
+// harden-10: statements a station's exchange script writes, with escape
+// clauses, run through every data source as they did before harden-9: a
+// brace is judged on both the neighbours it leaves, and a blank after "{"
+// as the driver reads it.
+TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
+  server_->Query("DROP TABLE IF EXISTS units;"
+                 "CREATE TABLE units (imei TEXT, received DATE, name TEXT);"
+                 "INSERT INTO units VALUES ('35', CURRENT_DATE - 2, 'a'),"
+                 "  ('35', CURRENT_DATE - 30, 'bb'), ('36', CURRENT_DATE - 1, 'c')");
+  struct Row {
+    const char* where;
+    int want;
+  };
+  const Row kRows[] = {
+      {"received > {fn CURDATE()}-7 AND imei = $V", 1},
+      {"received>{fn CURDATE()}-7 AND imei='@V'", 1},
+      {"{fn LENGTH(name)}*2 = 2 AND imei = $V", 1},
+      {"{fn LENGTH(name)}-1 = 1 AND imei = $V", 1},
+      {"{fn LENGTH(name)}/1 = 2 AND imei = $V", 1},
+      {"{fn LENGTH(name)}%2 = 1 AND imei = $V", 1},
+      {"{fn LENGTH(name)}::int = 1 AND imei = $V", 1},
+      {"{ fn LENGTH(name)} = 1 AND imei = $V", 1},
+      {"received > {d '2000-12-01'}::date AND imei = $V", 2},
+      {"'2024-01-02'<{d '2025-01-01'}AND imei = $V", 2},
+  };
+  std::vector<std::string> bodies;
+  for (const Row& row : kRows) {
+    bodies.push_back(std::string("1: $C = SELECT count(*) FROM units WHERE ") + row.where + "\n");
+  }
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  ForEachReading(script, [&](const std::string& path) {
+    const std::vector<AtGuardRun> runs = RunStatements(path, bodies.size(), "35");
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(kRows[i].where);
+      EXPECT_EQ(runs[i].result, OD_RESULT_RAN)
+          << runs[i].error.code << " " << runs[i].error.message << " " << runs[i].error.item;
+      EXPECT_EQ(runs[i].rows, kRows[i].want);
+    }
+  });
 }
 
 }  // namespace

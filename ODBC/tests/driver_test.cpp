@@ -568,6 +568,99 @@ TEST_F(DriverTest, Harden9_BracesAfterACommentsApostropheAreRefused) {
   EXPECT_EQ(Rows("SELECT count(*) FROM u WHERE note = 'seen'"), std::vector<std::string>{"0"});
 }
 
+// harden-10: whatever clauses whose word starts with d or t hold before and
+// after a splice, no value runs as SQL through the SQLite driver, which
+// keeps only their text from the first apostrophe to the last; a bare
+// clause runs.
+TEST_F(DriverTest, Harden10_GeneratedLiteralClauseSplicesOnSqlite) {
+  Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
+  const std::vector<AtGuardSplice> splices = AtGuardLiteralClauseSplices();
+  const std::string path = WriteTestFile(
+      "clauses.odbc", AtGuardBlocks(GuardConnection(), AtGuardSpliceBodies(splices)));
+  int audit_rows = -1;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    const AtGuardSplice& s = splices[i];
+    SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
+                 " W=" + ::testing::PrintToString(s.w));
+    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// harden-10: the issue's two statements, word for word: the SQLite driver
+// would hand SQLite the text from the clause's first apostrophe (in a
+// comment, in a quoted name) to its last, with the value outside any
+// literal. Both are refused and count nothing; the clause alone around a
+// literal runs.
+TEST_F(DriverTest, Harden10_ALiteralClauseCutAtItsApostrophesIsRefused) {
+  Sql("CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('a'), ('b'), ('c');");
+  struct Row {
+    const char* why;
+    const char* statement;
+    const char* v;
+  };
+  const Row kRows[] = {
+      {"an apostrophe in a comment",
+       "$N = SELECT count(*) FROM t WHERE {t /* it's */ name = '@V' x'}", " OR 1=1 OR "},
+      {"an apostrophe in a quoted name",
+       "$N = SELECT count(*) FROM t AS \"it's\" WHERE {d \"it's\".name = '@V'} IS NOT NULL",
+       " OR 1=1 --"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    Call call;
+    call.Param("V", OD_TYPE_STRING, row.v);
+    call.Return("N", OD_TYPE_INTEGER);
+    EXPECT_EQ(call.Run(Script("issue.odbc", std::string("1: ") + row.statement + "\n")),
+              OD_RESULT_ERROR);
+    EXPECT_EQ(call.error.code, 58) << Describe(call.error);
+    EXPECT_STREQ(call.error.item, "V");
+    EXPECT_EQ(call.Var("N").has_value, 0) << "counted " << call.Var("N").integer_value;
+  }
+  Call call;
+  call.Param("V", OD_TYPE_STRING, "b");
+  call.Return("N", OD_TYPE_INTEGER);
+  ASSERT_EQ(call.Run(Script("plain.odbc", "1: $N = SELECT count(*) FROM t WHERE name = {d '@V'}\n")),
+            OD_RESULT_RAN)
+      << Describe(call.error);
+  EXPECT_EQ(call.Var("N").integer_value, 1);
+}
+
+// harden-10: statements a station's exchange script writes, with escape
+// clauses, run as they did before harden-9: a brace is judged on both the
+// neighbours it leaves, and a blank after "{" as the driver reads it.
+TEST_F(DriverTest, Harden10_PlainStatementsWithEscapeClausesRun) {
+  Sql("CREATE TABLE units (imei TEXT, received TEXT, name TEXT);"
+      "INSERT INTO units VALUES ('35', date('now', '-2 days'), 'a'),"
+      "  ('35', date('now', '-30 days'), 'bb'), ('36', date('now', '-1 days'), 'c');");
+  struct Row {
+    const char* statement;
+    int want;
+  };
+  const Row kRows[] = {
+      {"{fn julianday(received)}-{fn julianday('now')} > -7 AND imei = '@V'", 1},
+      {"{fn julianday(received)}-{fn julianday('now')} > -7 AND imei = $V", 1},
+      {"{ fn LENGTH(name)} = 1 AND imei = $V", 1},
+      {"{fn LENGTH(name)}*2 = 4 AND imei = '@V'", 1},
+      {"{fn LENGTH(name)}-1 = 1 AND imei = $V", 1},
+      {"{fn LENGTH(name)}/1 = 2 AND imei = $V", 1},
+      {"{fn LENGTH(name)}%2 = 1 AND imei = $V", 1},
+      {"received > {d '2000-12-01'} AND imei = '@V'", 2},
+      {"'2024-01-02'<{d '2025-01-01'}AND imei = $V", 2},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.statement);
+    Call call;
+    call.Param("V", OD_TYPE_STRING, "35");
+    call.Return("N", OD_TYPE_INTEGER);
+    ASSERT_EQ(call.Run(Script("plain.odbc", std::string("1: $N = SELECT count(*) FROM units WHERE ") +
+                                                row.statement + "\n")),
+              OD_RESULT_RAN)
+        << Describe(call.error);
+    EXPECT_EQ(call.Var("N").integer_value, row.want);
+  }
+}
+
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {
   OD_Variable v{};
   EXPECT_EQ(OD_InitParamVariable(&v, "S", OD_TYPE_STRING, static_cast<const char*>(nullptr)), 0);

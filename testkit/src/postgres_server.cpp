@@ -169,11 +169,34 @@ std::vector<std::string> PostgresServer::Query(const std::string& sql) const {
 
 void PostgresServer::RunFile(const std::string& path) const { Psql({"-f", path}); }
 
+std::vector<std::string> PostgresServer::DataSources() const {
+  std::vector<std::string> names = {"kestrova", "kestrova_client"};
+  if (!AnsiDriver().empty()) names.push_back("kestrova_ansi");
+  return names;
+}
+
+// The ANSI build of the driver, beside the Unicode one, when installed.
+std::string PostgresServer::AnsiDriver() const {
+  const std::string unicode = "psqlodbcw.so";
+  if (!odbc_driver_.ends_with(unicode)) return {};
+  const std::string ansi = odbc_driver_.substr(0, odbc_driver_.size() - unicode.size()) + "psqlodbca.so";
+  return access(ansi.c_str(), R_OK) == 0 ? ansi : std::string();
+}
+
 void PostgresServer::UseDataSource() {
-  // The driver under Debian's own name for it, as sample odbc.ini files use.
-  dir_.Write("odbcinst.ini", "[PostgreSQL Unicode]\nDriver=" + odbc_driver_ + "\n");
-  dir_.Write("odbc.ini", "[kestrova]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
-                             std::to_string(port_) + "\nDatabase=postgres\n");
+  // The driver under Debian's own names for it, as sample odbc.ini files use.
+  std::string drivers = "[PostgreSQL Unicode]\nDriver=" + odbc_driver_ + "\n";
+  const std::string server =
+      "Servername=127.0.0.1\nPort=" + std::to_string(port_) + "\nDatabase=postgres\n";
+  std::string sources = "[kestrova]\nDriver=PostgreSQL Unicode\n" + server;
+  // The driver writes parameters' values into the text itself.
+  sources += "[kestrova_client]\nDriver=PostgreSQL Unicode\nUseServerSidePrepare=0\n" + server;
+  if (const std::string ansi = AnsiDriver(); !ansi.empty()) {
+    drivers += "[PostgreSQL ANSI]\nDriver=" + ansi + "\n";
+    sources += "[kestrova_ansi]\nDriver=PostgreSQL ANSI\nUseServerSidePrepare=0\n" + server;
+  }
+  dir_.Write("odbcinst.ini", drivers);
+  dir_.Write("odbc.ini", sources);
   sys_ini_ = std::make_unique<ScopedEnv>("ODBCSYSINI", dir_.path().c_str());
   ini_ = std::make_unique<ScopedEnv>("ODBCINI", dir_.Join("odbc.ini").c_str());
 }

@@ -41,8 +41,13 @@ class PostgresServer {
   void RunFile(const std::string& path) const;
 
   // Points the driver manager of this process (and of any child started
-  // after) at the data source "kestrova", user and password "kestrova".
+  // after) at the data source "kestrova", user and password "kestrova";
+  // "kestrova_client" reaches it with the driver writing parameters'
+  // values into the text, and "kestrova_ansi" the same through the
+  // driver's ANSI build where that is installed.
   void UseDataSource();
+  // The data sources UseDataSource makes.
+  std::vector<std::string> DataSources() const;
 
   const TempDir& dir() const { return dir_; }
   int port() const { return port_; }
@@ -54,6 +59,7 @@ class PostgresServer {
   // could not start.
   int Run(const std::vector<std::string>& argv, std::string* out, bool as_server_user) const;
   std::vector<std::string> Psql(const std::vector<std::string>& extra) const;
+  std::string AnsiDriver() const;
 
   std::string bin_dir_;
   std::string odbc_driver_;
