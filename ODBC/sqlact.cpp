@@ -371,7 +371,11 @@ ExecuteResult Sqlact::ExecuteAnew(const SqlStatement& statement, int row, OD_Err
     return ExecuteResult::kError;
   }
   ++executions_;
-  const SQLRETURN rc = SQLExecDirect(statement_, Text(statement.text), SQL_NTS);
+  // The SQLite driver rewrites escape clauses inside the text it is handed,
+  // in place: it gets a copy of its own.
+  std::string text = statement.text;
+  const SQLRETURN rc =
+      SQLExecDirect(statement_, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   // SQL_NO_DATA: an UPDATE or DELETE that touched no row ran all the same.
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     StatementError(52, error, true);

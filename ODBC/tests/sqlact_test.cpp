@@ -50,6 +50,19 @@ class SqlactTest : public ::testing::Test {
   std::string path_;
 };
 
+// harden-10: the SQLite driver writes its rewrite of nested escape clauses
+// into the text it is handed; the statement the caller gave stays whole.
+TEST_F(SqlactTest, Harden10_TheDriverRewritesNoTextOfTheCallers) {
+  ASSERT_EQ(Run(1, 0), "a");  // connects
+  const std::string text = "SELECT {fn lower({fn upper(v)})} FROM w WHERE k = 2 ORDER BY v";
+  const SqlStatement statement{1, text, {&returns_[0]}, {}};
+  OD_Error error{};
+  ASSERT_EQ(sqlact_.Execute(statement, 0, &error), ExecuteResult::kDone) << error.item;
+  EXPECT_EQ(std::string(StringOf(returns_[0])), "x");
+  EXPECT_EQ(statement.text, text);
+  sqlact_.EndRun();
+}
+
 TEST_F(SqlactTest, WalkingOneQueryExecutesItOnce) {
   EXPECT_EQ(Run(1, 0), "a");
   EXPECT_EQ(Run(1, 1), "b");
