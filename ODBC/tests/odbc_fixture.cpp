@@ -22,8 +22,11 @@ class OdbcEnvironment : public ::testing::Environment {
     dir_ = std::make_unique<ktest::TempDir>();
     database_ = dir_->Join("kxtest.db");
     dir_->Write("odbcinst.ini", std::string("[SQLite3]\nDriver=") + KXODBC_SQLITE_DRIVER + "\n");
-    dir_->Write("odbc.ini", std::string("[") + kDataSource +
-                                "]\nDriver=SQLite3\nDatabase=" + database_ + "\nTimeout=2000\n");
+    trace_ = dir_->Join("driver-trace.log");
+    dir_->Write("odbc.ini", std::string("[") + kDataSource + "]\nDriver=SQLite3\nDatabase=" +
+                                database_ + "\nTimeout=2000\n[" + kTracedDataSource +
+                                "]\nDriver=SQLite3\nDatabase=" + database_ +
+                                "\nTimeout=2000\nTracefile=" + trace_ + "\n");
     sys_ini_ = std::make_unique<ktest::ScopedEnv>("ODBCSYSINI", dir_->path().c_str());
     ini_ = std::make_unique<ktest::ScopedEnv>("ODBCINI", dir_->Join("odbc.ini").c_str());
   }
@@ -35,6 +38,7 @@ class OdbcEnvironment : public ::testing::Environment {
 
   std::unique_ptr<ktest::TempDir> dir_;
   std::string database_;
+  std::string trace_;
   std::unique_ptr<ktest::ScopedEnv> sys_ini_;
   std::unique_ptr<ktest::ScopedEnv> ini_;
 };
@@ -56,6 +60,8 @@ struct Database {
 }  // namespace
 
 const std::string& DatabasePath() { return environment->database_; }
+
+const std::string& DriverTracePath() { return environment->trace_; }
 
 std::string WriteTestFile(const std::string& name, const std::string& text) {
   return environment->dir_->Write(name, text);

@@ -14,8 +14,12 @@
 namespace kxodbc::testing {
 
 inline constexpr const char* kDataSource = "kxtest";
+// The same database, the driver writing what it does to DriverTracePath():
+// the text it hands SQLite follows "sqlite3_prepare_v2: " there.
+inline constexpr const char* kTracedDataSource = "kxtrace";
 
 const std::string& DatabasePath();
+const std::string& DriverTracePath();
 // A file in the program's temporary directory.
 std::string WriteTestFile(const std::string& name, const std::string& text);
 
