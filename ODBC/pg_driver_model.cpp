@@ -105,7 +105,10 @@ class PsqlodbcReading {
       case '}': EndBrace(b, i); return true;
       case '?': Bind(b, i); return true;
       case '$': {
-        const size_t tag = DollarTagLength(i);
+        // Not after a letter, a digit or a byte of a longer character.
+        const char before = i > 0 ? At(i - 1) : ' ';
+        const size_t tag =
+            IsAsciiAlnum(before) || (before & 0x80) != 0 ? 0 : DollarTagLength(i);
         if (tag > 0) {
           in_literal_ = in_dollar_quote_ = true;
           dollar_tag_ = Slice(i, tag);

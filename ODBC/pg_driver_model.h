@@ -8,7 +8,8 @@
 //  - "/*" counts one level of comment without taking the "*", so "/*/"
 //    opens and closes one;
 //  - "$", followed by anything but blanks up to the next "$", opens a
-//    dollar quote;
+//    dollar quote, unless a letter, a digit or a byte of a longer
+//    character stands before it;
 //  - a "--" comment ends at a line feed only.
 // Where it reads code, a "?" is a parameter: with server-side prepare the
 // driver writes "$n" there, without it the value as a literal, its quotes

@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <fstream>
+#include <map>
+
 #include "at_guard_cases.h"
+#include "generated_statements.h"
+#include "pg_driver_model.h"
 #include "kxodbc.h"
 #include "ktest/postgres_server.h"
 #include "ktest/temp_dir.h"
@@ -229,6 +237,116 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
       EXPECT_EQ(runs[i].rows, kRows[i].want);
     }
   });
+}
+
+// The model's text with each parameter's value written as the driver
+// writes "v" (as E'v' where literals read backslash escapes), or
+// "<refused>".
+std::string ModelSends(const std::string& text, size_t bound, bool backslash_escapes) {
+  const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), backslash_escapes);
+  if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
+  if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > bound) {
+    return "<refused>";
+  }
+  const auto bound_here = [&](size_t i) {
+    return i < sent.text.size() && (sent.text[i].source == TextSource::kBoundQuote ||
+                                    sent.text[i].source == TextSource::kBoundText);
+  };
+  std::string out;
+  for (size_t i = 0; i < sent.text.size(); ++i) {
+    if (!bound_here(i)) {
+      out.push_back(sent.text[i].c);
+    } else if (!bound_here(i + 1) || sent.text[i + 1].at != sent.text[i].at) {
+      out += backslash_escapes ? "E'v'" : "'v'";  // at the value's last character
+    }
+  }
+  return out;
+}
+
+// Runs `statements` through the data source "kestrova_client", each with
+// `bound` parameters of "v"; what the server's log shows it got, by the
+// number after "SELECT ", logged as a statement or, when the server could
+// not parse it, with its error.
+std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& server,
+                                                   const std::vector<std::string>& statements,
+                                                   size_t bound) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+  std::string source = "kestrova_client", user = "kestrova";
+  EXPECT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(source.data()), SQL_NTS,
+                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
+                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS)));
+  char value[] = "v";
+  for (std::string text : statements) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))) break;
+    for (SQLUSMALLINT k = 1; k <= bound; ++k) {
+      SQLBindParameter(statement, k, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof value, 0,
+                       value, sizeof value, nullptr);
+    }
+    SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+
+  std::map<size_t, std::string> logged;
+  std::ifstream log(server.LogPath());
+  for (std::string line; std::getline(log, line);) {
+    for (const std::string mark : {"LOG:  statement: ", "STATEMENT:  "}) {
+      const size_t at = line.find(mark + "SELECT ");
+      if (at == std::string::npos) continue;
+      const std::string text = line.substr(at + mark.size());
+      size_t number = 0;
+      if (std::sscanf(text.c_str(), "SELECT %zu ", &number) == 1 && number < statements.size() &&
+          text.rfind("SELECT " + std::to_string(number) + " ", 0) == 0) {
+        logged[number] = text;
+      }
+    }
+  }
+  return logged;
+}
+
+// harden-10: the model of the PostgreSQL driver that the guard checks
+// statements through sends the server what the driver itself sends, as
+// the server's log shows it, for each of 2,000 generated statements of
+// escape clauses, quotes, comments and parameters that the driver sends
+// (writing values in, standard_conforming_strings on).
+TEST_F(AtGuardServer, Harden10_TheDriverModelSendsWhatTheDriverSends) {
+  static constexpr std::string_view kPieces[] = {
+      "{d ",  "{t ",   "{ts ",       "{fn f(",   "{ fn f(", "{oj ",        "{",
+      "}",    "'a'",   "'",          "\"",       "\"x'y\"",  "/* it's */",  "/* } */",
+      "-- c", "x",     " ",          "'{'",      "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
+      "''",   "?",     "(",          ")",        "e'\\'",  "E'\\'",       "'\\'",
+      "/*/",  "*/",    "/* /* */",   "$a$",      "$$",      "{escape '\\'}", "{fn pi}",
+      "x?",   ",",     "{ d '1' }",  "})",       "\t",      "{fn f()}"};
+  const std::vector<std::string> statements = GeneratedStatements(kPieces, 2000, true);
+  constexpr size_t kBound = 8;
+  for (const bool backslash_escapes : {false, true}) {
+    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
+    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                   (backslash_escapes ? "off" : "on"));
+    server_->Query("ALTER DATABASE postgres SET log_statement = 'all'");
+    std::ofstream(server_->LogPath(), std::ios::trunc).close();
+    const std::map<size_t, std::string> logged = SentThroughTheDriver(*server_, statements, kBound);
+    server_->Query("ALTER DATABASE postgres RESET log_statement");
+    ASSERT_GT(logged.size(), statements.size() / 2) << "see " << server_->LogPath();
+    // What the driver sent, the model must send too: the guard takes a
+    // statement the model says the driver refuses for one nothing comes
+    // of. (The driver refuses some more than the model does, which only
+    // makes the guard look at statements that never run.)
+    for (const auto& [number, sent] : logged) {
+      const std::string model = ModelSends(statements[number], kBound, backslash_escapes);
+      if (model == "<unknown>") continue;  // the guard refuses what it cannot tell
+      EXPECT_EQ(model, sent) << statements[number];
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
 }
 
 }  // namespace

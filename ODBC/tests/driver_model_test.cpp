@@ -7,11 +7,11 @@
 #include <sqlext.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "generated_statements.h"
 #include "odbc_fixture.h"
 #include "pg_driver_model.h"
 #include "sqlite_driver_model.h"
@@ -110,27 +110,6 @@ TEST(PgDriverModel, RewritesAsTheDriverWasSeenTo) {
   EXPECT_EQ(AsPostgresDriver("WHERE name = ?", true), "WHERE name = E'\\\\'''");
 }
 
-// Statements of generated pieces: escape clauses of every shape, quotes
-// and comments the driver reads otherwise than the database, nesting.
-std::vector<std::string> GeneratedStatements(size_t count) {
-  static const char* const kPieces[] = {
-      "{d ",      "{t ",    "{ts ",       "{fn ",   "{ fn ", "{oj ",       "{",
-      "}",        "'a'",    "'",          "\"",     "\"x'y\"", "/* it's */", "/* } */",
-      "-- c",     "x",      " ",          "'{'",    "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
-      ";",        "; x",    "''",         "?",      "(",     ")",          "e'\\'",
-      "/*/",      "*/",     "{?=call p}", "{dx ",   "\t",    "{fn f(",     "})"};
-  std::mt19937 random(20261216);
-  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
-  std::uniform_int_distribution<int> length(1, 10);
-  std::vector<std::string> statements;
-  for (size_t i = 0; i < count; ++i) {
-    std::string text = "SELECT ";
-    for (int k = length(random); k > 0; --k) text += kPieces[piece(random)];
-    statements.push_back(text);
-  }
-  return statements;
-}
-
 // What the driver last handed SQLite, from its trace; kRefused when it
 // prepared nothing.
 std::string LastPrepared() {
@@ -177,7 +156,7 @@ class SqliteDriverTrace : public ::testing::Test {
 
 TEST_F(SqliteDriverTrace, TheModelHandsSqliteWhatTheDriverDoes) {
   ASSERT_EQ(Prepared("SELECT {fn lower({fn upper(x)})}"), "SELECT  lower( upper(x))");
-  for (const std::string& text : GeneratedStatements(3000)) {
+  for (const std::string& text : testing::GeneratedStatements(testing::kEscapeClausePieces, 3000)) {
     ASSERT_EQ(AsSqliteDriver(text), Prepared(text)) << text;
   }
 }

@@ -50,6 +50,8 @@ class PostgresServer {
   std::vector<std::string> DataSources() const;
 
   const TempDir& dir() const { return dir_; }
+  // The server's own log (statements too, where log_statement asks).
+  std::string LogPath() const { return cluster_ + "/server.log"; }
   int port() const { return port_; }
 
  private:
