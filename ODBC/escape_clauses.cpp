@@ -29,11 +29,11 @@ size_t KeywordEnd(std::string_view after) {
 }
 
 // The first character of a splice stands for what it brings: "@" an
-// identifier, "$" a "?".
+// identifier, "$" a quote (a driver may write the value in as a literal).
 int FirstCharacter(std::string_view text) {
   if (text.empty() || text[0] == '\n' || text.starts_with("\r\n")) return -1;
   if (text[0] == '@') return 'a';
-  if (text[0] == '$') return '?';
+  if (text[0] == '$') return '\'';
   return static_cast<unsigned char>(text[0]);
 }
 

@@ -257,7 +257,9 @@ std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
       if (sql.find('{') == std::string_view::npos) return std::nullopt;
       return SpliceCheck(sql, splices).AsSqliteDriver();
     case EscapeScan::kAsDatabase:
-      if (sql.find_first_of("{}?") == std::string_view::npos) return std::nullopt;
+      // Without these the driver sends the text as it is ("@" for its
+      // "@@identity").
+      if (sql.find_first_of("{}?@") == std::string_view::npos) return std::nullopt;
       return SpliceCheck(sql, splices).AsPostgresDriver();
     case EscapeScan::kAnywhere: return std::nullopt;
   }

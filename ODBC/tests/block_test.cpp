@@ -458,6 +458,7 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'", "58 pk", "58 pk",
        "58 pk"},
       {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "58 pk", "60 pk", "60 pk"},
       {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "58 pk",
        "SELECT /* } */ 'O''Brien'", "58 pk"},
       // The PostgreSQL driver takes "/*/" for a whole comment.
