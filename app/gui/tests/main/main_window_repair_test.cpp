@@ -526,8 +526,8 @@ TEST_F(BundledClaimForms, UX4_SelectFormsKeepsTheBundledFormAndTheNextUnitGetsIt
 // "Failed to open Warranty Claim Form Description file". Each language's
 // set-up, as shipped, completes a unit of each of its code sets with its
 // claim forms ticked: the part fitted under the repair is on the text form
-// and, with the set's printer form added to its list as Select Forms would
-// write it, on the PDF.
+// and, with the printer form beside it added to the set's list as a shop
+// that prints on paper lists it, on the PDF.
 struct BundledLanguage {
   const char* dir;
   int primary, sub;

@@ -123,7 +123,8 @@ class BundledConfig {
 };
 
 // The forms a set offers: those its Forms list names, and the templates
-// beside them, which Select Forms offers too.
+// beside them (the printer forms beside the text-file ones), which a site
+// may list instead.
 std::vector<fs::path> FormsOf(const BundledConfig::Set& set) {
   std::set<fs::path> forms;
   for (const std::string& listed : LoadFormList(set.forms.string())) {
@@ -143,10 +144,11 @@ struct Fitted {
   int times = 0;
 };
 
-// A unit of the set as the operator fills its repair tree: one code in a
-// single section, two in a multiple one (values "7"), and under each code
-// parts of its parts sections from the set's parts list in turn (two under
-// the first, then one), so that a part list of two fits one part twice.
+// The repair data of a unit of the set, as the operator fills its repair
+// tree through its menus: one code in a single section, two in a multiple
+// one (values "7"), and under each code parts of its parts sections from
+// the set's parts list in turn (two under the first, then one), so that a
+// part list of two fits one part twice.
 std::vector<RepairSection> RepairOf(const BundledConfig::Set& set, std::vector<Fitted>* fitted) {
   const std::string& name = set.set->name;
   const std::string maker = name == "*" || IsTacName(name) ? "" : name;
