@@ -605,7 +605,7 @@ TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
     const char* imei;
     int local_codes;
     const char* forms;          // the set's Forms list
-    const char* printer_form;   // its printer form, as Select Forms names it
+    const char* printer_form;   // the printer form beside the listed one
     const char* text_output;    // the file its listed form writes
     int repair_section;
     int repair_option;          // an option of a menu section, else -1
