@@ -52,8 +52,9 @@ class BoxesToStderr final : public kestrova::MessageBoxSink {
 };
 
 // One code of a section by its typed code, its values asked as `value`.
-kestrova::RepairTreeItem* EnterCode(kestrova::RepairTreeModel& tree, kestrova::RepairTreeItem* section,
-                                    const char* code, const char* value) {
+kestrova::RepairTreeItem* EnterCode(kestrova::RepairTreeModel& tree,
+                                    kestrova::RepairTreeItem* section, const char* code,
+                                    const char* value) {
   if (section == nullptr || section->section == nullptr) return nullptr;
   const std::optional<int> leaf = kestrova::MatchTypedCode(section->section->codes, code);
   if (!leaf || !tree.OpenMenu(section)) return nullptr;
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> forms = LoadFormList(tree.warranty_forms_path());
   bool printed = !forms.empty();
   for (const std::string& form : forms) {
-    printed = printed && ValidateClaimForm(form, unit, true) == 1 && PrintClaimForm(form, unit) == 1;
+    printed = printed && ValidateClaimForm(form, unit, true) == 1 &&
+              PrintClaimForm(form, unit) == 1;
   }
   SetClaimFormHooks({});
 

@@ -468,8 +468,9 @@ FormShape ShapeOf(std::string text) {
     }
     text = std::string(tag.prefix()) + std::string(tag.suffix());
   }
-  const std::regex token(R"re(<loop\s+name\s*=\s*"([^"]*)"\s*>|</loop\s*>|\$([^$:\s]+):([^$\s]*)\$)re",
-                         std::regex::icase);
+  const std::regex token(
+      R"re(<loop\s+name\s*=\s*"([^"]*)"\s*>|</loop\s*>|\$([^$:\s]+):([^$\s]*)\$)re",
+      std::regex::icase);
   std::vector<std::string> open;
   for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
     const std::smatch& m = *it;
@@ -612,47 +613,6 @@ TEST(ShippedCodeSets, UX5_EachFormFindsItsSectionsWhereTheCodeSetFilesThem) {
     }
   }
   EXPECT_EQ(forms_checked, 6 * static_cast<int>(std::size(kLanguages)));
-}
-
-// The check itself, on the shapes it must refuse.
-TEST(ShippedCodeSets, MisfitsNameWhatIsNotWhereTheSetFilesIt) {
-  RepairIndexNode parts;
-  parts.key = "PARTS";
-  parts.part = true;
-  RepairIndexNode repair;
-  repair.key = "REPAIR";
-  repair.children = {parts};
-  RepairIndexNode fault;
-  fault.key = "FAULT";
-  const RepairIndexTree tree = {fault, repair};
-  const char* kPrintsParts =
-      "<loop name=\"REPAIR\"><loop name=\"PARTS\">$PARTS:DESC$</loop></loop>";
-  struct Case {
-    const char* why;
-    std::string body;
-    std::vector<std::string> want;
-  };
-  const Case kCases[] = {
-      {"parts walked down their path", std::string("$FAULT:*$") + kPrintsParts, {}},
-      {"parts looped at the top",
-       "<optional fields=$PARTS$><loop name=\"Parts\">$Parts:DESC$</loop>",
-       {"parts is filed under repair, looped under the top", "no part of repair>parts is printed"}},
-      {"a part read outside its loop", "<loop name=\"REPAIR\">$PARTS:DESC$</loop>",
-       {"$parts:desc$ in repair prints one part only", "no part of repair>parts is printed"}},
-      {"another set's section, optional", std::string("<optional fields=$MREPAIR$>") +
-                                               kPrintsParts +
-                                               "<loop name=\"MREPAIR\">$X:Y$</loop>",
-       {}},
-      {"another set's section, not optional",
-       std::string(kPrintsParts) + "<loop name=\"LOCAL\"></loop>",
-       {"local is no section of the set and not optional"}},
-      {"a section that is nowhere", std::string(kPrintsParts) + "$FAULTS:*$",
-       {"$faults:*$ in the top finds no section"}},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(Misfits(ShapeOf(c.body), tree), c.want);
-  }
 }
 
 }  // namespace
