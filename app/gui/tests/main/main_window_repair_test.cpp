@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "cdlib.h"
 #include "gui/unit/completed_phone_dlg.h"
 #include "core/config/config_dirs.h"
+#include "core/config/language.h"
 #include "core/run/current_script.h"
 #include "core/results/results_store.h"
 #include "core/connection/testset_session.h"
@@ -22,15 +24,19 @@
 #include "core/config/settings.h"
 #include "gui/tests/gui_fixture.h"
 #include "kplatform/sync.h"
+#include "ktest/command_output.h"
 #include "ktest/temp_dir.h"
 #include "gui/main/main_dlg.h"
 #include "gui/unit/manufacturer_select_dlg.h"
+#include "repair/claim/claim_form_config.h"
+#include "repair/printing/printer_setup.h"
 #include "repair/repair_config.h"
 #include "core/testkit/sim_test_set.h"
 #include "gui/main/repair_hooks.h"
 #include "gui/main/main_dlg_repair.h"
 #include "gui/repair/claim_forms_dlgs.h"
 #include "gui/repair/claim_item_dlg.h"
+#include "gui/repair/repair_entry_dlgs.h"
 #include "gui/repair/repair_tree_ctrl.h"
 
 namespace kestrova {
@@ -512,6 +518,225 @@ TEST_F(BundledClaimForms, UX4_SelectFormsKeepsTheBundledFormAndTheNextUnitGetsIt
   EXPECT_NE(text.find("Fault found: S01"), std::string::npos) << text;
   EXPECT_TRUE(TheCurrentUnit().imei_text().empty()) << "the unit is completed";
 }
+
+// ux-5: the bundled claim forms looped over parts at the top of the
+// repair data, while every bundled code set files them under a repair, so
+// "Parts fitted:" came out empty; and the French, German and Chinese
+// set-ups listed claim forms that were not shipped, so Done stopped at
+// "Failed to open Warranty Claim Form Description file". Each language's
+// set-up, as shipped, completes a unit of each of its code sets with its
+// claim forms ticked: the part fitted under the repair is on the text form
+// and, with the printer form beside it added to the set's list as a shop
+// that prints on paper lists it, on the PDF.
+struct BundledLanguage {
+  const char* dir;
+  int primary, sub;
+};
+const BundledLanguage kBundledLanguages[] = {{"English", kLangEnglish, 1},
+                                             {"French", kLangFrench, 1},
+                                             {"German", kLangGerman, 1},
+                                             {"Chinese-Simplified", kLangChinese, 2},
+                                             {"Chinese-Traditional", kLangChinese, 1}};
+void PrintTo(const BundledLanguage& language, std::ostream* os) { *os << language.dir; }
+
+class BundledLanguageForms : public testing::MainWindowTest,
+                             public ::testing::WithParamInterface<BundledLanguage> {
+ protected:
+  BundledLanguageForms() {
+    saved_hooks_ = RunHooks();
+    TheLanguage().primary = GetParam().primary;
+    TheLanguage().sub = GetParam().sub;
+    std::filesystem::create_directories(dir_.Join("Config"));
+    std::filesystem::copy(std::string(KESTROVA_DIST_DIR) + "/Config/" + GetParam().dir,
+                          dir_.Join(std::string("Config/") + GetParam().dir),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(dir_.Join("out"));
+    cfg::Configdir = dir_.Join("Config");
+    cfg::Name = "Kestrova Repairs";
+    cfg::Address = "2 Mill Lane";
+    cfg::Telephone = "0113 4960000";
+    cfg::DbJob = 1;
+    cfg::UseImei = 1;
+    cfg::NoPassReqd = 1;
+    ResetConfigDirWarnings();
+    InstallRepairConfigHooks();
+    std::filesystem::current_path(dir_.Join("out"));  // nothing lands in the build tree
+  }
+  ~BundledLanguageForms() override {
+    std::filesystem::current_path(previous_dir_);
+    dlg_.reset();
+    RunHooks() = saved_hooks_;
+    RemoveRepairConfigHooks();
+    FreeRepairConfig();
+    ForgetPrinterChoices();
+    cfg::Name.clear();
+    cfg::Address.clear();
+    cfg::Telephone.clear();
+    cfg::DbJob = 0;
+    cfg::UseImei = 0;
+    cfg::NoPassReqd = 0;
+    cfg::LocalCodes = 0;
+  }
+
+  CRepairTreeCtrl& Tree() { return dlg_->repair_tree(); }
+  QTreeWidgetItem* Section(int i) { return Tree().topLevelItem(0)->child(i); }
+
+  ktest::TempDir dir_;
+  std::filesystem::path previous_dir_ = std::filesystem::current_path();
+  RunServices saved_hooks_;
+  std::unique_ptr<CMainDlg> dlg_;
+};
+
+// The text of the one PDF printed beside `setup_file`.
+std::string PrintedPdfText(const std::string& setup_file) {
+  const std::filesystem::path setup(setup_file);
+  std::vector<std::string> printed;
+  for (const auto& e : std::filesystem::directory_iterator(setup.parent_path())) {
+    if (e.path().extension() == ".pdf") printed.push_back(e.path().string());
+  }
+  if (printed.size() != 1) return "<" + std::to_string(printed.size()) + " PDF files>";
+  return ktest::CommandOutput("pdftotext -layout '" + printed[0] + "' -");
+}
+
+TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
+  struct CodeSet {
+    const char* name;
+    const char* why;
+    const char* imei;
+    int local_codes;
+    const char* forms;          // the set's Forms list
+    const char* printer_form;   // the printer form beside the listed one
+    const char* text_output;    // the file its listed form writes
+    int repair_section;
+    int repair_option;          // an option of a menu section, else -1
+    int repair_choice;          // a line of a list section's Selection
+    const char* part_key;       // typed in Parts Selection
+    const char* stock_code;     // the code the form prints
+    const char* desc;
+  };
+  const CodeSet kCodeSets[] = {
+      {"General", "Replaced housing, part P101", "490154203237518", 0,
+       "Standard/WarrantyCodes/General/Forms", "../AllUnits/WarrantyClaim.wcf",
+       "WarrantyClaim.txt", 1, -1, 2, "L-101", "TV-HSG-200", "Front housing, silver"},
+      {"Mobrik", "Keypad cleaned, part P200", "351234567890124", 0,
+       "Standard/WarrantyCodes/Mobrik/Forms", "../AllUnits/WarrantyClaim.wcf",
+       "WarrantyClaim.txt", 1, 1, -1, "L-200", "MB-KEY-05", "Keypad mat M5"},
+      {"Local", "Replaced battery, part P102", "490154203237518", 1,
+       "Standard/NonWarrantyCodes/Local/Forms", "../AllUnits/LocalRepair.wcf",
+       "LocalRepair.txt", 0, -1, 1, "L-102", "L-102", "Li-ion battery 900 mAh"},
+  };
+  const std::string language_dir = dir_.Join(std::string("Config/") + GetParam().dir);
+  for (const CodeSet& c : kCodeSets) {
+    const std::string forms = language_dir + "/" + c.forms;
+    std::vector<std::string> names;
+    const std::string listed = ktest::ReadFile(forms);
+    for (size_t at = 0, end; (end = listed.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      names.push_back(listed.substr(at, end - at));
+    }
+    names.push_back(c.printer_form);
+    ASSERT_TRUE(WriteFormsList(forms, names)) << forms;
+  }
+
+  dlg_ = StartWindow();
+  dlg_->unit_services().import_job = [](int, const std::string&, const std::string& value,
+                                        JobRecord* job) {
+    job->name = "J. Smith";
+    job->address = "1 High St";
+    job->telephone = "01632 960000";
+    job->imei = value;
+    job->problem = "No display";
+    job->job_number = "J42";
+    job->date_received = "10/11/2023";
+    job->warranty_ref = "W-77";
+    return true;
+  };
+  // The item dialogs are taken as they open.
+  ModalAnswers item_dialogs([](QDialog& dialog) {
+    QTest::keyClick(FocusOf(dialog), Qt::Key_Return);
+    if (dialog.isVisible()) dialog.reject();
+  });
+
+  for (const CodeSet& c : kCodeSets) {
+    SCOPED_TRACE(std::string(GetParam().dir) + ", " + c.name + ": " + c.why);
+    const std::string out = dir_.Join(std::string("out/") + c.name);
+    std::filesystem::create_directories(out);
+    PrinterSetup pdf;
+    pdf.mode.device_name = kPdfPrinterName;
+    pdf.names = {"pdf", kPdfPrinterName, out + "/Kestrova-Forms.pdf"};
+    pdf.print_to_file = 1;
+    StoredPrinter(true) = {true, pdf};
+    cfg::LocalCodes = c.local_codes;
+    ui_.Clear();
+    // A warranty form goes with a faulty run; this unit has none (27450: Yes).
+    ui_.SetBoxAnswerer([](const kui::BoxRecord& box) {
+      return box.text.startsWith("The set of results you have selected") ? kui::IDYES
+                                                                          : kui::IDCANCEL;
+    });
+
+    ASSERT_EQ(dlg_->SetCurrentMobile(c.imei, -1, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return dlg_->run_control().HistoryBusy() == 0 &&
+                 dlg_->details_page().model().job().has_value();
+        },
+        5000));
+    ASSERT_EQ(Tree().topLevelItemCount(), 1);
+    if (c.local_codes == 0) {
+      ASSERT_TRUE(Tree().OpenMenu(Section(0)).has_value());
+      Tree().OnMenuCommand(kFirstOptionCommand);  // No power
+    }
+    ASSERT_TRUE(Tree().OpenMenu(Section(c.repair_section)).has_value());
+    if (c.repair_option >= 0) {
+      Tree().OnMenuCommand(kFirstOptionCommand + c.repair_option);
+    } else {
+      ui_.DriveDialog(
+          [&](kui::Dialog& d) { static_cast<CSelectionDlg&>(d).Choose(c.repair_choice); });
+      Tree().OnMenuCommand(ID_SELECT_CODE);
+    }
+    QTreeWidgetItem* repair = Section(c.repair_section)->child(0);
+    ASSERT_NE(repair, nullptr);
+    ASSERT_EQ(repair->childCount(), 1) << "the repair's parts section";
+    ASSERT_TRUE(Tree().OpenMenu(repair->child(0)).has_value());
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      QTest::keyClicks(d.GetDlgItemAs<QLineEdit>(IDC_PART_ENTRY), c.part_key);
+      d.OnCommand(kui::IDOK);
+    });
+    Tree().OnMenuCommand(ID_ADD_PART_CODE);  // the control's items are made anew
+    EXPECT_EQ(Section(c.repair_section)->child(0)->child(0)->childCount(), 1) << "the part";
+
+    bool ticked = false;
+    ui_.DriveDialog([&](kui::Dialog& d) {
+      const int box = c.local_codes ? IDC_COMPLETE_LOCAL_FORM : IDC_COMPLETE_WARRANTY_FORM;
+      ticked = d.IsDlgButtonChecked(box) != 0 && d.IsControlEnabled(box);
+      d.OnCommand(kui::IDOK);
+      if (d.IsRunning()) d.OnCommand(kui::IDCANCEL);
+    });
+    dlg_->OnCommand(IDC_DONE);
+    EXPECT_TRUE(ticked) << "the claim form box, ticked as it opens";
+    for (const kui::BoxRecord& box : ui_.boxes()) {
+      EXPECT_TRUE(box.text.startsWith("The set of results")) << box.text.toStdString();
+    }
+    if (!TheCurrentUnit().imei_text().empty()) {
+      ADD_FAILURE() << "the unit is not completed";
+      ui_.AnswerBoxes({kui::IDYES});  // its entered data goes
+      dlg_->ClearUnit();
+    }
+
+    const std::string text = ktest::ReadFile(out + "/" + c.text_output);
+    EXPECT_NE(text.find(c.stock_code), std::string::npos) << text;
+    EXPECT_NE(text.find(c.desc), std::string::npos) << text;
+    const std::string printed = PrintedPdfText(out + "/Kestrova-Forms.pdf");
+    EXPECT_NE(printed.find(c.stock_code), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.desc), std::string::npos) << printed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, BundledLanguageForms, ::testing::ValuesIn(kBundledLanguages),
+                         [](const ::testing::TestParamInfo<BundledLanguage>& info) {
+                           std::string name = info.param.dir;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kestrova

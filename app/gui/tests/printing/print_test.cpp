@@ -160,6 +160,12 @@ TEST_F(PdfPrinting, OverflowingTextIsReported) {
 TEST_F(PdfPrinting, ShippedWarrantyClaimShowsImeiAndCodesInPlace) {
   std::string pdf = UsePdf(true, "WarrantyClaim.pdf");
   DatalogRecord unit = testing::ClaimUnit();
+  // As the bundled General code set files them: the part under its repair.
+  RepairEntry repair = testing::CodeEntry({{"R03", ""}});
+  repair.children = {
+      RepairSection{"Parts Fitted", {testing::PartEntry("P1", "Display")}, "PARTS", 1}};
+  unit.repair = {RepairSection{"Fault Symptom", {testing::CodeEntry({{"A", ": 3"}})}, "FAULT", 0},
+                 RepairSection{"Repair Action", {repair}, "REPAIR", 0}};
   JobRecord& job = *unit.job;
   job.telephone = "01632 960000";
   job.problem = "No display";
