@@ -1,5 +1,6 @@
 #include "pg_driver_model.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ bool SameWord(std::string_view a, std::string_view b) {
 // The driver's escape clauses keep at most this many characters of a
 // literal's text.
 constexpr size_t kRawClauseLimit = 128;
+// The driver writes at most this many characters of a function's name.
+constexpr size_t kFunctionNameLimit = 64;
 // A function clause with this many arguments overruns the driver's table.
 constexpr int kArgumentLimit = 16;
 
@@ -249,7 +252,8 @@ class PsqlodbcReading {
   bool Function(size_t& i, Builder& b) {
     const size_t name_from = i;
     while (At(i) != '\0' && At(i) != '(' && !IsCBlank(At(i))) ++i;
-    const size_t name_to = i;
+    // The driver keeps the name's first 64 characters.
+    const size_t name_to = std::min(i, name_from + kFunctionNameLimit);
     SkipBlanks(i);
     if (At(i) != '(') {
       // A function without arguments: its name is written, and the

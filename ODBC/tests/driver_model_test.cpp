@@ -101,6 +101,10 @@ TEST(PgDriverModel, RewritesAsTheDriverWasSeenTo) {
       {"WHERE /*/ it's */ name = ?", "WHERE /*/ it's */ name = ?"},
       {"WHERE /*/ x */ name = ?", "WHERE /*/ x */ name = '\\'''"},
       {"WHERE name = $a$ ? $a$ OR n = ?", "WHERE name = $a$ ? $a$ OR n = '\\'''"},
+      {"WHERE x$a$ ? $a$ OR n = ?", "WHERE x$a$ '\\''' $a$ OR n = ?"},
+      // A function's name is cut to 64 characters.
+      {"SELECT {fn f23456789a123456789b123456789c123456789d123456789e123456789f123456789'(x)}, 'a'",
+       "SELECT f23456789a123456789b123456789c123456789d123456789e123456789f1234(x), 'a'"},
   };
   for (const Seen& row : kRows) EXPECT_EQ(AsPostgresDriver(row.text), row.sent) << row.text;
   // With standard_conforming_strings off, every literal reads backslash
