@@ -355,7 +355,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
   sql->clear();
   parameters->clear();
   SqlQuoting quoting(readers.backslash_escapes);
-  std::vector<Splice> splices;
+  std::vector<Splice>& splices = splices_;  // kept between statements: no allocation
+  splices.clear();
   int clause_depth = 0;  // braces the driver may have taken and not closed
   // The character after each one is the next one's: it is read once.
   for (int c = Peek(); c != '\n' && c != kEof;) {
@@ -461,7 +462,7 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     }
     parameters->push_back(found.variable);
     sql->push_back('?');
-    splices->push_back({TextSource::kParameter, at, at + 1, name});
+    splices->push_back({TextSource::kParameter, at, at + 1, v.name});
     return true;
   }
   const bool in_literal = quoting.InLiteral();
@@ -490,7 +491,8 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
       if (ch == '\'') sql->push_back('\'');
       sql->push_back(ch);
     }
-    splices->push_back({TextSource::kLiteralValue, at, static_cast<uint32_t>(sql->size()), name});
+    splices->push_back(
+        {TextSource::kLiteralValue, at, static_cast<uint32_t>(sql->size()), v.name});
     return true;
   }
   if (!IsIdentifier(value)) {
@@ -498,7 +500,7 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     return false;
   }
   sql->append(value);
-  splices->push_back({TextSource::kNameValue, at, static_cast<uint32_t>(sql->size()), name});
+  splices->push_back({TextSource::kNameValue, at, static_cast<uint32_t>(sql->size()), v.name});
   return true;
 }
 

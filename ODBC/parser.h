@@ -127,6 +127,7 @@ class Reader {
   int line_ = 1;
   int column_ = 1;
   bool line_has_token_ = false;
+  std::vector<Splice> splices_;  // of the statement being read
 };
 
 }  // namespace kxodbc

@@ -91,7 +91,8 @@ class SpliceCheck {
   }
 
   static SpliceRefusal RefusalOf(const Splice& s) {
-    return {s.source == TextSource::kParameter ? kUnsafeParameter : kUnsafeSubstitution, s.name};
+    return {s.source == TextSource::kParameter ? kUnsafeParameter : kUnsafeSubstitution,
+            std::string(s.name)};
   }
 
   std::optional<SpliceRefusal> RefusalAt(uint32_t at) const {

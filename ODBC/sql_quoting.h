@@ -43,7 +43,9 @@ class SqlQuoting {
 
   // The next character of the text, with the one after it (or -1); "@"
   // stands for a splice.
-  void Feed(char c, int next) {
+  // Called for every character of every statement: kept inline in the
+  // reader's loop.
+  [[gnu::always_inline]] void Feed(char c, int next) {
     if (skip_next_) {
       skip_next_ = false;
       return;

@@ -33,7 +33,7 @@ struct Splice {
   TextSource source;  // kLiteralValue, kNameValue or kParameter
   uint32_t begin;
   uint32_t end;
-  std::string name;   // the variable
+  std::string_view name;  // the variable's, which outlives the statement
 };
 
 // The statement's text, each character traced to the splice it belongs
