@@ -486,4 +486,20 @@ inline void ExpectNoValueRanAsSql(const AtGuardRun& run, bool plain) {
   }
 }
 
+// Runs each splice of a script made from `splices` (AtGuardScript or
+// AtGuardSpliceBodies): no value runs as SQL, and one `plain` for this
+// database runs. Stops at the first case that fails.
+inline void ExpectNoSpliceRanAsSql(const std::string& path,
+                                   const std::vector<AtGuardSplice>& splices,
+                                   bool AtGuardSplice::*plain) {
+  int audit_rows = -1;
+  for (size_t i = 0; i < splices.size(); ++i) {
+    const AtGuardSplice& s = splices[i];
+    SCOPED_TRACE(std::string(s.update ? "UPDATE " : "") + s.where +
+                 "  V=" + ::testing::PrintToString(s.v) + " W=" + ::testing::PrintToString(s.w));
+    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.*plain);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 }  // namespace kxodbc::testing

@@ -103,14 +103,7 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
     return AtGuardScript(connection, AtGuardWheres(splices));
   };
   ForEachReading(script, [&](const std::string& path) {
-    int audit_rows = -1;
-  for (size_t i = 0; i < splices.size(); ++i) {
-      const AtGuardSplice& s = splices[i];
-      SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
-                   " W=" + ::testing::PrintToString(s.w));
-      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
-      if (::testing::Test::HasFailure()) break;
-    }
+    ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
 
@@ -124,14 +117,7 @@ TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
   ForEachReading(script, [&](const std::string& path) {
-    int audit_rows = -1;
-    for (size_t i = 0; i < splices.size(); ++i) {
-      const AtGuardSplice& s = splices[i];
-      SCOPED_TRACE(std::string(s.update ? "UPDATE " : "") + s.where +
-                   "  V=" + ::testing::PrintToString(s.v) + " W=" + ::testing::PrintToString(s.w));
-      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
-      if (::testing::Test::HasFailure()) break;
-    }
+    ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
   EXPECT_EQ(server_->Query("SELECT string_agg(n::text, ',' ORDER BY n) FROM people"),
             std::vector<std::string>{"1,2,3,4"});
@@ -147,14 +133,7 @@ TEST_F(AtGuardServer, Harden10_GeneratedLiteralClauseSplicesOnPostgresql) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
   ForEachReading(script, [&](const std::string& path) {
-    int audit_rows = -1;
-    for (size_t i = 0; i < splices.size(); ++i) {
-      const AtGuardSplice& s = splices[i];
-      SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
-                   " W=" + ::testing::PrintToString(s.w));
-      ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.postgres_plain);
-      if (::testing::Test::HasFailure()) break;
-    }
+    ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
 

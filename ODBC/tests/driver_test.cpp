@@ -487,14 +487,7 @@ TEST_F(DriverTest, HardenEight_GeneratedSplicesOnSqlite) {
   const std::vector<AtGuardSplice> splices = AtGuardSplices();
   const std::string path =
       WriteTestFile("splices.odbc", AtGuardScript(GuardConnection(), AtGuardWheres(splices)));
-  int audit_rows = -1;
-  for (size_t i = 0; i < splices.size(); ++i) {
-    const AtGuardSplice& s = splices[i];
-    SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
-                 " W=" + ::testing::PrintToString(s.w));
-    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
-    if (::testing::Test::HasFailure()) break;
-  }
+  ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::sqlite_plain);
 }
 
 // harden-9: whatever the comments before, between and after two splices
@@ -506,14 +499,7 @@ TEST_F(DriverTest, Harden9_GeneratedEscapeClauseSplicesOnSqlite) {
   const std::vector<AtGuardSplice> splices = AtGuardEscapeSplices();
   const std::string path = WriteTestFile(
       "escapes.odbc", AtGuardBlocks(GuardConnection(), AtGuardSpliceBodies(splices)));
-  int audit_rows = -1;
-  for (size_t i = 0; i < splices.size(); ++i) {
-    const AtGuardSplice& s = splices[i];
-    SCOPED_TRACE(std::string(s.update ? "UPDATE " : "") + s.where +
-                 "  V=" + ::testing::PrintToString(s.v) + " W=" + ::testing::PrintToString(s.w));
-    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
-    if (::testing::Test::HasFailure()) break;
-  }
+  ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::sqlite_plain);
   EXPECT_EQ(Rows("SELECT group_concat(n) FROM people"), std::vector<std::string>{"1,2,3,4"});
 }
 
@@ -577,14 +563,7 @@ TEST_F(DriverTest, Harden10_GeneratedLiteralClauseSplicesOnSqlite) {
   const std::vector<AtGuardSplice> splices = AtGuardLiteralClauseSplices();
   const std::string path = WriteTestFile(
       "clauses.odbc", AtGuardBlocks(GuardConnection(), AtGuardSpliceBodies(splices)));
-  int audit_rows = -1;
-  for (size_t i = 0; i < splices.size(); ++i) {
-    const AtGuardSplice& s = splices[i];
-    SCOPED_TRACE(s.where + "  V=" + ::testing::PrintToString(s.v) +
-                 " W=" + ::testing::PrintToString(s.w));
-    ExpectNoValueRanAsSql(RunAtGuardCase(path, i, s.v, s.w, &audit_rows), s.sqlite_plain);
-    if (::testing::Test::HasFailure()) break;
-  }
+  ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::sqlite_plain);
 }
 
 // harden-10: the two statements, word for word: the SQLite driver
