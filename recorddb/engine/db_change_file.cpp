@@ -177,6 +177,32 @@ bool NumberedAsItsTrailer(const std::vector<SavedRange>& entries, uint64_t count
   return entries[1].offset == (count & kNumberMask);
 }
 
+// True when the bytes past a header are the rest of a record of this
+// engine (db_change_file.h): its number, an empty save at 18 + n (after a
+// mark whose name has n characters), then whole entries up to a trailer
+// at the offset that trailer gives as the record's length, whose stamp
+// gives the number. A done header cut short over such a record leaves all
+// of it in place; the engine of the header-then-record shape never wrote
+// a number or a trailer.
+bool HoldsNumberedRecord(std::string_view bytes) {
+  for (size_t n = 1; n <= 255; ++n) {
+    const size_t at = 18 + n;
+    if (at + 2 > bytes.size()) break;
+    if ((bytes[at] != 'I' && bytes[at] != 'D') || static_cast<unsigned char>(bytes[at + 1]) != n) {
+      continue;
+    }
+    size_t end = 0;
+    const std::vector<SavedRange> entries = ParseChangeRecord(bytes.substr(at), &end);
+    const size_t trailer = at + end;
+    if (!entries.empty() && entries[0].bytes.empty() && IsHeader(bytes, trailer) &&
+        GetBig(bytes, trailer + 12, 8) == trailer &&
+        entries[0].offset == (GetBig(bytes, trailer + 4, 8) & kNumberMask)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The shapes of db_change_file.h, from the whole file. Only a record shown
 // whole is kept for putting back: one cut short was being written when its
 // writer stopped, before any overwrite, and what follows its last whole
@@ -194,12 +220,13 @@ Contents Parse(std::string_view bytes) {
     c.stamped = length == 0;
     c.pending = length != 0;
     // The header-then-record shape carries no sum: whole when its entries
-    // fill exactly the length its header gives.
+    // fill exactly the length its header gives, and no done header of ours
+    // cut short, whose length then came from the mark under it.
     if (c.pending && length <= bytes.size() - kHeaderBytes) {
       const std::string_view record = bytes.substr(kHeaderBytes, size_t(length));
       size_t end = 0;
       ParseChangeRecord(record, &end);
-      if (end == length) c.record.assign(record);
+      if (end == length && !HoldsNumberedRecord(bytes)) c.record.assign(record);
     }
     return c;
   }

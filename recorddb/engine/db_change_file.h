@@ -57,6 +57,18 @@
 // killed making, empty or with its header cut short, holds no change: the
 // next writer gives it a first stamp.
 //
+// The done write cut after its first 4 to 19 bytes (or after 1 to 3, when
+// the record's next bytes complete "KRBK") reads as a header whose L is
+// the mark's bytes at 12-19, over the rest of the record from 20. With a
+// 1-character name no entry begins at 20 (the number's name length is
+// there); with a longer one the number begins at or after 20, so the
+// number, the entries after it and the trailer that names the record's
+// length and gives its number are all in place. The engine of the
+// header-then-record shape never wrote a number or a trailer, and every
+// done write of this one that ends whole zeroes the number: a header over
+// such remains is a done header cut short, never that shape, and nothing
+// of it is put back (the change it ended was made whole before it).
+//
 // The file takes the lockfile's permission bits and group, whichever
 // database a change is to: every process that may take the global lock may
 // write it, and its owner widens a file an older engine narrowed to one

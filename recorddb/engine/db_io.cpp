@@ -20,7 +20,7 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void Trace(char kind, int fd, uint64_t offset) {
+void Trace(char kind, int fd, uint64_t offset, std::string_view bytes = {}) {
   if (g_trace == nullptr) return;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -28,7 +28,7 @@ void Trace(char kind, int fd, uint64_t offset) {
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
   const int64_t size = FileSize(fd);
   g_trace->push_back({kind, BaseName(std::string(target, n > 0 ? size_t(n) : 0)), offset,
-                      size < 0 ? 0 : uint64_t(size)});
+                      size < 0 ? 0 : uint64_t(size), std::string(bytes)});
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ bool WriteAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
 }
 
 bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
-  Trace('w', fd, offset);
+  Trace('w', fd, offset, bytes);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
@@ -91,7 +91,7 @@ bool SyncFile(int fd) {
 }
 
 bool RemoveFile(const std::string& path) {
-  if (g_trace != nullptr) g_trace->push_back({'u', BaseName(path), 0, 0});
+  if (g_trace != nullptr) g_trace->push_back({'u', BaseName(path), 0, 0, {}});
   return ::unlink(path.c_str()) == 0;
 }
 

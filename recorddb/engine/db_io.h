@@ -56,6 +56,7 @@ struct IoEvent {
   std::string file;
   uint64_t offset = 0;
   uint64_t size = 0;  // the file's size before a write
+  std::string bytes;  // what a write wrote
 };
 void TraceIoForTesting(std::vector<IoEvent>* events);
 

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/db_change_file.h"
 #include "engine/db_format.h"
+#include "engine/db_io.h"
 #include "engine_fixture.h"
 #include "ktest/temp_dir.h"
 
@@ -184,6 +187,103 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
     EXPECT_EQ(slot->instanceCount, 2u);
     EXPECT_EQ(DbWriteRecord("d", "A", "z", 1, 'U', 'U'), 2);
     DbClose(nullptr);
+  }
+}
+
+// The saved ranges that a reader of the rollback file would put back.
+size_t RangesShown() {
+  size_t ranges = 0;
+  for (const SavedRange& range : ParseChangeRecord(ReadChangeSnapshot().record)) {
+    ranges += !range.bytes.empty();
+  }
+  return ranges;
+}
+
+// A database name of `length` characters, each a printable one a name may
+// hold, different for each length.
+std::string NameOfLength(size_t length) {
+  std::string name;
+  uint32_t x = uint32_t(length) * 2654435761u;
+  while (name.size() < length) {
+    x = x * 1103515245u + 12345u;
+    const char c = char(0x21 + (x >> 16) % 94);
+    if (c != '/' && c != '\\') name += c;
+  }
+  return name == "." || name == ".." ? std::string(length, 'd') : name;
+}
+
+// Writes `bytes` over the file in place, as the engine writes it (a file
+// truncated and written again costs a flush on some file systems).
+void Overwrite(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  const bool written = fd >= 0 &&
+                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
+                       ::ftruncate(fd, off_t(bytes.size())) == 0;
+  if (fd >= 0) ::close(fd);
+  ASSERT_TRUE(written) << path;
+}
+
+// Issue harden-10: for every length a database name may have, and every
+// 2-character name "a" and one more character, an update's writes to the
+// rollback file (its record, and the done write over it) are each cut
+// after every byte, over the file as the writes before it left it. A
+// reader of the file then finds all of the change's saved ranges to put
+// back, or none: never the first ones alone, which a done write cut after
+// 16-19 bytes showed for "ai", whose mark ends where the done header does.
+TEST_F(ChangeFileTest, Harden10_NoCutOfARollbackFileWriteShowsPartOfARecord) {
+  std::vector<std::string> names = {"!U"};
+  for (char c = 0x21; c < 0x7F; ++c) {
+    if (c != '/' && c != '\\') names.push_back(std::string("a") + c);
+  }
+  for (size_t length = 1; length <= 127; ++length) names.push_back(NameOfLength(length));
+  for (const std::string& db : names) {
+    SCOPED_TRACE(db);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord(db.c_str(), "u0", "v", 1, 'U', 'U'), 0);
+    ASSERT_EQ(DbWriteRecord(db.c_str(), "u1", "v", 1, 'U', 'U'), 0);
+    ASSERT_EQ(DbWriteRecord(db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
+    std::string file = ReadFile(dir.Join("rollback"));
+    std::vector<IoEvent> events;
+    TraceIoForTesting(&events);
+    const int written = DbWriteRecord(db.c_str(), "u1", "third", 5, 'U', 'U');
+    TraceIoForTesting(nullptr);
+    ASSERT_EQ(written, 2);
+    DbClose(nullptr);
+    // The record is the first write to the file; its ranges:
+    size_t saved = 0;
+    for (const IoEvent& e : events) {
+      if (e.kind != 'w' || e.file != "rollback") continue;
+      for (const SavedRange& range : ParseChangeRecord(e.bytes)) saved += !range.bytes.empty();
+      break;
+    }
+    int writes = 0, wrong = 0;
+    std::string first_wrong;
+    for (const IoEvent& e : events) {
+      if (e.kind != 'w' || e.file != "rollback") continue;
+      ++writes;
+      for (size_t cut = 1; cut <= e.bytes.size(); ++cut) {
+        std::string torn = file;
+        if (torn.size() < e.offset + cut) torn.resize(e.offset + cut, '\0');
+        torn.replace(e.offset, cut, e.bytes, 0, cut);
+        Overwrite(dir.Join("rollback"), torn);
+        const size_t shown = RangesShown();
+        if (writes == 1 && cut == e.bytes.size()) {
+          EXPECT_EQ(shown, saved) << "the whole record";
+        }
+        if (shown != 0 && shown != saved && wrong++ == 0) {
+          first_wrong = "write " + std::to_string(writes) + " cut after byte " +
+                        std::to_string(cut) + " shows " + std::to_string(shown);
+        }
+      }
+      file.resize(std::max<size_t>(file.size(), e.offset + e.bytes.size()), '\0');
+      file.replace(e.offset, e.bytes.size(), e.bytes);
+    }
+    EXPECT_GE(saved, 2u) << "the record shows its ranges once whole";
+    EXPECT_GE(writes, 2);
+    EXPECT_EQ(wrong, 0) << "cuts; the first: " << first_wrong << " of " << saved;
   }
 }
 
