@@ -1,6 +1,8 @@
 // The main window over the repair configuration: loaded with the start-up
 // tasks, reloaded by its command (which a history fetch refuses), and the
 // unit's maker and type looked up again.
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
@@ -38,6 +40,7 @@
 #include "gui/repair/claim_item_dlg.h"
 #include "gui/repair/repair_entry_dlgs.h"
 #include "gui/repair/repair_tree_ctrl.h"
+#include "kui/testkit/layout_check.h"
 
 namespace kestrova {
 namespace {
@@ -650,8 +653,13 @@ TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
     job->warranty_ref = "W-77";
     return true;
   };
-  // The item dialogs are taken as they open.
-  ModalAnswers item_dialogs([](QDialog& dialog) {
+  // The item dialogs are taken as they open; each shows its language's
+  // texts whole.
+  std::vector<std::string> item_dialog_problems;
+  ModalAnswers item_dialogs([&](QDialog& dialog) {
+    for (const std::string& problem : kui::testing::LayoutProblems(&dialog)) {
+      item_dialog_problems.push_back(problem);
+    }
     QTest::keyClick(FocusOf(dialog), Qt::Key_Return);
     if (dialog.isVisible()) dialog.reject();
   });
@@ -729,6 +737,7 @@ TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
     EXPECT_NE(printed.find(c.stock_code), std::string::npos) << printed;
     EXPECT_NE(printed.find(c.desc), std::string::npos) << printed;
   }
+  EXPECT_THAT(item_dialog_problems, ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, BundledLanguageForms, ::testing::ValuesIn(kBundledLanguages),
