@@ -48,10 +48,13 @@ ItemDialogLayout LayoutItemDialog(const std::vector<ClaimFormItemDef>& defs) {
     }
     layout.items.push_back(item);
   }
-  layout.ok = {control_column / 2, row, 50, 14};
-  layout.cancel = {control_column / 2 + 60, row, 50, 14};
+  // Below the tallest column: at the last column's row the buttons would
+  // stand over a taller column's fields.
+  const int buttons_row = std::max(tallest, row);
+  layout.ok = {control_column / 2, buttons_row, 50, 14};
+  layout.cancel = {control_column / 2 + 60, buttons_row, 50, 14};
   layout.width = control_column + 110;
-  layout.height = std::max(tallest, row + 14) + 10;
+  layout.height = buttons_row + 14 + 10;
   return layout;
 }
 

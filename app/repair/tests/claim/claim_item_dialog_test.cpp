@@ -32,6 +32,25 @@ TEST(ItemDialogLayout, SeparatorsStartColumns) {
   EXPECT_EQ(layout.height, 32 + 14 + 10);
 }
 
+// ux-5: the shipped printer forms have a combo and a mandatory edit in
+// their first column and a check box in the second; at the last column's
+// row the buttons stood over the edit field. They go below the tallest
+// column, and the dialog ends below them.
+TEST(ItemDialogLayout, UX5_TheButtonsStandBelowTheTallestColumn) {
+  ClaimFormItemDef reference = Def("Reference", 1);
+  reference.mandatory = true;
+  const ItemDialogLayout layout =
+      LayoutItemDialog({Def("Return", 2), reference, Def("", 4), Def("Informed", 3)});
+  ASSERT_EQ(layout.items.size(), 3u);
+  const DialogBox& field = layout.items[1].control;
+  EXPECT_EQ(field, (DialogBox{94, 31, 102, 14}));
+  for (const DialogBox& button : {layout.ok, layout.cancel}) {
+    EXPECT_GE(button.y, field.y + field.height) << "x " << button.x;
+  }
+  EXPECT_EQ(layout.ok, (DialogBox{145, 56, 50, 14}));
+  EXPECT_EQ(layout.height, 56 + 14 + 10);
+}
+
 TEST(ItemDialogLayout, EditHeightsAndRows) {
   struct Case {
     const char* why;
