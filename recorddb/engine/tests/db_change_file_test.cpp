@@ -212,17 +212,6 @@ std::string NameOfLength(size_t length) {
   return name == "." || name == ".." ? std::string(length, 'd') : name;
 }
 
-// Writes `bytes` over the file in place, as the engine writes it (a file
-// truncated and written again costs a flush on some file systems).
-void Overwrite(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  const bool written = fd >= 0 &&
-                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
-                       ::ftruncate(fd, off_t(bytes.size())) == 0;
-  if (fd >= 0) ::close(fd);
-  ASSERT_TRUE(written) << path;
-}
-
 // Issue harden-10: for every length a database name may have, and every
 // 2-character name "a" and one more character, an update's writes to the
 // rollback file (its record, and the done write over it) are each cut

@@ -435,16 +435,6 @@ DatabaseFiles FilesOf(const std::string& dir, const std::string& db) {
   return {Slurp(dir + "/" + db + ".fdb"), Slurp(dir + "/" + db + ".fti"), Slurp(dir + "/rollback")};
 }
 
-// Writes `bytes` over the file in place, as the engine writes its files.
-void Overwrite(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  const bool written = fd >= 0 &&
-                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
-                       ::ftruncate(fd, off_t(bytes.size())) == 0;
-  if (fd >= 0) ::close(fd);
-  ASSERT_TRUE(written) << path;
-}
-
 // This process's engine lets go of the directory and starts afresh.
 void LetGo() {
   using namespace krecdb;

@@ -1,7 +1,9 @@
 // A fresh engine state over a fresh database directory, for each test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -49,6 +51,17 @@ inline std::string NewIndexFile() {
   std::string bytes(kIndexHeaderBytes, '\0');
   bytes.replace(0, 4, "DATE");
   return bytes;
+}
+
+// Writes `bytes` over the file in place, as the engine writes its files (a
+// file truncated and written again costs a flush on some file systems).
+inline void Overwrite(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  const bool written = fd >= 0 &&
+                       ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) &&
+                       ::ftruncate(fd, off_t(bytes.size())) == 0;
+  if (fd >= 0) ::close(fd);
+  ASSERT_TRUE(written) << path;
 }
 
 }  // namespace krecdb
