@@ -10,6 +10,7 @@
 #include "core/bridge/core_strings.h"
 #include "core/results/result_text.h"
 #include "core/results/result_types.h"
+#include "core/results/text_columns.h"
 #include "core/bridge/string_table.h"
 
 namespace kestrova {
@@ -73,11 +74,7 @@ int Percent96(int width) { return static_cast<int>(std::max<int64_t>(width, 0) *
 
 int MeasureText(const ResultColumns& layout, std::string_view text) {
   if (layout.metrics != nullptr) return layout.metrics->TextWidth(text);
-  int count = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;  // continuation bytes belong to the character before
-  }
-  return count;
+  return TextColumns(text);
 }
 
 void InitResultColumnsForPrinter(const TextMetrics& printer, int printable_width,

@@ -71,8 +71,8 @@ void InitResultColumnsForText(int characters, ResultColumns* layout, bool report
 void InitResultColumnsForWindow(const TextMetrics& window_font, int client_width,
                                 ResultColumns* layout, bool report);
 
-// The width of `text` in the layout's unit (text mode: characters, a UTF-8
-// sequence counting as one).
+// The width of `text` in the layout's unit (text mode: the columns of a
+// fixed-pitch line, core/results/text_columns.h).
 int MeasureText(const ResultColumns& layout, std::string_view text);
 
 // A string for report text (ReportLang, when that language's module is
