@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "core/bridge/string_table.h"
+#include "core/results/text_columns.h"
 #include "repair/claim/claim_page_bounds.h"
+#include "repair/printing/fixed_pitch_line.h"
 #include "repair/printing/printer_fonts.h"
 
 namespace kestrova {
@@ -68,10 +70,11 @@ bool ClaimPrinterOutput::FlushDraft() {
   }
   device_->SelectDefaultFont();
   const int64_t height = device_->FontHeight();
+  const int column_width = device_->TextWidth("M");
   for (size_t i = 0; i < lines.size(); ++i) {
     const int64_t y = static_cast<int64_t>(i) * height;
     if (y > std::numeric_limits<int>::max()) break;  // far below the page
-    device_->DrawText(0, static_cast<int>(y), lines[i]);
+    DrawFixedPitchLine(*device_, static_cast<int>(y), lines[i], column_width);
   }
   bool ok = true;
   if (!device_->EndPage()) ok = Fail(kStrClaimCannotEndPage);
@@ -173,9 +176,13 @@ int ClaimPrinterOutput::Blank(int x) {
 
 // The longest beginning of `word` that fits: lengths doubling until one
 // does not, then halving between the last two, so only about twice the
-// characters that fit are measured, however long the word.
+// characters that fit are measured, however long the word. Each length is
+// taken back to the last place a character may be cut, so no beginning
+// ends inside a character or splits it from its marks.
 size_t ClaimPrinterOutput::Fits(int x, int right, std::string_view word) {
-  auto fits = [&](size_t n) { return x + device_->TextWidth(word.substr(0, n)) <= right + 1; };
+  auto fits = [&](size_t n) {
+    return x + device_->TextWidth(word.substr(0, CutBefore(word, n))) <= right + 1;
+  };
   size_t good = 0, bad = 1;
   while (bad <= word.size() && fits(bad)) {
     good = bad;
@@ -189,7 +196,7 @@ size_t ClaimPrinterOutput::Fits(int x, int right, std::string_view word) {
     const size_t mid = good + (bad - good) / 2;
     (fits(mid) ? good : bad) = mid;
   }
-  return good;
+  return CutBefore(word, good);
 }
 
 bool ClaimPrinterOutput::Break() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/results/text_columns.h"
 #include "repair/claim/claim_page_bounds.h"
 
 namespace kestrova {
@@ -34,6 +35,29 @@ void ClaimTextLayout::EndAreas() {
   current_ = nullptr;
 }
 
+std::vector<std::string> ClaimTextLayout::TakeLines() {
+  held_bytes_ = 0;
+  line_columns_.clear();
+  last_end_ = {};
+  return std::exchange(lines_, {});
+}
+
+ClaimTextLayout::LinePlace ClaimTextLayout::Find(size_t index, int column,
+                                                 LinePlace from) const {
+  const std::string& text = lines_[index];
+  while (from.byte < text.size()) {
+    const TextChar c = CharAt(text, from.byte);
+    // Marks of no width stay with the character before them.
+    if (c.columns > 0 && from.column + c.columns > column) break;
+    from.byte += c.bytes;
+    from.column += c.columns;
+  }
+  return from;
+}
+
+// The word replaces the characters of the columns it covers, with their
+// marks. A wide character it covers only half of gives way to a blank in
+// its other half; a word of marks alone goes between two characters.
 void ClaimTextLayout::Put(int column, int64_t line, std::string_view word) {
   if (column < 0 || line < 0) return;
   if (line >= ClaimPageBounds::kMaxLines) {
@@ -41,19 +65,49 @@ void ClaimTextLayout::Put(int column, int64_t line, std::string_view word) {
     return;
   }
   const size_t index = static_cast<size_t>(line);
-  const size_t new_lines = lines_.size() <= index ? index + 1 - lines_.size() : 0;
-  const size_t end = static_cast<size_t>(column) + word.size();
-  const size_t old_size = new_lines > 0 ? 0 : lines_[index].size();
-  const size_t more = end > old_size ? end - old_size : 0;
-  if (held_bytes_ + more > ClaimPageBounds::kMaxTextBytes) {
+  const int width = TextColumns(word);
+  const bool new_line = lines_.size() <= index;
+  const int columns = new_line ? 0 : line_columns_[index];
+  // Past the line's end: blanks up to the word.
+  LinePlace first{new_line ? 0 : lines_[index].size(), columns};
+  LinePlace end = first;
+  int leading = column - columns;
+  if (columns > column) {
+    const bool ahead = index == last_line_ && last_end_.column <= column;
+    first = end = Find(index, column, ahead ? last_end_ : LinePlace{});
+    const std::string_view text = lines_[index];
+    // Only a wide character split by `column` starts before it.
+    leading = width == 0 ? 0 : column - first.column;
+    if (width > 0) {
+      end = Find(index, column + width - 1, first);
+      if (end.byte < text.size()) {
+        const TextChar last = CharAt(text, end.byte);
+        end.byte += last.bytes;
+        end.byte += FitColumns(text.substr(end.byte), 0);
+        end.column += last.columns;
+      }
+    }
+  }
+  const int trailing = std::max(end.column - column - width, 0);
+  std::string replacement(static_cast<size_t>(leading), ' ');
+  replacement += word;
+  replacement.append(static_cast<size_t>(trailing), ' ');
+  const size_t removed = end.byte - first.byte;
+  if (replacement.size() > removed &&
+      held_bytes_ + (replacement.size() - removed) > ClaimPageBounds::kMaxTextBytes) {
     put_past_ = true;
     return;
   }
-  held_bytes_ += more;
-  if (new_lines > 0) lines_.resize(index + 1);
-  std::string& text = lines_[index];
-  if (text.size() < end) text.resize(end, ' ');
-  text.replace(static_cast<size_t>(column), word.size(), word);
+  if (new_line) {
+    lines_.resize(index + 1);
+    line_columns_.resize(index + 1, 0);
+  }
+  lines_[index].replace(first.byte, removed, replacement);
+  held_bytes_ = held_bytes_ + replacement.size() - removed;
+  const int reach = first.column + leading + width + trailing;
+  line_columns_[index] = std::max(columns, reach);
+  last_line_ = index;
+  last_end_ = {first.byte + replacement.size(), reach};
 }
 
 void ClaimTextLayout::Text(std::string_view text) {
@@ -61,9 +115,10 @@ void ClaimTextLayout::Text(std::string_view text) {
   FlowText(text, current_->left, current_->right, &x_, *this);
 }
 
+int ClaimTextLayout::Width(std::string_view text) { return TextColumns(text); }
+
 size_t ClaimTextLayout::Fits(int x, int right, std::string_view word) {
-  const int room = right - x + 1;
-  return room <= 0 ? 0 : std::min(word.size(), static_cast<size_t>(room));
+  return FitColumns(word, right - x + 1);
 }
 
 void ClaimTextLayout::Break() {
@@ -144,7 +199,7 @@ void ClaimTextLayout::RowEnd() {
     a.stops.insert(a.stops.begin(), a.table_left);
     const int c = a.stops.front(), d = a.stops.back();
     auto dashes = [&](int from, int to, int64_t line) {
-      for (int col = from; col <= to; ++col) Put(col, line, "-");
+      if (from <= to) Put(from, line, std::string(static_cast<size_t>(to - from + 1), '-'));
     };
     if (a.rows == 0) {
       dashes(c, d, a.table_top);
@@ -153,21 +208,25 @@ void ClaimTextLayout::RowEnd() {
     }
     const int64_t bottom_line = a.row_bottom + Whole(g + 0.5) + 1;
     dashes(c, d, bottom_line);
+    // A stop left of the page draws nothing, and one that repeats the stop
+    // before it (cells of width 1 share their frame column) draws the same
+    // marks again: passed over, so a row costs what it shows. Each line
+    // takes its marks from left to right, read once.
+    std::vector<int> stops;
+    for (size_t i = 0; i < a.stops.size(); ++i) {
+      if (a.stops[i] >= 0 && (i == 0 || a.stops[i] != a.stops[i - 1])) stops.push_back(a.stops[i]);
+    }
+    auto marks = [&](int64_t line, std::string_view mark) {
+      for (int stop : stops) Put(stop, line, mark);
+    };
+    marks(a.row_top - Whole(b + g + 0.5), "+");
     // The sides stop at the last line: a row past it is refused whole.
     const int64_t sides_from = std::max<int64_t>(a.row_top - Whole(g + 0.5), 0);
     const int64_t sides_to = a.row_bottom + Whole(g + 0.5);
     if (sides_to >= ClaimPageBounds::kMaxLines) put_past_ = true;
     const int64_t sides_end = std::min<int64_t>(sides_to, ClaimPageBounds::kMaxLines - 1);
-    for (size_t i = 0; i < a.stops.size(); ++i) {
-      // A stop left of the page draws nothing, and one that repeats the
-      // stop before it (cells of width 1 share their frame column) draws
-      // the same marks again: passed over, so a row costs what it shows.
-      const int stop = a.stops[i];
-      if (stop < 0 || (i > 0 && stop == a.stops[i - 1])) continue;
-      Put(stop, bottom_line, "+");
-      Put(stop, a.row_top - Whole(b + g + 0.5), "+");
-      for (int64_t line = sides_from; line <= sides_end; ++line) Put(stop, line, "|");
-    }
+    for (int64_t line = sides_from; line <= sides_end; ++line) marks(line, "|");
+    marks(bottom_line, "+");
   }
   a.rows += 1;
   a.row_top = a.row_bottom + Whole(2 * g + b + 0.5) + 1;

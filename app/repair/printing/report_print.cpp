@@ -12,6 +12,8 @@
 #include "core/bridge/message_box.h"
 #include "core/config/settings.h"
 #include "core/bridge/string_table.h"
+#include "core/results/text_columns.h"
+#include "repair/printing/fixed_pitch_line.h"
 #include "repair/printing/printer_fonts.h"
 #include "repair/printing/printer_setup.h"
 
@@ -86,6 +88,7 @@ class TextReport {
   bool Begin() {
     device_.SelectDefaultFont();
     line_height_ = device_.FontHeight();
+    column_width_ = device_.TextWidth("M");
     page_limit_ = device_.PageHeight() - 30;
     return device_.StartJob(kReportJobName);
   }
@@ -115,12 +118,12 @@ class TextReport {
     std::string shown;
     if (centre && line.find('\t') == std::string_view::npos) {
       std::string_view trimmed = Trim(line);
-      int pad = std::max(1, (kReportColumns - static_cast<int>(trimmed.size())) / 2);
+      int pad = std::max(1, (kReportColumns - TextColumns(trimmed)) / 2);
       if (!trimmed.empty()) shown = std::string(static_cast<size_t>(pad), ' ') + std::string(trimmed);
     } else {
       shown = ExpandTabs(line, layout_);
     }
-    if (!shown.empty()) device_.DrawText(0, y_, shown);
+    if (!shown.empty()) DrawFixedPitchLine(device_, y_, shown, column_width_);
     y_ += line_height_;
   }
 
@@ -134,7 +137,8 @@ class TextReport {
     std::string page = PageText(page_);
     // A date that reaches the page number's column keeps a blank before it.
     if (!head.empty() && head.back() != ' ') head += ' ';
-    while (head.size() + page.size() + 2 < 82) head += ' ';
+    const int used = TextColumns(head) + TextColumns(page);
+    if (used < kReportColumns) head.append(static_cast<size_t>(kReportColumns - used), ' ');
     Lines(head + page + "\r\n");
     Lines(ReportRuleLine());
   }
@@ -143,6 +147,7 @@ class TextReport {
   const std::string& heading_;
   ResultColumns layout_;
   int line_height_ = 0;
+  int column_width_ = 0;
   int page_limit_ = 0;
   int y_ = 0;
   int page_ = 0;
@@ -340,19 +345,21 @@ std::string ReportRuleLine() { return std::string(kReportColumns, '=') + "\r\n";
 
 std::string ExpandTabs(std::string_view text, const ResultColumns& layout) {
   std::string out;
+  int columns = 0;
   size_t tab = 0;
-  for (char c : text) {
-    if (c != '\t') {
-      out += c;
-      continue;
-    }
-    if (tab < layout.tab_stops.size()) {
-      size_t stop = static_cast<size_t>(std::max(0, layout.tab_stops[tab]));
-      if (out.size() < stop) out.resize(stop, ' ');
+  for (;;) {
+    const size_t end = text.find('\t');
+    const std::string_view piece = text.substr(0, end);
+    out += piece;
+    columns += TextColumns(piece);
+    if (end == std::string_view::npos) return out;
+    text.remove_prefix(end + 1);
+    if (tab < layout.tab_stops.size() && columns < layout.tab_stops[tab]) {
+      out.append(static_cast<size_t>(layout.tab_stops[tab] - columns), ' ');
+      columns = layout.tab_stops[tab];
     }
     ++tab;
   }
-  return out;
 }
 
 std::string ReportHeading(std::time_t now) {

@@ -48,8 +48,8 @@ bool PrintReportTextOf(PrintDevice& device, const ReportTexts& texts, const std:
 bool PrintReportGraphicOf(PrintDevice& device, const ReportTexts& texts,
                           const std::string& heading);
 
-// The n-th TAB of a line pads with blanks to the layout's n-th position; a
-// TAB at or beyond it adds nothing.
+// The n-th TAB of a line pads with blanks to the layout's n-th position, in
+// columns of a fixed-pitch line; a TAB at or beyond it adds nothing.
 std::string ExpandTabs(std::string_view text, const ResultColumns& layout);
 // 80 "=" and CR LF.
 std::string ReportRuleLine();

@@ -35,4 +35,19 @@ std::string WriteTemplate(const ktest::TempDir& dir, const std::string& text);
 ClaimRun Validate(const std::string& path, const DatalogRecord& unit);
 ClaimRun Print(const std::string& path, const DatalogRecord& unit);
 
+// A text form as a reader checks it. The file's lines (CR LF ends); whether
+// they are UTF-8, as the C library's converter reads it.
+std::vector<std::string> TextLines(const std::string& file_text);
+bool IsUtf8(const std::string& text);
+
+// What goes wrong in the frames of the tables of `lines` (lines that start
+// with "+" or "|"): every "|" must stand in a column of a "+" of the frame
+// line above it, and every line of a table must end in the same column.
+// Empty: nothing. `cells` receives, for each table, the text of each column
+// between frame columns over its lines, with every blank taken out.
+std::vector<std::string> FrameProblems(const std::vector<std::string>& lines,
+                                       std::vector<std::string>* cells = nullptr);
+// `text` without blanks.
+std::string Unblanked(std::string text);
+
 }  // namespace kestrova::testing

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,6 +128,93 @@ TEST_F(TextForm, RowsOfDifferentWidthsShareFrameColumns) {
   EXPECT_EQ(lines[12], "+" + std::string(78, '-') + "+");
 }
 
+// ux-6: the layout counted bytes. A value beyond ASCII moved the frame of
+// its line to the left, by a column for each byte past the first of every
+// character, and a word longer than its column was cut inside a character,
+// so the file was not UTF-8 and the character was lost. Each value goes
+// through a framed cell whose text has 6 columns (2 to 7) beside a cell of
+// 6; a Chinese character takes two columns and wraps or is cut whole.
+TEST_F(TextForm, UX6_ValuesTakeTheColumnsAReaderSees) {
+  struct Case {
+    const char* why;
+    std::string value;
+    std::vector<std::string> text_lines;  // the first cell's, between its frame columns
+  };
+  const Case kCases[] = {
+      {"ASCII", "Smith", {" Smith  "}},
+      {"accented letters", "Zo\u00eb M\u00fcller", {" Zo\u00eb    ", " M\u00fcller "}},
+      {"an accent as a combining mark", "Zoe\u0308 Mu\u0308ller",
+       {" Zoe\u0308    ", " Mu\u0308ller "}},
+      {"Chinese", "\u5317\u4eac\u5e02\u6d77\u6dc0\u533a",
+       {" \u5317\u4eac\u5e02 ", " \u6d77\u6dc0\u533a "}},
+      {"Chinese with digits", "15\u53f7\u96623\u53f7\u697c",
+       {" 15\u53f7\u9662 ", " 3\u53f7\u697c  "}},
+      {"exactly the column's width", "abcdef", {" abcdef "}},
+      {"longer than the column", "abcdefghij", {" abcdef ", " ghij   "}},
+      {"a wide character that would straddle the edge goes whole to the next line",
+       "a\u5317\u4eac\u5e02", {" a\u5317\u4eac  ", " \u5e02     "}},
+      {"a word that fits moves whole", "ab \u5317\u4eac\u5e02",
+       {" ab     ", " \u5317\u4eac\u5e02 "}},
+      {"full-width punctuation", "\uff08\u90ae\u7f16\uff09",
+       {" \uff08\u90ae\u7f16 ", " \uff09     "}},
+  };
+  const std::string body =
+      "<table border=1 cellgutter=1><tr><td width=10>%NAME%</td><td width=6>x</td></tr></table>";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    unit_.job->name = c.value;
+    const std::string text = Render(body);
+    EXPECT_EQ(run_.result, 1);
+    EXPECT_TRUE(testing::IsUtf8(text)) << text;
+    std::vector<std::string> want = {"+--------+----+", "|        |    |"};
+    for (size_t i = 0; i < c.text_lines.size(); ++i) {
+      want.push_back("|" + c.text_lines[i] + (i == 0 ? "| x  |" : "|    |"));
+    }
+    want.push_back("|        |    |");
+    want.push_back("+--------+----+");
+    EXPECT_EQ(testing::TextLines(text), want);
+    std::vector<std::string> cells;
+    EXPECT_THAT(testing::FrameProblems(testing::TextLines(text), &cells), ::testing::IsEmpty());
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], testing::Unblanked(c.value)) << "every character, in order";
+  }
+}
+
+// The same through the page: a value that wraps keeps every character and
+// each line stays within the width, whatever its characters' bytes.
+TEST_F(TextForm, UX6_TextWrapsBetweenCharactersAtTheWidth) {
+  struct Case {
+    const char* why;
+    std::string value;
+    int width;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"the issue's Beijing address at width 20",
+       "\u5317\u4eac\u5e02\u6d77\u6dc0\u533a\u4e2d\u5173\u6751\u5357\u5927\u8857"
+       "15\u53f7\u9662",
+       20,
+       "\u5317\u4eac\u5e02\u6d77\u6dc0\u533a\u4e2d\u5173\u6751\u5357\r\n"
+       "\u5927\u885715\u53f7\u9662\r\n"},
+      {"an odd width leaves the last column free", "\u4e2d\u6587\u4e2d", 5,
+       "\u4e2d\u6587\r\n\u4e2d\r\n"},
+      {"a width of one column drops what it cannot show", "a\u4e2db", 1, "a\r\n"},
+      {"accents wrap by letters", "\u00e9\u00e9\u00e9\u00e9\u00e9", 2,
+       "\u00e9\u00e9\r\n\u00e9\u00e9\r\n\u00e9\r\n"},
+      {"Latin-1 bytes are a column each and kept", "Zo\xeb M\xfcller", 4,
+       "Zo\xeb\r\nM\xfcll\r\ner\r\n"},
+      {"a cut sequence is kept as its bytes", "ab\xe4\xb8" "cd", 3, "ab\xe4\r\n\xb8" "cd\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove(out_);
+    unit_.job->name = c.value;
+    EXPECT_EQ(Render("%NAME%", c.width), c.want);
+    EXPECT_EQ(run_.result, 1);
+  }
+}
+
 TEST_F(TextForm, ColumnBeyondTheAreaWarnsAndGoesOn) {
   std::string text = Render("<table cellgutter=0><tr><td width=8>x</td></tr></table>", 5);
   EXPECT_EQ(run_.result, 1);
@@ -193,7 +281,7 @@ TEST_F(TextForm, ItemsAndPromptsComeFromTheHooks) {
         *values = {"UPS", "yes"};
         return true;
       },
-      nullptr, nullptr});
+      nullptr, nullptr, nullptr});
   std::string head =
       "<itemconfig><itemdef name=\"Courier\" type=combo value=\"A\",\"a\" value=\"B\",\"b\" "
       "initfield=%NAME% disable=1,\"Box\"><separator><itemdef name=\"Box\" type=check mandatory "
@@ -262,7 +350,8 @@ TEST(PrintClaimForm, FileWithoutNameAsksAndWritesAnew) {
   SetClaimFormHooks(ClaimFormHooks{nullptr, nullptr, [&] {
                                      ++asked;
                                      return std::optional(out);
-                                   }});
+                                   },
+                                   nullptr, nullptr});
   ClaimRun run = testing::Print(
       testing::WriteTemplate(dir, "<body><file>one<file>two</body>"), ClaimUnit());
   SetClaimFormHooks({});

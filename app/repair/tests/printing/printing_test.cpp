@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 
 #include "core/config/config.h"
 #include "core/bridge/message_box_recorder.h"
 #include "core/config/services.h"
 #include "core/config/settings.h"
+#include "core/results/text_columns.h"
 #include "repair/tests/fake_print_device.h"
 #include "repair/tests/claim_test_support.h"
 #include "ktest/scoped_env.h"
@@ -460,6 +463,54 @@ TEST(ReportText, ExpandTabsUsesEachStopOnce) {
   EXPECT_EQ(ReportRuleLine(), std::string(80, '=') + "\r\n");
 }
 
+// ux-6: text reports padded and centred by bytes, so a report in Chinese
+// put its columns and its page number out of place. The same lines in
+// Chinese and in English stand in the same columns; each character is drawn
+// at its column, two for a Chinese one.
+TEST(ReportText, UX6_ChineseLinesKeepTheirColumns) {
+  ResultColumns layout;
+  layout.tab_stops = {10, 20, 30, 40, 50};
+  struct Case {
+    const char* why;
+    const char* text;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"ASCII", "abcd\tx", "abcd      x"},
+      {"Chinese", "\u4e2d\u6587\tx", "\u4e2d\u6587      x"},
+      {"Chinese past its stop", "\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\tx\ty",
+       "\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587x       y"},
+      {"accents", "\u00e9t\u00e9\tx", "\u00e9t\u00e9       x"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ExpandTabs(c.text, layout), c.want);
+  }
+
+  PrintLog log;
+  FakePrintDevice device(log);
+  const std::string heading = "\u62a5\u544a\t\u6253\u5370\u65e5\u671f\uff1a2026\t\t";
+  ASSERT_TRUE(PrintReportTextOf(device, Fixed({"\r\x03\u5c45\u4e2d\r\n", "\u4e2d\u6587ab\r\n"}),
+                                heading));
+  // Every character at its column: 10 pixels a column in the fake's font.
+  std::vector<std::pair<int, std::string>> drawn;
+  for (const PrintLog::Text& t : log.texts) {
+    if (t.y >= 80) drawn.push_back({t.x, t.text});
+  }
+  const std::vector<std::pair<int, std::string>> want = {
+      {0, std::string(38, ' ')}, {380, "\u5c45"}, {400, "\u4e2d"},  // (80 - 4) / 2 blanks
+      {0, "\u4e2d"}, {20, "\u6587"}, {40, "ab"},
+      {0, std::string(80, '=')}};
+  EXPECT_EQ(drawn, want);
+  int heading_end = 0;
+  for (const PrintLog::Text& t : log.texts) {
+    if (t.y == 0) heading_end = t.x + 10 * TextColumns(t.text);
+  }
+  EXPECT_EQ(heading_end, 800) << "the page number ends at column 80";
+  EXPECT_EQ(log.texts[0].x, 0);
+  EXPECT_EQ(log.texts[0].text, "\u62a5");
+}
+
 TEST(ReportGraphic, ResultThatDoesNotFitMovesWhole) {
   PrintLog log;
   FakePrintDevice device(log);
@@ -771,6 +822,38 @@ TEST_F(ClaimOnPrinter, Issue_harden2_LongWordIsCutWithoutMeasuringItWhole) {
     }
     EXPECT_LE(log_.measured, 30 * c.length + 1000);
   }
+}
+
+// ux-6: a word cut where the page ends was cut at a byte, inside a
+// character: each piece drawn is whole, and together they are the word.
+// The draft printer draws each character at its column.
+TEST_F(ClaimOnPrinter, UX6_WordsAreCutAndDrawnBetweenCharacters) {
+  // The fake's 10 pixels a byte make a Chinese character 30 wide: a cell 2%
+  // of 2100 pixels holds one, and a byte more.
+  const std::string word = "\u4e2d\u6587\u5b57\u00e9e\u0301";
+  testing::ClaimRun run =
+      Print("<table border=0 cellgutter=0><tr><td width=2>" + word + "</td></tr></table>");
+  EXPECT_EQ(run.result, 1) << run.first_text();
+  std::string joined;
+  std::vector<std::string> pieces;
+  for (const PrintLog::Text& t : log_.texts) {
+    EXPECT_TRUE(testing::IsUtf8(t.text)) << t.text;
+    pieces.push_back(t.text);
+    joined += t.text;
+  }
+  EXPECT_EQ(pieces, (std::vector<std::string>{"\u4e2d", "\u6587", "\u5b57", "\u00e9", "e\u0301"}))
+      << "a mark stays with its letter";
+  EXPECT_EQ(joined, word);
+
+  log_ = {};
+  run = Print("<draftprinter width=20>\u4e2d\u6587ab e\u0301\u00e9x<br>\u5b57");
+  EXPECT_EQ(run.result, 1) << run.first_text();
+  std::vector<std::tuple<int, int, std::string>> drawn;
+  for (const PrintLog::Text& t : log_.texts) drawn.emplace_back(t.x, t.y, t.text);
+  EXPECT_EQ(drawn, (std::vector<std::tuple<int, int, std::string>>{
+                       {0, 0, "\u4e2d"}, {20, 0, "\u6587"}, {40, 0, "ab "},
+                       {70, 0, "e\u0301"}, {80, 0, "\u00e9"}, {90, 0, "x"},
+                       {0, 40, "\u5b57"}}));
 }
 
 // harden-4: output that runs deeper than a form can hold, on each target:
