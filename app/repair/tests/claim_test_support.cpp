@@ -176,6 +176,13 @@ std::string Unblanked(std::string text) {
   return text;
 }
 
+std::string FromColumn(const std::string& line, size_t column) {
+  const std::vector<std::u32string> columns = Columns(CodePoints(line).value_or(U""));
+  std::u32string rest;
+  for (size_t i = column; i < columns.size(); ++i) rest += columns[i];
+  return Utf8(rest);
+}
+
 std::vector<std::string> FrameProblems(const std::vector<std::string>& lines,
                                        std::vector<std::string>* cells) {
   std::vector<std::string> problems;

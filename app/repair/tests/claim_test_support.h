@@ -49,5 +49,8 @@ std::vector<std::string> FrameProblems(const std::vector<std::string>& lines,
                                        std::vector<std::string>* cells = nullptr);
 // `text` without blanks.
 std::string Unblanked(std::string text);
+// The text of `line` from the character in column `column` on, in the
+// columns a reader sees ("" past its end).
+std::string FromColumn(const std::string& line, size_t column);
 
 }  // namespace kestrova::testing

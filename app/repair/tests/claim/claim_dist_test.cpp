@@ -2,6 +2,7 @@
 // each parses; each form a code set offers finds its sections where that
 // set files them and, for a unit of the set, validates and prints every
 // part fitted; the English text-file variants write the expected text.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +360,93 @@ TEST_F(ShippedForms, UX5_EveryFormPrintsEveryPartFitted) {
     }
   }
   EXPECT_EQ(forms_checked, 6 * static_cast<int>(std::size(kLanguages)));
+}
+
+// ux-6: the text layout counted bytes. Under Chinese-Simplified the job's
+// address was wrapped at byte 78, inside a character, so the file was not
+// UTF-8 and the character was lost (and under Chinese-Traditional the same);
+// the customer "Zo\u00eb M\u00fcller" put the right edge of the warranty
+// forms' line 2 columns left and started the local forms' Job column 2
+// columns early. Every shipped text form, under every language, with the
+// issue's addresses: whole UTF-8, every character of the name and the
+// address in order, every frame edge in its column, and the local form's
+// second column where it begins.
+TEST_F(ShippedForms, UX6_TextFormsKeepEveryCharacterAndTheirColumns) {
+  const std::string kName = "Zo\u00eb M\u00fcller";
+  const std::vector<std::string> kAddresses = {
+      "\u5317\u4eac\u5e02\u6d77\u6dc0\u533a\u4e2d\u5173\u6751\u5357\u5927\u8857"
+      "15\u53f7\u96623\u53f7\u697c2\u5355\u514312\u5c421203\u5ba4"
+      "\uff08\u90ae\u7f16100081\uff09",
+      "\u53f0\u5317\u5e02\u4fe1\u7fa9\u5340\u4fe1\u7fa9\u8def\u4e94\u6bb57\u865f"
+      "89\u6a13\u4e4b3\uff08\u53f0\u5317101\u5927\u6a13\uff09\u8fa6\u516c\u5ba4"
+      "\u6771\u5074",
+      "1 High St++++Leeds"};
+  ClaimFormHooks hooks;
+  hooks.item_dialog = AnswerItems;
+  int printed = 0;
+  for (const Language& language : kLanguages) {
+    BundledConfig config(language);
+    for (const BundledConfig::Set& set : config.IndexedSets()) {
+      std::vector<Fitted> fitted;
+      DatalogRecord unit = Unit(RepairOf(set, &fitted));
+      unit.job->name = kName;
+      for (const fs::path& form : FormsOf(set)) {
+        if (form.stem().string().find("File") == std::string::npos) continue;
+        for (const std::string& address : kAddresses) {
+          SCOPED_TRACE(form.string() + ", " + address);
+          unit.job->address = address;
+          SetClaimFormHooks(hooks);
+          ktest::TempDir dir;
+          const fs::path previous = fs::current_path();
+          fs::current_path(dir.path());  // the forms write into the working directory
+          testing::ClaimRun run = testing::Print(form.string(), unit);
+          fs::current_path(previous);
+          EXPECT_EQ(run.result, 1);
+          EXPECT_TRUE(run.boxes.empty()) << run.first_text();
+          std::string text;
+          for (const auto& file : fs::directory_iterator(dir.path())) {
+            if (file.path().extension() == ".txt") text += ktest::ReadFile(file.path().string());
+          }
+          ++printed;
+          EXPECT_TRUE(testing::IsUtf8(text)) << text;
+          const std::vector<std::string> lines = testing::TextLines(text);
+          std::vector<std::string> cells;
+          EXPECT_THAT(testing::FrameProblems(lines, &cells), ::testing::IsEmpty()) << text;
+          std::string outside;  // the text outside framed tables
+          for (const std::string& line : lines) {
+            if (line.empty() || (line[0] != '+' && line[0] != '|')) outside += line;
+          }
+          cells.push_back(testing::Unblanked(outside));
+          auto kept = [&](const std::string& value) {
+            return std::any_of(cells.begin(), cells.end(), [&](const std::string& cell) {
+              return cell.find(testing::Unblanked(value)) != std::string::npos;
+            });
+          };
+          EXPECT_TRUE(kept(kName)) << text;
+          if (!set.warranty) {
+            // The local form prints no address; its second column starts in
+            // column 30 on the name's line, after a blank.
+            const auto named = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+              return l.find(kName) != std::string::npos;
+            });
+            ASSERT_NE(named, lines.end()) << text;
+            EXPECT_EQ(testing::FromColumn(*named, 29).substr(0, 1), " ") << *named;
+            EXPECT_NE(testing::FromColumn(*named, 30).substr(0, 1), " ") << *named;
+            EXPECT_NE(testing::FromColumn(*named, 30), "") << *named;
+            continue;
+          }
+          std::string address_text = address;
+          if (const size_t cut = address_text.find("++++"); cut != std::string::npos) {
+            EXPECT_TRUE(kept(address_text.substr(cut + 4))) << text;
+            address_text.resize(cut);
+          }
+          EXPECT_TRUE(kept(address_text)) << text;
+        }
+      }
+    }
+  }
+  // General, Mobrik and Local, with three addresses each.
+  EXPECT_EQ(printed, 3 * 3 * static_cast<int>(std::size(kLanguages)));
 }
 
 TEST_F(ShippedForms, TextFileVariantsWriteTheExpectedText) {
