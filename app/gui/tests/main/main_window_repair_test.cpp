@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
@@ -531,15 +532,32 @@ TEST_F(BundledClaimForms, UX4_SelectFormsKeepsTheBundledFormAndTheNextUnitGetsIt
 // claim forms ticked: the part fitted under the repair is on the text form
 // and, with the printer form beside it added to the set's list as a shop
 // that prints on paper lists it, on the PDF.
+// ux-6: on a machine set up by run.sh or test.sh no font had Chinese
+// characters, so the Chinese PDF forms printed their labels, the return
+// method and the paid state as empty boxes, which pdftotext reads as
+// nothing. Each PDF holds its language's title, labels and the items'
+// texts.
 struct BundledLanguage {
   const char* dir;
   int primary, sub;
+  std::vector<std::string> warranty_pdf, local_pdf;  // texts the PDFs hold
 };
-const BundledLanguage kBundledLanguages[] = {{"English", kLangEnglish, 1},
-                                             {"French", kLangFrench, 1},
-                                             {"German", kLangGerman, 1},
-                                             {"Chinese-Simplified", kLangChinese, 2},
-                                             {"Chinese-Traditional", kLangChinese, 1}};
+const BundledLanguage kBundledLanguages[] = {
+    {"English", kLangEnglish, 1,
+     {"WARRANTY CLAIM", "Customer", "Returned by COURIER."},
+     {"LOCAL REPAIR", "Charge: 0.00 (TO PAY)"}},
+    {"French", kLangFrench, 1,
+     {"DEMANDE DE GARANTIE", "Client", "Retour par COURSIER."},
+     {"R\u00c9PARATION LOCALE", "Montant : 0.00 (\u00c0 PAYER)"}},
+    {"German", kLangGerman, 1,
+     {"GARANTIEANTRAG", "Kunde", "R\u00fccksendung per KURIER."},
+     {"REPARATURBELEG", "Betrag: 0.00 (OFFEN)"}},
+    {"Chinese-Simplified", kLangChinese, 2,
+     {"\u4fdd\u4fee\u7d22\u8d54", "\u5ba2\u6237", "\u9000\u56de\u65b9\u5f0f\uff1a\u5feb\u9012"},
+     {"\u672c\u5730\u7ef4\u4fee", "\u8d39\u7528\uff1a0.00 (\u672a\u4ed8\u6b3e)"}},
+    {"Chinese-Traditional", kLangChinese, 1,
+     {"\u4fdd\u4fee\u7d22\u8ce0", "\u5ba2\u6236", "\u9000\u56de\u65b9\u5f0f\uff1a\u5feb\u905e"},
+     {"\u672c\u5730\u7dad\u4fee", "\u8cbb\u7528\uff1a0.00 (\u672a\u4ed8\u6b3e)"}}};
 void PrintTo(const BundledLanguage& language, std::ostream* os) { *os << language.dir; }
 
 class BundledLanguageForms : public testing::MainWindowTest,
@@ -601,7 +619,14 @@ std::string PrintedPdfText(const std::string& setup_file) {
   return ktest::CommandOutput("pdftotext -layout '" + printed[0] + "' -");
 }
 
-TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
+TEST_P(BundledLanguageForms, UX5_UX6_EveryCodeSetsClaimFormsPrintThePartFittedAndTheirTexts) {
+  if (GetParam().primary == kLangChinese) {
+    const QFontDatabase::WritingSystem chinese = GetParam().sub == 2
+                                                     ? QFontDatabase::SimplifiedChinese
+                                                     : QFontDatabase::TraditionalChinese;
+    EXPECT_FALSE(QFontDatabase::families(chinese).isEmpty())
+        << "no font to show the interface's Chinese";
+  }
   struct CodeSet {
     const char* name;
     const char* why;
@@ -736,6 +761,10 @@ TEST_P(BundledLanguageForms, UX5_EveryCodeSetsClaimFormsListThePartFitted) {
     const std::string printed = PrintedPdfText(out + "/Kestrova-Forms.pdf");
     EXPECT_NE(printed.find(c.stock_code), std::string::npos) << printed;
     EXPECT_NE(printed.find(c.desc), std::string::npos) << printed;
+    for (const std::string& label :
+         c.local_codes ? GetParam().local_pdf : GetParam().warranty_pdf) {
+      EXPECT_NE(printed.find(label), std::string::npos) << label << " in:\n" << printed;
+    }
   }
   EXPECT_THAT(item_dialog_problems, ::testing::IsEmpty());
 }
