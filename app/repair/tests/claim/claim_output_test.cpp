@@ -215,6 +215,27 @@ TEST_F(TextForm, UX6_TextWrapsBetweenCharactersAtTheWidth) {
   }
 }
 
+// A cell wider than its table (a template error, warned of) lets text run
+// under the next cell and the frame: what is written over half of a wide
+// character leaves a blank in its other half, so every column to its
+// right stays where it was and the line stays UTF-8.
+TEST_F(TextForm, UX6_WritingOverHalfAWideCharacterKeepsTheColumns) {
+  unit_.job->name = "\u4e2d\u6587\u4e2d\u6587\u4e2d";
+  const std::string text = Render(
+      "<table border=1 cellgutter=0><tr><td width=6>"
+      "<table border=0 cellgutter=0><tr><td width=10>%NAME%</td></tr></table>"
+      "</td><td width=6>b</td></tr></table>",
+      80);
+  EXPECT_EQ(run_.result, 1);
+  ASSERT_EQ(run_.boxes.size(), 1u) << "the inner cell does not fit";
+  EXPECT_TRUE(testing::IsUtf8(text)) << text;
+  const std::vector<std::string> lines = testing::TextLines(text);
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[0], "+----+----+");
+  EXPECT_EQ(lines[1], "|\u4e2d\u6587|b\u6587 |") << "frames in columns 0, 5 and 10";
+  EXPECT_EQ(lines[2], "+----+----+");
+}
+
 TEST_F(TextForm, ColumnBeyondTheAreaWarnsAndGoesOn) {
   std::string text = Render("<table cellgutter=0><tr><td width=8>x</td></tr></table>", 5);
   EXPECT_EQ(run_.result, 1);
