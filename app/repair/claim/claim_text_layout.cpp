@@ -199,6 +199,7 @@ void ClaimTextLayout::RowEnd() {
     a.stops.insert(a.stops.begin(), a.table_left);
     const int c = a.stops.front(), d = a.stops.back();
     auto dashes = [&](int from, int to, int64_t line) {
+      from = std::max(from, 0);  // left of the page nothing shows
       if (from <= to) Put(from, line, std::string(static_cast<size_t>(to - from + 1), '-'));
     };
     if (a.rows == 0) {
