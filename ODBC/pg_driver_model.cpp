@@ -58,12 +58,18 @@ class PsqlodbcReading {
   };
 
   char At(size_t i) const { return i < text_.size() ? text_[i].c : '\0'; }
+  // Where the character at `i` came from; at the text's end, just past it
+  // (a clause cut there still gets the driver's words).
+  uint32_t PositionOf(size_t i) const {
+    if (i < text_.size()) return text_[i].at;
+    return text_.empty() ? 0 : text_.back().at + 1;
+  }
   void Emit(Builder& b, size_t i) const { b.out.push_back(text_[i]); }
   void EmitRange(Builder& b, size_t from, size_t to) const {
     for (size_t k = from; k < to; ++k) Emit(b, k);
   }
   void EmitDriver(Builder& b, std::string_view words, size_t i) const {
-    for (char c : words) b.out.push_back({c, TextSource::kDriver, text_[i].at});
+    for (char c : words) b.out.push_back({c, TextSource::kDriver, PositionOf(i)});
   }
 
   // One character in the driver's reading (it may take a few more); false

@@ -296,14 +296,7 @@ std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& 
 // escape clauses, quotes, comments and parameters that the driver sends
 // (writing values in, standard_conforming_strings on).
 TEST_F(AtGuardServer, Harden10_TheDriverModelSendsWhatTheDriverSends) {
-  static constexpr std::string_view kPieces[] = {
-      "{d ",  "{t ",   "{ts ",       "{fn f(",   "{ fn f(", "{oj ",        "{",
-      "}",    "'a'",   "'",          "\"",       "\"x'y\"",  "/* it's */",  "/* } */",
-      "-- c", "x",     " ",          "'{'",      "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
-      "''",   "?",     "(",          ")",        "e'\\'",  "E'\\'",       "'\\'",
-      "/*/",  "*/",    "/* /* */",   "$a$",      "$$",      "{escape '\\'}", "{fn pi}",
-      "x?",   ",",     "{ d '1' }",  "})",       "\t",      "{fn f()}"};
-  const std::vector<std::string> statements = GeneratedStatements(kPieces, 2000, true);
+  const std::vector<std::string> statements = GeneratedStatements(kPgDriverPieces, 2000, true);
   constexpr size_t kBound = 8;
   for (const bool backslash_escapes : {false, true}) {
     SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");

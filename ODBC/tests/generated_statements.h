@@ -19,6 +19,16 @@ inline constexpr std::string_view kEscapeClausePieces[] = {
     ";",     "; x",  "''",         "?",       "(",       ")",          "e'\\'",
     "/*/",   "*/",   "{?=call p}", "{dx ",    "\t",      "{fn f(",     "})"};
 
+// The PostgreSQL driver's clauses beside quotes, comments and parameters
+// the driver or the server read otherwise.
+inline constexpr std::string_view kPgDriverPieces[] = {
+    "{d ",  "{t ",   "{ts ",       "{fn f(",   "{ fn f(", "{oj ",        "{",
+    "}",    "'a'",   "'",          "\"",       "\"x'y\"",  "/* it's */",  "/* } */",
+    "-- c", "x",     " ",          "'{'",      "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
+    "''",   "?",     "(",          ")",        "e'\\'",  "E'\\'",       "'\\'",
+    "/*/",  "*/",    "/* /* */",   "$a$",      "$$",      "{escape '\\'}", "{fn pi}",
+    "x?",   ",",     "{ d '1' }",  "})",       "\t",      "{fn f()}"};
+
 // `count` statements "SELECT " and 1 to 10 pieces, the same every run;
 // with `numbered`, each statement's number follows "SELECT ".
 template <size_t N>
