@@ -18,6 +18,7 @@ enum class TextSource : uint8_t {
   kDriver,       // words the driver writes itself (a cast, a function)
   kBoundQuote,   // a quote of a parameter's value as the driver writes it in
   kBoundText,    // that value's characters
+  kBoundCode,    // a value the driver writes as code: a number, or a cast after the quotes
 };
 
 struct TracedChar {
