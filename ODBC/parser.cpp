@@ -50,6 +50,15 @@ bool ParameterPlaceIsSound(const SqlQuoting& quoting, const SqlReaders& readers,
   return true;
 }
 
+ParameterType ParameterTypeOf(const OD_Variable& v) {
+  switch (v.type) {
+    case OD_TYPE_INTEGER: return ParameterType::kInteger;
+    case OD_TYPE_REAL: return ParameterType::kReal;
+    case OD_TYPE_TIMESTAMP: return ParameterType::kTimestamp;
+    default: return ParameterType::kText;
+  }
+}
+
 }  // namespace
 
 Reader::Reader(std::string text) : Reader(std::make_shared<const ScriptText>(std::move(text))) {}
@@ -462,7 +471,7 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     }
     parameters->push_back(found.variable);
     sql->push_back('?');
-    splices->push_back({TextSource::kParameter, at, at + 1, v.name});
+    splices->push_back({TextSource::kParameter, at, at + 1, v.name, ParameterTypeOf(v)});
     return true;
   }
   const bool in_literal = quoting.InLiteral();

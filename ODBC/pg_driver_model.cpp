@@ -48,7 +48,12 @@ class PsqlodbcReading {
                                 : PgDriverText::Outcome::kSent;
     result.text = std::move(top.out);
     result.taken = std::move(taken_);
-    result.sign_sensitive = std::move(sign_sensitive_);
+    for (const uint32_t at : sign_sensitive_) {
+      const auto taken = std::find(result.taken.begin(), result.taken.end(), at);
+      if (taken != result.taken.end()) {
+        result.sign_sensitive.push_back(static_cast<size_t>(taken - result.taken.begin()));
+      }
+    }
     return result;
   }
 

@@ -56,9 +56,9 @@ struct PgDriverText {
   // Each "?" that took a parameter, in the order they take them: written
   // in, or taken for a call's return value and written nowhere.
   std::vector<uint32_t> taken;
-  // Each "?" whose integer, written in, starts CONVERT's value: its sign
-  // picks how the driver quotes that value.
-  std::vector<uint32_t> sign_sensitive;
+  // Each value (by its place in `taken`) that, an integer written in,
+  // starts CONVERT's value: its sign picks how the driver quotes that value.
+  std::vector<size_t> sign_sensitive;
 };
 
 PgDriverText RewriteAsPostgresDriver(const TracedText& text, const PgWriting& writing);

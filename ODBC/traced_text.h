@@ -29,12 +29,17 @@ struct TracedChar {
 
 using TracedText = std::vector<TracedChar>;
 
+// The type of a parameter's variable, which a driver writing values in
+// writes by.
+enum class ParameterType : uint8_t { kText, kInteger, kReal, kTimestamp };
+
 // One splice of a statement: [begin, end) of its text.
 struct Splice {
   TextSource source;  // kLiteralValue, kNameValue or kParameter
   uint32_t begin;
   uint32_t end;
   std::string_view name;  // the variable's, which outlives the statement
+  ParameterType type = ParameterType::kText;  // a parameter's
 };
 
 // The statement's text, each character traced to the splice it belongs

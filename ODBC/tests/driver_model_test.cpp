@@ -181,7 +181,7 @@ TEST(PgDriverModel, Harden11_WritesFunctionsCallsAndValuesAsTheDriverWasSeenTo) 
       EXPECT_EQ(TextOf(sent.text), backslash_escapes ? row.sent_escaping : row.sent);
       // A number starting CONVERT's value picks its quoting by its sign.
       const bool number = row.value == PgValue::kInteger || row.value == PgValue::kNegativeInteger;
-      EXPECT_EQ(sent.sign_sensitive, number ? std::vector<uint32_t>{21} : std::vector<uint32_t>{});
+      EXPECT_EQ(sent.sign_sensitive, number ? std::vector<size_t>{1} : std::vector<size_t>{});
     }
   }
 }
