@@ -48,6 +48,10 @@ std::vector<CharRole> SqliteRoles(const TracedText& text) {
   return roles;
 }
 
+bool IsContent(CharRole role) {
+  return role == CharRole::kContent || role == CharRole::kEscapingContent;
+}
+
 using ScriptReading = std::vector<std::pair<uint32_t, CharRole>>;
 
 ScriptReading ScriptReadingOf(const TracedText& text, const std::vector<CharRole>& roles) {
@@ -123,12 +127,16 @@ class SpliceCheck {
     return RefusalOf(*named);
   }
 
-  // Spliced literal text must be literal text, spliced identifiers code.
+  // Spliced literal text must be literal text, read as it is (no
+  // backslash of it an escape), spliced identifiers code.
   std::optional<SpliceRefusal> ValuesStay(const TracedText& text,
                                           const std::vector<CharRole>& roles) const {
     for (size_t i = 0; i < text.size(); ++i) {
       const TextSource source = text[i].source;
-      if ((source == TextSource::kLiteralValue && roles[i] != CharRole::kContent) ||
+      const bool literal_text =
+          roles[i] == CharRole::kContent ||
+          (roles[i] == CharRole::kEscapingContent && text[i].c != '\\');
+      if ((source == TextSource::kLiteralValue && !literal_text) ||
           (source == TextSource::kNameValue && roles[i] != CharRole::kCode)) {
         return RefusalAt(text[i].at);
       }
@@ -195,12 +203,13 @@ bool ReadsWhole(const PgDriverText& sent, const std::vector<CharRole>& roles, si
     } else if (source == TextSource::kBoundQuote) {
       want = text_seen ? CharRole::kClose : CharRole::kOpen;
     }
-    if (roles[k] != want) code = false;
-    if (roles[k] != CharRole::kContent) content = false;
+    // The driver doubles a value's backslashes where the server reads them.
+    if (roles[k] != want && !(want == CharRole::kContent && IsContent(roles[k]))) code = false;
+    if (!IsContent(roles[k])) content = false;
   }
   if (quoted || code) return code;
   size_t open = from;
-  while (open > 0 && roles[open - 1] == CharRole::kContent) --open;
+  while (open > 0 && IsContent(roles[open - 1])) --open;
   return content && open > 0 && roles[open - 1] == CharRole::kOpen &&
          sent.text[open - 1].source == TextSource::kDriver;
 }
@@ -327,9 +336,9 @@ std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
       if (sql.find('{') == std::string_view::npos) return std::nullopt;
       return SpliceCheck(sql, splices).AsSqliteDriver();
     case EscapeScan::kAsDatabase:
-      // Without these the driver sends the text as it is ("@" for its
-      // "@@identity").
-      if (sql.find_first_of("{}?@") == std::string_view::npos) return std::nullopt;
+      // The server's reading of what is spliced is checked even where the
+      // driver sends the text as it is.
+      if (splices.empty()) return std::nullopt;
       return SpliceCheck(sql, splices).AsPostgresDriver(readers);
     case EscapeScan::kAnywhere: return std::nullopt;
   }

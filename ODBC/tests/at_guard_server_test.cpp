@@ -1,8 +1,8 @@
 // The "@" guard's table and generated splices (at_guard_cases.h) on a
 // throwaway PostgreSQL server through its ODBC driver: PostgreSQL may read a
 // backslash in a literal as an escape (E'...', or any literal with
-// standard_conforming_strings off), so "@" splices no backslash into a
-// literal there, trusts no literal after one in the script, and nothing
+// standard_conforming_strings off), so where the connection reads one so,
+// "@" splices none into a literal the server reads it in, and nothing
 // spliced reaches SQL outside its literal.
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ class AtGuardServer : public ::testing::Test {
         SCOPED_TRACE("data source " + source);
         const std::string path = dir_.Write(
             source + ".odbc", script("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\""));
-        each(path);
+        each(path, std::string(setting) == "off");
         if (::testing::Test::HasFailure()) break;
       }
       EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
@@ -84,12 +84,13 @@ TEST_F(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
   const auto script = [](const std::string& connection) {
     return AtGuardScript(connection, AtGuardWheres(kAtGuardCases));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
     int audit_rows = -1;
-  for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
+    for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
       const AtGuardCase& c = kAtGuardCases[i];
       SCOPED_TRACE(c.why);
-      ExpectAtGuardOutcome(c.postgres, RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
+      ExpectAtGuardOutcome(c.Postgres(backslash_escapes),
+                           RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
     }
   });
 }
@@ -102,7 +103,7 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardScript(connection, AtGuardWheres(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
@@ -116,7 +117,7 @@ TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
   EXPECT_EQ(server_->Query("SELECT string_agg(n::text, ',' ORDER BY n) FROM people"),
@@ -132,7 +133,7 @@ TEST_F(AtGuardServer, Harden10_GeneratedLiteralClauseSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
@@ -166,7 +167,7 @@ TEST_F(AtGuardServer, Harden10_AParameterTheServerReadsInALiteralIsRefused) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     for (const AtGuardRun& run : RunStatements(path, bodies.size(), " OR 1=1 --")) {
       EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
       EXPECT_EQ(run.error.code, 60) << run.error.message << " " << run.error.item;
@@ -207,7 +208,7 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     const std::vector<AtGuardRun> runs = RunStatements(path, bodies.size(), "35");
     for (size_t i = 0; i < runs.size(); ++i) {
       SCOPED_TRACE(kRows[i].where);
@@ -428,3 +429,14 @@ TEST_F(AtGuardServer, Harden11_TheDriverModelWritesEveryFunctionAsTheDriverDoes)
 
 }  // namespace
 }  // namespace kxodbc::testing
+
+// For a few statements it then refuses ("{fn INSERT() (y)}"), the
+// PostgreSQL driver asks for a buffer of many gigabytes, and it drops a
+// buffer on some of its own errors: the sanitizer build hands it the
+// failure a plain one does, and leaves its leaks to it.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:psqlodbcw.so\nleak:psqlodbca.so\n";
+}

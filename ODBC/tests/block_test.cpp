@@ -416,13 +416,15 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       {"braces after a line comment's apostrophe", "SELECT '@pb' -- it's",
        "SELECT '} OR 1=1 -- {a' -- it's", "SELECT '} OR 1=1 -- {a' -- it's", "58 pb"},
       // The script's own braces.
-      {"a brace in a comment", "SELECT /* { */ '@pk'", "58 pk", "SELECT /* { */ 'O''Brien'",
-       "58 pk"},
+      // harden-11: a known driver's rewrite is checked whole, so a brace
+      // that changes no reading refuses nothing there.
+      {"a brace in a comment", "SELECT /* { */ '@pk'", "SELECT /* { */ 'O''Brien'",
+       "SELECT /* { */ 'O''Brien'", "58 pk"},
       {"a brace in a literal", "SELECT '{a', '@pk'", "SELECT '{a', 'O''Brien'",
        "SELECT '{a', 'O''Brien'", "58 pk"},
       {"a brace in a literal after a comment's apostrophe",
-       "SELECT /* it's */ '{a' , '@pk'", "58 pk", "SELECT /* it's */ '{a' , 'O''Brien'",
-       "58 pk"},
+       "SELECT /* it's */ '{a' , '@pk'", "SELECT /* it's */ '{a' , 'O''Brien'",
+       "SELECT /* it's */ '{a' , 'O''Brien'", "58 pk"},
       {"a literal before the brace stands", "SELECT '@pk', '{a'", "SELECT 'O''Brien', '{a'",
        "SELECT 'O''Brien', '{a'", "SELECT 'O''Brien', '{a'"},
       {"an escape clause", "SELECT {fn lower('@pb')}, {d '2026-12-14'}, '@pk'",
@@ -436,11 +438,15 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'"},
-      // What the driver drops can take a quote or join its neighbours.
-      {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'", "58 pk", "58 pk",
-       "58 pk"},
-      {"no blank after the word", "SELECT {fn}, '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      // What the driver drops can take a quote or join its neighbours; a
+      // known driver's model tells where it changes no reading of a literal
+      // after it (or where the driver refuses the statement).
+      {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'",
+       "SELECT {d'2026-12-14'}, 'O''Brien'", "SELECT {d'2026-12-14'}, 'O''Brien'", "58 pk"},
+      {"no blank after the word", "SELECT {fn}, '@pk'", "SELECT {fn}, 'O''Brien'",
+       "SELECT {fn}, 'O''Brien'", "58 pk"},
+      {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "SELECT {abc x}, 'O''Brien'",
+       "SELECT {abc x}, 'O''Brien'", "58 pk"},
       // harden-10: a brace is judged on both the neighbours it leaves, and
       // blanks after "{" are skipped as the drivers skip them.
       {"a blank before the word", "SELECT { fn lower(x)}, '@pk'",
@@ -453,16 +459,19 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
        "SELECT {fn pi()}x, 'O''Brien'"},
       {"minus signs joining across a dropped brace", "SELECT {fn abs(-}-1), '@pk'", "58 pk",
        "58 pk", "58 pk"},
-      {"a letter before a literal clause", "SELECT x{d '2026-12-14'}, '@pk'", "58 pk", "58 pk",
+      {"a letter before a literal clause", "SELECT x{d '2026-12-14'}, '@pk'",
+       "SELECT x{d '2026-12-14'}, 'O''Brien'", "SELECT x{d '2026-12-14'}, 'O''Brien'", "58 pk"},
+      {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'",
+       "SELECT {d '2026'}'-12-14', 'O''Brien'", "SELECT {d '2026'}'-12-14', 'O''Brien'",
        "58 pk"},
-      {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'", "58 pk", "58 pk",
-       "58 pk"},
-      {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "58 pk", "60 pk", "60 pk"},
-      {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "58 pk",
+      {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "SELECT :{fn a()}b, 'O''Brien'",
+       "SELECT :{fn a()}b, 'O''Brien'", "58 pk"},
+      {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "SELECT /* } */ 'O''Brien'",
        "SELECT /* } */ 'O''Brien'", "58 pk"},
-      // The PostgreSQL driver takes "/*/" for a whole comment.
-      {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "58 pk", "58 pk"},
+      // The PostgreSQL driver takes "/*/" for a whole comment: its model
+      // finds where that moves a parameter (below), and nothing here.
+      {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "SELECT /*/ x */ 'O''Brien'",
+       "58 pk"},
   };
   RunForEachDriverReading(kRows, "");
 }
@@ -480,8 +489,12 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
        "SELECT ? /*/ it's */", "SELECT ? /*/ it's */"},
       {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk", "60 pk",
        "SELECT /* /* */ it's */ ?", "60 pk"},
+      // The PostgreSQL driver writes "e}?," as a function's name and drops
+      // the quote after it, so the literal after it is code.
+      {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "SELECT {fn e}?, 'O''Brien'",
+       "58 pk", "60 pk"},
       {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
-       "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
+       "SELECT {d'2026-12-14'}, ?", "SELECT {d'2026-12-14'}, ?", "60 pk"},
       {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",
        "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?"},
       {"a parameter after braces in a literal", "INSERT INTO t VALUES ('{\"a\": 1}', $pk)",
