@@ -19,6 +19,7 @@
 
 #include "at_guard_cases.h"
 #include "generated_statements.h"
+#include "plain_statements.h"
 #include "pg_driver_model.h"
 #include "kxodbc.h"
 #include "ktest/postgres_server.h"
@@ -135,6 +136,24 @@ TEST_F(AtGuardServer, Harden10_GeneratedLiteralClauseSplicesOnPostgresql) {
   };
   ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
+  });
+}
+
+// harden-11: statements a station writes, with comments holding braces,
+// quotes and backslashes, {escape '\'} and literals with backslashes beside
+// "@" and "$" splices, run through every data source as they did before
+// harden-10 (there, a backslash in the script's literal refused them),
+// each where the connection's reading of a backslash takes it; hostile
+// values are refused or stay text.
+TEST_F(AtGuardServer, Harden11_PlainStatementsRunOnPostgresql) {
+  const std::vector<PlainStatement> statements = PlainStatements();
+  const auto script = [&](const std::string& connection) {
+    return AtGuardScript(connection, PlainStatementWheres(statements));
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    ExpectPlainStatementsRun(path, statements, [&](const PlainStatement& s) {
+      return s.escaping || !backslash_escapes;
+    });
   });
 }
 
