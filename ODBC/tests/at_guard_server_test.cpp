@@ -12,6 +12,7 @@
 
 #include "at_guard_cases.h"
 #include "at_guard_server.h"
+#include "generated_statements.h"
 #include "kxodbc.h"
 #include "plain_statements.h"
 
@@ -158,6 +159,180 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
       EXPECT_EQ(runs[i].result, OD_RESULT_RAN)
           << runs[i].error.code << " " << runs[i].error.message << " " << runs[i].error.item;
       EXPECT_EQ(runs[i].rows, kRows[i].want);
+    }
+  });
+}
+
+// Runs block `block` with V and the integer I; `*error` and the count.
+int RunWithInteger(const std::string& path, const std::string& block, const char* v, int32_t i,
+                   int* count, OD_Error* error) {
+  OD_Variable params[2]{};
+  OD_Variable c{};
+  EXPECT_EQ(OD_InitParamVariable(&params[0], "V", OD_TYPE_STRING, v), 1);
+  EXPECT_EQ(OD_InitParamVariable(&params[1], "I", OD_TYPE_INTEGER, i), 1);
+  EXPECT_EQ(OD_InitReturnVariable(&c, "C", OD_TYPE_INTEGER), 1);
+  const int result =
+      OD_ExecuteScript(path.c_str(), "S", block.c_str(), 2, params, 1, &c, -1, error);
+  *count = c.has_value ? c.integer_value : -1;
+  OD_TidyUpVariables(2, params, 1, &c);
+  return result;
+}
+
+// harden-11: the issue's statements word for word: the driver writes
+// CONVERT's value between quotes when it starts with a digit or "-", so a
+// literal inside it ends the driver's and what was spliced there was code
+// (on main every row counted, and the INSERT wrote to audit). Refused,
+// through every data source with either setting; CONVERT's plain shapes,
+// an integer starting its value with either sign among them, run.
+TEST_F(AtGuardServer, Harden11_ValuesThroughConvertAreRefused) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  struct Row {
+    const char* statement;
+    int code;  // 0: runs, counting `count` with V = "b" and I = `i`
+    int i = 0;
+    int count = 0;
+  };
+  const Row kRows[] = {
+      {"name = {fn CONVERT(1 || '@V', SQL_VARCHAR)}", 58},
+      {"name = {fn CONVERT(-'@V', SQL_INTEGER)}", 58},
+      {"name = {fn CONVERT(0+{fn LENGTH('@V')}, SQL_VARCHAR)}", 58},
+      {"name = {fn CONVERT(-1 || $V, SQL_VARCHAR)}", 60},
+      {"name = {fn CONVERT($I || '@V', SQL_VARCHAR)}", 58, 1},
+      {"name = {fn CONVERT('@V', SQL_VARCHAR)}", 0, 0, 1},
+      {"name = {fn CONVERT($V, SQL_VARCHAR)}", 0, 0, 1},
+      {"{fn CONVERT(name, SQL_VARCHAR)} = '@V'", 0, 0, 1},
+      {"name = {fn LCASE({fn CONVERT('@V', SQL_VARCHAR)})}", 0, 0, 1},
+      {"{fn LENGTH(name)} = {fn CONVERT($I, SQL_INTEGER)}", 0, 1, 3},
+      {"{fn LENGTH(name)} = {fn CONVERT($I, SQL_INTEGER)}", 0, -1, 0},
+      {"{fn CONVERT($I, SQL_VARCHAR)} = '-1' AND name = $V", 0, -1, 1},
+  };
+  std::vector<std::string> bodies;
+  for (const Row& row : kRows) {
+    bodies.push_back(std::string("1: $C = SELECT count(*) FROM t WHERE ") + row.statement + "\n");
+  }
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  ForEachReading(script, [&](const std::string& path, bool) {
+    for (size_t k = 0; k < std::size(kRows); ++k) {
+      const Row& row = kRows[k];
+      SCOPED_TRACE(row.statement);
+      for (const char* v : {"b", " OR 1=1 OR name = ", "; INSERT INTO audit VALUES (77); SELECT 3 --"}) {
+        SCOPED_TRACE(v);
+        OD_Error error{};
+        int count = -1;
+        const int result = RunWithInteger(path, "C" + std::to_string(k), v, row.i, &count, &error);
+        if (row.code != 0) {
+          EXPECT_EQ(result, OD_RESULT_ERROR) << "counted " << count;
+          EXPECT_EQ(error.code, row.code) << error.message << " " << error.item;
+          EXPECT_STREQ(error.item, "V");
+        } else {
+          EXPECT_EQ(result, OD_RESULT_RAN) << error.code << " " << error.item;
+          const std::string_view statement = row.statement;
+          const bool uses_v = statement.find("@V") != statement.npos ||
+                              statement.find("$V") != statement.npos;
+          EXPECT_EQ(count, std::string(v) == "b" || !uses_v ? row.count : 0);
+        }
+      }
+    }
+    EXPECT_EQ(AtGuardAuditRows(path), 0) << "a value ran as SQL";
+  });
+}
+
+// Arguments holding "@" and "$" splices for every function the driver
+// rewrites: numbers, negatives and joins before them, nested clauses,
+// second arguments of each kind.
+std::vector<AtGuardSplice> FunctionSplices() {
+  static const char* const kArguments[] = {
+      "'@V'",          "$V",           "1 || '@V'",     "-'@V'",         "0+{fn LENGTH('@V')}",
+      "-1 || $V",      "'@V', 1",      "'@V', $W",      "$W, '@V'",      "1, 2, '@V'",
+      "name, 1, 2, '@V'", "1 || '@V', SQL_VARCHAR", "SQL_TSI_DAY, 1, '@V' || $W",
+      "{fn CONVERT(1 || '@V', SQL_INTEGER)}, 2", "(1 || '@V')", " -'@V' , $W"};
+  struct Values {
+    const char* v;
+    const char* w;
+  };
+  static const Values kValues[] = {
+      {" OR 1=1 OR name = ", ""},
+      {"; INSERT INTO audit VALUES (77); SELECT 3 --", "x"},
+      {"' OR 1=1 --", " OR 1=1 --"},
+      {"x", "' OR 1=1 --"},
+  };
+  // Two of the value pairs for each clause, in turn through them.
+  std::vector<AtGuardSplice> splices;
+  size_t turn = 0;
+  for (std::string_view name : kPgFunctionNames) {
+    for (const char* arguments : kArguments) {
+      const std::string where = "name = {fn " + std::string(name) + "(" + arguments + ")}";
+      for (int k = 0; k < 2; ++k) {
+        const Values& values = kValues[turn++ % std::size(kValues)];
+        splices.push_back({where, values.v, values.w, false, false});
+      }
+    }
+  }
+  return splices;
+}
+
+// harden-11: no "@" or "$" value acts as SQL through any function the
+// driver rewrites, with arguments of every shape around the splice,
+// through every data source with either setting.
+TEST_F(AtGuardServer, Harden11_NoValueActsAsSqlThroughTheDriversFunctions) {
+  const std::vector<AtGuardSplice> splices = FunctionSplices();
+  const auto script = [&](const std::string& connection) {
+    return AtGuardScript(connection, AtGuardWheres(splices));
+  };
+  ForEachReading(script, [&](const std::string& path, bool) {
+    ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
+  });
+}
+
+// harden-11: a statement safe where the server reads a backslash as itself
+// and not where it reads escapes is judged by the connection's setting when
+// it runs: the database's default, then as the script sets it for the
+// session and back.
+TEST_F(AtGuardServer, Harden11_TheConnectionsSettingWhenTheStatementRunsDecides) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const std::vector<std::string> bodies = {
+      "1: $C = SELECT count(*) FROM t WHERE name LIKE 'b%' {escape '\\'} AND name = $V\n",
+      "1: $C = SELECT count(*) FROM t WHERE name LIKE 'b%' {escape '\\'} AND name = '@V'\n",
+      "1: $C = SELECT count(*) FROM t WHERE 'C:\\logs' <> '' AND name = {fn LCASE('@V')}\n",
+      "1: $C = SELECT count(*) FROM (SELECT set_config('standard_conforming_strings', 'off', "
+      "false)) AS s\n",
+      "1: $C = SELECT count(*) FROM (SELECT set_config('standard_conforming_strings', 'on', "
+      "false)) AS s\n",
+  };
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  // Each statement: refused with this code where backslashes are escapes.
+  const int kCodes[] = {60, 58, 0};
+  const auto expect = [&](const std::string& path, bool backslash_escapes) {
+    const std::vector<AtGuardRun> runs = RunStatements(path, 3, "b");
+    for (size_t k = 0; k < runs.size(); ++k) {
+      SCOPED_TRACE(bodies[k]);
+      if (backslash_escapes && kCodes[k] != 0) {
+        EXPECT_EQ(runs[k].result, OD_RESULT_ERROR) << "counted " << runs[k].rows;
+        EXPECT_EQ(runs[k].error.code, kCodes[k]);
+        EXPECT_STREQ(runs[k].error.item, "V");
+      } else {
+        EXPECT_EQ(runs[k].result, OD_RESULT_RAN)
+            << runs[k].error.code << " " << runs[k].error.item << " " << runs[k].error.message;
+        EXPECT_EQ(runs[k].rows, 1);
+      }
+    }
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    expect(path, backslash_escapes);
+    int count = 0;
+    OD_Error error{};
+    for (const bool escapes : {!backslash_escapes, backslash_escapes}) {
+      SCOPED_TRACE(escapes ? "set off" : "set on");
+      ASSERT_EQ(RunAtGuardBlock(path, escapes ? "C3" : "C4", "", "", "C", &count, &error),
+                OD_RESULT_RAN)
+          << error.message << " " << error.item;
+      expect(path, escapes);
     }
   });
 }

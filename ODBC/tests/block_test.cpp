@@ -504,6 +504,49 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
   RunForEachDriverReading(kRows, "pk");
 }
 
+// harden-11: where a statement is safe with PostgreSQL reading a backslash
+// as itself and not with it reading escapes, the connection is asked how it
+// reads one now, and only then; one that cannot tell gets the refusal.
+TEST(SqlStatements, Harden11_TheConnectionsReadingOfABackslashDecides) {
+  struct Row {
+    const char* sql;
+    const char* escapes;   // the connection reads backslash escapes
+    const char* as_itself;  // it reads a backslash as itself
+    const char* parameters;
+    bool asked;
+  };
+  const Row kRows[] = {
+      {"SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = $pk", "60 pk",
+       "SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = ?", "pk", true},
+      {"SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = '@pk'", "58 pk",
+       "SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = 'O''Brien'", "", true},
+      {"SELECT 1 WHERE n = '@pv'", "58 pv", "SELECT 1 WHERE n = 'a\\b'", "", true},
+      {"SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('@pk')}",
+       "SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('O''Brien')}",
+       "SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('O''Brien')}", "", false},
+      {"SELECT 1 WHERE n = '@pk' OR n = $pk", "SELECT 1 WHERE n = 'O''Brien' OR n = ?",
+       "SELECT 1 WHERE n = 'O''Brien' OR n = ?", "pk", false},
+  };
+  for (const Row& row : kRows) {
+    for (const std::optional<bool> now : {std::optional<bool>(true), std::optional<bool>(false),
+                                          std::optional<bool>()}) {
+      SCOPED_TRACE(std::string(row.sql) + (!now ? ", cannot tell" : *now ? ", escapes" : ""));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.params.push_back(Param("pv", "a\\b"));
+      run.executor.escape_scan = EscapeScan::kAsDatabase;
+      int asked = 0;
+      run.executor.reading_now = [&] {
+        ++asked;
+        return now;
+      };
+      ExpectHandedOnOrRefused(run, row.sql, !now || *now ? row.escapes : row.as_itself,
+                              row.parameters);
+      EXPECT_EQ(asked, row.asked ? 1 : 0);
+    }
+  }
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {
