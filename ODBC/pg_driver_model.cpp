@@ -307,7 +307,6 @@ class PsqlodbcReading {
     int depth = 0;
     int commas = 0;
     size_t argument_from = 0;
-    bool closed = false;
     ++arguments_depth_;
     for (; At(i) != '\0'; ++i) {
       const char c = At(i);
@@ -319,10 +318,7 @@ class PsqlodbcReading {
         if (depth++ == 0) argument_from = at + 1;
       } else if (c == ')') {
         if (--depth == 0) scan.each.push_back({argument_from, at});
-        if (depth <= 0) {
-          scan.all.to = at;
-          closed = true;
-        }
+        if (depth <= 0) scan.all.to = at;
       } else if (c == ',' && depth == 1) {
         scan.each.push_back({argument_from, at});
         argument_from = at + 1;
@@ -333,7 +329,7 @@ class PsqlodbcReading {
       if ((c == '}' || (c == '{' && At(i) == '}')) && depth == 0) break;
     }
     --arguments_depth_;
-    if (depth > 0 || !closed) {
+    if (depth > 0) {
       refused_ = true;  // "closing ) not found"
       return false;
     }
@@ -433,10 +429,8 @@ class PsqlodbcReading {
   std::string dollar_tag_;
   std::vector<uint32_t> taken_;
   std::vector<uint32_t> sign_sensitive_;
-  // A call writes its value, not its rows, after a call's return was
-  // read, or everywhere when the first parameter is one.
   int arguments_depth_ = 0;  // functions whose arguments are being read
-  bool returned_ = false;  // a call's return was read
+  bool returned_ = false;    // a call's return was read
   char word_before_ = ' ';
   bool refused_ = false;
   bool unknown_ = false;
