@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,10 @@ inline constexpr std::string_view kPgDriverPieces[] = {
 
 // `count` statements "SELECT " and 1 to 10 pieces, the same every run;
 // with `numbered`, each statement's number follows "SELECT ".
-template <size_t N>
-std::vector<std::string> GeneratedStatements(const std::string_view (&pieces)[N], size_t count,
-                                             bool numbered = false) {
+inline std::vector<std::string> GeneratedStatements(std::span<const std::string_view> pieces,
+                                                    size_t count, bool numbered = false) {
   std::mt19937 random(20261216);
-  std::uniform_int_distribution<size_t> piece(0, N - 1);
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 10);
   std::vector<std::string> statements;
   for (size_t i = 0; i < count; ++i) {
@@ -140,15 +140,15 @@ inline constexpr std::string_view kPgClausePieces[] = {
 
 // The driver's clauses, functions and calls cut into pieces, beside
 // quotes, comments, dollar quotes and parameters.
-inline constexpr std::string_view kPgMixedPieces[] = {
-    "{d ",  "{t ",   "{ts ",       "{fn f(",   "{ fn f(", "{oj ",        "{",
-    "}",    "'a'",   "'",          "\"",       "\"x'y\"",  "/* it's */",  "/* } */",
-    "-- c", "x",     " ",          "'{'",      "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
-    "''",   "?",     "(",          ")",        "e'\\'",  "E'\\'",       "'\\'",
-    "/*/",  "*/",    "/* /* */",   "$a$",      "$$",      "{escape '\\'}", "{fn pi}",
-    "x?",   ",",     "{ d '1' }",  "})",       "\t",      "{fn f()}",   "{call ",
-    "{?=call ", "{fn CONVERT(", "{fn LOCATE(", "{fn LCASE(", "{fn TIMESTAMPADD(SQL_TSI_DAY,",
-    ", SQL_INTEGER)}", ", SQL_VARCHAR", "-?", "1 || ", "{fn SPACE(", "{fn CONCAT(",
-    "{fn INSERT(", "{fn RAND(", "{fn CURDATE}", "{fn convert (", "-", "1", "{? ", "= call p"};
+inline std::vector<std::string_view> PgMixedPieces() {
+  static constexpr std::string_view kFunctionPieces[] = {
+      "{call ",       "{?=call ",      "{fn CONVERT(", "{fn LOCATE(",    "{fn LCASE(",
+      "{fn TIMESTAMPADD(SQL_TSI_DAY,", ", SQL_INTEGER)}", ", SQL_VARCHAR", "-?", "1 || ",
+      "{fn SPACE(",   "{fn CONCAT(",   "{fn INSERT(",  "{fn RAND(",      "{fn CURDATE}",
+      "{fn convert (", "-",            "1",            "{? ",            "= call p"};
+  std::vector<std::string_view> pieces(std::begin(kPgDriverPieces), std::end(kPgDriverPieces));
+  pieces.insert(pieces.end(), std::begin(kFunctionPieces), std::end(kFunctionPieces));
+  return pieces;
+}
 
 }  // namespace kxodbc::testing

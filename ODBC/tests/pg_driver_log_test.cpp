@@ -224,7 +224,7 @@ TEST_F(AtGuardServer, Harden11_TheDriverModelWritesEveryFunctionAsTheDriverDoes)
                                         ValuesOfEveryType(), 900);
   ExpectTheModelSendsWhatTheDriverSends(*server_, GeneratedStatements(kPgClausePieces, 1500, true),
                                         ValuesOfEveryType(), 500);
-  ExpectTheModelSendsWhatTheDriverSends(*server_, GeneratedStatements(kPgMixedPieces, 4000, true),
+  ExpectTheModelSendsWhatTheDriverSends(*server_, GeneratedStatements(PgMixedPieces(), 4000, true),
                                         ValuesOfEveryType(), 1500);
 }
 
