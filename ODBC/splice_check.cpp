@@ -255,10 +255,12 @@ std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& se
 std::optional<SpliceRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
                                                       std::vector<size_t>* sign_sensitive) const {
   const PgDriverText sent = RewriteAsPostgresDriver(traced_, writing);
-  if (sent.outcome == PgDriverText::Outcome::kUnknown) return FirstSplice();
-  // Refused, or short of bound values: nothing reaches the server.
-  if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > writing.values.size()) {
-    return std::nullopt;
+  // A statement the driver refuses (or is short of bound values for)
+  // reaches no server, but the driver's way to that refusal is its own,
+  // and a spliced backslash there has made it read and copy past its
+  // buffers: it gets no such statement.
+  if (sent.outcome != PgDriverText::Outcome::kSent || sent.taken.size() > writing.values.size()) {
+    return FirstSplice();
   }
   if (sign_sensitive != nullptr) *sign_sensitive = sent.sign_sensitive;
   const std::vector<CharRole> roles = PgServerRoles(TextOf(sent.text), writing.backslash_escapes);

@@ -167,6 +167,13 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
      ParameterRefusedAt("W"), "x"},
     {"a parameter as an escape string's prefix", "name = E$W OR name = $V", "\\",
      kDatabaseError, ParameterRefusedAt("W"), " OR 1=1 --"},
+    // harden-11: a statement the PostgreSQL driver refuses ("param not
+    // found") is not handed to it: on its way to the refusal a spliced
+    // backslash made it copy past its buffers.
+    {"a function the PostgreSQL driver refuses", "name = {fn SPACE()} OR name = '@V'", "b",
+     kDatabaseError, kRefused},
+    {"a parameter the PostgreSQL driver has no value for", "name = {fn LCASE(?)} OR name = '@V'",
+     "b", kDatabaseError, kRefused},
 };
 
 // The lines of a case's block: the people its condition selects counted

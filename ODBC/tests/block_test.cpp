@@ -430,23 +430,24 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       {"an escape clause", "SELECT {fn lower('@pb')}, {d '2026-12-14'}, '@pk'",
        "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'",
        "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'", "58 pb"},
+      // The PostgreSQL driver refuses a call's return without a value bound
+      // for it: the guard hands it no statement it refuses.
       {"a call clause", "SELECT x FROM t WHERE ({?=call f}) = '@pk'",
-       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
-       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
+       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'", "58 pk",
        "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'"},
       {"nested clauses", "SELECT {fn lower({fn upper(x)})}||'@pk'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'"},
-      // What the driver drops can take a quote or join its neighbours; a
-      // known driver's model tells where it changes no reading of a literal
-      // after it (or where the driver refuses the statement).
+      // What the driver drops can take a quote or join its neighbours; the
+      // SQLite driver's model tells where it changes no reading of a
+      // literal after it. The PostgreSQL driver refuses these words.
       {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'",
-       "SELECT {d'2026-12-14'}, 'O''Brien'", "SELECT {d'2026-12-14'}, 'O''Brien'", "58 pk"},
-      {"no blank after the word", "SELECT {fn}, '@pk'", "SELECT {fn}, 'O''Brien'",
-       "SELECT {fn}, 'O''Brien'", "58 pk"},
+       "SELECT {d'2026-12-14'}, 'O''Brien'", "58 pk", "58 pk"},
+      {"no blank after the word", "SELECT {fn}, '@pk'", "SELECT {fn}, 'O''Brien'", "58 pk",
+       "58 pk"},
       {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "SELECT {abc x}, 'O''Brien'",
-       "SELECT {abc x}, 'O''Brien'", "58 pk"},
+       "58 ps", "58 pk"},
       // harden-10: a brace is judged on both the neighbours it leaves, and
       // blanks after "{" are skipped as the drivers skip them.
       {"a blank before the word", "SELECT { fn lower(x)}, '@pk'",
@@ -494,7 +495,7 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
       {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "SELECT {fn e}?, 'O''Brien'",
        "58 pk", "60 pk"},
       {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
-       "SELECT {d'2026-12-14'}, ?", "SELECT {d'2026-12-14'}, ?", "60 pk"},
+       "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
       {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",
        "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?", "SELECT {fn lower(x)}, ?"},
       {"a parameter after braces in a literal", "INSERT INTO t VALUES ('{\"a\": 1}', $pk)",
