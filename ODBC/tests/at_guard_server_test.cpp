@@ -337,5 +337,38 @@ TEST_F(AtGuardServer, Harden11_TheConnectionsSettingWhenTheStatementRunsDecides)
   });
 }
 
+// harden-11: asking the connection its setting between the rows of a walk
+// leaves the walk's cursor as it was: rows 0, 1, 2 of one text, then none,
+// and a row added after the first is not in it (a new execution would
+// have it).
+TEST_F(AtGuardServer, Harden11_AskingTheSettingKeepsAWalksCursor) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const auto script = [](const std::string& connection) {
+    return connection +
+           "\n{S}\n<Walk>\n1: $N = SELECT name FROM t WHERE name LIKE '%' {escape '\\'} "
+           "AND name > $V ORDER BY name\n";
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    if (backslash_escapes) return;  // there the statement is refused
+    std::string seen;
+    for (int32_t row = 0; row < 4; ++row) {
+      OD_Variable params[2]{};
+      OD_Variable name{};
+      ASSERT_EQ(OD_InitParamVariable(&params[0], "ROW", OD_TYPE_INTEGER, row), 1);
+      ASSERT_EQ(OD_InitParamVariable(&params[1], "V", OD_TYPE_STRING, ""), 1);
+      ASSERT_EQ(OD_InitReturnVariable(&name, "N", OD_TYPE_STRING), 1);
+      OD_Error error{};
+      const int result =
+          OD_ExecuteScript(path.c_str(), "S", "Walk", 2, params, 1, &name, 0, &error);
+      seen += std::to_string(result) + (name.has_value ? name.string_value : "-") + " ";
+      OD_TidyUpVariables(2, params, 1, &name);
+      if (row == 0) server_->Query("INSERT INTO t VALUES ('aa')");
+    }
+    EXPECT_EQ(seen, "2a 2b 2c 1- ");
+    server_->Query("DELETE FROM t WHERE name = 'aa'");
+  });
+}
+
 }  // namespace
 }  // namespace kxodbc::testing
