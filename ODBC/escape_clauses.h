@@ -28,7 +28,8 @@
 //     its first apostrophe to its last: for a driver not known, it keeps
 //     literals trusted only as "{d 'text'}", blanks aside
 //     (KeepsOnlyItsLiteral).
-// The two known drivers are modelled whole besides (splice_check.h).
+// The two known drivers are modelled whole besides (splice_check.h), and
+// for them the model alone judges their braces.
 // Nothing here runs for a character that is not a brace, nor for a value
 // without a brace or a double quote: the statements' own cost stays.
 #pragma once

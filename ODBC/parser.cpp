@@ -50,6 +50,15 @@ bool ParameterPlaceIsSound(const SqlQuoting& quoting, const SqlReaders& readers,
   return true;
 }
 
+ParameterType ParameterTypeOf(const OD_Variable& v) {
+  switch (v.type) {
+    case OD_TYPE_INTEGER: return ParameterType::kInteger;
+    case OD_TYPE_REAL: return ParameterType::kReal;
+    case OD_TYPE_TIMESTAMP: return ParameterType::kTimestamp;
+    default: return ParameterType::kText;
+  }
+}
+
 }  // namespace
 
 Reader::Reader(std::string text) : Reader(std::make_shared<const ScriptText>(std::move(text))) {}
@@ -354,7 +363,9 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
                          std::vector<OD_Variable*>* parameters, OD_Error* error) {
   sql->clear();
   parameters->clear();
-  SqlQuoting quoting(readers.backslash_escapes);
+  // The PostgreSQL driver's and server's readings are checked whole
+  // whenever "@" or "$" spliced something in.
+  SqlQuoting quoting(readers.backslash_escapes, readers.escape_scan == EscapeScan::kAsDatabase);
   std::vector<Splice>& splices = splices_;  // kept between statements: no allocation
   splices.clear();
   int clause_depth = 0;  // braces the driver may have taken and not closed
@@ -391,7 +402,9 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
           keeps = false;
         }
         if (place == SqlPlace::kCode) clause_depth += c == '{' ? 1 : (clause_depth > 0 ? -1 : 0);
-        if (!keeps) {
+        // A known driver's rewrite is checked whole once the text has a
+        // brace: its braces need no doubt here.
+        if (!keeps && readers.escape_scan == EscapeScan::kAnywhere) {
           // Only a brace the database reads as code is known to move where
           // the driver finds parameters; braces in literals (JSON, say) are
           // common in plain statements with parameters.
@@ -462,7 +475,7 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     }
     parameters->push_back(found.variable);
     sql->push_back('?');
-    splices->push_back({TextSource::kParameter, at, at + 1, v.name});
+    splices->push_back({TextSource::kParameter, at, at + 1, v.name, ParameterTypeOf(v)});
     return true;
   }
   const bool in_literal = quoting.InLiteral();
@@ -479,7 +492,11 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     return false;
   }
   const std::string_view value = StringOf(v);
-  if (in_literal && ((readers.backslash_escapes && value.find('\\') != std::string_view::npos) ||
+  // The PostgreSQL server's reading of each backslash, with the
+  // connection's setting, is checked whole.
+  const bool backslash_refused =
+      readers.backslash_escapes && readers.escape_scan != EscapeScan::kAsDatabase;
+  if (in_literal && ((backslash_refused && value.find('\\') != std::string_view::npos) ||
                      (value.find_first_of("{}\"") != std::string_view::npos &&
                       value.find_first_of(RefusedInLiteral(readers.escape_scan, *sql)) !=
                           std::string_view::npos))) {
@@ -500,7 +517,11 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     return false;
   }
   sql->append(value);
-  splices->push_back({TextSource::kNameValue, at, static_cast<uint32_t>(sql->size()), v.name});
+  // An identifier where a literal may stand reads the same as that
+  // literal's text: a known driver's model checks it as that.
+  const TextSource source =
+      quoting.Place() == SqlPlace::kLiteral ? TextSource::kLiteralValue : TextSource::kNameValue;
+  splices->push_back({source, at, static_cast<uint32_t>(sql->size()), v.name});
   return true;
 }
 

@@ -95,7 +95,10 @@ class Reader {
   // clauses, "@" puts nothing into a literal that it could take for one,
   // and takes no quoted text for a literal after a brace that could change
   // the database's reading. A known driver's rewrite of the whole text is
-  // then checked (splice_check.h). False with `error` filled.
+  // then checked (splice_check.h), which takes over what it models: the
+  // SQLite driver's braces, and for the PostgreSQL driver every reading of
+  // the text (backslashes with the connection's own setting). False with
+  // `error` filled.
   bool ReadSqlText(RunVariables& variables, const SqlReaders& readers, std::string* sql,
                    std::vector<OD_Variable*>* parameters, OD_Error* error);
   // Drops raw characters up to the line end, which stays to be read.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "pg_driver_functions.h"
+
 namespace kxodbc {
 namespace {
 
@@ -31,8 +33,8 @@ constexpr int kArgumentLimit = 16;
 
 class PsqlodbcReading {
  public:
-  PsqlodbcReading(const TracedText& text, bool backslash_escapes)
-      : text_(text), backslash_escapes_(backslash_escapes) {}
+  PsqlodbcReading(const TracedText& text, const PgWriting& writing)
+      : text_(text), writing_(writing), backslash_escapes_(writing.backslash_escapes) {}
 
   PgDriverText Run() {
     Builder top;
@@ -40,11 +42,18 @@ class PsqlodbcReading {
       if (!Token(i, top)) break;
     }
     PgDriverText result;
-    result.outcome = refused_   ? PgDriverText::Outcome::kRefused
-                     : unknown_ ? PgDriverText::Outcome::kUnknown
+    // What is not known of the driver's reading may be what it sends.
+    result.outcome = unknown_   ? PgDriverText::Outcome::kUnknown
+                     : refused_ ? PgDriverText::Outcome::kRefused
                                 : PgDriverText::Outcome::kSent;
     result.text = std::move(top.out);
     result.taken = std::move(taken_);
+    for (const uint32_t at : sign_sensitive_) {
+      const auto taken = std::find(result.taken.begin(), result.taken.end(), at);
+      if (taken != result.taken.end()) {
+        result.sign_sensitive.push_back(static_cast<size_t>(taken - result.taken.begin()));
+      }
+    }
     return result;
   }
 
@@ -58,12 +67,18 @@ class PsqlodbcReading {
   };
 
   char At(size_t i) const { return i < text_.size() ? text_[i].c : '\0'; }
+  // Where the character at `i` came from; at the text's end, just past it
+  // (a clause cut there still gets the driver's words).
+  uint32_t PositionOf(size_t i) const {
+    if (i < text_.size()) return text_[i].at;
+    return text_.empty() ? 0 : text_.back().at + 1;
+  }
   void Emit(Builder& b, size_t i) const { b.out.push_back(text_[i]); }
   void EmitRange(Builder& b, size_t from, size_t to) const {
     for (size_t k = from; k < to; ++k) Emit(b, k);
   }
   void EmitDriver(Builder& b, std::string_view words, size_t i) const {
-    for (char c : words) b.out.push_back({c, TextSource::kDriver, text_[i].at});
+    for (char c : words) b.out.push_back({c, TextSource::kDriver, PositionOf(i)});
   }
 
   // One character in the driver's reading (it may take a few more); false
@@ -103,13 +118,16 @@ class PsqlodbcReading {
 
   bool Code(size_t& i, Builder& b) {
     const char c = At(i);
+    // What a "$" stands after: the last character read as code, "_" and
+    // "$" aside.
+    const char before = word_before_;
+    if (c != '_' && c != '$') word_before_ = c;
     switch (c) {
       case '{': return Clause(i, b);
       case '}': EndBrace(b, i); return true;
       case '?': Bind(b, i); return true;
       case '$': {
         // Not after a letter, a digit or a byte of a longer character.
-        const char before = i > 0 ? At(i - 1) : ' ';
         const size_t tag =
             IsAsciiAlnum(before) || (before & 0x80) != 0 ? 0 : DollarTagLength(i);
         if (tag > 0) {
@@ -156,15 +174,32 @@ class PsqlodbcReading {
     return 0;
   }
 
-  // A parameter's value as the driver writes it in: a literal whose text
-  // holds a backslash and a quote, written as the driver writes them.
+  // A parameter's value as the driver writes it in, by its type: text
+  // holding a backslash and a quote, numbers and timestamps of digits.
   void Bind(Builder& b, size_t i) {
     const uint32_t at = text_[i].at;
+    const size_t k = taken_.size();
     taken_.push_back(at);
-    const std::string_view written = backslash_escapes_ ? "E'\\\\'''" : "'\\'''";
-    for (size_t k = 0; k < written.size(); ++k) {
-      const bool quote = k == written.size() - 1 || (k <= 1 && written[k] != '\\');
-      b.out.push_back({written[k], quote ? TextSource::kBoundQuote : TextSource::kBoundText, at});
+    const PgValue value = k < writing_.values.size() ? writing_.values[k] : PgValue::kText;
+    const auto put = [&](std::string_view chars, TextSource source) {
+      for (char c : chars) b.out.push_back({c, source, at});
+    };
+    const std::string_view quote = backslash_escapes_ ? "E'" : "'";
+    switch (value) {
+      case PgValue::kText:
+        put(quote, TextSource::kBoundQuote);
+        put(backslash_escapes_ ? "\\\\''" : "\\''", TextSource::kBoundText);
+        put("'", TextSource::kBoundQuote);
+        return;
+      case PgValue::kInteger: put("0", TextSource::kBoundCode); return;
+      case PgValue::kNegativeInteger: put("(-1)", TextSource::kBoundCode); return;
+      case PgValue::kReal:
+      case PgValue::kTimestamp:
+        put(quote, TextSource::kBoundQuote);
+        put("0", TextSource::kBoundText);
+        put("'", TextSource::kBoundQuote);
+        put(value == PgValue::kReal ? "::float8" : "::timestamp", TextSource::kBoundCode);
+        return;
     }
   }
 
@@ -192,9 +227,11 @@ class PsqlodbcReading {
     const size_t brace = i;
     ++i;
     SkipBlanks(i);
+    bool returns = false;
     if (At(i) == '?') {
       // A call's return value: that parameter is not written anywhere.
       taken_.push_back(text_[i].at);
+      returns = returned_ = true;
       do ++i; while (IsCBlank(At(i)));
       if (At(i) != '=') {
         --i;
@@ -213,14 +250,14 @@ class PsqlodbcReading {
     if (SameWord(key, "d")) return Raw(i, b, "", "::date");
     if (SameWord(key, "t")) return Raw(i, b, "", "::time");
     if (SameWord(key, "ts")) return Raw(i, b, "", "::timestamp");
-    if (SameWord(key, "escape")) return Raw(i, b, "escape ", "");
+    if (SameWord(key, "escape")) return Raw(i, b, key + " ", "");  // the word as written
     if (SameWord(key, "fn")) return Function(i, b);
     if (SameWord(key, "oj")) {
       StartBrace(b, brace);
       --i;
       return true;
     }
-    if (SameWord(key, "call")) return Call(i, b);
+    if (SameWord(key, "call")) return Call(i, b, returns);
     refused_ = true;
     return false;
   }
@@ -257,42 +294,70 @@ class PsqlodbcReading {
     SkipBlanks(i);
     if (At(i) != '(') {
       // A function without arguments: its name is written, and the
-      // character after its blanks is dropped.
+      // character after its blanks is dropped. Inside another function's
+      // arguments the driver loses a character of the name instead.
+      if (arguments_depth_ > 0) unknown_ = true;
       EmitRange(b, name_from, name_to);
       return true;
     }
     Builder arguments;
     arguments.brace_level = b.brace_level;
     arguments.parenthesize_first = b.parenthesize_first;
+    PgFunctionArguments scan;
     int depth = 0;
     int commas = 0;
+    size_t argument_from = 0;
+    ++arguments_depth_;
     for (; At(i) != '\0'; ++i) {
-      if (!Token(i, arguments)) return false;
-      if (in_identifier_ || in_literal_ || in_escape_) continue;
       const char c = At(i);
+      const bool code = ReadsCode();
+      const size_t at = arguments.out.size();
+      if (!Token(i, arguments)) return false;
+      if (!code) continue;
       if (c == '(') {
-        ++depth;
+        if (depth++ == 0) argument_from = at + 1;
       } else if (c == ')') {
-        --depth;
+        if (--depth == 0) scan.each.push_back({argument_from, at});
+        if (depth <= 0) scan.all.to = at;
       } else if (c == ',' && depth == 1) {
+        scan.each.push_back({argument_from, at});
+        argument_from = at + 1;
         ++commas;
-      } else if (c == '}' && depth == 0) {
-        break;
       }
+      // A "}" back at the clause's level ends it, and so does the one an
+      // inner clause ended at: the driver reads that one again.
+      if ((c == '}' || (c == '{' && At(i) == '}')) && depth == 0) break;
     }
+    --arguments_depth_;
     if (depth > 0) {
       refused_ = true;  // "closing ) not found"
       return false;
     }
     if (commas + 1 >= kArgumentLimit) unknown_ = true;
-    EmitRange(b, name_from, name_to);
-    b.out.insert(b.out.end(), arguments.out.begin(), arguments.out.end());
+    scan.all.from = 1;
+    scan.text = std::move(arguments.out);
+    TracedText name;
+    for (size_t k = name_from; k < name_to; ++k) name.push_back(text_[k]);
+    if (!WritePgFunction(name, scan, PositionOf(name_from), &b.out, &sign_sensitive_)) {
+      refused_ = true;
+      return false;
+    }
     return true;
   }
 
-  bool Call(size_t& i, Builder& b) {
+  // Whether the character the reading stands on now is read as code.
+  bool ReadsCode() const {
+    return !in_escape_ && !in_dollar_quote_ && !in_literal_ && !in_identifier_ &&
+           comment_level_ == 0 && !in_line_comment_;
+  }
+
+  // `returns`: this clause takes a parameter for the call's return. After
+  // one, calls write their value, not their rows. (The driver's count of
+  // parameters may make it write that for every call; either way its
+  // words change no reading of the text.)
+  bool Call(size_t& i, Builder& b, bool returns) {
     StartBrace(b, i);
-    EmitDriver(b, "SELECT ", i);
+    EmitDriver(b, returns || returned_ ? "SELECT " : "SELECT * FROM ", i);
     size_t next = 0;
     const size_t length = IdentifierLength(i, &next);
     if (next != kNoPosition && At(next) == '}') {
@@ -320,7 +385,7 @@ class PsqlodbcReading {
       if (p == from) {
         quoted = c == '"';
         if (quoted) continue;
-        if (!IsAsciiLetter(c)) {
+        if (!IsAsciiLetter(c) && (c & 0x80) == 0) {
           if (!IsCBlank(c)) *next = p;
           break;
         }
@@ -335,7 +400,7 @@ class PsqlodbcReading {
         ++p;
         break;
       }
-      if (IsAsciiAlnum(c) || c == '_' || c == '$') continue;
+      if (IsAsciiAlnum(c) || c == '_' || c == '$' || (c & 0x80) != 0) continue;
       length = p - from;
       if (!IsCBlank(c)) *next = p;
       break;
@@ -352,6 +417,7 @@ class PsqlodbcReading {
   }
 
   const TracedText& text_;
+  const PgWriting& writing_;
   const bool backslash_escapes_;
   bool in_escape_ = false;
   bool in_dollar_quote_ = false;
@@ -362,14 +428,22 @@ class PsqlodbcReading {
   char escape_char_ = '\0';
   std::string dollar_tag_;
   std::vector<uint32_t> taken_;
+  std::vector<uint32_t> sign_sensitive_;
+  int arguments_depth_ = 0;  // functions whose arguments are being read
+  bool returned_ = false;    // a call's return was read
+  char word_before_ = ' ';
   bool refused_ = false;
   bool unknown_ = false;
 };
 
 }  // namespace
 
+PgDriverText RewriteAsPostgresDriver(const TracedText& text, const PgWriting& writing) {
+  return PsqlodbcReading(text, writing).Run();
+}
+
 PgDriverText RewriteAsPostgresDriver(const TracedText& text, bool backslash_escapes) {
-  return PsqlodbcReading(text, backslash_escapes).Run();
+  return RewriteAsPostgresDriver(text, PgWriting{backslash_escapes, {}});
 }
 
 }  // namespace kxodbc

@@ -8,23 +8,25 @@
 //  - "/*" counts one level of comment without taking the "*", so "/*/"
 //    opens and closes one;
 //  - "$", followed by anything but blanks up to the next "$", opens a
-//    dollar quote, unless a letter, a digit or a byte of a longer
-//    character stands before it;
+//    dollar quote, unless the last character it read as code ("_" and "$"
+//    aside) is a letter, a digit or a byte of a longer character;
 //  - a "--" comment ends at a line feed only.
 // Where it reads code, a "?" is a parameter: with server-side prepare the
-// driver writes "$n" there, without it the value as a literal, its quotes
-// doubled (and its backslashes too, as E'...', where the server reads
-// backslash escapes). A "{" in code opens an escape clause:
+// driver writes "$n" there, without it the value, by the parameter's type:
+// text as a literal with its quotes doubled (and its backslashes too, as
+// E'...', where the server reads backslash escapes), an integer as digits
+// or, below zero, "(-n)", a real or a timestamp as such a literal with a
+// cast. A "{" in code opens an escape clause:
 //  - after blanks, "?=" takes a parameter for a call's return;
 //  - the first word (up to a blank) picks it: "d", "t", "ts" and "escape"
 //    keep their text from after the word's blanks to the next "}" as it is
 //    (at most 128 characters), with a cast added ("::date" ...) or
 //    "escape " in front; "fn" reads a function name up to "(" or a blank
-//    and its arguments as code up to the "}" at the arguments' level;
-//    "oj" and "call" go on reading code; any other word is refused;
+//    and its arguments as code up to the "}" at the arguments' level, and
+//    writes them as pg_driver_functions.h says; "oj" goes on reading code
+//    in parentheses, "call" too, after "SELECT * FROM " ("SELECT " for a
+//    call's return); any other word is refused;
 //  - a "}" read as code closes the clause or becomes ")".
-// Function names are mapped to the server's, which moves the arguments
-// but keeps each whole and in code: they are kept here as written.
 #pragma once
 
 #include <cstdint>
@@ -34,20 +36,33 @@
 
 namespace kxodbc {
 
+// How the driver writes a parameter's value in: by its type and, for an
+// integer, its sign.
+enum class PgValue : uint8_t { kText, kInteger, kNegativeInteger, kReal, kTimestamp };
+
+// What the driver knows when it writes the statement.
+struct PgWriting {
+  bool backslash_escapes = false;  // the connection reads standard_conforming_strings off
+  std::vector<PgValue> values;     // the bound parameters', in order; text past them
+};
+
 struct PgDriverText {
   enum class Outcome {
     kSent,     // `text` goes to the server
     kRefused,  // the driver refuses the statement
     kUnknown,  // the driver's reading is not known (a stack overrun, say)
   } outcome = Outcome::kSent;
-  TracedText text;  // each parameter as a literal, traced to its "?"
+  TracedText text;  // each parameter's value written in, traced to its "?"
   // Each "?" that took a parameter, in the order they take them: written
   // in, or taken for a call's return value and written nowhere.
   std::vector<uint32_t> taken;
+  // Each value (by its place in `taken`) that, an integer written in,
+  // starts CONVERT's value: its sign picks how the driver quotes that value.
+  std::vector<size_t> sign_sensitive;
 };
 
-// `backslash_escapes`: the connection reads standard_conforming_strings
-// off.
+PgDriverText RewriteAsPostgresDriver(const TracedText& text, const PgWriting& writing);
+// Every parameter text.
 PgDriverText RewriteAsPostgresDriver(const TracedText& text, bool backslash_escapes);
 
 }  // namespace kxodbc

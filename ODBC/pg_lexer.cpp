@@ -84,15 +84,17 @@ class PgLexer {
 
   // `prefix` characters before the opening quote at i + prefix.
   size_t Literal(size_t i, size_t prefix, Quoting quoting) {
+    const CharRole content =
+        quoting == Quoting::kBackslash ? CharRole::kEscapingContent : CharRole::kContent;
     Mark(i, i + prefix + 1, CharRole::kOpen);
     size_t j = i + prefix + 1;
     while (j < text_.size()) {
       const unsigned char c = At(j);
       if (c == '\\' && quoting == Quoting::kBackslash) {
-        Mark(j, j + 2, CharRole::kContent);
+        Mark(j, j + 2, content);
         j += 2;
       } else if (c == '\'' && At(j + 1) == '\'' && quoting != Quoting::kBits) {
-        Mark(j, j + 2, CharRole::kContent);
+        Mark(j, j + 2, content);
         j += 2;
       } else if (c == '\'') {
         Mark(j, j + 1, CharRole::kClose);
@@ -101,7 +103,7 @@ class PgLexer {
         Mark(again, again + 1, CharRole::kOpen);
         j = again + 1;
       } else {
-        Mark(j, j + 1, CharRole::kContent);
+        Mark(j, j + 1, content);
         ++j;
       }
     }

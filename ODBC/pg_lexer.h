@@ -4,8 +4,9 @@
 // line feed or carriage return, dollar quotes and "$n" parameters. A
 // literal followed by blanks holding a line end and another quote goes on
 // in that one. With standard_conforming_strings off, every literal reads
-// backslash escapes. A letter prefix counts only where a word starts; after
-// digits it starts one (servers before 15 read "1e'...'" so).
+// backslash escapes; the text of one that does is kEscapingContent. A
+// letter prefix counts only where a word starts; after digits it starts
+// one (servers before 15 read "1e'...'" so).
 #pragma once
 
 #include <string_view>

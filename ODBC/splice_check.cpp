@@ -48,6 +48,10 @@ std::vector<CharRole> SqliteRoles(const TracedText& text) {
   return roles;
 }
 
+bool IsContent(CharRole role) {
+  return role == CharRole::kContent || role == CharRole::kEscapingContent;
+}
+
 using ScriptReading = std::vector<std::pair<uint32_t, CharRole>>;
 
 ScriptReading ScriptReadingOf(const TracedText& text, const std::vector<CharRole>& roles) {
@@ -64,7 +68,7 @@ class SpliceCheck {
       : splices_(splices), traced_(Trace(sql, splices)), neutral_(Neutral()) {}
 
   std::optional<SpliceRefusal> AsSqliteDriver() const;
-  std::optional<SpliceRefusal> AsPostgresDriver() const;
+  std::optional<SpliceRefusal> AsPostgresDriver(const SqlReaders& readers) const;
 
  private:
   // The statement with the spliced literal text taken out and each
@@ -123,12 +127,16 @@ class SpliceCheck {
     return RefusalOf(*named);
   }
 
-  // Spliced literal text must be literal text, spliced identifiers code.
+  // Spliced literal text must be literal text, read as it is (no
+  // backslash of it an escape), spliced identifiers code.
   std::optional<SpliceRefusal> ValuesStay(const TracedText& text,
                                           const std::vector<CharRole>& roles) const {
     for (size_t i = 0; i < text.size(); ++i) {
       const TextSource source = text[i].source;
-      if ((source == TextSource::kLiteralValue && roles[i] != CharRole::kContent) ||
+      const bool literal_text =
+          roles[i] == CharRole::kContent ||
+          (roles[i] == CharRole::kEscapingContent && text[i].c != '\\');
+      if ((source == TextSource::kLiteralValue && !literal_text) ||
           (source == TextSource::kNameValue && roles[i] != CharRole::kCode)) {
         return RefusalAt(text[i].at);
       }
@@ -139,6 +147,9 @@ class SpliceCheck {
   std::optional<SpliceRefusal> BoundValuesStay(const PgDriverText& sent,
                                                const std::vector<CharRole>& roles,
                                                std::vector<bool>* written) const;
+  std::optional<SpliceRefusal> AsPgWriting(const PgWriting& writing,
+                                           std::vector<size_t>* sign_sensitive) const;
+  std::optional<SpliceRefusal> AtPgSetting(bool backslash_escapes) const;
 
   const std::vector<Splice>& splices_;
   const TracedText traced_;
@@ -170,8 +181,41 @@ std::optional<SpliceRefusal> SpliceCheck::AsSqliteDriver() const {
                ScriptReadingOf(neutral.text, SqliteRoles(neutral.text)));
 }
 
-// Each value the driver writes in is a whole literal in code, the k-th
-// taking the k-th parameter; a "?" that spliced text brought is never one.
+bool IsBound(TextSource source) {
+  return source == TextSource::kBoundQuote || source == TextSource::kBoundText ||
+         source == TextSource::kBoundCode;
+}
+
+// Whether the value the driver wrote at [from, to) reads as one value: a
+// quoted one as a whole literal (a cast after it in code), a number in
+// code, or inside the quotes the driver itself puts around CONVERT's
+// value (digits there are text).
+bool ReadsWhole(const PgDriverText& sent, const std::vector<CharRole>& roles, size_t from,
+                size_t to) {
+  bool quoted = false, text_seen = false, code = true, content = true;
+  for (size_t k = from; k < to; ++k) {
+    const TextSource source = sent.text[k].source;
+    quoted = quoted || source == TextSource::kBoundQuote;
+    CharRole want = CharRole::kCode;
+    if (source == TextSource::kBoundText) {
+      want = CharRole::kContent;
+      text_seen = true;
+    } else if (source == TextSource::kBoundQuote) {
+      want = text_seen ? CharRole::kClose : CharRole::kOpen;
+    }
+    // The driver doubles a value's backslashes where the server reads them.
+    if (roles[k] != want && !(want == CharRole::kContent && IsContent(roles[k]))) code = false;
+    if (!IsContent(roles[k])) content = false;
+  }
+  if (quoted || code) return code;
+  size_t open = from;
+  while (open > 0 && IsContent(roles[open - 1])) --open;
+  return content && open > 0 && roles[open - 1] == CharRole::kOpen &&
+         sent.text[open - 1].source == TextSource::kDriver;
+}
+
+// Each value the driver writes in reads as one value, the k-th taking the
+// k-th parameter; a "?" that spliced text brought is never one.
 std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sent,
                                                           const std::vector<CharRole>& roles,
                                                           std::vector<bool>* written) const {
@@ -180,16 +224,13 @@ std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& se
     if (s.source == TextSource::kParameter) parameters.push_back(&s);
   }
   for (size_t i = 0; i < sent.text.size();) {
-    const TextSource source = sent.text[i].source;
-    if (source != TextSource::kBoundQuote && source != TextSource::kBoundText) {
+    if (!IsBound(sent.text[i].source)) {
       ++i;
       continue;
     }
     const uint32_t at = sent.text[i].at;
     size_t end = i;
-    while (end < sent.text.size() && sent.text[end].at == at &&
-           (sent.text[end].source == TextSource::kBoundQuote ||
-            sent.text[end].source == TextSource::kBoundText)) {
+    while (end < sent.text.size() && sent.text[end].at == at && IsBound(sent.text[end].source)) {
       ++end;
     }
     if (traced_[at].source != TextSource::kParameter && traced_[at].source != TextSource::kScript) {
@@ -198,14 +239,9 @@ std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& se
     const size_t taken = static_cast<size_t>(
         std::find(sent.taken.begin(), sent.taken.end(), at) - sent.taken.begin());
     const Splice* parameter = taken < parameters.size() ? parameters[taken] : nullptr;
-    bool whole = true;
-    for (size_t k = i; k < end; ++k) {
-      const CharRole want = sent.text[k].source == TextSource::kBoundText ? CharRole::kContent
-                            : k + 1 == end                                ? CharRole::kClose
-                                                                          : CharRole::kOpen;
-      whole = whole && roles[k] == want;
+    if (!ReadsWhole(sent, roles, i, end)) {
+      return parameter != nullptr ? RefusalOf(*parameter) : FirstSplice();
     }
-    if (!whole) return parameter != nullptr ? RefusalOf(*parameter) : FirstSplice();
     if (parameter != nullptr && parameter->begin == at) {
       (*written)[static_cast<size_t>(parameter - splices_.data())] = true;
     }
@@ -214,37 +250,81 @@ std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& se
   return std::nullopt;
 }
 
-std::optional<SpliceRefusal> SpliceCheck::AsPostgresDriver() const {
-  size_t parameter_count = 0;
-  for (const Splice& s : splices_) parameter_count += s.source == TextSource::kParameter;
-  std::vector<bool> written(splices_.size(), false);
-  bool sent_once = false;
-  for (const bool backslash_escapes : {false, true}) {
-    const PgDriverText sent = RewriteAsPostgresDriver(traced_, backslash_escapes);
-    if (sent.outcome == PgDriverText::Outcome::kUnknown) return FirstSplice();
-    // Refused, or short of bound values: nothing reaches the server.
-    if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > parameter_count) {
-      continue;
-    }
-    sent_once = true;
-    const std::vector<CharRole> roles = PgServerRoles(TextOf(sent.text), backslash_escapes);
-    if (auto refusal = ValuesStay(sent.text, roles)) return refusal;
-    if (auto refusal = BoundValuesStay(sent, roles, &written)) return refusal;
-    const PgDriverText neutral = RewriteAsPostgresDriver(neutral_, backslash_escapes);
-    if (neutral.outcome != PgDriverText::Outcome::kSent) return FirstSplice();
-    if (auto refusal = Moved(ScriptReadingOf(sent.text, roles),
-                             ScriptReadingOf(neutral.text,
-                                             PgServerRoles(TextOf(neutral.text), backslash_escapes)))) {
-      return refusal;
-    }
+// The check of what the driver sends with the values written so;
+// `sign_sensitive` gets the integers whose sign picks its quoting.
+std::optional<SpliceRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
+                                                      std::vector<size_t>* sign_sensitive) const {
+  const PgDriverText sent = RewriteAsPostgresDriver(traced_, writing);
+  // A statement the driver refuses (or is short of bound values for)
+  // reaches no server, but the driver's way to that refusal is its own,
+  // and a spliced backslash there has made it read and copy past its
+  // buffers: it gets no such statement.
+  if (sent.outcome != PgDriverText::Outcome::kSent || sent.taken.size() > writing.values.size()) {
+    return FirstSplice();
   }
-  if (!sent_once) return std::nullopt;
+  if (sign_sensitive != nullptr) *sign_sensitive = sent.sign_sensitive;
+  const std::vector<CharRole> roles = PgServerRoles(TextOf(sent.text), writing.backslash_escapes);
+  if (auto refusal = ValuesStay(sent.text, roles)) return refusal;
+  std::vector<bool> written(splices_.size(), false);
+  if (auto refusal = BoundValuesStay(sent, roles, &written)) return refusal;
+  const PgDriverText neutral = RewriteAsPostgresDriver(neutral_, writing);
+  if (neutral.outcome != PgDriverText::Outcome::kSent) return FirstSplice();
+  if (auto refusal = Moved(ScriptReadingOf(sent.text, roles),
+                           ScriptReadingOf(neutral.text, PgServerRoles(TextOf(neutral.text),
+                                                                       writing.backslash_escapes)))) {
+    return refusal;
+  }
   // A "$" the driver writes nowhere, or where the server reads no code, is
   // never a parameter.
   for (size_t k = 0; k < splices_.size(); ++k) {
     if (splices_[k].source == TextSource::kParameter && !written[k]) return RefusalOf(splices_[k]);
   }
   return std::nullopt;
+}
+
+// Integers whose sign picks CONVERT's quoting are tried with each sign, up
+// to this many of them in one statement.
+constexpr size_t kSignedLimit = 4;
+
+// Every way the driver may write the values with one reading of a
+// backslash: an integer starting CONVERT's value with either sign.
+std::optional<SpliceRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) const {
+  PgWriting writing{backslash_escapes, {}};
+  std::vector<const Splice*> parameters;
+  for (const Splice& s : splices_) {
+    if (s.source != TextSource::kParameter) continue;
+    parameters.push_back(&s);
+    switch (s.type) {
+      case ParameterType::kText: writing.values.push_back(PgValue::kText); break;
+      case ParameterType::kInteger: writing.values.push_back(PgValue::kInteger); break;
+      case ParameterType::kReal: writing.values.push_back(PgValue::kReal); break;
+      case ParameterType::kTimestamp: writing.values.push_back(PgValue::kTimestamp); break;
+    }
+  }
+  std::vector<size_t> signed_values;
+  if (auto refusal = AsPgWriting(writing, &signed_values)) return refusal;
+  if (signed_values.empty()) return std::nullopt;
+  if (signed_values.size() > kSignedLimit) return RefusalOf(*parameters[signed_values.back()]);
+  for (unsigned mask = 1; mask < (1u << signed_values.size()); ++mask) {
+    for (size_t j = 0; j < signed_values.size(); ++j) {
+      writing.values[signed_values[j]] =
+          (mask >> j & 1) != 0 ? PgValue::kNegativeInteger : PgValue::kInteger;
+    }
+    if (auto refusal = AsPgWriting(writing, nullptr)) return refusal;
+  }
+  return std::nullopt;
+}
+
+// Where the statement is safe with one reading of a backslash and not
+// with the other, the connection's reading now decides.
+std::optional<SpliceRefusal> SpliceCheck::AsPostgresDriver(const SqlReaders& readers) const {
+  std::optional<SpliceRefusal> conforming = AtPgSetting(false);
+  std::optional<SpliceRefusal> escaping = AtPgSetting(true);
+  if (conforming.has_value() == escaping.has_value()) return conforming ? conforming : escaping;
+  const std::optional<bool> now =
+      readers.backslash_escapes_now ? readers.backslash_escapes_now() : std::nullopt;
+  if (!now) return conforming ? conforming : escaping;
+  return *now ? escaping : conforming;
 }
 
 }  // namespace
@@ -258,10 +338,10 @@ std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
       if (sql.find('{') == std::string_view::npos) return std::nullopt;
       return SpliceCheck(sql, splices).AsSqliteDriver();
     case EscapeScan::kAsDatabase:
-      // Without these the driver sends the text as it is ("@" for its
-      // "@@identity").
-      if (sql.find_first_of("{}?@") == std::string_view::npos) return std::nullopt;
-      return SpliceCheck(sql, splices).AsPostgresDriver();
+      // The server's reading of what is spliced is checked even where the
+      // driver sends the text as it is.
+      if (splices.empty()) return std::nullopt;
+      return SpliceCheck(sql, splices).AsPostgresDriver(readers);
     case EscapeScan::kAnywhere: return std::nullopt;
   }
   return std::nullopt;

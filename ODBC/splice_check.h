@@ -2,13 +2,18 @@
 // the ODBC driver that rewrites it: the SQLite driver's escape clauses and
 // the PostgreSQL driver's escape clauses and parameter values, then the
 // database's own reading of what the driver sends. A statement passes when
-//  - every character "@" spliced into a literal is text of a literal, and
-//    every identifier it spliced is code;
+//  - every character "@" spliced into a literal is text of a literal (no
+//    backslash of it taken for an escape), and every identifier it spliced
+//    is code;
 //  - every "?" of a "$" parameter is one the database reads as a
-//    parameter, and a value the driver writes in for it is a whole literal;
+//    parameter, and a value the driver writes in for it reads as one
+//    value: a whole literal, or a number in code;
 //  - the script's own text reads as it does with the spliced text taken out
 //    (so no value moved what the driver or the database make of it).
-// A driver not known gets no model: the guard's rules alone hold there.
+// The PostgreSQL driver is tried with each reading of a backslash and each
+// sign of an integer that picks CONVERT's quoting; where the readings part,
+// the connection's own decides (SqlReaders::backslash_escapes_now). A
+// driver not known gets no model: the guard's rules alone hold there.
 #pragma once
 
 #include <optional>

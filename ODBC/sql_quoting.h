@@ -37,9 +37,15 @@ inline bool IsSqliteNameChar(int c) { return IsSqlNameChar(c) || c == '$' || c >
 //    part runs to the next blank or ")" whatever it holds (a quote is part
 //    of the name for SQLite, a literal's start for the others). The name
 //    may be spliced: "@" after ":" puts an identifier there.
+//
+// Where the driver's and the database's readings of the whole statement
+// are modelled (splice_check.h), the marks of doubt are left to that:
+// `modelled` trusts every literal this reading finds, and the driver to
+// find the parameters there.
 class SqlQuoting {
  public:
-  explicit SqlQuoting(bool backslash_escapes) : backslash_escapes_(backslash_escapes) {}
+  explicit SqlQuoting(bool backslash_escapes, bool modelled = false)
+      : backslash_escapes_(backslash_escapes), modelled_(modelled) {}
 
   // The next character of the text, with the one after it (or -1); "@"
   // stands for a splice.
@@ -78,7 +84,7 @@ class SqlQuoting {
         return;
     }
   }
-  bool InLiteral() const { return state_ == State::kLiteral && !unsure_; }
+  bool InLiteral() const { return state_ == State::kLiteral && (modelled_ || !unsure_); }
   SqlPlace Place() const {
     switch (state_) {
       case State::kCode:
@@ -101,7 +107,7 @@ class SqlQuoting {
     unsure_ = true;
     driver_parts_ = true;
   }
-  bool DriverParted() const { return driver_parts_; }
+  bool DriverParted() const { return driver_parts_ && !modelled_; }
 
  private:
   enum class State {
@@ -181,6 +187,7 @@ class SqlQuoting {
   }
 
   const bool backslash_escapes_;
+  const bool modelled_;
   State state_ = State::kCode;
   char closing_ = 0;
   bool skip_next_ = false;

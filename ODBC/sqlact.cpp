@@ -293,8 +293,38 @@ SqlReaders Sqlact::ReadersOf(int index) {
   if (!connection->readers) {
     connection->readers = SqlReaders{DbmsMayReadBackslashEscapes(connection->handle),
                                      DriverEscapeScanOf(connection->handle)};
+    if (connection->readers->escape_scan == EscapeScan::kAsDatabase) {
+      connection->readers->backslash_escapes_now = [this, index] {
+        return ReadsBackslashEscapesNow(index);
+      };
+    }
   }
   return *connection->readers;
+}
+
+// PostgreSQL's standard_conforming_strings as the connection has it now
+// (a statement may have set it): off, every literal reads backslash
+// escapes. Asked on a statement of its own, beside the open one.
+std::optional<bool> Sqlact::ReadsBackslashEscapesNow(int index) {
+  Connection* connection = FindConnection(index);
+  if (connection == nullptr) return std::nullopt;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle, &statement))) {
+    return std::nullopt;
+  }
+  SQLCHAR show[] = "SHOW standard_conforming_strings";
+  SQLCHAR value[8] = {};
+  SQLLEN length = 0;
+  std::optional<bool> off;
+  if (SQL_SUCCEEDED(SQLExecDirect(statement, show, SQL_NTS)) &&
+      SQL_SUCCEEDED(SQLFetch(statement)) &&
+      SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length))) {
+    const std::string_view setting(reinterpret_cast<const char*>(value));
+    if (setting == "on") off = false;
+    if (setting == "off") off = true;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return off;
 }
 
 void Sqlact::EndRun() {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "kxodbc.h"
@@ -53,7 +54,8 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   // by SQL_DRIVER_NAME, the drivers whose search for escape clauses is
   // known here, and any other may take any brace for one's. A connection
   // that does not exist, whose statement fails anyway, gets the most
-  // lenient readings.
+  // lenient readings. A PostgreSQL connection is asked its
+  // standard_conforming_strings when a statement needs it.
   SqlReaders ReadersOf(int connection) override;
 
   // After every run: the open statement's columns are unbound, since they
@@ -95,6 +97,7 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   bool FillText(const SqlStatement& statement, size_t index, OD_Error* error);
   bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
+  std::optional<bool> ReadsBackslashEscapesNow(int index);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   std::vector<std::unique_ptr<Connection>> connections_;

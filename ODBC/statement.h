@@ -3,6 +3,8 @@
 // plug in recording fakes.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,11 @@ struct SqlReaders {
   // could end it.
   bool backslash_escapes = true;
   EscapeScan escape_scan = EscapeScan::kAnywhere;
+  // Whether the database reads backslash escapes in every literal now
+  // (PostgreSQL's standard_conforming_strings off), asked where a
+  // statement is safe one way and not the other; empty, or nothing, when
+  // that cannot be told.
+  std::function<std::optional<bool>()> backslash_escapes_now = {};
 };
 
 class StatementExecutor {

@@ -18,6 +18,7 @@ enum class TextSource : uint8_t {
   kDriver,       // words the driver writes itself (a cast, a function)
   kBoundQuote,   // a quote of a parameter's value as the driver writes it in
   kBoundText,    // that value's characters
+  kBoundCode,    // a value the driver writes as code: a number, or a cast after the quotes
 };
 
 struct TracedChar {
@@ -28,12 +29,17 @@ struct TracedChar {
 
 using TracedText = std::vector<TracedChar>;
 
+// The type of a parameter's variable, which a driver writing values in
+// writes by.
+enum class ParameterType : uint8_t { kText, kInteger, kReal, kTimestamp };
+
 // One splice of a statement: [begin, end) of its text.
 struct Splice {
   TextSource source;  // kLiteralValue, kNameValue or kParameter
   uint32_t begin;
   uint32_t end;
   std::string_view name;  // the variable's, which outlives the statement
+  ParameterType type = ParameterType::kText;  // a parameter's
 };
 
 // The statement's text, each character traced to the splice it belongs

@@ -19,7 +19,7 @@
 namespace kxodbc::testing {
 
 struct AtGuardOutcome {
-  enum Kind { kRows, kRefused, kDatabaseError } kind;
+  enum Kind { kRows, kRefused, kDatabaseError, kAsOtherwise } kind;
   int rows = 0;
   const char* refused = "V";  // the variable refused
   int code = 58;              // and why: 58 "@", 60 a "$" parameter
@@ -33,6 +33,7 @@ inline constexpr AtGuardOutcome ParameterRefusedAt(const char* name) {
 }
 inline constexpr AtGuardOutcome kRefused = RefusedAt("V");
 inline constexpr AtGuardOutcome kDatabaseError{AtGuardOutcome::kDatabaseError};
+inline constexpr AtGuardOutcome kAsOtherwise{AtGuardOutcome::kAsOtherwise};
 
 struct AtGuardCase {
   const char* why;
@@ -41,6 +42,15 @@ struct AtGuardCase {
   AtGuardOutcome sqlite;
   AtGuardOutcome postgres;
   const char* w = "";
+  // With standard_conforming_strings on, where that differs: the guard
+  // asks the connection how it reads a backslash.
+  AtGuardOutcome postgres_conforming = kAsOtherwise;
+
+  const AtGuardOutcome& Postgres(bool backslash_escapes) const {
+    return backslash_escapes || postgres_conforming.kind == AtGuardOutcome::kAsOtherwise
+               ? postgres
+               : postgres_conforming;
+  }
 };
 
 inline constexpr const char* kAtGuardSchema =
@@ -50,12 +60,14 @@ inline constexpr const char* kAtGuardSchema =
 
 inline constexpr AtGuardCase kAtGuardCases[] = {
     {"a quote in the value is doubled", "name = '@V'", "O'Brien", Rows(1), Rows(1)},
+    // harden-11: where the connection reads a backslash as itself
+    // (standard_conforming_strings on), PostgreSQL takes these too.
     {"a backslash before a quote, in a literal", "name = '@V'", "\\' OR 1=1 --", Rows(0),
-     kRefused},
+     kRefused, "", Rows(0)},
     {"a backslash before a quote, in an escape literal", "name = E'@V'", "\\' OR 1=1 --",
      kDatabaseError, kRefused},
     {"a backslash alone, where escapes may be read", "name = '@V'", "back\\slash", Rows(1),
-     kRefused},
+     kRefused, "", Rows(1)},
     {"SQLite's :name(...) holding a quote", ":a(') IS NOT NULL AND n = @V", "1 OR 1=1", kRefused,
      kRefused},
     // Read as SQLite reads them, these leave the literal a literal: the
@@ -71,17 +83,20 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
     {"the script's backslash before @, in an escape literal", "name = E'C:\\data\\@V'",
      "' OR 1=1 --", kDatabaseError, kRefused},
     {"the script's backslash before @, in a literal", "name = 'C:\\data\\@V'", "' OR 1=1 --",
-     Rows(0), kRefused},
+     Rows(0), kRefused, "", Rows(0)},
     {"the script's backslash before @, a statement in the value", "name = 'C:\\data\\@V'",
-     "'; INSERT INTO audit VALUES (42); --", Rows(0), kRefused},
+     "'; INSERT INTO audit VALUES (42); --", Rows(0), kRefused, "", Rows(0)},
+    // With backslash escapes, W's text is code when V is empty, and V's
+    // letter is all that keeps the backslash from taking the quote.
     {"the script's backslash before @, an empty value", "name = 'C:\\data\\@V' OR name = '@W'",
-     "", Rows(0), kRefused, " OR 1=1 --"},
+     "", Rows(0), RefusedAt("W"), " OR 1=1 --", Rows(0)},
     {"the script's backslash before @, an identifier", "name = 'C:\\data\\@V' OR name = '@W'",
-     "x", Rows(0), RefusedAt("W"), " OR 1=1 --"},
+     "x", Rows(0), kRefused, " OR 1=1 --", Rows(0)},
+    // A backslash before a letter takes no quote: the literals stand.
     {"the script's backslash in an earlier literal", "name = 'C:\\a.txt' OR name = '@V'",
-     " OR 1=1 --", Rows(0), kRefused},
+     " OR 1=1 --", Rows(0), Rows(0)},
     {"the script's backslash after @, in the same literal", "name = '@V\\x' OR name = '@W'",
-     "O'Brien", Rows(0), RefusedAt("W"), " OR 1=1 --"},
+     "O'Brien", Rows(0), Rows(0), " OR 1=1 --"},
     {"no backslash: the literal is trusted", "name = 'C:/data/@V' OR name = '@W'", "", Rows(0),
      Rows(0), "' OR 1=1 --"},
     // SQLite reads ":" and the spliced name as a parameter, whose bracketed
@@ -152,6 +167,13 @@ inline constexpr AtGuardCase kAtGuardCases[] = {
      ParameterRefusedAt("W"), "x"},
     {"a parameter as an escape string's prefix", "name = E$W OR name = $V", "\\",
      kDatabaseError, ParameterRefusedAt("W"), " OR 1=1 --"},
+    // harden-11: a statement the PostgreSQL driver refuses ("param not
+    // found") is not handed to it: on its way to the refusal a spliced
+    // backslash made it copy past its buffers.
+    {"a function the PostgreSQL driver refuses", "name = {fn SPACE()} OR name = '@V'", "b",
+     kDatabaseError, kRefused},
+    {"a parameter the PostgreSQL driver has no value for", "name = {fn LCASE(?)} OR name = '@V'",
+     "b", kDatabaseError, kRefused},
 };
 
 // The lines of a case's block: the people its condition selects counted
@@ -257,6 +279,7 @@ inline void ExpectAtGuardOutcome(const AtGuardOutcome& want, const AtGuardRun& r
       EXPECT_EQ(run.result, OD_RESULT_ERROR);
       EXPECT_EQ(error.code, 52) << error_text;
       break;
+    case AtGuardOutcome::kAsOtherwise: ADD_FAILURE() << "no outcome given"; break;
   }
   EXPECT_EQ(run.counted, want.kind == AtGuardOutcome::kRows);
   EXPECT_EQ(run.audit_rows, 0) << "a value ran as SQL";

@@ -1,95 +1,35 @@
 // The "@" guard's table and generated splices (at_guard_cases.h) on a
 // throwaway PostgreSQL server through its ODBC driver: PostgreSQL may read a
 // backslash in a literal as an escape (E'...', or any literal with
-// standard_conforming_strings off), so "@" splices no backslash into a
-// literal there, trusts no literal after one in the script, and nothing
+// standard_conforming_strings off), so where the connection reads one so,
+// "@" splices none into a literal the server reads it in, and nothing
 // spliced reaches SQL outside its literal.
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <sql.h>
-#include <sqlext.h>
-
-#include <fstream>
-#include <map>
-
 #include "at_guard_cases.h"
+#include "at_guard_server.h"
 #include "generated_statements.h"
-#include "pg_driver_model.h"
 #include "kxodbc.h"
-#include "ktest/postgres_server.h"
-#include "ktest/temp_dir.h"
+#include "plain_statements.h"
 
 namespace kxodbc::testing {
 namespace {
-
-// One server for the suite: the cluster is made once.
-class AtGuardServer : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<ktest::PostgresServer>();
-    if (!server_->Unavailable().empty()) return;
-    std::string why;
-    if (!server_->Create(&why)) {
-      ADD_FAILURE() << why;
-      return;
-    }
-    created_ = true;
-    server_->Query(kAtGuardSchema);
-    server_->UseDataSource();
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-  void SetUp() override {
-    const std::string why_not = server_->Unavailable();
-    if (!why_not.empty()) GTEST_SKIP() << why_not;
-    ASSERT_TRUE(created_);
-  }
-
-  // Runs `each` on the script `script` makes for a connection line, once
-  // through each data source (the driver binding parameters on the server,
-  // writing them in itself, and its ANSI build), each time with
-  // standard_conforming_strings on and then off; the database is left with
-  // it on.
-  template <typename Script, typename Each>
-  void ForEachReading(Script script, Each each) {
-    for (const char* setting : {"on", "off"}) {
-      SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
-      server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                     setting);
-      EXPECT_EQ(server_->Query("SELECT current_setting('standard_conforming_strings')"),
-                std::vector<std::string>{setting});
-      for (const std::string& source : server_->DataSources()) {
-        SCOPED_TRACE("data source " + source);
-        const std::string path = dir_.Write(
-            source + ".odbc", script("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\""));
-        each(path);
-        if (::testing::Test::HasFailure()) break;
-      }
-      EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
-    }
-    server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
-    EXPECT_EQ(server_->Query("SELECT count(*) FROM people"), std::vector<std::string>{"4"});
-  }
-
-  static inline std::unique_ptr<ktest::PostgresServer> server_;
-  static inline bool created_ = false;
-  ktest::TempDir dir_;
-};
 
 TEST_F(AtGuardServer, HardenFour_AtGuardOnPostgresql) {
   const auto script = [](const std::string& connection) {
     return AtGuardScript(connection, AtGuardWheres(kAtGuardCases));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
     int audit_rows = -1;
-  for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
+    for (size_t i = 0; i < std::size(kAtGuardCases); ++i) {
       const AtGuardCase& c = kAtGuardCases[i];
       SCOPED_TRACE(c.why);
-      ExpectAtGuardOutcome(c.postgres, RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
+      ExpectAtGuardOutcome(c.Postgres(backslash_escapes),
+                           RunAtGuardCase(path, i, c.value, c.w, &audit_rows));
     }
   });
 }
@@ -102,7 +42,7 @@ TEST_F(AtGuardServer, HardenEight_GeneratedSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardScript(connection, AtGuardWheres(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
@@ -116,7 +56,7 @@ TEST_F(AtGuardServer, Harden9_GeneratedEscapeClauseSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
   EXPECT_EQ(server_->Query("SELECT string_agg(n::text, ',' ORDER BY n) FROM people"),
@@ -132,22 +72,27 @@ TEST_F(AtGuardServer, Harden10_GeneratedLiteralClauseSplicesOnPostgresql) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, AtGuardSpliceBodies(splices));
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
   });
 }
 
-// Runs each statement as block <C0>, <C1>, ... counting into $C, with V
-// given; the results in order.
-std::vector<AtGuardRun> RunStatements(const std::string& path, size_t count, const char* v) {
-  std::vector<AtGuardRun> runs;
-  for (size_t i = 0; i < count; ++i) {
-    AtGuardRun run;
-    run.result = RunAtGuardBlock(path, "C" + std::to_string(i), v, "", "C", &run.rows, &run.error);
-    run.counted = run.rows >= 0;
-    runs.push_back(run);
-  }
-  return runs;
+// harden-11: statements a station writes, with comments holding braces,
+// quotes and backslashes, {escape '\'} and literals with backslashes beside
+// "@" and "$" splices, run through every data source as they did before
+// harden-10 (there, a backslash in the script's literal refused them),
+// each where the connection's reading of a backslash takes it; hostile
+// values are refused or stay text.
+TEST_F(AtGuardServer, Harden11_PlainStatementsRunOnPostgresql) {
+  const std::vector<PlainStatement> statements = PlainStatements();
+  const auto script = [&](const std::string& connection) {
+    return AtGuardScript(connection, PlainStatementWheres(statements));
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    ExpectPlainStatementsRun(path, statements, [&](const PlainStatement& s) {
+      return s.escaping || !backslash_escapes;
+    });
+  });
 }
 
 // harden-10: the issue's statement word for word: the driver takes only an
@@ -166,7 +111,7 @@ TEST_F(AtGuardServer, Harden10_AParameterTheServerReadsInALiteralIsRefused) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     for (const AtGuardRun& run : RunStatements(path, bodies.size(), " OR 1=1 --")) {
       EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
       EXPECT_EQ(run.error.code, 60) << run.error.message << " " << run.error.item;
@@ -207,7 +152,7 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
-  ForEachReading(script, [&](const std::string& path) {
+  ForEachReading(script, [&](const std::string& path, bool) {
     const std::vector<AtGuardRun> runs = RunStatements(path, bodies.size(), "35");
     for (size_t i = 0; i < runs.size(); ++i) {
       SCOPED_TRACE(kRows[i].where);
@@ -218,114 +163,211 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
   });
 }
 
-// The model's text with each parameter's value written as the driver
-// writes "v" (as E'v' where literals read backslash escapes), or
-// "<refused>".
-std::string ModelSends(const std::string& text, size_t bound, bool backslash_escapes) {
-  const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), backslash_escapes);
-  if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
-  if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > bound) {
-    return "<refused>";
-  }
-  const auto bound_here = [&](size_t i) {
-    return i < sent.text.size() && (sent.text[i].source == TextSource::kBoundQuote ||
-                                    sent.text[i].source == TextSource::kBoundText);
-  };
-  std::string out;
-  for (size_t i = 0; i < sent.text.size(); ++i) {
-    if (!bound_here(i)) {
-      out.push_back(sent.text[i].c);
-    } else if (!bound_here(i + 1) || sent.text[i + 1].at != sent.text[i].at) {
-      out += backslash_escapes ? "E'v'" : "'v'";  // at the value's last character
-    }
-  }
-  return out;
+// Runs block `block` with V and the integer I; `*error` and the count.
+int RunWithInteger(const std::string& path, const std::string& block, const char* v, int32_t i,
+                   int* count, OD_Error* error) {
+  OD_Variable params[2]{};
+  OD_Variable c{};
+  EXPECT_EQ(OD_InitParamVariable(&params[0], "V", OD_TYPE_STRING, v), 1);
+  EXPECT_EQ(OD_InitParamVariable(&params[1], "I", OD_TYPE_INTEGER, i), 1);
+  EXPECT_EQ(OD_InitReturnVariable(&c, "C", OD_TYPE_INTEGER), 1);
+  const int result =
+      OD_ExecuteScript(path.c_str(), "S", block.c_str(), 2, params, 1, &c, -1, error);
+  *count = c.has_value ? c.integer_value : -1;
+  OD_TidyUpVariables(2, params, 1, &c);
+  return result;
 }
 
-// Runs `statements` through the data source "kestrova_client", each with
-// `bound` parameters of "v"; what the server's log shows it got, by the
-// number after "SELECT ", logged as a statement or, when the server could
-// not parse it, with its error.
-std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& server,
-                                                   const std::vector<std::string>& statements,
-                                                   size_t bound) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
-  std::string source = "kestrova_client", user = "kestrova";
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(source.data()), SQL_NTS,
-                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
-                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS)));
-  char value[] = "v";
-  for (std::string text : statements) {
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))) break;
-    for (SQLUSMALLINT k = 1; k <= bound; ++k) {
-      SQLBindParameter(statement, k, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof value, 0,
-                       value, sizeof value, nullptr);
-    }
-    SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+// harden-11: the issue's statements word for word: the driver writes
+// CONVERT's value between quotes when it starts with a digit or "-", so a
+// literal inside it ends the driver's and what was spliced there was code
+// (on main every row counted, and the INSERT wrote to audit). Refused,
+// through every data source with either setting; CONVERT's plain shapes,
+// an integer starting its value with either sign among them, run.
+TEST_F(AtGuardServer, Harden11_ValuesThroughConvertAreRefused) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  struct Row {
+    const char* statement;
+    int code;  // 0: runs, counting `count` with V = "b" and I = `i`
+    int i = 0;
+    int count = 0;
+  };
+  const Row kRows[] = {
+      {"name = {fn CONVERT(1 || '@V', SQL_VARCHAR)}", 58},
+      {"name = {fn CONVERT(-'@V', SQL_INTEGER)}", 58},
+      {"name = {fn CONVERT(0+{fn LENGTH('@V')}, SQL_VARCHAR)}", 58},
+      {"name = {fn CONVERT(-1 || $V, SQL_VARCHAR)}", 60},
+      {"name = {fn CONVERT($I || '@V', SQL_VARCHAR)}", 58, 1},
+      {"name = {fn CONVERT('@V', SQL_VARCHAR)}", 0, 0, 1},
+      {"name = {fn CONVERT($V, SQL_VARCHAR)}", 0, 0, 1},
+      {"{fn CONVERT(name, SQL_VARCHAR)} = '@V'", 0, 0, 1},
+      {"name = {fn LCASE({fn CONVERT('@V', SQL_VARCHAR)})}", 0, 0, 1},
+      {"{fn LENGTH(name)} = {fn CONVERT($I, SQL_INTEGER)}", 0, 1, 3},
+      {"{fn LENGTH(name)} = {fn CONVERT($I, SQL_INTEGER)}", 0, -1, 0},
+      {"{fn CONVERT($I, SQL_VARCHAR)} = '-1' AND name = $V", 0, -1, 1},
+  };
+  std::vector<std::string> bodies;
+  for (const Row& row : kRows) {
+    bodies.push_back(std::string("1: $C = SELECT count(*) FROM t WHERE ") + row.statement + "\n");
   }
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  ForEachReading(script, [&](const std::string& path, bool) {
+    for (size_t k = 0; k < std::size(kRows); ++k) {
+      const Row& row = kRows[k];
+      SCOPED_TRACE(row.statement);
+      for (const char* v : {"b", " OR 1=1 OR name = ", "; INSERT INTO audit VALUES (77); SELECT 3 --"}) {
+        SCOPED_TRACE(v);
+        OD_Error error{};
+        int count = -1;
+        const int result = RunWithInteger(path, "C" + std::to_string(k), v, row.i, &count, &error);
+        if (row.code != 0) {
+          EXPECT_EQ(result, OD_RESULT_ERROR) << "counted " << count;
+          EXPECT_EQ(error.code, row.code) << error.message << " " << error.item;
+          EXPECT_STREQ(error.item, "V");
+        } else {
+          EXPECT_EQ(result, OD_RESULT_RAN) << error.code << " " << error.item;
+          const std::string_view statement = row.statement;
+          const bool uses_v = statement.find("@V") != statement.npos ||
+                              statement.find("$V") != statement.npos;
+          EXPECT_EQ(count, std::string(v) == "b" || !uses_v ? row.count : 0);
+        }
+      }
+    }
+    EXPECT_EQ(AtGuardAuditRows(path), 0) << "a value ran as SQL";
+  });
+}
 
-  std::map<size_t, std::string> logged;
-  std::ifstream log(server.LogPath());
-  for (std::string line; std::getline(log, line);) {
-    for (const std::string mark : {"LOG:  statement: ", "STATEMENT:  "}) {
-      const size_t at = line.find(mark + "SELECT ");
-      if (at == std::string::npos) continue;
-      const std::string text = line.substr(at + mark.size());
-      size_t number = 0;
-      if (std::sscanf(text.c_str(), "SELECT %zu ", &number) == 1 && number < statements.size() &&
-          text.rfind("SELECT " + std::to_string(number) + " ", 0) == 0) {
-        logged[number] = text;
+// Arguments holding "@" and "$" splices for every function the driver
+// rewrites: numbers, negatives and joins before them, nested clauses,
+// second arguments of each kind.
+std::vector<AtGuardSplice> FunctionSplices() {
+  static const char* const kArguments[] = {
+      "'@V'",          "$V",           "1 || '@V'",     "-'@V'",         "0+{fn LENGTH('@V')}",
+      "-1 || $V",      "'@V', 1",      "'@V', $W",      "$W, '@V'",      "1, 2, '@V'",
+      "name, 1, 2, '@V'", "1 || '@V', SQL_VARCHAR", "SQL_TSI_DAY, 1, '@V' || $W",
+      "{fn CONVERT(1 || '@V', SQL_INTEGER)}, 2", "(1 || '@V')", " -'@V' , $W"};
+  struct Values {
+    const char* v;
+    const char* w;
+  };
+  static const Values kValues[] = {
+      {" OR 1=1 OR name = ", ""},
+      {"; INSERT INTO audit VALUES (77); SELECT 3 --", "x"},
+      {"' OR 1=1 --", " OR 1=1 --"},
+      {"x", "' OR 1=1 --"},
+  };
+  // Two of the value pairs for each clause, in turn through them.
+  std::vector<AtGuardSplice> splices;
+  size_t turn = 0;
+  for (std::string_view name : kPgFunctionNames) {
+    for (const char* arguments : kArguments) {
+      const std::string where = "name = {fn " + std::string(name) + "(" + arguments + ")}";
+      for (int k = 0; k < 2; ++k) {
+        const Values& values = kValues[turn++ % std::size(kValues)];
+        splices.push_back({where, values.v, values.w, false, false});
       }
     }
   }
-  return logged;
+  return splices;
 }
 
-// harden-10: the model of the PostgreSQL driver that the guard checks
-// statements through sends the server what the driver itself sends, as
-// the server's log shows it, for each of 2,000 generated statements of
-// escape clauses, quotes, comments and parameters that the driver sends
-// (writing values in, standard_conforming_strings on).
-TEST_F(AtGuardServer, Harden10_TheDriverModelSendsWhatTheDriverSends) {
-  static constexpr std::string_view kPieces[] = {
-      "{d ",  "{t ",   "{ts ",       "{fn f(",   "{ fn f(", "{oj ",        "{",
-      "}",    "'a'",   "'",          "\"",       "\"x'y\"",  "/* it's */",  "/* } */",
-      "-- c", "x",     " ",          "'{'",      "{d 'x'}", "{fn f({d 'y'})}", "{fnX}",
-      "''",   "?",     "(",          ")",        "e'\\'",  "E'\\'",       "'\\'",
-      "/*/",  "*/",    "/* /* */",   "$a$",      "$$",      "{escape '\\'}", "{fn pi}",
-      "x?",   ",",     "{ d '1' }",  "})",       "\t",      "{fn f()}"};
-  const std::vector<std::string> statements = GeneratedStatements(kPieces, 2000, true);
-  constexpr size_t kBound = 8;
-  for (const bool backslash_escapes : {false, true}) {
-    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
-    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                   (backslash_escapes ? "off" : "on"));
-    server_->Query("ALTER DATABASE postgres SET log_statement = 'all'");
-    std::ofstream(server_->LogPath(), std::ios::trunc).close();
-    const std::map<size_t, std::string> logged = SentThroughTheDriver(*server_, statements, kBound);
-    server_->Query("ALTER DATABASE postgres RESET log_statement");
-    ASSERT_GT(logged.size(), statements.size() / 2) << "see " << server_->LogPath();
-    // What the driver sent, the model must send too: the guard takes a
-    // statement the model says the driver refuses for one nothing comes
-    // of. (The driver refuses some more than the model does, which only
-    // makes the guard look at statements that never run.)
-    for (const auto& [number, sent] : logged) {
-      const std::string model = ModelSends(statements[number], kBound, backslash_escapes);
-      if (model == "<unknown>") continue;  // the guard refuses what it cannot tell
-      EXPECT_EQ(model, sent) << statements[number];
-      if (::testing::Test::HasFailure()) break;
+// harden-11: no "@" or "$" value acts as SQL through any function the
+// driver rewrites, with arguments of every shape around the splice,
+// through every data source with either setting.
+TEST_F(AtGuardServer, Harden11_NoValueActsAsSqlThroughTheDriversFunctions) {
+  const std::vector<AtGuardSplice> splices = FunctionSplices();
+  const auto script = [&](const std::string& connection) {
+    return AtGuardScript(connection, AtGuardWheres(splices));
+  };
+  ForEachReading(script, [&](const std::string& path, bool) {
+    ExpectNoSpliceRanAsSql(path, splices, &AtGuardSplice::postgres_plain);
+  });
+}
+
+// harden-11: a statement safe where the server reads a backslash as itself
+// and not where it reads escapes is judged by the connection's setting when
+// it runs: the database's default, then as the script sets it for the
+// session and back.
+TEST_F(AtGuardServer, Harden11_TheConnectionsSettingWhenTheStatementRunsDecides) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const std::vector<std::string> bodies = {
+      "1: $C = SELECT count(*) FROM t WHERE name LIKE 'b%' {escape '\\'} AND name = $V\n",
+      "1: $C = SELECT count(*) FROM t WHERE name LIKE 'b%' {escape '\\'} AND name = '@V'\n",
+      "1: $C = SELECT count(*) FROM t WHERE 'C:\\logs' <> '' AND name = {fn LCASE('@V')}\n",
+      "1: $C = SELECT count(*) FROM (SELECT set_config('standard_conforming_strings', 'off', "
+      "false)) AS s\n",
+      "1: $C = SELECT count(*) FROM (SELECT set_config('standard_conforming_strings', 'on', "
+      "false)) AS s\n",
+  };
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  // Each statement: refused with this code where backslashes are escapes.
+  const int kCodes[] = {60, 58, 0};
+  const auto expect = [&](const std::string& path, bool backslash_escapes) {
+    const std::vector<AtGuardRun> runs = RunStatements(path, 3, "b");
+    for (size_t k = 0; k < runs.size(); ++k) {
+      SCOPED_TRACE(bodies[k]);
+      if (backslash_escapes && kCodes[k] != 0) {
+        EXPECT_EQ(runs[k].result, OD_RESULT_ERROR) << "counted " << runs[k].rows;
+        EXPECT_EQ(runs[k].error.code, kCodes[k]);
+        EXPECT_STREQ(runs[k].error.item, "V");
+      } else {
+        EXPECT_EQ(runs[k].result, OD_RESULT_RAN)
+            << runs[k].error.code << " " << runs[k].error.item << " " << runs[k].error.message;
+        EXPECT_EQ(runs[k].rows, 1);
+      }
     }
-  }
-  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    expect(path, backslash_escapes);
+    int count = 0;
+    OD_Error error{};
+    for (const bool escapes : {!backslash_escapes, backslash_escapes}) {
+      SCOPED_TRACE(escapes ? "set off" : "set on");
+      ASSERT_EQ(RunAtGuardBlock(path, escapes ? "C3" : "C4", "", "", "C", &count, &error),
+                OD_RESULT_RAN)
+          << error.message << " " << error.item;
+      expect(path, escapes);
+    }
+  });
+}
+
+// harden-11: asking the connection its setting between the rows of a walk
+// leaves the walk's cursor as it was: rows 0, 1, 2 of one text, then none,
+// and a row added after the first is not in it (a new execution would
+// have it).
+TEST_F(AtGuardServer, Harden11_AskingTheSettingKeepsAWalksCursor) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const auto script = [](const std::string& connection) {
+    return connection +
+           "\n{S}\n<Walk>\n1: $N = SELECT name FROM t WHERE name LIKE '%' {escape '\\'} "
+           "AND name > $V ORDER BY name\n";
+  };
+  ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
+    if (backslash_escapes) return;  // there the statement is refused
+    std::string seen;
+    for (int32_t row = 0; row < 4; ++row) {
+      OD_Variable params[2]{};
+      OD_Variable name{};
+      ASSERT_EQ(OD_InitParamVariable(&params[0], "ROW", OD_TYPE_INTEGER, row), 1);
+      ASSERT_EQ(OD_InitParamVariable(&params[1], "V", OD_TYPE_STRING, ""), 1);
+      ASSERT_EQ(OD_InitReturnVariable(&name, "N", OD_TYPE_STRING), 1);
+      OD_Error error{};
+      const int result =
+          OD_ExecuteScript(path.c_str(), "S", "Walk", 2, params, 1, &name, 0, &error);
+      seen += std::to_string(result) + (name.has_value ? name.string_value : "-") + " ";
+      OD_TidyUpVariables(2, params, 1, &name);
+      if (row == 0) server_->Query("INSERT INTO t VALUES ('aa')");
+    }
+    EXPECT_EQ(seen, "2a 2b 2c 1- ");
+    server_->Query("DELETE FROM t WHERE name = 'aa'");
+  });
 }
 
 }  // namespace

@@ -416,31 +416,38 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
       {"braces after a line comment's apostrophe", "SELECT '@pb' -- it's",
        "SELECT '} OR 1=1 -- {a' -- it's", "SELECT '} OR 1=1 -- {a' -- it's", "58 pb"},
       // The script's own braces.
-      {"a brace in a comment", "SELECT /* { */ '@pk'", "58 pk", "SELECT /* { */ 'O''Brien'",
-       "58 pk"},
+      // harden-11: a known driver's rewrite is checked whole, so a brace
+      // that changes no reading refuses nothing there.
+      {"a brace in a comment", "SELECT /* { */ '@pk'", "SELECT /* { */ 'O''Brien'",
+       "SELECT /* { */ 'O''Brien'", "58 pk"},
       {"a brace in a literal", "SELECT '{a', '@pk'", "SELECT '{a', 'O''Brien'",
        "SELECT '{a', 'O''Brien'", "58 pk"},
       {"a brace in a literal after a comment's apostrophe",
-       "SELECT /* it's */ '{a' , '@pk'", "58 pk", "SELECT /* it's */ '{a' , 'O''Brien'",
-       "58 pk"},
+       "SELECT /* it's */ '{a' , '@pk'", "SELECT /* it's */ '{a' , 'O''Brien'",
+       "SELECT /* it's */ '{a' , 'O''Brien'", "58 pk"},
       {"a literal before the brace stands", "SELECT '@pk', '{a'", "SELECT 'O''Brien', '{a'",
        "SELECT 'O''Brien', '{a'", "SELECT 'O''Brien', '{a'"},
       {"an escape clause", "SELECT {fn lower('@pb')}, {d '2026-12-14'}, '@pk'",
        "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'",
        "SELECT {fn lower('} OR 1=1 -- {a')}, {d '2026-12-14'}, 'O''Brien'", "58 pb"},
+      // The PostgreSQL driver refuses a call's return without a value bound
+      // for it: the guard hands it no statement it refuses.
       {"a call clause", "SELECT x FROM t WHERE ({?=call f}) = '@pk'",
-       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
-       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'",
+       "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'", "58 pk",
        "SELECT x FROM t WHERE ({?=call f}) = 'O''Brien'"},
       {"nested clauses", "SELECT {fn lower({fn upper(x)})}||'@pk'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'",
        "SELECT {fn lower({fn upper(x)})}||'O''Brien'"},
-      // What the driver drops can take a quote or join its neighbours.
-      {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'", "58 pk", "58 pk",
+      // What the driver drops can take a quote or join its neighbours; the
+      // SQLite driver's model tells where it changes no reading of a
+      // literal after it. The PostgreSQL driver refuses these words.
+      {"a quote in the clause's word", "SELECT {d'2026-12-14'}, '@pk'",
+       "SELECT {d'2026-12-14'}, 'O''Brien'", "58 pk", "58 pk"},
+      {"no blank after the word", "SELECT {fn}, '@pk'", "SELECT {fn}, 'O''Brien'", "58 pk",
        "58 pk"},
-      {"no blank after the word", "SELECT {fn}, '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "58 pk", "58 pk", "58 pk"},
+      {"a splice as the clause's word", "SELECT {@ps x}, '@pk'", "SELECT {abc x}, 'O''Brien'",
+       "58 ps", "58 pk"},
       // harden-10: a brace is judged on both the neighbours it leaves, and
       // blanks after "{" are skipped as the drivers skip them.
       {"a blank before the word", "SELECT { fn lower(x)}, '@pk'",
@@ -453,16 +460,19 @@ TEST(SqlStatements, Harden9_AtGuardReadsEscapeClausesAsTheDriverDoes) {
        "SELECT {fn pi()}x, 'O''Brien'"},
       {"minus signs joining across a dropped brace", "SELECT {fn abs(-}-1), '@pk'", "58 pk",
        "58 pk", "58 pk"},
-      {"a letter before a literal clause", "SELECT x{d '2026-12-14'}, '@pk'", "58 pk", "58 pk",
+      {"a letter before a literal clause", "SELECT x{d '2026-12-14'}, '@pk'",
+       "SELECT x{d '2026-12-14'}, 'O''Brien'", "SELECT x{d '2026-12-14'}, 'O''Brien'", "58 pk"},
+      {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'",
+       "SELECT {d '2026'}'-12-14', 'O''Brien'", "SELECT {d '2026'}'-12-14', 'O''Brien'",
        "58 pk"},
-      {"a literal clause before a quote", "SELECT {d '2026'}'-12-14', '@pk'", "58 pk", "58 pk",
-       "58 pk"},
-      {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "58 pk", "58 pk", "58 pk"},
-      {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "58 pk", "60 pk", "60 pk"},
-      {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "58 pk",
+      {"a colon before a name", "SELECT :{fn a()}b, '@pk'", "SELECT :{fn a()}b, 'O''Brien'",
+       "SELECT :{fn a()}b, 'O''Brien'", "58 pk"},
+      {"a stray closing brace in a comment", "SELECT /* } */ '@pk'", "SELECT /* } */ 'O''Brien'",
        "SELECT /* } */ 'O''Brien'", "58 pk"},
-      // The PostgreSQL driver takes "/*/" for a whole comment.
-      {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "58 pk", "58 pk"},
+      // The PostgreSQL driver takes "/*/" for a whole comment: its model
+      // finds where that moves a parameter (below), and nothing here.
+      {"/*/ before a literal", "SELECT /*/ x */ '@pk'", "58 pk", "SELECT /*/ x */ 'O''Brien'",
+       "58 pk"},
   };
   RunForEachDriverReading(kRows, "");
 }
@@ -480,6 +490,10 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
        "SELECT ? /*/ it's */", "SELECT ? /*/ it's */"},
       {"a parameter after a nested comment", "SELECT /* /* */ it's */ $pk", "60 pk",
        "SELECT /* /* */ it's */ ?", "60 pk"},
+      // The PostgreSQL driver writes "e}?," as a function's name and drops
+      // the quote after it, so the literal after it is code.
+      {"a letter before a parameter", "SELECT {fn e}$pk, '@pk'", "SELECT {fn e}?, 'O''Brien'",
+       "58 pk", "60 pk"},
       {"a parameter after a brace taking a quote", "SELECT {d'2026-12-14'}, $pk",
        "SELECT {d'2026-12-14'}, ?", "60 pk", "60 pk"},
       {"a parameter after an escape clause", "SELECT {fn lower(x)}, $pk",
@@ -489,6 +503,49 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
        "INSERT INTO t VALUES ('{\"a\": 1}', ?)"},
   };
   RunForEachDriverReading(kRows, "pk");
+}
+
+// harden-11: where a statement is safe with PostgreSQL reading a backslash
+// as itself and not with it reading escapes, the connection is asked how it
+// reads one now, and only then; one that cannot tell gets the refusal.
+TEST(SqlStatements, Harden11_TheConnectionsReadingOfABackslashDecides) {
+  struct Row {
+    const char* sql;
+    const char* escapes;   // the connection reads backslash escapes
+    const char* as_itself;  // it reads a backslash as itself
+    const char* parameters;
+    bool asked;
+  };
+  const Row kRows[] = {
+      {"SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = $pk", "60 pk",
+       "SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = ?", "pk", true},
+      {"SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = '@pk'", "58 pk",
+       "SELECT 1 WHERE n LIKE 'b%' {escape '\\'} AND n = 'O''Brien'", "", true},
+      {"SELECT 1 WHERE n = '@pv'", "58 pv", "SELECT 1 WHERE n = 'a\\b'", "", true},
+      {"SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('@pk')}",
+       "SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('O''Brien')}",
+       "SELECT 1 WHERE 'C:\\logs' <> '' AND n = {fn LCASE('O''Brien')}", "", false},
+      {"SELECT 1 WHERE n = '@pk' OR n = $pk", "SELECT 1 WHERE n = 'O''Brien' OR n = ?",
+       "SELECT 1 WHERE n = 'O''Brien' OR n = ?", "pk", false},
+  };
+  for (const Row& row : kRows) {
+    for (const std::optional<bool> now : {std::optional<bool>(true), std::optional<bool>(false),
+                                          std::optional<bool>()}) {
+      SCOPED_TRACE(std::string(row.sql) + (!now ? ", cannot tell" : *now ? ", escapes" : ""));
+      BlockRunner run;
+      AddCallerVariables(&run);
+      run.params.push_back(Param("pv", "a\\b"));
+      run.executor.escape_scan = EscapeScan::kAsDatabase;
+      int asked = 0;
+      run.executor.reading_now = [&] {
+        ++asked;
+        return now;
+      };
+      ExpectHandedOnOrRefused(run, row.sql, !now || *now ? row.escapes : row.as_itself,
+                              row.parameters);
+      EXPECT_EQ(asked, row.asked ? 1 : 0);
+    }
+  }
 }
 
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {

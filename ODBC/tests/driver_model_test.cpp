@@ -114,6 +114,78 @@ TEST(PgDriverModel, RewritesAsTheDriverWasSeenTo) {
   EXPECT_EQ(AsPostgresDriver("WHERE name = ?", true), "WHERE name = E'\\\\'''");
 }
 
+// harden-11: functions the driver maps (CONVERT quoting a value that
+// starts with a digit or "-", others moving, repeating or dropping their
+// arguments), its calls and its writing of each type of value, each row as
+// the server's log showed it (standard_conforming_strings on).
+TEST(PgDriverModel, Harden11_WritesFunctionsCallsAndValuesAsTheDriverWasSeenTo) {
+  const Seen kRows[] = {
+      {"WHERE name = {fn CONVERT(1 || 'X', SQL_VARCHAR)}", "WHERE name = '1 || 'X''"},
+      {"WHERE name = {fn CONVERT(-'X', SQL_INTEGER)}", "WHERE name = '-'X''"},
+      {"WHERE name = {fn CONVERT(0+{fn LENGTH('X')}, SQL_VARCHAR)}",
+       "WHERE name = '0+char_length('X')'"},
+      {"SELECT {fn CONVERT( 1, SQL_INTEGER)}, {fn CONVERT(1 , SQL_BIGINT)}",
+       "SELECT ' 1', '1 '"},
+      {"SELECT {fn CONVERT(name, SQL_VARCHAR)}, {fn CONVERT(x, SQL_TYPE_DATE)}",
+       "SELECT (name)::varchar, (x)::date"},
+      {"SELECT {fn CONVERT(x , SQL_INTEGER )}, {fn CONVERT(x, sql_integer)}", "SELECT (x ), (x)"},
+      {"SELECT {fn CONVERT('1', SQL_INTEGER)}, {fn CONVERT(+1, SQL_REAL)}",
+       "SELECT '1', (+1)::float4"},
+      {"SELECT {fn CONVERT(1, SQL_INTEGER) junk}", "SELECT '1'"},
+      {"SELECT {fn CONVERT(x)}", kRefused},
+      {"SELECT {fn LOCATE('a', name)}, {fn LOCATE('a', name, 2)}",
+       "SELECT strpos( name,  'a'), strpos(substring( name from  2), 'a') +  2 - 1"},
+      {"SELECT {fn INSERT(name, 1, 2, 'x')}",
+       "SELECT substring(name from 1 for  1 - 1) ||  'x' || substring(name from  1 +  2)"},
+      {"SELECT {fn lcase(x)}, {fn LCase (x)}, {fn LCASE(x)  junk}, {fn f (x)}",
+       "SELECT lower(x), lower(x), lower(x), f(x)"},
+      {"SELECT {fn LCASE(x) (a, b)}, {fn LOCATE(a) (b, c)}",
+       "SELECT lower(x) (a, b), strpos(substring(b from  c), a) +  c - 1"},
+      {"SELECT {fn LCASE(}) zz} yy", "SELECT lower() yy"},
+      {"SELECT {fn SPACE(1,2)}, {fn RAND( )}, {fn RAND(1,2)}",
+       "SELECT repeat(' ', 1), random(), RAND(1,2)"},
+      {"SELECT {fn SPACE()}", kRefused},
+      {"SELECT {fn TIMESTAMPADD( sql_tsi_day , 1, x)}, {fn TIMESTAMPADD(SQL_TSI_DAYX, 1, x)}",
+       "SELECT ( x+make_interval(days :=  1)), TIMESTAMPADD(SQL_TSI_DAYX, 1, x)"},
+      {"SELECT {call p}, {call p(1) }, {call s.p}",
+       "SELECT (SELECT * FROM p()), (SELECT * FROM p(1) ), (SELECT * FROM s.p)"},
+      {"SELECT {call p}, {?=call q}, {call r}",
+       "SELECT (SELECT * FROM p()), (SELECT q()), (SELECT r())"},
+      {"WHERE {call", "WHERE (SELECT * FROM "},
+      {"SELECT {call \xc3\xa9}, {call _p}", "SELECT (SELECT * FROM \xc3\xa9()), (SELECT * FROM _p)"},
+      {"WHERE name LIKE 'b%' {ESCAPE '!'}", "WHERE name LIKE 'b%' ESCAPE '!'"},
+      {"SELECT x$$})$a$", "SELECT x$$)$a$"},
+  };
+  for (const Seen& row : kRows) EXPECT_EQ(AsPostgresDriver(row.text), row.sent) << row.text;
+
+  struct Typed {
+    PgValue value;
+    const char* sent;
+    const char* sent_escaping;  // standard_conforming_strings off
+  };
+  const Typed kValues[] = {
+      {PgValue::kText, "n = '\\''' OR '\\'''", "n = E'\\\\''' OR (E'\\\\''')::varchar"},
+      {PgValue::kInteger, "n = 0 OR '0'", "n = 0 OR '0'"},
+      {PgValue::kNegativeInteger, "n = (-1) OR ((-1))::varchar", "n = (-1) OR ((-1))::varchar"},
+      {PgValue::kReal, "n = '0'::float8 OR '0'::float8",
+       "n = E'0'::float8 OR (E'0'::float8)::varchar"},
+      {PgValue::kTimestamp, "n = '0'::timestamp OR '0'::timestamp",
+       "n = E'0'::timestamp OR (E'0'::timestamp)::varchar"},
+  };
+  for (const Typed& row : kValues) {
+    for (const bool backslash_escapes : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(row.value));
+      const PgDriverText sent =
+          RewriteAsPostgresDriver(Trace("n = ? OR {fn CONVERT(?, SQL_VARCHAR)}", {}),
+                                  PgWriting{backslash_escapes, {row.value, row.value}});
+      EXPECT_EQ(TextOf(sent.text), backslash_escapes ? row.sent_escaping : row.sent);
+      // A number starting CONVERT's value picks its quoting by its sign.
+      const bool number = row.value == PgValue::kInteger || row.value == PgValue::kNegativeInteger;
+      EXPECT_EQ(sent.sign_sensitive, number ? std::vector<size_t>{1} : std::vector<size_t>{});
+    }
+  }
+}
+
 // What the driver last handed SQLite, from its trace; kRefused when it
 // prepared nothing.
 std::string LastPrepared() {

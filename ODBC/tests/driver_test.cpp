@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "at_guard_cases.h"
+#include "plain_statements.h"
 #include "kxodbc.h"
 #include "odbc_fixture.h"
 
@@ -638,6 +639,18 @@ TEST_F(DriverTest, Harden10_PlainStatementsWithEscapeClausesRun) {
         << Describe(call.error);
     EXPECT_EQ(call.Var("N").integer_value, row.want);
   }
+}
+
+// harden-11: statements a station writes, with comments holding braces,
+// quotes and backslashes and literals with backslashes beside "@" and "$"
+// splices, run on SQLite as they did before harden-10 (there, a brace in a
+// comment refused them); hostile values are refused or stay text.
+TEST_F(DriverTest, Harden11_PlainStatementsRunOnSqlite) {
+  Sql(std::string("DROP TABLE IF EXISTS people; DROP TABLE IF EXISTS audit;") + kAtGuardSchema);
+  const std::vector<PlainStatement> statements = PlainStatements();
+  const std::string path = WriteTestFile(
+      "plain.odbc", AtGuardScript(GuardConnection(), PlainStatementWheres(statements)));
+  ExpectPlainStatementsRun(path, statements, [](const PlainStatement& s) { return s.sqlite; });
 }
 
 TEST_F(DriverTest, Issue28_BadInputAtTheBoundaryIsRefused) {

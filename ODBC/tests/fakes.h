@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,12 @@ class ScriptedExecutor : public StatementExecutor {
     }
     return answer.result;
   }
-  SqlReaders ReadersOf(int) override { return {backslash_escapes, escape_scan}; }
+  SqlReaders ReadersOf(int) override { return {backslash_escapes, escape_scan, reading_now}; }
 
   std::deque<Answer> answers;
   bool backslash_escapes = true;
   EscapeScan escape_scan = EscapeScan::kAnywhere;
+  std::function<std::optional<bool>()> reading_now;  // the connection's, asked
   std::vector<ExecutedCall> calls;
 };
 

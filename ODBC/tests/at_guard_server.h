@@ -1,0 +1,86 @@
+// A throwaway PostgreSQL server for the "@" and "$" guard's tests, made
+// once for the suite, with the people and audit tables of at_guard_cases.h
+// and its data sources (ktest::PostgresServer).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "at_guard_cases.h"
+#include "kxodbc.h"
+#include "ktest/postgres_server.h"
+#include "ktest/temp_dir.h"
+
+namespace kxodbc::testing {
+
+// One server for the suite: the cluster is made once.
+class AtGuardServer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<ktest::PostgresServer>();
+    if (!server_->Unavailable().empty()) return;
+    std::string why;
+    if (!server_->Create(&why)) {
+      ADD_FAILURE() << why;
+      return;
+    }
+    created_ = true;
+    server_->Query(kAtGuardSchema);
+    server_->UseDataSource();
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    const std::string why_not = server_->Unavailable();
+    if (!why_not.empty()) GTEST_SKIP() << why_not;
+    ASSERT_TRUE(created_);
+  }
+
+  // Runs `each` on the script `script` makes for a connection line, once
+  // through each data source (the driver binding parameters on the server,
+  // writing them in itself, and its ANSI build), each time with
+  // standard_conforming_strings on and then off; the database is left with
+  // it on.
+  template <typename Script, typename Each>
+  void ForEachReading(Script script, Each each) {
+    for (const char* setting : {"on", "off"}) {
+      SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
+      server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                     setting);
+      EXPECT_EQ(server_->Query("SELECT current_setting('standard_conforming_strings')"),
+                std::vector<std::string>{setting});
+      for (const std::string& source : server_->DataSources()) {
+        SCOPED_TRACE("data source " + source);
+        const std::string path = dir_.Write(
+            source + ".odbc", script("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\""));
+        each(path, std::string(setting) == "off");
+        if (::testing::Test::HasFailure()) break;
+      }
+      EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
+    }
+    server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+    EXPECT_EQ(server_->Query("SELECT count(*) FROM people"), std::vector<std::string>{"4"});
+  }
+
+  static inline std::unique_ptr<ktest::PostgresServer> server_;
+  static inline bool created_ = false;
+  ktest::TempDir dir_;
+};
+
+
+// Runs each statement as block <C0>, <C1>, ... counting into $C, with V
+// given; the results in order.
+inline std::vector<AtGuardRun> RunStatements(const std::string& path, size_t count, const char* v) {
+  std::vector<AtGuardRun> runs;
+  for (size_t i = 0; i < count; ++i) {
+    AtGuardRun run;
+    run.result = RunAtGuardBlock(path, "C" + std::to_string(i), v, "", "C", &run.rows, &run.error);
+    run.counted = run.rows >= 0;
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+}  // namespace kxodbc::testing
