@@ -467,8 +467,9 @@ bool ChangeInAChild(const std::string& dir, const std::function<int()>& change, 
 }
 
 // The rollback file as `change` leaves it when killed just before its first
-// overwrite of a database file (`written`), and as it was before the change
-// wrote its record (`before`: what the change made of the file first).
+// overwrite of a database file (`written`), and as it was just before the
+// change's last write to it (`before`: what the change made of the file
+// before it wrote its record, synced first).
 struct NextRecord {
   std::string before, written;
 };
@@ -483,7 +484,7 @@ NextRecord RecordBeforeItsFirstOverwrite(const ktest::TempDir& prepared, const s
     const bool finished = ChangeInAChild(dir.path(), change, n);
     const DatabaseFiles left = FilesOf(dir.path(), db);
     if (finished || left.index != untouched.index || left.data != untouched.data) break;
-    if (n == 1) next.before = left.rollback;
+    if (n == 1 || left.rollback != next.written) next.before = n == 1 ? left.rollback : next.written;
     next.written = left.rollback;
   }
   return next;
