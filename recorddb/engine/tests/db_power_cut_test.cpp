@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ class CutChangeTest : public ::testing::TestWithParam<CutRow> {};
 // name's mark ends exactly where the done header's 20 bytes do.
 TEST_P(CutChangeTest, Harden10_AChangeCutAtAnyByteOfAnyWriteIsMadeOrWhollyUndone) {
   const CutRow& row = GetParam();
+  const SyncsSkipped skipped;
   ktest::TempDir prepared;
   EngineState() = DatabaseEngineState();
   DbDirectory(prepared.path().c_str());
@@ -124,6 +127,234 @@ INSTANTIATE_TEST_SUITE_P(
       return name + (info.param.change == CutChange::kUpdate ? "_Update" : "_LargeInsert");
     });
 
+
+// The changes of the tests below, to a database of 20 keys u0..u19 whose
+// u1 has two instances: an update of u1, an insert of 52 KB, a status
+// change of u2.
+enum class Step { kUpdate, kLargeInsert, kStatus };
+
+const char* NameOf(Step step) {
+  switch (step) {
+    case Step::kUpdate: return "an update";
+    case Step::kLargeInsert: return "a large insert";
+    case Step::kStatus: return "a status change";
+  }
+  return "";
+}
+
+void PrepareTwentyKeys(const ktest::TempDir& dir, const std::string& db) {
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  DbSetFlush(0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string key = "u" + std::to_string(i);
+    ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
+  }
+  ASSERT_EQ(DbWriteRecord(db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
+  LetGo();
+}
+
+std::function<int()> ChangeOf(Step step, const std::string& db) {
+  return [step, db] {
+    static const std::string large = [] {
+      std::string text;
+      for (int i = 0; text.size() < 52 * 1024; ++i) text += "(CALL " + std::to_string(i) + ") ";
+      return text;
+    }();
+    switch (step) {
+      case Step::kUpdate: return DbWriteRecord(db.c_str(), "u1", "third", 5, 'U', 'U');
+      case Step::kLargeInsert:
+        return DbWriteRecord(db.c_str(), "n1", large.data(), int(large.size()), 'U', 'U');
+      case Step::kStatus: return DbSetStatusLocked(db.c_str(), "u2", 'Q');
+    }
+    return -1;
+  };
+}
+
+// The last write to the rollback file: the done write that ends the change.
+size_t DoneWriteOf(const std::vector<FileWrite>& writes) {
+  size_t done = writes.size();
+  for (size_t w = 0; w < writes.size(); ++w) {
+    if (writes[w].file == "rollback") done = w;
+  }
+  return done;
+}
+
+// `files` with `writes[0, count)` laid whole.
+DatabaseFiles LaidWhole(DatabaseFiles files, const std::string& db,
+                        const std::vector<FileWrite>& writes, size_t count) {
+  for (size_t w = 0; w < count && w < writes.size(); ++w) {
+    WriteCut(writes[w], writes[w].bytes.size(), &FileOf(files, db, writes[w].file));
+  }
+  return files;
+}
+
+// Where a power cut ends the done write of a record whose name has n
+// characters: after every byte of the header and its seal, and around
+// the ends of the record's mark (at 18 + n) and number (at 36 + 2n), of
+// the first sector and of the write.
+std::vector<size_t> FirstCuts(size_t n, size_t size) {
+  std::vector<size_t> cuts;
+  for (size_t cut = 1; cut < size; ++cut) {
+    const bool mark_end = cut + 1 >= 18 + n && cut <= 19 + n;
+    const bool number_end = cut + 1 >= 36 + 2 * n && cut <= 37 + 2 * n;
+    if (cut <= 32 || mark_end || number_end || cut == 40 || cut == 64 || cut % 512 <= 1 ||
+        cut + 1 == size) {
+      cuts.push_back(cut);
+    }
+  }
+  return cuts;
+}
+
+// Where a power cut ends a write of the next change, whose record's name
+// has n characters. Its writes to the rollback file before its record is
+// whole (a settle, the record): after every byte of a header and its
+// seal, around the end of its mark, over the bytes where its number
+// differs from an older record's (its offset and sum, from 24 + 2n) and a
+// little past, then every 32nd byte and near its end. Its other writes
+// (to the database's files, the done write): near their ends, as a cut of
+// those is the single cut's case (CutChangeTest).
+std::vector<size_t> SecondCuts(const FileWrite& write, bool before_record_whole, size_t n) {
+  const size_t size = write.bytes.size();
+  std::vector<size_t> cuts;
+  for (size_t cut = 1; cut <= size; ++cut) {
+    const bool mark_end = cut + 1 >= 18 + n && cut <= 19 + n;
+    const bool number = cut + 2 >= 24 + 2 * n && cut <= 40 + 2 * n;
+    if ((before_record_whole && (cut <= 32 || mark_end || number || cut % 32 == 0)) ||
+        cut <= 1 || cut + 1 >= size) {
+      cuts.push_back(cut);
+    }
+  }
+  return cuts;
+}
+
+std::string StepName(Step step) {
+  switch (step) {
+    case Step::kUpdate: return "Update";
+    case Step::kLargeInsert: return "LargeInsert";
+    case Step::kStatus: return "Status";
+  }
+  return "";
+}
+
+struct TwoCutRow {
+  std::string db;
+  Step first, next;
+};
+
+void PrintTo(const TwoCutRow& row, std::ostream* os) {
+  *os << '"' << (row.db.size() <= 20 ? row.db : row.db.substr(0, 8) + "...") << "\" ("
+      << row.db.size() << " characters), " << NameOf(row.first) << ", then " << NameOf(row.next);
+}
+
+class TwoCutTest : public ::testing::TestWithParam<TwoCutRow> {};
+
+// Issue harden-12: a power cut ends the done write of a change after T1
+// bytes; the first process to come (a reader) finds the change made or
+// wholly undone. Then the next change to the database is cut after T2
+// bytes of one of its writes, over the files as the first cut and the
+// writes before left them. What read as made after the first cut stays
+// made: the database is as the first process left it, or that and the
+// next change, and its check passes. On 4e8b7f5 a done write cut after
+// 28 or more bytes read as made over the rest of its record, which the
+// next record, cut a few bytes further, showed whole again: put back, it
+// undid the change.
+TEST_P(TwoCutTest, Harden12_AChangeReadAsMadeStaysMadeThroughASecondCut) {
+  const TwoCutRow& row = GetParam();
+  const SyncsSkipped skipped;
+  ktest::TempDir prepared, made, dir;
+  PrepareTwentyKeys(prepared, row.db);
+  ASSERT_FALSE(HasFatalFailure());
+  CopyPrepared(prepared, made);
+  const DatabaseFiles before = FilesOf(prepared.path(), row.db);
+  const std::vector<FileWrite> writes =
+      WritesOfChange(made.path(), row.db, ChangeOf(row.first, row.db));
+  const DatabaseFiles after = FilesOf(made.path(), row.db);
+  ASSERT_EQ(CheckOf(prepared.path(), row.db), "");
+  ASSERT_EQ(CheckOf(made.path(), row.db), "");
+  const size_t d = DoneWriteOf(writes);
+  ASSERT_LT(d, writes.size());
+  const FileWrite& done = writes[d];
+  const DatabaseFiles until_done = LaidWhole(before, row.db, writes, d);
+  CopyPrepared(prepared, dir);
+  CutDirectory cut(dir.path(), row.db);
+  int cases = 0, wrong = 0, made_first = 0;
+  std::string first_wrong;
+  std::set<std::string> seen;  // the files the first process left, each tried once
+  const auto fault = [&](const std::string& what) {
+    if (wrong++ == 0) first_wrong = what;
+  };
+  for (const size_t t1 : FirstCuts(row.db.size(), done.bytes.size())) {
+    DatabaseFiles torn = until_done;
+    WriteCut(done, t1, &torn.rollback);
+    cut.Lay(torn);
+    DatabaseFiles first, next_made;
+    size_t which = 0;
+    std::string problem = cut.Recover(&first);
+    if (problem.empty()) problem = OneOf(first, {&before, &after}, &which);
+    if (!problem.empty()) {
+      fault("first cut after " + std::to_string(t1) + ": " + problem);
+      continue;
+    }
+    made_first += which == 1;
+    if (!seen.insert(first.index + first.data + first.rollback).second) continue;
+    const std::vector<FileWrite> next = cut.Make(ChangeOf(row.next, row.db), &next_made);
+    if (const std::string check = CheckOf(dir.path(), row.db); !check.empty()) {
+      fault("first cut after " + std::to_string(t1) + ", the next change: " + check);
+      continue;
+    }
+    // The writes kept are the next change, all of it: laid over the files
+    // the first process left, they give the files after it.
+    if (!(LaidWhole(first, row.db, next, next.size()) == next_made)) {
+      fault("first cut after " + std::to_string(t1) + ": the next change wrote more than traced");
+      continue;
+    }
+    bool record_whole = false;  // a write to a database file follows the record
+    for (size_t w = 0; w < next.size(); ++w) {
+      const DatabaseFiles until = LaidWhole(first, row.db, next, w);
+      record_whole = record_whole || next[w].file != "rollback";
+      for (const size_t t2 : SecondCuts(next[w], !record_whole, row.db.size())) {
+        ++cases;
+        DatabaseFiles second = until;
+        WriteCut(next[w], t2, &FileOf(second, row.db, next[w].file));
+        cut.Lay(second);
+        DatabaseFiles now;
+        problem = cut.Recover(&now);
+        if (problem.empty()) problem = OneOf(now, {&first, &next_made});
+        if (!problem.empty() && which == 1 && OneOf(now, {&before}).empty()) {
+          problem = "the change read as made is undone";
+        }
+        if (!problem.empty()) {
+          fault("first cut after " + std::to_string(t1) + (which == 1 ? " (made)" : " (undone)") +
+                ", write " + std::to_string(w + 1) + " of " + std::to_string(next.size()) + " (" +
+                next[w].file + ") cut after " + std::to_string(t2) + ": " + problem);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << cases << " second cuts; the first: " << first_wrong;
+  EXPECT_GT(made_first, 0) << "no first cut left the change made";
+}
+
+// A 2-character name's mark ends where the done header does; "ai" and a
+// 52 KB insert into "aQ" are the issue's; a 1-, 3-, 20-, 72- and
+// 127-character name move the record's number further along.
+INSTANTIATE_TEST_SUITE_P(
+    Names, TwoCutTest,
+    ::testing::Values(TwoCutRow{"ai", Step::kUpdate, Step::kUpdate},
+                      TwoCutRow{"aQ", Step::kLargeInsert, Step::kStatus},
+                      TwoCutRow{"i", Step::kUpdate, Step::kUpdate},
+                      TwoCutRow{"aQe", Step::kUpdate, Step::kStatus},
+                      TwoCutRow{"units_of_the_bench20", Step::kUpdate, Step::kUpdate},
+                      TwoCutRow{std::string(72, 'n'), Step::kLargeInsert, Step::kUpdate},
+                      TwoCutRow{std::string(127, 'n'), Step::kUpdate, Step::kUpdate}),
+    [](const ::testing::TestParamInfo<TwoCutRow>& info) {
+      std::string name = "Chars" + std::to_string(info.param.db.size()) + "_";
+      for (const char c : info.param.db.substr(0, 4)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "x";
+      }
+      return name + "_" + StepName(info.param.first) + "Then" + StepName(info.param.next);
+    });
 
 }  // namespace
 }  // namespace krecdb

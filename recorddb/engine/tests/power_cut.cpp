@@ -26,6 +26,9 @@ bool RecordPending(const std::string& rollback) {
 
 }  // namespace
 
+SyncsSkipped::SyncsSkipped() { SkipSyncsForTesting(true); }
+SyncsSkipped::~SyncsSkipped() { SkipSyncsForTesting(false); }
+
 void CopyPrepared(const ktest::TempDir& prepared, const ktest::TempDir& dir) {
   std::filesystem::copy(prepared.path(), dir.path(),
                         std::filesystem::copy_options::recursive |
@@ -165,6 +168,14 @@ std::string CutDirectory::Recover(DatabaseFiles* now) {
   return opened ? "" : "not opened";
 }
 
+std::vector<FileWrite> CutDirectory::Make(const std::function<int()>& change,
+                                          DatabaseFiles* after) {
+  std::vector<FileWrite> writes = WritesOfChange(dir_, db_, change);
+  on_disk_ = *after = FilesOf(dir_, db_);
+  known_ = true;
+  return writes;
+}
+
 std::string OneOf(const DatabaseFiles& now, const std::vector<const DatabaseFiles*>& states,
                   size_t* index) {
   size_t found = states.size();
@@ -176,7 +187,7 @@ std::string OneOf(const DatabaseFiles& now, const std::vector<const DatabaseFile
     if (StartsWith(now.index, states[i]->index) && StartsWith(now.data, states[i]->data)) found = i;
   }
   if (index != nullptr) *index = found;
-  if (found == states.size()) return "half changed";
+  if (found == states.size()) return "the database is none of the states it may be in";
   if (RecordPending(now.rollback)) return "a record left";
   return "";
 }

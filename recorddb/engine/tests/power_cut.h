@@ -19,6 +19,15 @@ namespace krecdb {
 // A prepared directory copied for one run that may be killed or cut.
 void CopyPrepared(const ktest::TempDir& prepared, const ktest::TempDir& dir);
 
+// While one stands, the engine's syncs are traced and not made: a test
+// that lays power cuts over the files itself only waits for them.
+struct SyncsSkipped {
+  SyncsSkipped();
+  ~SyncsSkipped();
+  SyncsSkipped(const SyncsSkipped&) = delete;
+  SyncsSkipped& operator=(const SyncsSkipped&) = delete;
+};
+
 // The files of one database and the directory's rollback file.
 struct DatabaseFiles {
   std::string index, data, rollback;
@@ -76,6 +85,9 @@ class CutDirectory {
   // The first process to come opens the database (a reader): the files as
   // it leaves them, which the next Lay() knows. "" or what went wrong.
   std::string Recover(DatabaseFiles* now);
+  // Makes `change` over the files as laid (WritesOfChange): its writes, and
+  // the files it leaves in `after`.
+  std::vector<FileWrite> Make(const std::function<int()>& change, DatabaseFiles* after);
   const std::string& path() const { return dir_; }
 
  private:
