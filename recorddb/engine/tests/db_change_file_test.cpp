@@ -14,6 +14,7 @@
 #include "engine/db_io.h"
 #include "engine_fixture.h"
 #include "ktest/temp_dir.h"
+#include "record_layout.h"
 
 namespace krecdb {
 namespace {
@@ -21,35 +22,12 @@ namespace {
 using ktest::ReadFile;
 using ktest::WriteFile;
 
-std::string Big(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
-  return out;
-}
-
-// One entry of a record, laid out by hand: 'I', the name, offset, length,
-// the old bytes, and the FNV-1a sum of all that.
-std::string Entry(const std::string& name, uint64_t offset, const std::string& old) {
-  std::string e = "I" + std::string(1, char(name.size())) + name + Big(offset, 8) +
-                  Big(old.size(), 4) + old;
-  uint32_t h = 2166136261u;
-  for (unsigned char c : e) h = (h ^ c) * 16777619u;
-  return e + Big(h, 4);
-}
-
 // The mark this engine's records open with: an empty save at offset 0.
 std::string Mark() { return Entry("d", 0, ""); }
 
 // The change's number after the mark: an empty save at the offset the
 // stamp's low 30 bits give.
 std::string Number(uint64_t stamp) { return Entry("d", stamp & ((1u << 30) - 1), ""); }
-
-// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
-std::string Trailer(const std::string& record, uint64_t stamp = 41) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
-  return "KRBK" + Big(stamp, 8) + Big(record.size(), 8) + Big(h, 8);
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -87,7 +65,7 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
          return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
        }},
       {"a header with the record's length, the record after it",
-       [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size(), 8) + r; }},
+       [](const std::string& r) { return HeaderThenRecord(41, r); }},
   };
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);

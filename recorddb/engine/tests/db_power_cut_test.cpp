@@ -3,6 +3,7 @@
 // an earlier cut, and what the first process to come makes of the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -129,15 +130,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 
 // The changes of the tests below, to a database of 20 keys u0..u19 whose
-// u1 has two instances: an update of u1, an insert of 52 KB, a status
-// change of u2.
-enum class Step { kUpdate, kLargeInsert, kStatus };
+// u1 has two instances, and a bucket of 16 keys written in tree order: an
+// update of u1, an insert of 52 KB, a status change of u2, a reorder of
+// the bucket (which saves its 16 entries' links: with a 2-character name
+// its record's trailer lies in the done write's second sector).
+enum class Step { kUpdate, kLargeInsert, kStatus, kReorder };
+
+// The 16 keys of one bucket that holds no "u" key, in tree order.
+const std::vector<std::string>& ReorderedKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::set<int> used;
+    for (int i = 0; i < 20; ++i) used.insert(DbKeyHash("u" + std::to_string(i)));
+    std::map<int, std::vector<std::string>> by_bucket;
+    for (int i = 0;; ++i) {
+      std::string key = "r" + std::to_string(i);
+      const int bucket = DbKeyHash(key);
+      if (used.count(bucket) != 0) continue;
+      std::vector<std::string>& same = by_bucket[bucket];
+      same.push_back(std::move(key));
+      if (same.size() == 16) {
+        std::sort(same.begin(), same.end(),
+                  [](const std::string& a, const std::string& b) { return DbCompareKeys(a, b) < 0; });
+        return same;
+      }
+    }
+  }();
+  return keys;
+}
 
 const char* NameOf(Step step) {
   switch (step) {
     case Step::kUpdate: return "an update";
     case Step::kLargeInsert: return "a large insert";
     case Step::kStatus: return "a status change";
+    case Step::kReorder: return "a reorder";
   }
   return "";
 }
@@ -151,6 +177,9 @@ void PrepareTwentyKeys(const ktest::TempDir& dir, const std::string& db) {
     ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
   }
   ASSERT_EQ(DbWriteRecord(db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
+  for (const std::string& key : ReorderedKeys()) {
+    ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "r", 1, 'U', 'U'), 0);
+  }
   LetGo();
 }
 
@@ -166,6 +195,13 @@ std::function<int()> ChangeOf(Step step, const std::string& db) {
       case Step::kLargeInsert:
         return DbWriteRecord(db.c_str(), "n1", large.data(), int(large.size()), 'U', 'U');
       case Step::kStatus: return DbSetStatusLocked(db.c_str(), "u2", 'Q');
+      case Step::kReorder: {
+        if (DbGlobalLock(1) != 1) return -1;
+        DatabaseSlot* slot = DbOpen(db.c_str(), 2);
+        const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(ReorderedKeys()[0]), -1) : -1;
+        DbGlobalLock(0);
+        return r;
+      }
     }
     return -1;
   };
@@ -233,6 +269,7 @@ std::string StepName(Step step) {
     case Step::kUpdate: return "Update";
     case Step::kLargeInsert: return "LargeInsert";
     case Step::kStatus: return "Status";
+    case Step::kReorder: return "Reorder";
   }
   return "";
 }
@@ -247,6 +284,116 @@ void PrintTo(const TwoCutRow& row, std::ostream* os) {
       << row.db.size() << " characters), " << NameOf(row.first) << ", then " << NameOf(row.next);
 }
 
+// The first change of a row made over a database of 20 keys, its done
+// write cut by a power cut, the first process to come after, then the
+// next change cut by a second power cut at any of SecondCuts.
+std::string TwoCutTestName(const ::testing::TestParamInfo<TwoCutRow>& info) {
+  std::string name = "Chars" + std::to_string(info.param.db.size()) + "_";
+  for (const char c : info.param.db.substr(0, 4)) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "x";
+  }
+  return name + "_" + StepName(info.param.first) + "Then" + StepName(info.param.next);
+}
+
+class TwoCuts {
+ public:
+  explicit TwoCuts(const TwoCutRow& row) : row_(row), cut_(dir_.path(), row.db) {
+    PrepareTwentyKeys(prepared_, row.db);
+    CopyPrepared(prepared_, made_);
+    before_ = FilesOf(prepared_.path(), row.db);
+    const std::vector<FileWrite> writes =
+        WritesOfChange(made_.path(), row.db, ChangeOf(row.first, row.db));
+    after_ = FilesOf(made_.path(), row.db);
+    EXPECT_EQ(CheckOf(prepared_.path(), row.db), "");
+    EXPECT_EQ(CheckOf(made_.path(), row.db), "");
+    const size_t d = DoneWriteOf(writes);
+    EXPECT_LT(d, writes.size());
+    if (d < writes.size()) done_ = writes[d];
+    until_done_ = LaidWhole(before_, row.db, writes, d);
+    CopyPrepared(prepared_, dir_);
+  }
+
+  const FileWrite& done() const { return done_; }
+
+  // The done write with the first `landed[i]` bytes of its i-th sector on
+  // the disk (`why` says so). The first process to come must find the
+  // change made or wholly undone; with `then_next`, the next change is cut
+  // too, once for each state the first process may leave.
+  void Cut(const std::string& why, const std::vector<size_t>& landed, bool then_next) {
+    DatabaseFiles torn = until_done_;
+    WriteSectors(done_, landed, &torn.rollback);
+    cut_.Lay(torn);
+    DatabaseFiles first;
+    size_t which = 0;
+    ++cases_;
+    std::string problem = cut_.Recover(&first);
+    if (problem.empty()) problem = OneOf(first, {&before_, &after_}, &which);
+    if (!problem.empty()) return Fault(why + ": " + problem + "; check: " + CheckOf(dir_.path(), row_.db));
+    read_as_made_ += which == 1;
+    if (then_next && seen_.insert(first.index + first.data + first.rollback).second) {
+      CutNext(why + (which == 1 ? " (made)" : " (undone)"), first, which == 1);
+    }
+  }
+
+  // Gtest's verdict on every cut so far.
+  void Expect() const {
+    EXPECT_EQ(wrong_, 0) << "of " << cases_ << " cuts; the first: " << first_wrong_;
+    EXPECT_GT(read_as_made_, 0) << "no first cut left the change made";
+  }
+
+ private:
+  void Fault(const std::string& what) {
+    if (wrong_++ == 0) first_wrong_ = what;
+  }
+
+  // The next change over `first`, each of its writes cut at SecondCuts over
+  // the files as the writes before it left them: the database must stay
+  // `first`, or become that and the next change.
+  void CutNext(const std::string& why, const DatabaseFiles& first, bool made) {
+    DatabaseFiles next_made;
+    const std::vector<FileWrite> next = cut_.Make(ChangeOf(row_.next, row_.db), &next_made);
+    if (const std::string check = CheckOf(dir_.path(), row_.db); !check.empty()) {
+      return Fault(why + ", the next change: " + check);
+    }
+    // The writes kept are the next change, all of it: laid over the files
+    // the first process left, they give the files after it.
+    if (!(LaidWhole(first, row_.db, next, next.size()) == next_made)) {
+      return Fault(why + ": the next change wrote more than traced");
+    }
+    bool record_whole = false;  // a write to a database file follows the record
+    for (size_t w = 0; w < next.size(); ++w) {
+      const DatabaseFiles until = LaidWhole(first, row_.db, next, w);
+      record_whole = record_whole || next[w].file != "rollback";
+      for (const size_t t2 : SecondCuts(next[w], !record_whole, row_.db.size())) {
+        ++cases_;
+        DatabaseFiles second = until;
+        WriteCut(next[w], t2, &FileOf(second, row_.db, next[w].file));
+        cut_.Lay(second);
+        DatabaseFiles now;
+        std::string problem = cut_.Recover(&now);
+        if (problem.empty()) problem = OneOf(now, {&first, &next_made});
+        if (!problem.empty() && made && OneOf(now, {&before_}).empty()) {
+          problem = "the change read as made is undone";
+        }
+        if (!problem.empty()) {
+          Fault(why + ", write " + std::to_string(w + 1) + " of " + std::to_string(next.size()) +
+                " (" + next[w].file + ") cut after " + std::to_string(t2) + ": " + problem);
+        }
+      }
+    }
+  }
+
+  const TwoCutRow row_;
+  const SyncsSkipped skipped_;
+  ktest::TempDir prepared_, made_, dir_;
+  CutDirectory cut_;
+  DatabaseFiles before_, after_, until_done_;
+  FileWrite done_;
+  int cases_ = 0, wrong_ = 0, read_as_made_ = 0;
+  std::string first_wrong_;
+  std::set<std::string> seen_;  // the files the first process left, each cut again once
+};
+
 class TwoCutTest : public ::testing::TestWithParam<TwoCutRow> {};
 
 // Issue harden-12: a power cut ends the done write of a change after T1
@@ -260,80 +407,19 @@ class TwoCutTest : public ::testing::TestWithParam<TwoCutRow> {};
 // next record, cut a few bytes further, showed whole again: put back, it
 // undid the change.
 TEST_P(TwoCutTest, Harden12_AChangeReadAsMadeStaysMadeThroughASecondCut) {
-  const TwoCutRow& row = GetParam();
-  const SyncsSkipped skipped;
-  ktest::TempDir prepared, made, dir;
-  PrepareTwentyKeys(prepared, row.db);
-  ASSERT_FALSE(HasFatalFailure());
-  CopyPrepared(prepared, made);
-  const DatabaseFiles before = FilesOf(prepared.path(), row.db);
-  const std::vector<FileWrite> writes =
-      WritesOfChange(made.path(), row.db, ChangeOf(row.first, row.db));
-  const DatabaseFiles after = FilesOf(made.path(), row.db);
-  ASSERT_EQ(CheckOf(prepared.path(), row.db), "");
-  ASSERT_EQ(CheckOf(made.path(), row.db), "");
-  const size_t d = DoneWriteOf(writes);
-  ASSERT_LT(d, writes.size());
-  const FileWrite& done = writes[d];
-  const DatabaseFiles until_done = LaidWhole(before, row.db, writes, d);
-  CopyPrepared(prepared, dir);
-  CutDirectory cut(dir.path(), row.db);
-  int cases = 0, wrong = 0, made_first = 0;
-  std::string first_wrong;
-  std::set<std::string> seen;  // the files the first process left, each tried once
-  const auto fault = [&](const std::string& what) {
-    if (wrong++ == 0) first_wrong = what;
-  };
-  for (const size_t t1 : FirstCuts(row.db.size(), done.bytes.size())) {
-    DatabaseFiles torn = until_done;
-    WriteCut(done, t1, &torn.rollback);
-    cut.Lay(torn);
-    DatabaseFiles first, next_made;
-    size_t which = 0;
-    std::string problem = cut.Recover(&first);
-    if (problem.empty()) problem = OneOf(first, {&before, &after}, &which);
-    if (!problem.empty()) {
-      fault("first cut after " + std::to_string(t1) + ": " + problem);
-      continue;
+  TwoCuts cuts(GetParam());
+  ASSERT_FALSE(HasFailure());
+  const std::vector<size_t> sectors = SectorsOf(cuts.done());
+  for (const size_t t1 : FirstCuts(GetParam().db.size(), cuts.done().bytes.size())) {
+    // A cut after t1 bytes: the sectors before it whole, the one it falls in up to it.
+    std::vector<size_t> landed;
+    for (size_t from = 0; const size_t size : sectors) {
+      landed.push_back(t1 > from ? std::min(size, t1 - from) : 0);
+      from += size;
     }
-    made_first += which == 1;
-    if (!seen.insert(first.index + first.data + first.rollback).second) continue;
-    const std::vector<FileWrite> next = cut.Make(ChangeOf(row.next, row.db), &next_made);
-    if (const std::string check = CheckOf(dir.path(), row.db); !check.empty()) {
-      fault("first cut after " + std::to_string(t1) + ", the next change: " + check);
-      continue;
-    }
-    // The writes kept are the next change, all of it: laid over the files
-    // the first process left, they give the files after it.
-    if (!(LaidWhole(first, row.db, next, next.size()) == next_made)) {
-      fault("first cut after " + std::to_string(t1) + ": the next change wrote more than traced");
-      continue;
-    }
-    bool record_whole = false;  // a write to a database file follows the record
-    for (size_t w = 0; w < next.size(); ++w) {
-      const DatabaseFiles until = LaidWhole(first, row.db, next, w);
-      record_whole = record_whole || next[w].file != "rollback";
-      for (const size_t t2 : SecondCuts(next[w], !record_whole, row.db.size())) {
-        ++cases;
-        DatabaseFiles second = until;
-        WriteCut(next[w], t2, &FileOf(second, row.db, next[w].file));
-        cut.Lay(second);
-        DatabaseFiles now;
-        problem = cut.Recover(&now);
-        if (problem.empty()) problem = OneOf(now, {&first, &next_made});
-        if (!problem.empty() && which == 1 && OneOf(now, {&before}).empty()) {
-          problem = "the change read as made is undone";
-        }
-        if (!problem.empty()) {
-          fault("first cut after " + std::to_string(t1) + (which == 1 ? " (made)" : " (undone)") +
-                ", write " + std::to_string(w + 1) + " of " + std::to_string(next.size()) + " (" +
-                next[w].file + ") cut after " + std::to_string(t2) + ": " + problem);
-        }
-      }
-    }
+    cuts.Cut("first cut after " + std::to_string(t1), landed, true);
   }
-  EXPECT_EQ(wrong, 0) << "of " << cases << " second cuts; the first: " << first_wrong;
-  EXPECT_GT(made_first, 0) << "no first cut left the change made";
+  cuts.Expect();
 }
 
 // A 2-character name's mark ends where the done header does; "ai" and a
@@ -348,13 +434,66 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoCutRow{"units_of_the_bench20", Step::kUpdate, Step::kUpdate},
                       TwoCutRow{std::string(72, 'n'), Step::kLargeInsert, Step::kUpdate},
                       TwoCutRow{std::string(127, 'n'), Step::kUpdate, Step::kUpdate}),
-    [](const ::testing::TestParamInfo<TwoCutRow>& info) {
-      std::string name = "Chars" + std::to_string(info.param.db.size()) + "_";
-      for (const char c : info.param.db.substr(0, 4)) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "x";
-      }
-      return name + "_" + StepName(info.param.first) + "Then" + StepName(info.param.next);
-    });
+    TwoCutTestName);
+
+// Where sector 1 of a done write over a record whose name has n
+// characters ends when it lands cut: after every byte of the header and
+// its seal and a little past, around the ends of the record's mark and
+// number, and short of the sector's end.
+std::vector<size_t> SectorOneCuts(size_t n, size_t size) {
+  std::vector<size_t> cuts;
+  for (size_t cut = 0; cut <= size; ++cut) {
+    const bool mark_end = cut + 1 >= 18 + n && cut <= 19 + n;
+    const bool number_end = cut + 1 >= 36 + 2 * n && cut <= 37 + 2 * n;
+    if (cut <= 40 || mark_end || number_end || cut % 128 == 0 || cut + 1 >= size) {
+      cuts.push_back(cut);
+    }
+  }
+  return cuts;
+}
+
+class SectorLandingTest : public ::testing::TestWithParam<TwoCutRow> {};
+
+// Issue harden-12: a disk may write the sectors of one write in any
+// order, so a power cut in the done write leaves any first bytes of each
+// of its two sectors (none, some or all). Whatever landed, the first
+// process to come finds the change made or wholly undone, its check
+// passing; and where it read the change as made, the next change cut too
+// never undoes it. On 4e8b7f5 the second sector's zeros landing over the
+// trailer of a 52 KB insert's record, with the first sector cut after
+// 16-19 bytes, read as the older header-then-record shape and put back
+// part of the record: "bucket 508: tail".
+TEST_P(SectorLandingTest, Harden12_ADoneWritesSectorsLandingInAnyOrderMakeOrUndoTheChange) {
+  TwoCuts cuts(GetParam());
+  ASSERT_FALSE(HasFailure());
+  const std::vector<size_t> sectors = SectorsOf(cuts.done());
+  ASSERT_EQ(sectors.size(), 2u);
+  // The next change is cut too after the second sector landed whole and
+  // the first did not, cut at each field of the header (a cut in order,
+  // the first sector before the second, is TwoCutTest's).
+  const std::set<size_t> then_next = {0, 1, 3, 4, 12, 16, 19, 20, 27, 28, 36};
+  for (const size_t first : SectorOneCuts(GetParam().db.size(), sectors[0])) {
+    for (size_t second = 0; second <= sectors[1]; ++second) {
+      cuts.Cut("sector 1 cut after " + std::to_string(first) + ", sector 2 after " +
+                   std::to_string(second),
+               {first, second}, second == sectors[1] && then_next.count(first) != 0);
+    }
+  }
+  cuts.Expect();
+}
+
+// "a=", "aa" and "am" are 2-character names whose mark's sum puts the
+// torn header's length on an entry of the reorder's record (4e8b7f5 put
+// back part of it); a large insert and an update, whose records end in
+// the first sector, guard the rest.
+INSTANTIATE_TEST_SUITE_P(
+    Names, SectorLandingTest,
+    ::testing::Values(TwoCutRow{"a=", Step::kReorder, Step::kStatus},
+                      TwoCutRow{"aa", Step::kReorder, Step::kReorder},
+                      TwoCutRow{"am", Step::kReorder, Step::kUpdate},
+                      TwoCutRow{"ai", Step::kLargeInsert, Step::kStatus},
+                      TwoCutRow{"units_of_the_bench20", Step::kUpdate, Step::kUpdate}),
+    TwoCutTestName);
 
 }  // namespace
 }  // namespace krecdb
