@@ -29,6 +29,7 @@
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
 #include "power_cut.h"
+#include "record_layout.h"
 
 namespace {
 
@@ -461,20 +462,6 @@ NextRecord RecordBeforeItsFirstOverwrite(const ktest::TempDir& prepared, const s
   return next;
 }
 
-std::string BigEndian(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
-  return out;
-}
-
-// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum: the
-// trailer that shows the record before it whole.
-std::string TrailerOf(const std::string& record, uint64_t stamp) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
-  return "KRBK" + BigEndian(stamp, 8) + BigEndian(record.size(), 8) + BigEndian(h, 8);
-}
-
 // How a committed change's record lies in the rollback file once the change
 // is done: as this engine leaves it, or as older engines left theirs (the
 // record with its trailer, opening with an empty save or not, and the done
@@ -489,7 +476,7 @@ std::string LeftByAnOlderEngine(const std::string& record, Left left, const std:
   for (const RecordEntry& e : entries) {
     if (!e.bytes.empty()) older += e.stored;
   }
-  older += TrailerOf(older, 7);
+  older += krecdb::Trailer(older, 7);
   return header.substr(0, 20) + older.substr(20);
 }
 
