@@ -17,6 +17,7 @@
 #include "engine_fixture.h"
 #include "ktest/temp_dir.h"
 #include "power_cut.h"
+#include "record_layout.h"
 
 namespace krecdb {
 namespace {
@@ -494,6 +495,117 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoCutRow{"ai", Step::kLargeInsert, Step::kStatus},
                       TwoCutRow{"units_of_the_bench20", Step::kUpdate, Step::kUpdate}),
     TwoCutTestName);
+
+// The rollback file as the engine of the header-then-record shape leaves
+// it when it meets `torn` and is killed in the middle of a change whose
+// record is `entries`. Taking the global lock, it read a header with a
+// length as a pending record at 20, put back the entries it found there
+// and marked the file done with its 20-byte header, one stamp on; its
+// change then wrote its header (that stamp, the record's length) and the
+// record at 0 in one write. It never read or wrote past them.
+std::string LeftByTheOlderEngine(const std::string& torn, const std::string& entries) {
+  const auto big = [&torn](size_t at) {
+    uint64_t v = 0;
+    for (size_t i = at; i < at + 8; ++i) v = (v << 8) | static_cast<unsigned char>(torn[i]);
+    return v;
+  };
+  std::string file = torn;
+  const uint64_t stamp = big(4) + (big(12) != 0 ? 1 : 0);
+  const std::string written = HeaderThenRecord(stamp, entries);
+  file.replace(0, written.size(), written);
+  return file;
+}
+
+// Issue harden-12: an update of a database with a long name is cut inside
+// its done write by a power cut (its first 4 to 17 + n bytes on disk).
+// The engine of the header-then-record shape comes next: it reads the
+// torn header's length (bytes of the record's mark: the name's
+// characters, or the done write's zeros) and puts back nothing, the
+// characters at 20 beginning no entry, then inserts k3 into "s", whose
+// bucket was empty. Its record is three entries of 23 bytes (the bucket's
+// heads, roots and tails words, 0 before), laid out below byte for byte
+// as that engine writes them, whole; it is killed after any of the
+// insert's writes. Past its 89 bytes the update's number, entries and
+// trailer still lie. The first process to come puts the insert's record
+// back whatever lies behind it: "s" is as before the insert, and the
+// updated database as after its update. On 4e8b7f5 the numbered record
+// behind made the file read as a done write cut short: nothing was put
+// back, and "s" kept half an insert.
+TEST(OlderEngineTest, Harden12_AnOlderEnginesWholeRecordIsPutBackWhateverLiesBehindIt) {
+  const SyncsSkipped skipped;
+  for (const size_t n : {72u, 100u, 127u}) {
+    const std::string db(n, 'n');
+    SCOPED_TRACE(std::to_string(n) + " characters");
+    ktest::TempDir prepared, updated, inserted, dir;
+    PrepareTwentyKeys(prepared, db);
+    ASSERT_FALSE(HasFatalFailure());
+    EngineState() = DatabaseEngineState();
+    DbDirectory(prepared.path().c_str());
+    ASSERT_EQ(DbCreate("s"), 0);
+    LetGo();
+    const DatabaseFiles before = FilesOf(prepared.path(), db);
+    const DatabaseFiles s_before = FilesOf(prepared.path(), "s");
+    CopyPrepared(prepared, updated);
+    const std::vector<FileWrite> update = WritesOfChange(updated.path(), db, ChangeOf(Step::kUpdate, db));
+    const DatabaseFiles after = FilesOf(updated.path(), db);
+    const size_t d = DoneWriteOf(update);
+    ASSERT_LT(d, update.size());
+    // The insert's writes to "s", as this engine makes them: the same
+    // words the older engine overwrote, in the same order.
+    CopyPrepared(updated, inserted);
+    const std::vector<FileWrite> insert = WritesOfChange(inserted.path(), "s", [] {
+      return DbWriteRecord("s", "k3", "w", 1, 'U', 'U');
+    });
+    std::vector<FileWrite> insert_writes;
+    for (const FileWrite& w : insert) {
+      if (w.file != "rollback") insert_writes.push_back(w);
+    }
+    ASSERT_EQ(insert_writes.size(), 5u) << "an instance, a key entry, and three words";
+    ASSERT_EQ(CheckOf(inserted.path(), "s"), "");
+    const uint32_t bucket = uint32_t(DbKeyHash("k3"));
+    const std::string zero(4, '\0');
+    const std::string entries = Entry("s", kHeadsOffset + 4 * bucket, zero) +
+                                Entry("s", kRootsOffset + 4 * bucket, zero) +
+                                Entry("s", kTailsOffset + 4 * bucket, zero);
+    ASSERT_EQ(entries.size(), 69u);
+    // This engine saves the same entries after its mark and number.
+    ASSERT_TRUE(insert.front().file == "rollback" &&
+                insert.front().bytes.find(entries) != std::string::npos);
+    CopyPrepared(prepared, dir);
+    int cases = 0, wrong = 0;
+    std::string first_wrong;
+    for (size_t cut = 4; cut <= 17 + n; ++cut) {
+      DatabaseFiles torn = LaidWhole(before, db, update, d);
+      WriteCut(update[d], cut, &torn.rollback);
+      const std::string rollback = LeftByTheOlderEngine(torn.rollback, entries);
+      for (size_t killed = 0; killed <= insert_writes.size(); ++killed) {
+        ++cases;
+        DatabaseFiles s = LaidWhole(s_before, "s", insert_writes, killed);
+        Overwrite(dir.Join(db + ".fdb"), after.index);
+        Overwrite(dir.Join(db + ".fti"), after.data);
+        Overwrite(dir.Join("s.fdb"), s.index);
+        Overwrite(dir.Join("s.fti"), s.data);
+        Overwrite(dir.Join("rollback"), rollback);
+        EngineState() = DatabaseEngineState();
+        DbDirectory(dir.path().c_str());
+        const bool opened = DbOpen("s", 1) != nullptr;
+        LetGo();
+        std::string problem = opened ? "" : "not opened";
+        const DatabaseFiles s_now = FilesOf(dir.path(), "s"), now = FilesOf(dir.path(), db);
+        if (problem.empty()) problem = OneOf(s_now, {&s_before});
+        if (problem.empty() && !(now.index == after.index && now.data == after.data)) {
+          problem = "the update changed";
+        }
+        if (!problem.empty() && wrong++ == 0) {
+          first_wrong = "the done write cut after " + std::to_string(cut) + ", the insert killed after " +
+                        std::to_string(killed) + " writes: " + problem + "; check of s: " +
+                        CheckOf(dir.path(), "s");
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << cases << "; the first: " << first_wrong;
+  }
+}
 
 }  // namespace
 }  // namespace krecdb
