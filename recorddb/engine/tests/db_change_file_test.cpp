@@ -254,6 +254,133 @@ TEST_F(ChangeFileTest, Harden10_NoCutOfARollbackFileWriteShowsPartOfARecord) {
   }
 }
 
+// Issue harden-12: the engine of the header-then-record shape saved only
+// bytes it overwrote. A header whose entries fill its length and each
+// save bytes is its whole record, put back whatever lies after it (here
+// the rest of a numbered record of ours, under a 72-character name, which
+// 4e8b7f5 took for a done write cut short); one with an empty save among
+// them is a done write of ours cut short over our own record, whose change
+// was made, and nothing of it is put back.
+TEST_F(ChangeFileTest, Harden12_AHeaderThenRecordIsToldByItsOwnEntriesNotByWhatFollows) {
+  const std::string n72(72, 'n');
+  struct Shape {
+    const char* why;
+    std::string (*file)(const std::string& record, const std::string& n72);
+    bool put_back;
+  };
+  const Shape kShapes[] = {
+      {"the record, then the rest of a numbered record",
+       [](const std::string& r, const std::string& n72) {
+         std::string older = Entry(n72, 0, "") + Entry(n72, 41, "") + Entry(n72, 4, "\x01\x02\x03\x04");
+         older += Trailer(older, 41);
+         const std::string laid = HeaderThenRecord(41, r);
+         return laid + older.substr(laid.size());
+       },
+       true},
+      {"the record, then zeros", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r) + std::string(600, '\0');
+       },
+       true},
+      {"the record, then a longer record's entries",
+       [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r) + Entry("d", 4, "\x01\x02\x03\x04");
+       },
+       true},
+      {"an empty save, then the record", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, Entry("d", 41, "") + r);
+       },
+       false},
+      {"the record, then an empty save", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r + Entry("d", 0, ""));
+       },
+       false},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.why);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+    const std::string before = ReadFile(dir.Join("d.fdb"));
+    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+    const std::string after = ReadFile(dir.Join("d.fdb"));
+    DbClose(nullptr);
+    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
+    Overwrite(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old), n72));
+    DatabaseSlot* slot = DbOpen("d", 1);  // a reader
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), shape.put_back ? before : after);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    ASSERT_EQ(DbFindKey(slot, "A"), 3);
+    EXPECT_EQ(slot->instanceCount, shape.put_back ? 1u : 2u);
+    DbClose(nullptr);
+  }
+}
+
+// Issue harden-12: a record is written only over the whole done write of
+// the change before it, which no later cut of the record can undo. Any
+// other opening with no record pending is first given the done write
+// whole, synced, before the record is written: a done write a power cut
+// tore after its seal over the record it ended (which 4e8b7f5 read as
+// done and wrote the next record over, so that a cut of that record
+// showed the older one whole again), an older engine's 20-byte header
+// over its records, a file whose maker was killed before or inside its
+// header.
+TEST_F(ChangeFileTest, Harden12_ARecordIsWrittenOnlyOverAWholeDoneWrite) {
+  struct Opening {
+    const char* why;
+    std::string (*file)(const std::string& done);
+    bool settled;
+  };
+  const Opening kOpenings[] = {
+      {"a whole done write", [](const std::string& done) { return done; }, false},
+      {"a done write cut after its seal over a record",
+       [](const std::string& done) {
+         return done.substr(0, 28) + Entry("d", 41, "") + Entry("d", 4, "\x01\x02\x03\x04") +
+                done.substr(28 + 19 + 23);
+       },
+       true},
+      {"an older engine's done header over its record",
+       [](const std::string& done) {
+         const std::string record = Entry("d", 4, "\x01\x02\x03\x04");
+         return done.substr(0, 20) + (record + Trailer(record)).substr(20);
+       },
+       true},
+      {"an empty file", [](const std::string&) { return std::string(); }, true},
+      {"a header cut short", [](const std::string&) { return std::string("KR"); }, true},
+  };
+  for (const Opening& opening : kOpenings) {
+    SCOPED_TRACE(opening.why);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+    const std::string done = ReadFile(dir.Join("rollback")).substr(0, 547);
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    Overwrite(dir.Join("rollback"), opening.file(done));
+    DbSetFlush(1);
+    std::vector<IoEvent> events;
+    TraceIoForTesting(&events);
+    EXPECT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+    TraceIoForTesting(nullptr);
+    std::vector<std::string> to_rollback;  // "done", "record" or "sync", in order
+    for (const IoEvent& e : events) {
+      if (e.file != "rollback") continue;
+      if (e.kind == 's') to_rollback.push_back("sync");
+      if (e.kind == 'w') to_rollback.push_back(e.bytes.compare(0, 4, "KRBK") == 0 ? "done" : "record");
+    }
+    std::vector<std::string> want = {"record", "sync", "done", "sync"};
+    if (opening.settled) want.insert(want.begin(), {"done", "sync"});
+    EXPECT_EQ(to_rollback, want);
+    DbClose(nullptr);
+    DbGlobalLock(0);
+  }
+}
+
 // The rollback file is made by whichever writer comes first, with its own
 // umask, whichever database it changes; every later writer, who may take
 // the global lock and so write the lockfile, must be able to write it.
