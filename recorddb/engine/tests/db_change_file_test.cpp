@@ -271,7 +271,8 @@ TEST_F(ChangeFileTest, Harden12_AHeaderThenRecordIsToldByItsOwnEntriesNotByWhatF
   const Shape kShapes[] = {
       {"the record, then the rest of a numbered record",
        [](const std::string& r, const std::string& n72) {
-         std::string older = Entry(n72, 0, "") + Entry(n72, 41, "") + Entry(n72, 4, "\x01\x02\x03\x04");
+         std::string older =
+             Entry(n72, 0, "") + Entry(n72, 41, "") + Entry(n72, 4, "\x01\x02\x03\x04");
          older += Trailer(older, 41);
          const std::string laid = HeaderThenRecord(41, r);
          return laid + older.substr(laid.size());
@@ -371,7 +372,9 @@ TEST_F(ChangeFileTest, Harden12_ARecordIsWrittenOnlyOverAWholeDoneWrite) {
     for (const IoEvent& e : events) {
       if (e.file != "rollback") continue;
       if (e.kind == 's') to_rollback.push_back("sync");
-      if (e.kind == 'w') to_rollback.push_back(e.bytes.compare(0, 4, "KRBK") == 0 ? "done" : "record");
+      if (e.kind == 'w') {
+        to_rollback.push_back(e.bytes.compare(0, 4, "KRBK") == 0 ? "done" : "record");
+      }
     }
     std::vector<std::string> want = {"record", "sync", "done", "sync"};
     if (opening.settled) want.insert(want.begin(), {"done", "sync"});

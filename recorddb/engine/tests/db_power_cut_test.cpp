@@ -129,7 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
       return name + (info.param.change == CutChange::kUpdate ? "_Update" : "_LargeInsert");
     });
 
-
 // The changes of the tests below, to a database of 20 keys u0..u19 whose
 // u1 has two instances, and a bucket of 16 keys written in tree order: an
 // update of u1, an insert of 52 KB, a status change of u2, a reorder of
@@ -150,8 +149,9 @@ const std::vector<std::string>& ReorderedKeys() {
       std::vector<std::string>& same = by_bucket[bucket];
       same.push_back(std::move(key));
       if (same.size() == 16) {
-        std::sort(same.begin(), same.end(),
-                  [](const std::string& a, const std::string& b) { return DbCompareKeys(a, b) < 0; });
+        std::sort(same.begin(), same.end(), [](const std::string& a, const std::string& b) {
+          return DbCompareKeys(a, b) < 0;
+        });
         return same;
       }
     }
@@ -199,7 +199,8 @@ std::function<int()> ChangeOf(Step step, const std::string& db) {
       case Step::kReorder: {
         if (DbGlobalLock(1) != 1) return -1;
         DatabaseSlot* slot = DbOpen(db.c_str(), 2);
-        const int r = slot != nullptr ? DbRebalanceBucket(slot, DbKeyHash(ReorderedKeys()[0]), -1) : -1;
+        const int bucket = DbKeyHash(ReorderedKeys()[0]);
+        const int r = slot != nullptr ? DbRebalanceBucket(slot, bucket, -1) : -1;
         DbGlobalLock(0);
         return r;
       }
@@ -329,7 +330,9 @@ class TwoCuts {
     ++cases_;
     std::string problem = cut_.Recover(&first);
     if (problem.empty()) problem = OneOf(first, {&before_, &after_}, &which);
-    if (!problem.empty()) return Fault(why + ": " + problem + "; check: " + CheckOf(dir_.path(), row_.db));
+    if (!problem.empty()) {
+      return Fault(why + ": " + problem + "; check: " + CheckOf(dir_.path(), row_.db));
+    }
     read_as_made_ += which == 1;
     if (then_next && seen_.insert(first.index + first.data + first.rollback).second) {
       CutNext(why + (which == 1 ? " (made)" : " (undone)"), first, which == 1);
@@ -546,7 +549,8 @@ TEST(OlderEngineTest, Harden12_AnOlderEnginesWholeRecordIsPutBackWhateverLiesBeh
     const DatabaseFiles before = FilesOf(prepared.path(), db);
     const DatabaseFiles s_before = FilesOf(prepared.path(), "s");
     CopyPrepared(prepared, updated);
-    const std::vector<FileWrite> update = WritesOfChange(updated.path(), db, ChangeOf(Step::kUpdate, db));
+    const std::vector<FileWrite> update =
+        WritesOfChange(updated.path(), db, ChangeOf(Step::kUpdate, db));
     const DatabaseFiles after = FilesOf(updated.path(), db);
     const size_t d = DoneWriteOf(update);
     ASSERT_LT(d, update.size());
@@ -597,9 +601,9 @@ TEST(OlderEngineTest, Harden12_AnOlderEnginesWholeRecordIsPutBackWhateverLiesBeh
           problem = "the update changed";
         }
         if (!problem.empty() && wrong++ == 0) {
-          first_wrong = "the done write cut after " + std::to_string(cut) + ", the insert killed after " +
-                        std::to_string(killed) + " writes: " + problem + "; check of s: " +
-                        CheckOf(dir.path(), "s");
+          first_wrong = "the done write cut after " + std::to_string(cut) +
+                        ", the insert killed after " + std::to_string(killed) +
+                        " writes: " + problem + "; check of s: " + CheckOf(dir.path(), "s");
         }
       }
     }

@@ -91,8 +91,8 @@ void WriteCut(const FileWrite& write, size_t cut, std::string* file) {
 std::vector<size_t> SectorsOf(const FileWrite& write) {
   std::vector<size_t> sizes;
   for (uint64_t at = write.offset; at < write.offset + write.bytes.size();) {
-    const uint64_t end =
-        std::min<uint64_t>((at / kSectorBytes + 1) * kSectorBytes, write.offset + write.bytes.size());
+    const uint64_t sector_end = (at / kSectorBytes + 1) * kSectorBytes;
+    const uint64_t end = std::min<uint64_t>(sector_end, write.offset + write.bytes.size());
     sizes.push_back(size_t(end - at));
     at = end;
   }
@@ -152,7 +152,9 @@ void CutDirectory::Lay(const DatabaseFiles& files) {
       {&files.rollback, &on_disk_.rollback}};
   const std::string kNames[] = {db_ + ".fdb", db_ + ".fti", "rollback"};
   for (size_t i = 0; i < 3; ++i) {
-    if (!known_ || *kFiles[i].first != *kFiles[i].second) Overwrite(dir_ + "/" + kNames[i], *kFiles[i].first);
+    if (!known_ || *kFiles[i].first != *kFiles[i].second) {
+      Overwrite(dir_ + "/" + kNames[i], *kFiles[i].first);
+    }
   }
   on_disk_ = files;
   known_ = true;
