@@ -39,6 +39,29 @@ class ChangeFileTest : public EngineTest {
   ChangeFileTest() { DbSetFlush(0); }
 };
 
+// Key A of database "d" written twice in a fresh engine over `dir`: the
+// ".fdb" before and after the second write, and the entry a record of
+// that write saves (A's key entry as it was).
+struct SecondWrite {
+  std::string before, after, entry;
+};
+
+SecondWrite WriteATwice(const ktest::TempDir& dir) {
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  DbSetFlush(0);
+  SecondWrite write;
+  EXPECT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+  write.before = ReadFile(dir.Join("d.fdb"));
+  EXPECT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+  write.after = ReadFile(dir.Join("d.fdb"));
+  EXPECT_NE(write.after, write.before);
+  DbClose(nullptr);
+  const std::string old = write.before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
+  write.entry = Entry("d", kIndexHeaderBytes, old);
+  return write;
+}
+
 // A second write to key A, killed before it could mark its record done:
 // the rollback file holds the entry of A as it was, in `shape`.
 TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
@@ -70,19 +93,12 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);
     ktest::TempDir dir;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(dir.path().c_str());
-    DbSetFlush(0);
-    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
-    const std::string before = ReadFile(dir.Join("d.fdb"));
-    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
-    ASSERT_NE(ReadFile(dir.Join("d.fdb")), before);
-    DbClose(nullptr);
-    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
-    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    WriteFile(dir.Join("rollback"), shape.file(write.entry));
     DatabaseSlot* slot = DbOpen("d", 1);  // a reader
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), before);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), write.before);
     EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
     ASSERT_EQ(DbFindKey(slot, "A"), 3);
     EXPECT_EQ(slot->instanceCount, 1u);
@@ -147,19 +163,12 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);
     ktest::TempDir dir;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(dir.path().c_str());
-    DbSetFlush(0);
-    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
-    const std::string before = ReadFile(dir.Join("d.fdb"));
-    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
-    const std::string after = ReadFile(dir.Join("d.fdb"));
-    DbClose(nullptr);
-    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
-    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    WriteFile(dir.Join("rollback"), shape.file(write.entry));
     DatabaseSlot* slot = DbOpen("d", 1);  // a reader
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), after);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), write.after);
     EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
     ASSERT_EQ(DbFindKey(slot, "A"), 3);
     EXPECT_EQ(slot->instanceCount, 2u);
@@ -299,19 +308,12 @@ TEST_F(ChangeFileTest, Harden12_AHeaderThenRecordIsToldByItsOwnEntriesNotByWhatF
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);
     ktest::TempDir dir;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(dir.path().c_str());
-    DbSetFlush(0);
-    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
-    const std::string before = ReadFile(dir.Join("d.fdb"));
-    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
-    const std::string after = ReadFile(dir.Join("d.fdb"));
-    DbClose(nullptr);
-    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
-    Overwrite(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old), n72));
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    Overwrite(dir.Join("rollback"), shape.file(write.entry, n72));
     DatabaseSlot* slot = DbOpen("d", 1);  // a reader
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), shape.put_back ? before : after);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), shape.put_back ? write.before : write.after);
     EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
     ASSERT_EQ(DbFindKey(slot, "A"), 3);
     EXPECT_EQ(slot->instanceCount, shape.put_back ? 1u : 2u);

@@ -129,21 +129,18 @@ std::string MadeOrUndone(const std::string& dir, const std::string& db, const Da
                          const DatabaseFiles& after, DatabaseFiles* now) {
   EngineState() = DatabaseEngineState();
   DbDirectory(dir.c_str());
-  DatabaseSlot* slot = DbOpen(db.c_str(), 1);
-  *now = FilesOf(dir, db);
-  std::string problem;
-  if (slot == nullptr) {
-    problem = "not opened";
-  } else if (!(now->index == after.index && now->data == after.data) &&
-             !(StartsWith(now->index, before.index) && StartsWith(now->data, before.data))) {
-    problem = CheckDatabase(*slot, &problem) ? "half changed" : "half changed: " + problem;
-  } else if (!CheckDatabase(*slot, &problem)) {
-    problem = "invalid: " + problem;
-  } else if (RollbackRecordPending(dir + "/rollback")) {
-    problem = "a record left";
-  }
+  const bool opened = DbOpen(db.c_str(), 1) != nullptr;
   LetGo();
-  return problem;
+  *now = FilesOf(dir, db);
+  if (!opened) return "not opened";
+  const std::string check = CheckOf(dir, db);
+  if (!(now->index == after.index && now->data == after.data) &&
+      !(StartsWith(now->index, before.index) && StartsWith(now->data, before.data))) {
+    return check.empty() ? "half changed" : "half changed: " + check;
+  }
+  if (!check.empty()) return "invalid: " + check;
+  if (RecordPending(now->rollback)) return "a record left";
+  return "";
 }
 
 void CutDirectory::Lay(const DatabaseFiles& files) {
