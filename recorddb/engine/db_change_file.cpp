@@ -53,9 +53,10 @@ struct Contents {
   bool stamped = false;      // no record pending, the stamp known
   bool count_known = false;  // also from a pending record's trailer or header
   bool whole = false;        // a pending record whose trailer shows it whole
-  // No record pending, and the bytes past the header were left by a writer
-  // whose done write did not seal them: an older record may lie there whole.
-  bool unsealed = false;
+  // No record pending, and the opening is exactly the done bytes of its
+  // stamp: no bytes of an older record's opening are left in it. Read only
+  // by writers (LockedContents).
+  bool settled = false;
   uint64_t count = 0;
   std::string record;
 };
@@ -118,10 +119,9 @@ std::string_view DoneBytes(uint64_t count) {
   return done;
 }
 
-// Bytes after the header that no done write of this engine sealed.
-bool Unsealed(std::string_view bytes) {
-  return bytes.size() > kHeaderBytes &&
-         (bytes.size() < kSealedBytes || GetBig(bytes, kHeaderBytes, 8) != SealOf(bytes));
+// The file's opening is a whole done write of stamp `count`.
+bool Settled(std::string_view bytes, uint64_t count) {
+  return bytes.size() >= kDoneBytes && bytes.substr(0, kDoneBytes) == DoneBytes(count);
 }
 
 // Appends the trailer of the record that `bytes` holds.
@@ -177,30 +177,11 @@ bool NumberedAsItsTrailer(const std::vector<SavedRange>& entries, uint64_t count
   return entries[1].offset == (count & kNumberMask);
 }
 
-// True when the bytes past a header are the rest of a record of this
-// engine (db_change_file.h): its number, an empty save at 18 + n (after a
-// mark whose name has n characters), then whole entries up to a trailer
-// at the offset that trailer gives as the record's length, whose stamp
-// gives the number. A done header cut short over such a record leaves all
-// of it in place; the engine of the header-then-record shape never wrote
-// a number or a trailer.
-bool HoldsNumberedRecord(std::string_view bytes) {
-  for (size_t n = 1; n <= 255; ++n) {
-    const size_t at = 18 + n;
-    if (at + 2 > bytes.size()) break;
-    if ((bytes[at] != 'I' && bytes[at] != 'D') || static_cast<unsigned char>(bytes[at + 1]) != n) {
-      continue;
-    }
-    size_t end = 0;
-    const std::vector<SavedRange> entries = ParseChangeRecord(bytes.substr(at), &end);
-    const size_t trailer = at + end;
-    if (!entries.empty() && entries[0].bytes.empty() && IsHeader(bytes, trailer) &&
-        GetBig(bytes, trailer + 12, 8) == trailer &&
-        entries[0].offset == (GetBig(bytes, trailer + 4, 8) & kNumberMask)) {
-      return true;
-    }
-  }
-  return false;
+// The header-then-record shape's engine saved only bytes it overwrote: an
+// empty save (this engine's mark and number) never stood in its records.
+bool SavesBytes(const std::vector<SavedRange>& entries) {
+  return std::none_of(entries.begin(), entries.end(),
+                      [](const SavedRange& e) { return e.bytes.empty(); });
 }
 
 // The shapes of db_change_file.h, from the whole file. Only a record shown
@@ -220,13 +201,15 @@ Contents Parse(std::string_view bytes) {
     c.stamped = length == 0;
     c.pending = length != 0;
     // The header-then-record shape carries no sum: whole when its entries
-    // fill exactly the length its header gives, and no done header of ours
-    // cut short, whose length then came from the mark under it.
+    // fill exactly the length its header gives and each saves bytes. A done
+    // header of ours cut short over our record is never one: at 20 its
+    // record holds the number (an empty save) or bytes inside the mark or
+    // the number, which begin no entry (db_change_file.h).
     if (c.pending && length <= bytes.size() - kHeaderBytes) {
       const std::string_view record = bytes.substr(kHeaderBytes, size_t(length));
       size_t end = 0;
-      ParseChangeRecord(record, &end);
-      if (end == length && !HoldsNumberedRecord(bytes)) c.record.assign(record);
+      const std::vector<SavedRange> entries = ParseChangeRecord(record, &end);
+      if (end == length && SavesBytes(entries)) c.record.assign(record);
     }
     return c;
   }
@@ -274,10 +257,10 @@ bool OpenNamed() {
   return true;
 }
 
-// The open file's bytes: the header and its seal when it shows no pending
-// record, else all of them.
+// The open file's bytes: its opening (as long as a done write) when it
+// shows no pending record, else all of them.
 bool ReadOpenFile(std::string* bytes, Contents* contents) {
-  if (!ReadAt(g_file.fd, 0, kSealedBytes, bytes)) return false;
+  if (!ReadAt(g_file.fd, 0, kDoneBytes, bytes)) return false;
   *contents = Parse(*bytes);
   if (contents->stamped || bytes->size() < kHeaderBytes) return true;
   const int64_t size = FileSize(g_file.fd);
@@ -299,7 +282,7 @@ bool LockedContents() {
   std::string bytes;
   g_locked_known = ReadOpenFile(&bytes, &g_locked);
   // Only a writer needs to know (LockedWritable).
-  g_locked.unsealed = g_locked.stamped && Unsealed(bytes);
+  g_locked.settled = g_locked.stamped && Settled(bytes, g_locked.count);
   return g_locked_known;
 }
 
@@ -323,30 +306,24 @@ void ShareFile(int fd) {
   if ((held.st_mode & wanted) != wanted) (void)::fchmod(fd, (held.st_mode & 0777) | wanted);
 }
 
-// A first stamp for the open file, which holds no record and no stamp: it
-// is new, or its maker was killed before its header.
-bool Stamp() {
-  g_locked.count = FirstCount();
-  if (!WriteTextAt(g_file.fd, 0, HeaderBytes(g_locked.count, 0), false)) {
+// Writes a whole done write over the opening of a file that holds no
+// pending record, synced when changes are, before any record is written
+// over it. The file is new, its maker was killed before its header, or a
+// power cut tore the done write that ended the last change (a change made
+// whole before it), whose record's opening may then still stand behind
+// the header: a record cut short over that could show it whole again and
+// undo a change read as made. The stamp stays, as no database changes; a
+// file without one gets a first stamp.
+bool Settle() {
+  const uint64_t count = g_locked.stamped ? g_locked.count : FirstCount();
+  if (!WriteAt(g_file.fd, 0, DoneBytes(count), EngineState().flushAfterWrite != 0)) {
     g_locked_known = false;
     return false;
   }
-  g_locked.stamped = true;
+  g_locked.count = count;
   g_locked.count_known = true;
-  return true;
-}
-
-// Cuts away what an older engine left past its done header, where its
-// last record may lie whole: a record of ours cut short over it could
-// show that one whole again. Synced, when changes are, before any record
-// is written over it.
-bool CutUnsealed() {
-  if (::ftruncate(g_file.fd, off_t(kHeaderBytes)) != 0 ||
-      (EngineState().flushAfterWrite != 0 && !SyncFile(g_file.fd))) {
-    g_locked_known = false;
-    return false;
-  }
-  g_locked.unsealed = false;
+  g_locked.stamped = true;
+  g_locked.settled = true;
   return true;
 }
 
@@ -358,8 +335,7 @@ bool LockedWritable() {
   if (g_locked.exists && g_file.writable) {
     if (!g_file.shared) ShareFile(g_file.fd);
     g_file.shared = true;
-    if (!g_locked.pending && !g_locked.stamped) return Stamp();
-    return !g_locked.unsealed || CutUnsealed();
+    return g_locked.pending || g_locked.settled || Settle();
   }
   const std::string path = FilePath();
   if (g_locked.exists) {
@@ -380,7 +356,7 @@ bool LockedWritable() {
   g_file = {path, fd, true, uint64_t(held.st_dev), uint64_t(held.st_ino), g_next_id++, true};
   g_locked = Contents();
   g_locked.exists = true;
-  return Stamp();
+  return Settle();
 }
 
 }  // namespace
@@ -451,6 +427,9 @@ ChangeSnapshot TakeSnapshot() {
     snapshot.bytes.clear();
     return snapshot;
   }
+  // The header and its seal stand for the whole opening: a change moves
+  // the stamp on, and a settle that rewrites the rest changes no database.
+  if (contents.stamped) snapshot.bytes.resize(std::min(snapshot.bytes.size(), kSealedBytes));
   snapshot.known = true;
   snapshot.file = g_file.id;
   snapshot.whole = !contents.pending || contents.whole;
@@ -509,6 +488,7 @@ bool WriteChangeRecord(std::string_view record, bool sync) {
   g_locked.pending = true;
   g_record_ours = true;
   g_locked.stamped = false;
+  g_locked.settled = false;
   g_locked.record.assign(bytes, 0, bytes.size() - kTrailerBytes);
   // The first page last: a writer killed in between leaves the header of
   // the last change in it, and the bytes past it are never read.
@@ -530,7 +510,12 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
   if (!LockedWritable()) return false;
   *before = {g_file.id, g_locked.count};
   *after = {g_file.id, g_locked.count + 1};
-  if (!WriteAt(g_file.fd, 0, DoneBytes(g_locked.count + 1), false)) {
+  // Over our own record the done write is the change's commit: synced, so
+  // no later cut (of the next change's record, written over the same
+  // bytes) can show that record whole again once the change reads as made.
+  // Over no record it only moves the stamp on.
+  const bool sync = g_locked.pending && EngineState().flushAfterWrite != 0;
+  if (!WriteAt(g_file.fd, 0, DoneBytes(g_locked.count + 1), sync)) {
     g_locked_known = false;
     return false;
   }
@@ -538,6 +523,7 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
   g_locked.pending = false;
   g_record_ours = false;
   g_locked.stamped = true;
+  g_locked.settled = true;
   g_locked.record.clear();
   return true;
 }
@@ -555,6 +541,7 @@ bool SettleChangeFile() {
     g_locked.count_known = true;
     g_locked.pending = false;
     g_locked.stamped = true;
+    g_locked.settled = true;
     g_locked.record.clear();
     return true;
   }

@@ -36,38 +36,42 @@
 // entries may even line up with the new ones; its writer had overwritten
 // nothing yet, so such a record is dropped, never put back. The older
 // record must not show itself whole instead. Every record of a database
-// opens with the same mark, and the header that ended the older one may
-// be cut over too; so a change ends with one write of the header, its
-// seal and zeros up to the first entry of the longest opening a record
-// can have. A cut before the new record's number leaves a zero where the
-// older record has its first entry's "I" or "D"; a cut after it leaves
-// the new number, one more than the older record's. A header without its
-// seal was written by an older engine, which wrote only the header over
-// its record: what lies after it is cut away, synced, before a record is
-// written over it. A dead writer's record, once put back, goes wholly
-// with the file's new stamp.
+// opens with the same mark, so a change ends with one write of the
+// header, its seal and zeros up to the first entry of the longest opening
+// a record can have, synced when changes are: that write is the change's
+// commit, and once it is on the disk no cut of a later record can give an
+// older one its opening back (a cut before the new record's number leaves
+// a zero where the older record has its first entry's "I" or "D"; a cut
+// after it leaves the new number, one more than the older record's).
+// A record is written only over such a whole done write. Any other
+// opening with no record pending (a new file, one whose maker was killed,
+// a done write a power cut tore, which may still read as the change made
+// with its record's opening behind it, or an older engine's 20-byte
+// header over its records) gets the done write whole, synced, first. A
+// dead writer's record, once put back, goes wholly with the file's new
+// stamp.
 //
 // Older shapes are still put back when whole: a record with its trailer
 // but no number (marked or not); a header "KRBK", stamp, L > 0 with the
-// record at 20, whose entries fill exactly L; and a record alone from
-// offset 0 (no mark, no trailer), saved entry by entry in a file made for
-// it, whose whole entries run to the file's end or to one entry the end
-// cuts short. The mark tells this engine's records from that last shape,
-// which its torn records would otherwise look like. A file its maker was
-// killed making, empty or with its header cut short, holds no change: the
-// next writer gives it a first stamp.
+// record at 20, whose entries fill exactly L, whatever lies after them;
+// and a record alone from offset 0 (no mark, no trailer), saved entry by
+// entry in a file made for it, whose whole entries run to the file's end
+// or to one entry the end cuts short. The mark tells this engine's
+// records from that last shape, which its torn records would otherwise
+// look like. A file its maker was killed making, empty or with its header
+// cut short, holds no change.
 //
-// The done write cut after its first 4 to 19 bytes (or after 1 to 3, when
-// the record's next bytes complete "KRBK") reads as a header whose L is
-// the mark's bytes at 12-19, over the rest of the record from 20. With a
-// 1-character name no entry begins at 20 (the number's name length is
-// there); with a longer one the number begins at or after 20, so the
-// number, the entries after it and the trailer that names the record's
-// length and gives its number are all in place. The engine of the
-// header-then-record shape never wrote a number or a trailer, and every
-// done write of this one that ends whole zeroes the number: a header over
-// such remains is a done header cut short, never that shape, and nothing
-// of it is put back (the change it ended was made whole before it).
+// A done write torn after its first 4 to 19 bytes (any of its sectors
+// landed or not) reads as a header whose L is bytes of the record it
+// ended, over the rest of that record from 20. That is never the
+// header-then-record shape: the engine that wrote it saved only bytes it
+// overwrote, while at 20 this engine's record holds its number (an empty
+// save, for a 2-character name) or bytes inside its mark or number, which
+// begin no whole entry: the length byte of a 1-character name's number;
+// from 19 characters on the name's own, where an entry would need a
+// length of printable bytes; in between the mark's sum or zeros, where an
+// entry would need its own sum to match by chance. Nothing is put back:
+// the change it ended was made whole before it.
 //
 // The file takes the lockfile's permission bits and group, whichever
 // database a change is to: every process that may take the global lock may

@@ -12,6 +12,7 @@ namespace {
 int g_writes_until_failure = 0;
 int g_writes_until_kill = 0;
 int g_writes_until_stop = 0;
+bool g_skip_syncs = false;
 std::vector<IoEvent>* g_trace = nullptr;
 uint64_t g_database_writes = 0;
 
@@ -36,6 +37,7 @@ void Trace(char kind, int fd, uint64_t offset, std::string_view bytes = {}) {
 void FailNthWriteForTesting(int n) { g_writes_until_failure = n; }
 void KillBeforeNthWriteForTesting(int n) { g_writes_until_kill = n; }
 void StopBeforeNthWriteForTesting(int n) { g_writes_until_stop = n; }
+void SkipSyncsForTesting(bool on) { g_skip_syncs = on; }
 void TraceIoForTesting(std::vector<IoEvent>* events) { g_trace = events; }
 
 bool ReadAt(int fd, uint64_t offset, size_t count, std::string* bytes) {
@@ -87,7 +89,7 @@ bool WriteTextAt(int fd, uint64_t offset, std::string_view bytes, bool sync) {
 // size), without a journal commit for a time stamp alone.
 bool SyncFile(int fd) {
   Trace('s', fd, 0);
-  return ::fdatasync(fd) == 0;
+  return g_skip_syncs || ::fdatasync(fd) == 0;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -49,6 +49,10 @@ void KillBeforeNthWriteForTesting(int n);
 // files between two writes of a change and let it go on with SIGCONT.
 void StopBeforeNthWriteForTesting(int n);
 
+// Sync seam for tests that lay power cuts over the files themselves: while
+// on, SyncFile is traced and succeeds without forcing anything to disk.
+void SkipSyncsForTesting(bool on);
+
 // Order seam for tests: while `events` is set, every write, sync and
 // removal is appended to it with the base name of its file.
 struct IoEvent {

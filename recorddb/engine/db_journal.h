@@ -12,8 +12,10 @@
 //      link it;
 //   3. syncs the ".fti" and then the ".fdb";
 //   4. marks the record done and moves the change stamp on, in one write
-//      (the file stays for the next change).
-// Syncs happen only while flushAfterWrite is on: three per change however
+//      (the file stays for the next change), and syncs it: the change is
+//      made once that write is on the disk, and the next change's record
+//      is written over it.
+// Syncs happen only while flushAfterWrite is on: four per change however
 // many words it touches. A record found by the next taker of the global
 // lock therefore belongs to a writer that died (or a machine that stopped)
 // between 1 and 4: the taker puts the old bytes back, newest save first,

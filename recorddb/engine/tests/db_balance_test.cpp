@@ -193,9 +193,9 @@ TEST_F(BalanceTest, IssuePerf1_AscendingAndShuffledWritesFindTheSameRecords) {
 
 // Issue perf-1: a durable write synced about 11 times. Now: the rollback
 // record once before any overwrite, the data file and then the index once
-// after the last write, before the record is marked done, and the log line
-// last.
-TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsFourTimesInItsOrder) {
+// after the last write, the done write that ends the record (so no later
+// cut can show the record whole again), and the log line last.
+TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsEachFileOnceInItsOrder) {
   std::vector<std::string> rising = KeysOfOneBucket(9);
   std::sort(rising.begin(), rising.end(), TreeLess);
   for (size_t i = 0; i + 1 < rising.size(); ++i) {
@@ -231,8 +231,11 @@ TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsFourTimesInItsOrder) {
       }
       return at;
     };
-    EXPECT_LE(std::count_if(events.begin(), events.end(), [](const IoEvent& e) { return e.kind == 's'; }),
-              4);
+    std::vector<std::string> synced;
+    for (const IoEvent& e : events) {
+      if (e.kind == 's') synced.push_back(e.file);
+    }
+    EXPECT_EQ(synced, (std::vector<std::string>{"rollback", "d.fti", "d.fdb", "rollback", "logfile"}));
     const int record_synced = first('s', "rollback");
     int record_gone = int(events.size());  // the write that marks it done
     for (int i = record_synced + 1; i < int(events.size()); ++i) {
@@ -252,7 +255,8 @@ TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsFourTimesInItsOrder) {
     EXPECT_LT(last('w', "d.fdb"), first('s', "d.fti"));
     EXPECT_LT(first('s', "d.fti"), first('s', "d.fdb"));
     EXPECT_LT(first('s', "d.fdb"), record_gone);
-    EXPECT_LT(record_gone, first('w', "logfile"));
+    EXPECT_LT(record_gone, last('s', "rollback"));
+    EXPECT_LT(last('s', "rollback"), first('w', "logfile"));
     EXPECT_LT(first('w', "logfile"), first('s', "logfile"));
     EXPECT_EQ(last('s', "logfile"), int(events.size()) - 1);
   }

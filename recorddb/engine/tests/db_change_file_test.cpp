@@ -14,6 +14,7 @@
 #include "engine/db_io.h"
 #include "engine_fixture.h"
 #include "ktest/temp_dir.h"
+#include "record_layout.h"
 
 namespace krecdb {
 namespace {
@@ -21,35 +22,12 @@ namespace {
 using ktest::ReadFile;
 using ktest::WriteFile;
 
-std::string Big(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
-  return out;
-}
-
-// One entry of a record, laid out by hand: 'I', the name, offset, length,
-// the old bytes, and the FNV-1a sum of all that.
-std::string Entry(const std::string& name, uint64_t offset, const std::string& old) {
-  std::string e = "I" + std::string(1, char(name.size())) + name + Big(offset, 8) +
-                  Big(old.size(), 4) + old;
-  uint32_t h = 2166136261u;
-  for (unsigned char c : e) h = (h ^ c) * 16777619u;
-  return e + Big(h, 4);
-}
-
 // The mark this engine's records open with: an empty save at offset 0.
 std::string Mark() { return Entry("d", 0, ""); }
 
 // The change's number after the mark: an empty save at the offset the
 // stamp's low 30 bits give.
 std::string Number(uint64_t stamp) { return Entry("d", stamp & ((1u << 30) - 1), ""); }
-
-// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum.
-std::string Trailer(const std::string& record, uint64_t stamp = 41) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
-  return "KRBK" + Big(stamp, 8) + Big(record.size(), 8) + Big(h, 8);
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -60,6 +38,29 @@ class ChangeFileTest : public EngineTest {
  protected:
   ChangeFileTest() { DbSetFlush(0); }
 };
+
+// Key A of database "d" written twice in a fresh engine over `dir`: the
+// ".fdb" before and after the second write, and the entry a record of
+// that write saves (A's key entry as it was).
+struct SecondWrite {
+  std::string before, after, entry;
+};
+
+SecondWrite WriteATwice(const ktest::TempDir& dir) {
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.path().c_str());
+  DbSetFlush(0);
+  SecondWrite write;
+  EXPECT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+  write.before = ReadFile(dir.Join("d.fdb"));
+  EXPECT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+  write.after = ReadFile(dir.Join("d.fdb"));
+  EXPECT_NE(write.after, write.before);
+  DbClose(nullptr);
+  const std::string old = write.before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
+  write.entry = Entry("d", kIndexHeaderBytes, old);
+  return write;
+}
 
 // A second write to key A, killed before it could mark its record done:
 // the rollback file holds the entry of A as it was, in `shape`.
@@ -87,24 +88,17 @@ TEST_F(ChangeFileTest, Harden5_EveryShapeOfAPendingRecordIsPutBack) {
          return r + Trailer(r) + Entry("d", kIndexHeaderBytes, std::string(40, 'x'));
        }},
       {"a header with the record's length, the record after it",
-       [](const std::string& r) { return "KRBK" + Big(41, 8) + Big(r.size(), 8) + r; }},
+       [](const std::string& r) { return HeaderThenRecord(41, r); }},
   };
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);
     ktest::TempDir dir;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(dir.path().c_str());
-    DbSetFlush(0);
-    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
-    const std::string before = ReadFile(dir.Join("d.fdb"));
-    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
-    ASSERT_NE(ReadFile(dir.Join("d.fdb")), before);
-    DbClose(nullptr);
-    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
-    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    WriteFile(dir.Join("rollback"), shape.file(write.entry));
     DatabaseSlot* slot = DbOpen("d", 1);  // a reader
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), before);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), write.before);
     EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
     ASSERT_EQ(DbFindKey(slot, "A"), 3);
     EXPECT_EQ(slot->instanceCount, 1u);
@@ -169,19 +163,12 @@ TEST_F(ChangeFileTest, Harden8_ARecordNotShownWholeIsNeverPutBack) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.why);
     ktest::TempDir dir;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(dir.path().c_str());
-    DbSetFlush(0);
-    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
-    const std::string before = ReadFile(dir.Join("d.fdb"));
-    ASSERT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
-    const std::string after = ReadFile(dir.Join("d.fdb"));
-    DbClose(nullptr);
-    const std::string old = before.substr(kIndexHeaderBytes, kKeyEntryFixedBytes + 1);
-    WriteFile(dir.Join("rollback"), shape.file(Entry("d", kIndexHeaderBytes, old)));
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    WriteFile(dir.Join("rollback"), shape.file(write.entry));
     DatabaseSlot* slot = DbOpen("d", 1);  // a reader
     ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), after);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), write.after);
     EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
     ASSERT_EQ(DbFindKey(slot, "A"), 3);
     EXPECT_EQ(slot->instanceCount, 2u);
@@ -273,6 +260,129 @@ TEST_F(ChangeFileTest, Harden10_NoCutOfARollbackFileWriteShowsPartOfARecord) {
     EXPECT_GE(saved, 2u) << "the record shows its ranges once whole";
     EXPECT_GE(writes, 2);
     EXPECT_EQ(wrong, 0) << "cuts; the first: " << first_wrong << " of " << saved;
+  }
+}
+
+// Issue harden-12: the engine of the header-then-record shape saved only
+// bytes it overwrote. A header whose entries fill its length and each
+// save bytes is its whole record, put back whatever lies after it (here
+// the rest of a numbered record of ours, under a 72-character name, which
+// 4e8b7f5 took for a done write cut short); one with an empty save among
+// them is a done write of ours cut short over our own record, whose change
+// was made, and nothing of it is put back.
+TEST_F(ChangeFileTest, Harden12_AHeaderThenRecordIsToldByItsOwnEntriesNotByWhatFollows) {
+  const std::string n72(72, 'n');
+  struct Shape {
+    const char* why;
+    std::string (*file)(const std::string& record, const std::string& n72);
+    bool put_back;
+  };
+  const Shape kShapes[] = {
+      {"the record, then the rest of a numbered record",
+       [](const std::string& r, const std::string& n72) {
+         std::string older =
+             Entry(n72, 0, "") + Entry(n72, 41, "") + Entry(n72, 4, "\x01\x02\x03\x04");
+         older += Trailer(older, 41);
+         const std::string laid = HeaderThenRecord(41, r);
+         return laid + older.substr(laid.size());
+       },
+       true},
+      {"the record, then zeros", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r) + std::string(600, '\0');
+       },
+       true},
+      {"the record, then a longer record's entries",
+       [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r) + Entry("d", 4, "\x01\x02\x03\x04");
+       },
+       true},
+      {"an empty save, then the record", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, Entry("d", 41, "") + r);
+       },
+       false},
+      {"the record, then an empty save", [](const std::string& r, const std::string&) {
+         return HeaderThenRecord(41, r + Entry("d", 0, ""));
+       },
+       false},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.why);
+    ktest::TempDir dir;
+    const SecondWrite write = WriteATwice(dir);
+    ASSERT_FALSE(HasFailure());
+    Overwrite(dir.Join("rollback"), shape.file(write.entry, n72));
+    DatabaseSlot* slot = DbOpen("d", 1);  // a reader
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(ReadFile(dir.Join("d.fdb")), shape.put_back ? write.before : write.after);
+    EXPECT_FALSE(RollbackRecordPending(dir.Join("rollback")));
+    ASSERT_EQ(DbFindKey(slot, "A"), 3);
+    EXPECT_EQ(slot->instanceCount, shape.put_back ? 1u : 2u);
+    DbClose(nullptr);
+  }
+}
+
+// Issue harden-12: a record is written only over the whole done write of
+// the change before it, which no later cut of the record can undo. Any
+// other opening with no record pending is first given the done write
+// whole, synced, before the record is written: a done write a power cut
+// tore after its seal over the record it ended (which 4e8b7f5 read as
+// done and wrote the next record over, so that a cut of that record
+// showed the older one whole again), an older engine's 20-byte header
+// over its records, a file whose maker was killed before or inside its
+// header.
+TEST_F(ChangeFileTest, Harden12_ARecordIsWrittenOnlyOverAWholeDoneWrite) {
+  struct Opening {
+    const char* why;
+    std::string (*file)(const std::string& done);
+    bool settled;
+  };
+  const Opening kOpenings[] = {
+      {"a whole done write", [](const std::string& done) { return done; }, false},
+      {"a done write cut after its seal over a record",
+       [](const std::string& done) {
+         return done.substr(0, 28) + Entry("d", 41, "") + Entry("d", 4, "\x01\x02\x03\x04") +
+                done.substr(28 + 19 + 23);
+       },
+       true},
+      {"an older engine's done header over its record",
+       [](const std::string& done) {
+         const std::string record = Entry("d", 4, "\x01\x02\x03\x04");
+         return done.substr(0, 20) + (record + Trailer(record)).substr(20);
+       },
+       true},
+      {"an empty file", [](const std::string&) { return std::string(); }, true},
+      {"a header cut short", [](const std::string&) { return std::string("KR"); }, true},
+  };
+  for (const Opening& opening : kOpenings) {
+    SCOPED_TRACE(opening.why);
+    ktest::TempDir dir;
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    DbSetFlush(0);
+    ASSERT_EQ(DbWriteRecord("d", "A", "x", 1, 'U', 'U'), 0);
+    const std::string done = ReadFile(dir.Join("rollback")).substr(0, 547);
+    DbClose(nullptr);
+    EngineState() = DatabaseEngineState();
+    DbDirectory(dir.path().c_str());
+    Overwrite(dir.Join("rollback"), opening.file(done));
+    DbSetFlush(1);
+    std::vector<IoEvent> events;
+    TraceIoForTesting(&events);
+    EXPECT_EQ(DbWriteRecord("d", "A", "y", 1, 'U', 'U'), 1);
+    TraceIoForTesting(nullptr);
+    std::vector<std::string> to_rollback;  // "done", "record" or "sync", in order
+    for (const IoEvent& e : events) {
+      if (e.file != "rollback") continue;
+      if (e.kind == 's') to_rollback.push_back("sync");
+      if (e.kind == 'w') {
+        to_rollback.push_back(e.bytes.compare(0, 4, "KRBK") == 0 ? "done" : "record");
+      }
+    }
+    std::vector<std::string> want = {"record", "sync", "done", "sync"};
+    if (opening.settled) want.insert(want.begin(), {"done", "sync"});
+    EXPECT_EQ(to_rollback, want);
+    DbClose(nullptr);
+    DbGlobalLock(0);
   }
 }
 

@@ -28,8 +28,16 @@
 #include "engine_fixture.h"
 #include "ktest/eventually.h"
 #include "ktest/temp_dir.h"
+#include "power_cut.h"
+#include "record_layout.h"
 
 namespace {
+
+using krecdb::CopyPrepared;
+using krecdb::DatabaseFiles;
+using krecdb::FilesOf;
+using krecdb::LetGo;
+using krecdb::Slurp;
 
 struct HelperRun {
   int status = -1;  // exit code, or 128 + signal
@@ -53,13 +61,6 @@ HelperRun Helper(const std::string& dir, const std::string& args) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// A prepared directory copied for one run that may be killed.
-void CopyPrepared(const ktest::TempDir& prepared, const ktest::TempDir& dir) {
-  std::filesystem::copy(prepared.path(), dir.path(),
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
-}
-
 // The scenario's writer in `dir`, killed before its n-th write to either
 // file: true when it completed first. Ending any other way is a fatal
 // failure (the caller checks HasFatalFailure()).
@@ -82,17 +83,6 @@ std::vector<std::string> SameBucketKeysForTest(size_t count) {
     keys.push_back(key);
     if (keys.size() == count) return keys;
   }
-}
-
-// The file's bytes, "" when it does not exist (yet).
-std::string Slurp(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[256];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
 }
 
 TEST(ProcessesTest, TwoWritersLogBothLinesInOrder) {
@@ -426,24 +416,6 @@ TEST(ProcessesTest, Harden8_ARecordTornAtAnySectorPutsNoOlderRecordsBytesBack) {
   }
 }
 
-// The files of one database and the directory's rollback file.
-struct DatabaseFiles {
-  std::string index, data, rollback;
-};
-
-DatabaseFiles FilesOf(const std::string& dir, const std::string& db) {
-  return {Slurp(dir + "/" + db + ".fdb"), Slurp(dir + "/" + db + ".fti"), Slurp(dir + "/rollback")};
-}
-
-// This process's engine lets go of the directory and starts afresh.
-void LetGo() {
-  using namespace krecdb;
-  DbClose(nullptr);
-  const std::string dir = DbDirectory(nullptr);
-  DbDirectory(dir.c_str());  // closes the lockfile and the logfile
-  EngineState() = DatabaseEngineState();
-}
-
 // Runs `change` in a child process over `dir`, killed just before its n-th
 // write to a database or rollback file (0: never). True when it finished.
 bool ChangeInAChild(const std::string& dir, const std::function<int()>& change, int n) {
@@ -467,8 +439,9 @@ bool ChangeInAChild(const std::string& dir, const std::function<int()>& change, 
 }
 
 // The rollback file as `change` leaves it when killed just before its first
-// overwrite of a database file (`written`), and as it was before the change
-// wrote its record (`before`: what the change made of the file first).
+// overwrite of a database file (`written`), and as it was just before the
+// change's last write to it (`before`: what the change made of the file
+// before it wrote its record, synced first).
 struct NextRecord {
   std::string before, written;
 };
@@ -483,24 +456,10 @@ NextRecord RecordBeforeItsFirstOverwrite(const ktest::TempDir& prepared, const s
     const bool finished = ChangeInAChild(dir.path(), change, n);
     const DatabaseFiles left = FilesOf(dir.path(), db);
     if (finished || left.index != untouched.index || left.data != untouched.data) break;
-    if (n == 1) next.before = left.rollback;
+    if (n == 1 || left.rollback != next.written) next.before = n == 1 ? left.rollback : next.written;
     next.written = left.rollback;
   }
   return next;
-}
-
-std::string BigEndian(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
-  return out;
-}
-
-// "KRBK", a stamp, the record's length and its 64-bit FNV-1a sum: the
-// trailer that shows the record before it whole.
-std::string TrailerOf(const std::string& record, uint64_t stamp) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : record) h = (h ^ c) * 1099511628211ull;
-  return "KRBK" + BigEndian(stamp, 8) + BigEndian(record.size(), 8) + BigEndian(h, 8);
 }
 
 // How a committed change's record lies in the rollback file once the change
@@ -517,7 +476,7 @@ std::string LeftByAnOlderEngine(const std::string& record, Left left, const std:
   for (const RecordEntry& e : entries) {
     if (!e.bytes.empty()) older += e.stored;
   }
-  older += TrailerOf(older, 7);
+  older += krecdb::Trailer(older, 7);
   return header.substr(0, 20) + older.substr(20);
 }
 
@@ -668,192 +627,6 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
     EXPECT_TRUE(finished);
   }
 }
-
-// One write a change made to the rollback file or a database file, with
-// its bytes.
-struct FileWrite {
-  std::string file;  // base name
-  uint64_t offset = 0;
-  std::string bytes;
-};
-
-// Makes `change` in this process over `dir`, syncing as DBSYNC 1 does, and
-// returns its writes to the rollback file and the database's two files.
-std::vector<FileWrite> WritesOfChange(const std::string& dir, const std::string& db,
-                                      const std::function<int()>& change) {
-  using namespace krecdb;
-  LetGo();
-  DbDirectory(dir.c_str());
-  DbSetFlush(1);
-  std::vector<IoEvent> events;
-  TraceIoForTesting(&events);
-  const int result = change();
-  TraceIoForTesting(nullptr);
-  LetGo();
-  EXPECT_GE(result, 0) << "the change failed";
-  std::vector<FileWrite> writes;
-  for (IoEvent& e : events) {
-    if (e.kind == 'w' && (e.file == "rollback" || e.file == db + ".fdb" || e.file == db + ".fti")) {
-      writes.push_back({e.file, e.offset, std::move(e.bytes)});
-    }
-  }
-  return writes;
-}
-
-// `file` once the first `cut` bytes of `write` reached it.
-void WriteCut(const FileWrite& write, size_t cut, std::string* file) {
-  if (cut == 0) return;
-  if (file->size() < write.offset + cut) file->resize(write.offset + cut, '\0');
-  file->replace(write.offset, cut, write.bytes, 0, cut);
-}
-
-// Where a write is cut: after every byte; of a write longer than two pages
-// (a large instance appended), near its ends and at every sector.
-std::vector<size_t> CutsOf(size_t size) {
-  std::vector<size_t> cuts;
-  for (size_t cut = 1; cut <= size; ++cut) {
-    if (size <= 8192 || cut <= 16 || cut + 16 >= size || cut % 512 == 0) cuts.push_back(cut);
-  }
-  return cuts;
-}
-
-bool StartsWith(const std::string& bytes, const std::string& prefix) {
-  return bytes.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The first process to come after a power cut opens the database and puts
-// back what the rollback file says. "" when the database is then exactly
-// as before the change (the bytes it appended aside) or as after it,
-// passes the check, and no record is left; else what is wrong.
-// `now`: the files as it left them.
-std::string MadeOrUndone(const std::string& dir, const std::string& db, const DatabaseFiles& before,
-                         const DatabaseFiles& after, DatabaseFiles* now) {
-  using namespace krecdb;
-  EngineState() = DatabaseEngineState();
-  DbDirectory(dir.c_str());
-  DatabaseSlot* slot = DbOpen(db.c_str(), 1);
-  *now = FilesOf(dir, db);
-  std::string problem;
-  if (slot == nullptr) {
-    problem = "not opened";
-  } else if (!(now->index == after.index && now->data == after.data) &&
-             !(StartsWith(now->index, before.index) && StartsWith(now->data, before.data))) {
-    problem = CheckDatabase(*slot, &problem) ? "half changed" : "half changed: " + problem;
-  } else if (!CheckDatabase(*slot, &problem)) {
-    problem = "invalid: " + problem;
-  } else if (RollbackRecordPending(dir + "/rollback")) {
-    problem = "a record left";
-  }
-  LetGo();
-  return problem;
-}
-
-// A change to a database of 20 keys, whose writes are cut below: an
-// update of u1, which has two instances, or an insert of 52 KB.
-enum class CutChange { kUpdate, kLargeInsert };
-struct CutRow {
-  std::string db;
-  CutChange change;
-};
-
-void PrintTo(const CutRow& row, std::ostream* os) {
-  *os << '"' << (row.db.size() <= 20 ? row.db : row.db.substr(0, 8) + "...") << "\" ("
-      << row.db.size() << " characters), "
-      << (row.change == CutChange::kUpdate ? "an update" : "a large insert");
-}
-
-class CutChangeTest : public ::testing::TestWithParam<CutRow> {};
-
-// Issue harden-10: a change ends with one write over the head of its
-// record, and a power cut may keep any first bytes of any write. The
-// change is made with DBSYNC 1 and its writes are kept; then each write,
-// the done write included, is cut after every byte (a write of a large
-// instance near its ends and at every sector), over the files as the
-// writes before it left them. Whatever the first process to come makes of
-// the rollback file, the database is as before the change or as after it.
-// The record's opening varies with the name's length: a 2-character
-// name's mark ends exactly where the done header's 20 bytes do.
-TEST_P(CutChangeTest, Harden10_AChangeCutAtAnyByteOfAnyWriteIsMadeOrWhollyUndone) {
-  using namespace krecdb;
-  const CutRow& row = GetParam();
-  ktest::TempDir prepared;
-  EngineState() = DatabaseEngineState();
-  DbDirectory(prepared.path().c_str());
-  DbSetFlush(0);
-  for (int i = 0; i < 20; ++i) {
-    const std::string key = "u" + std::to_string(i);
-    ASSERT_EQ(DbWriteRecord(row.db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
-  }
-  ASSERT_EQ(DbWriteRecord(row.db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
-  LetGo();
-  std::string large;
-  for (int i = 0; large.size() < 52 * 1024; ++i) large += "(CALL " + std::to_string(i) + ") ";
-  const auto change = [&] {
-    return row.change == CutChange::kUpdate
-               ? DbWriteRecord(row.db.c_str(), "u1", "third", 5, 'U', 'U')
-               : DbWriteRecord(row.db.c_str(), "n1", large.data(), int(large.size()), 'U', 'U');
-  };
-  const DatabaseFiles before = FilesOf(prepared.path(), row.db);
-  ktest::TempDir made;
-  CopyPrepared(prepared, made);
-  const std::vector<FileWrite> writes = WritesOfChange(made.path(), row.db, change);
-  const DatabaseFiles after = FilesOf(made.path(), row.db);
-  ASSERT_GE(writes.size(), 4u);
-  const std::string index = row.db + ".fdb", data = row.db + ".fti";
-  std::map<std::string, std::string> files = {
-      {"rollback", before.rollback}, {index, before.index}, {data, before.data}};
-  ktest::TempDir dir;
-  CopyPrepared(prepared, dir);
-  std::map<std::string, std::string> on_disk = files;
-  int wrong = 0;
-  std::string first_wrong;
-  for (size_t w = 0; w < writes.size(); ++w) {
-    for (const size_t cut : CutsOf(writes[w].bytes.size())) {
-      std::map<std::string, std::string> torn = files;
-      WriteCut(writes[w], cut, &torn[writes[w].file]);
-      for (const auto& [name, bytes] : torn) {
-        if (on_disk[name] != bytes) Overwrite(dir.Join(name), bytes);
-      }
-      DatabaseFiles now;
-      const std::string problem = MadeOrUndone(dir.path(), row.db, before, after, &now);
-      on_disk = {{"rollback", now.rollback}, {index, now.index}, {data, now.data}};
-      if (!problem.empty() && wrong++ == 0) {
-        first_wrong = writes[w].file + " write " + std::to_string(w + 1) + " of " +
-                      std::to_string(writes.size()) + " cut after byte " + std::to_string(cut) +
-                      " of " + std::to_string(writes[w].bytes.size()) + ": " + problem;
-      }
-    }
-    WriteCut(writes[w], writes[w].bytes.size(), &files[writes[w].file]);
-  }
-  EXPECT_EQ(wrong, 0) << "cuts; the first: " << first_wrong;
-  // The writes kept are the change: laid over the files before it, they
-  // give the files after it.
-  EXPECT_TRUE(files[index] == after.index && files[data] == after.data &&
-              files["rollback"] == after.rollback);
-}
-
-// Names of 1, 2, 3, 20 and 127 characters. A 2-character name's mark ends
-// where the done header does: cut after 16-19 bytes, the header's length
-// was the mark's sum, or its last bytes, over the number and the entries
-// ("ai" and "ae" here, others in other changes).
-INSTANTIATE_TEST_SUITE_P(
-    Names, CutChangeTest,
-    ::testing::Values(CutRow{"i", CutChange::kUpdate}, CutRow{"i", CutChange::kLargeInsert},
-                      CutRow{"ai", CutChange::kUpdate}, CutRow{"ai", CutChange::kLargeInsert},
-                      CutRow{"aQ", CutChange::kLargeInsert}, CutRow{"ae", CutChange::kUpdate},
-                      CutRow{"ae", CutChange::kLargeInsert}, CutRow{"!U", CutChange::kUpdate},
-                      CutRow{"aQe", CutChange::kUpdate}, CutRow{"aQe", CutChange::kLargeInsert},
-                      CutRow{"units_of_the_bench20", CutChange::kUpdate},
-                      CutRow{"units_of_the_bench20", CutChange::kLargeInsert},
-                      CutRow{std::string(127, 'n'), CutChange::kUpdate},
-                      CutRow{std::string(127, 'n'), CutChange::kLargeInsert}),
-    [](const ::testing::TestParamInfo<CutRow>& info) {
-      std::string name = "Chars" + std::to_string(info.param.db.size()) + "_";
-      for (const char c : info.param.db.substr(0, 4)) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "x";
-      }
-      return name + (info.param.change == CutChange::kUpdate ? "_Update" : "_LargeInsert");
-    });
 
 // Stops the writer before its n-th write, n = 1, 2, ..., until its change
 // completes; while it is held there, this process looks up every key the
