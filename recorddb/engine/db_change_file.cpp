@@ -68,6 +68,14 @@ Contents g_locked;
 // The pending record is the one this process wrote in this tenure; any
 // other was left by another process.
 bool g_record_ours = false;
+// The opening this process last saw reach the disk over any record's: a
+// done write or settle it synced itself ({} for none). Another's done
+// write may still sit in the page cache alone (its writer killed before
+// its sync), with the record it ended whole on the disk beneath: a record
+// written over it and cut by a power cut would show that one whole again
+// and undo a change read as made. So a record goes only over an opening
+// known to be on the disk.
+ChangeStamp g_durable_opening;
 
 // The last snapshot read without the lock.
 bool g_latest_known = false;
@@ -324,6 +332,17 @@ bool Settle() {
   g_locked.count_known = true;
   g_locked.stamped = true;
   g_locked.settled = true;
+  if (EngineState().flushAfterWrite != 0) g_durable_opening = {g_file.id, count};
+  return true;
+}
+
+// Makes sure the settled opening a record is about to go over is on the
+// disk (g_durable_opening).
+bool OpeningOnDisk() {
+  const ChangeStamp opening{g_file.id, g_locked.count};
+  if (g_durable_opening == opening) return true;
+  if (!SyncFile(g_file.fd)) return false;
+  g_durable_opening = opening;
   return true;
 }
 
@@ -475,6 +494,7 @@ bool ReadPendingRecord(std::string* record) {
 
 bool WriteChangeRecord(std::string_view record, bool sync) {
   if (record.size() < 2 || !LockedWritable() || !g_locked.stamped) return false;
+  if (sync && !OpeningOnDisk()) return false;
   // The mark and the change's number: empty saves of the file the first
   // entry saves.
   const std::string_view name = record.substr(2, static_cast<unsigned char>(record[1]));
@@ -519,6 +539,12 @@ bool EndChange(bool keep_record, ChangeStamp* before, ChangeStamp* after) {
     g_locked_known = false;
     return false;
   }
+  // Over no record the zeros of the opening before are still on the disk
+  // beneath, whichever bytes of this write land.
+  const ChangeStamp opening{g_file.id, g_locked.count};
+  if (sync || (!g_locked.pending && g_durable_opening == opening)) {
+    g_durable_opening = {g_file.id, g_locked.count + 1};
+  }
   g_locked.count += 1;
   g_locked.pending = false;
   g_record_ours = false;
@@ -537,6 +563,7 @@ bool SettleChangeFile() {
   const uint64_t next = g_locked.count_known ? g_locked.count + 1 : FirstCount();
   if (g_file.writable && ::ftruncate(g_file.fd, 0) == 0 &&
       WriteAt(g_file.fd, 0, DoneBytes(next), true)) {
+    g_durable_opening = {g_file.id, next};
     g_locked.count = next;
     g_locked.count_known = true;
     g_locked.pending = false;

@@ -212,6 +212,21 @@ TEST_F(BalanceTest, IssuePerf1_ADurableWriteSyncsEachFileOnceInItsOrder) {
       {"new key whose path is rebuilt", rising.back(), 0},
   };
   DbSetFlush(1);
+  {
+    // The first durable change first makes sure the opening the writes
+    // without DBSYNC left is on the disk, before its record goes over it.
+    ASSERT_NE(DbKeyHash("C"), DbKeyHash("A")) << "the first row's bucket stays empty";
+    std::vector<IoEvent> events;
+    TraceIoForTesting(&events);
+    EXPECT_EQ(DbWriteRecord("d", "C", "y", 1, 'U', 'U'), 0);
+    TraceIoForTesting(nullptr);
+    std::vector<std::string> synced;
+    for (const IoEvent& e : events) {
+      if (e.kind == 's') synced.push_back(e.file);
+    }
+    EXPECT_EQ(synced, (std::vector<std::string>{"rollback", "rollback", "d.fti", "d.fdb",
+                                                "rollback", "logfile"}));
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     std::vector<IoEvent> events;

@@ -329,7 +329,9 @@ TEST_F(ChangeFileTest, Harden12_AHeaderThenRecordIsToldByItsOwnEntriesNotByWhatF
 // done and wrote the next record over, so that a cut of that record
 // showed the older one whole again), an older engine's 20-byte header
 // over its records, a file whose maker was killed before or inside its
-// header.
+// header. A whole done write this process did not sync itself (its
+// writer may have been killed before the sync, and the record it ended
+// lie whole on the disk beneath) is synced first.
 TEST_F(ChangeFileTest, Harden12_ARecordIsWrittenOnlyOverAWholeDoneWrite) {
   struct Opening {
     const char* why;
@@ -378,8 +380,8 @@ TEST_F(ChangeFileTest, Harden12_ARecordIsWrittenOnlyOverAWholeDoneWrite) {
         to_rollback.push_back(e.bytes.compare(0, 4, "KRBK") == 0 ? "done" : "record");
       }
     }
-    std::vector<std::string> want = {"record", "sync", "done", "sync"};
-    if (opening.settled) want.insert(want.begin(), {"done", "sync"});
+    std::vector<std::string> want = {"sync", "record", "sync", "done", "sync"};
+    if (opening.settled) want.insert(want.begin(), "done");
     EXPECT_EQ(to_rollback, want);
     DbClose(nullptr);
     DbGlobalLock(0);

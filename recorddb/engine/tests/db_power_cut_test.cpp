@@ -499,6 +499,76 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoCutRow{"units_of_the_bench20", Step::kUpdate, Step::kUpdate}),
     TwoCutTestName);
 
+class KilledBeforeTheSyncTest : public ::testing::TestWithParam<TwoCutRow> {};
+
+// Issue harden-12: a writer killed after its done write and before that
+// write's sync leaves the done write in the page cache alone. The change
+// reads as made, while the disk may still hold its record whole and no
+// trace of the done write. The next process writes its change over the
+// file as the page cache shows it; a power cut then keeps any first bytes
+// of any of its writes, and the done write only if a sync of the file
+// came before. The change read as made must stay made. On 4e8b7f5, and
+// with the done write synced at commit alone, the next record went over
+// the unsynced done write at once: cut after a few bytes, it showed the
+// older record whole again, which was put back.
+TEST_P(KilledBeforeTheSyncTest, Harden12_AChangeWhoseDoneWriteWasNotSyncedStaysMade) {
+  const TwoCutRow& row = GetParam();
+  const SyncsSkipped skipped;
+  ktest::TempDir prepared, made, dir;
+  PrepareTwentyKeys(prepared, row.db);
+  CopyPrepared(prepared, made);
+  const DatabaseFiles before = FilesOf(prepared.path(), row.db);
+  const std::vector<FileWrite> writes =
+      WritesOfChange(made.path(), row.db, ChangeOf(row.first, row.db));
+  const DatabaseFiles after = FilesOf(made.path(), row.db);
+  const size_t d = DoneWriteOf(writes);
+  ASSERT_LT(d, writes.size());
+  // The disk: every write of the change but the done write, all synced.
+  const DatabaseFiles on_disk = LaidWhole(before, row.db, writes, d);
+  CopyPrepared(prepared, dir);
+  CutDirectory cut(dir.path(), row.db);
+  cut.Lay(after);  // what the next process reads: the page cache
+  DatabaseFiles next_made;
+  const std::vector<FileWrite> next = cut.Make(ChangeOf(row.next, row.db), &next_made);
+  ASSERT_EQ(CheckOf(dir.path(), row.db), "");
+  int cases = 0, wrong = 0;
+  std::string first_wrong;
+  bool record_whole = false;
+  for (size_t w = 0; w < next.size(); ++w) {
+    DatabaseFiles until = on_disk;
+    if (next[w].after_rollback_sync) WriteCut(writes[d], writes[d].bytes.size(), &until.rollback);
+    until = LaidWhole(until, row.db, next, w);
+    record_whole = record_whole || next[w].file != "rollback";
+    for (const size_t t2 : SecondCuts(next[w], !record_whole, row.db.size())) {
+      ++cases;
+      DatabaseFiles disk = until;
+      WriteCut(next[w], t2, &FileOf(disk, row.db, next[w].file));
+      cut.Lay(disk);
+      DatabaseFiles now;
+      std::string problem = cut.Recover(&now);
+      if (problem.empty()) problem = OneOf(now, {&after, &next_made});
+      if (!problem.empty() && OneOf(now, {&before}).empty()) {
+        problem = "the change read as made is undone";
+      }
+      if (!problem.empty() && wrong++ == 0) {
+        first_wrong = "write " + std::to_string(w + 1) + " of " + std::to_string(next.size()) +
+                      " (" + next[w].file + ") cut after " + std::to_string(t2) + ": " + problem;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "of " << cases << " cuts; the first: " << first_wrong;
+  EXPECT_GT(cases, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, KilledBeforeTheSyncTest,
+    ::testing::Values(TwoCutRow{"ai", Step::kUpdate, Step::kUpdate},
+                      TwoCutRow{"aQ", Step::kLargeInsert, Step::kStatus},
+                      TwoCutRow{"i", Step::kUpdate, Step::kStatus},
+                      TwoCutRow{"units_of_the_bench20", Step::kReorder, Step::kUpdate},
+                      TwoCutRow{std::string(127, 'n'), Step::kUpdate, Step::kUpdate}),
+    TwoCutTestName);
+
 // The rollback file as the engine of the header-then-record shape leaves
 // it when it meets `torn` and is killed in the middle of a change whose
 // record is `entries`. Taking the global lock, it read a header with a

@@ -68,9 +68,11 @@ std::vector<FileWrite> WritesOfChange(const std::string& dir, const std::string&
   LetGo();
   EXPECT_GE(result, 0) << "the change failed";
   std::vector<FileWrite> writes;
+  bool rollback_synced = false;
   for (IoEvent& e : events) {
+    rollback_synced = rollback_synced || (e.kind == 's' && e.file == "rollback");
     if (e.kind == 'w' && (e.file == "rollback" || e.file == db + ".fdb" || e.file == db + ".fti")) {
-      writes.push_back({e.file, e.offset, std::move(e.bytes)});
+      writes.push_back({e.file, e.offset, std::move(e.bytes), rollback_synced});
     }
   }
   return writes;

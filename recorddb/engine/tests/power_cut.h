@@ -46,6 +46,7 @@ struct FileWrite {
   std::string file;  // base name
   uint64_t offset = 0;
   std::string bytes;
+  bool after_rollback_sync = false;  // the change synced the rollback file before it
 };
 
 // Makes `change` in this process over `dir`, syncing as DBSYNC 1 does, and
