@@ -48,8 +48,11 @@
 // a done write a power cut tore, which may still read as the change made
 // with its record's opening behind it, or an older engine's 20-byte
 // header over its records) gets the done write whole, synced, first. A
-// dead writer's record, once put back, goes wholly with the file's new
-// stamp.
+// whole done write this process did not sync itself is synced before a
+// record goes over it: its writer may have been killed before its sync,
+// leaving it in the page cache alone over a record still whole on the
+// disk. A dead writer's record, once put back, goes wholly with the
+// file's new stamp.
 //
 // Older shapes are still put back when whole: a record with its trailer
 // but no number (marked or not); a header "KRBK", stamp, L > 0 with the
