@@ -285,28 +285,34 @@ TEST_F(StepExecutors, FailingLimitGivesAFailedResult) {
   EXPECT_EQ(TestRuns().failed_count(), 3);
 }
 
-// The simulated RMS phase error always lies within its limit, so the retry
-// passes.
+// The simulated RMS phase error lies above its limit about once in a hundred
+// draws (and again for every draw in the same millisecond), so the operator
+// retries until a reading passes; each retry that fails asks once more.
 TEST_F(StepExecutors, RetryThatPassesLeavesBothResults) {
   cfg::FailMode = 1;
   ASSERT_EQ(Run("Registration\nPage_Mobile 62 2"), kStepGoOn);
   recorder_.fail["TestRmsPhase"] = {30};
-  warning_answers_ = {kWarnRetry};
+  warning_answers_.assign(200, kWarnRetry);
   EXPECT_EQ(Run("Measure_RMS_Phase"), kStepGoOn);
   const std::vector<ResultRecord> phase = ResultsOf(8);
-  ASSERT_EQ(phase.size(), 2u);
+  ASSERT_EQ(phase.size(), 2u) << "the failure and the passing retry, no failed retry";
   EXPECT_EQ(phase[0].failed, 1);
   EXPECT_EQ(phase[0].error, 30);
   EXPECT_EQ(phase[1].failed, 0);
   EXPECT_EQ(phase[1].error, 0);
-  EXPECT_EQ(warnings_.size(), 1u);
+  const int calls = recorder_.Count("TestRmsPhase");
+  ASSERT_GE(calls, 2);
+  EXPECT_EQ(warnings_.size(), static_cast<size_t>(calls - 1)) << "every call but the passing one";
+  EXPECT_EQ(warnings_.front(), "|" + ErrorText(30));
 
   // A retry that fails again is not recorded and asks again.
+  const size_t warned = warnings_.size();
   recorder_.fail["TestRmsPhase"] = {30, 30};
   warning_answers_ = {kWarnRetry, kWarnContinue};
   EXPECT_EQ(Run("Measure_RMS_Phase"), kStepGoOn);
   EXPECT_EQ(ResultsOf(8).size(), 3u);
-  EXPECT_EQ(warnings_.size(), 3u);
+  EXPECT_EQ(warnings_.size(), warned + 2);
+  EXPECT_EQ(recorder_.Count("TestRmsPhase"), calls + 2) << "Continue reads no more";
 }
 
 TEST_F(StepExecutors, RefusedSettingOffersOnlyAbort) {
