@@ -51,17 +51,10 @@ TEST_P(CutChangeTest, Harden10_AChangeCutAtAnyByteOfAnyWriteIsMadeOrWhollyUndone
   const CutRow& row = GetParam();
   const SyncsSkipped skipped;
   ktest::TempDir prepared;
-  EngineState() = DatabaseEngineState();
-  DbDirectory(prepared.path().c_str());
-  DbSetFlush(0);
-  for (int i = 0; i < 20; ++i) {
-    const std::string key = "u" + std::to_string(i);
-    ASSERT_EQ(DbWriteRecord(row.db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteTwentyKeys(prepared.path(), row.db));
   ASSERT_EQ(DbWriteRecord(row.db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
   LetGo();
-  std::string large;
-  for (int i = 0; large.size() < 52 * 1024; ++i) large += "(CALL " + std::to_string(i) + ") ";
+  const std::string& large = LargeRecordText();
   const auto change = [&] {
     return row.change == CutChange::kUpdate
                ? DbWriteRecord(row.db.c_str(), "u1", "third", 5, 'U', 'U')
@@ -170,13 +163,7 @@ const char* NameOf(Step step) {
 }
 
 void PrepareTwentyKeys(const ktest::TempDir& dir, const std::string& db) {
-  EngineState() = DatabaseEngineState();
-  DbDirectory(dir.path().c_str());
-  DbSetFlush(0);
-  for (int i = 0; i < 20; ++i) {
-    const std::string key = "u" + std::to_string(i);
-    ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteTwentyKeys(dir.path(), db));
   ASSERT_EQ(DbWriteRecord(db.c_str(), "u1", "second", 6, 'U', 'U'), 1);
   for (const std::string& key : ReorderedKeys()) {
     ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "r", 1, 'U', 'U'), 0);
@@ -186,11 +173,7 @@ void PrepareTwentyKeys(const ktest::TempDir& dir, const std::string& db) {
 
 std::function<int()> ChangeOf(Step step, const std::string& db) {
   return [step, db] {
-    static const std::string large = [] {
-      std::string text;
-      for (int i = 0; text.size() < 52 * 1024; ++i) text += "(CALL " + std::to_string(i) + ") ";
-      return text;
-    }();
+    const std::string& large = LargeRecordText();
     switch (step) {
       case Step::kUpdate: return DbWriteRecord(db.c_str(), "u1", "third", 5, 'U', 'U');
       case Step::kLargeInsert:

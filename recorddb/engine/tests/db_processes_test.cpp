@@ -568,13 +568,7 @@ TEST(ProcessesTest, Harden9_ARecordCutAtAnyByteNeverUndoesTheCommittedChangeBefo
     SCOPED_TRACE(row.db.substr(0, 30) + ": " + kChanges[int(row.committed)] + " left by " +
                  kLefts[int(row.left)] + ", then " + kChanges[int(row.next)]);
     ktest::TempDir prepared;
-    EngineState() = DatabaseEngineState();
-    DbDirectory(prepared.path().c_str());
-    DbSetFlush(0);
-    for (int i = 0; i < 20; ++i) {
-      const std::string key = "u" + std::to_string(i);
-      ASSERT_EQ(DbWriteRecord(row.db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTwentyKeys(prepared.path(), row.db));
     const auto first = [&] { return Make(row.committed, row.db, "u1"); };
     const std::string first_record = RecordBeforeItsFirstOverwrite(prepared, row.db, first).written;
     DbDirectory(prepared.path().c_str());

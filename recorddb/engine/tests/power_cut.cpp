@@ -56,6 +56,25 @@ void LetGo() {
   EngineState() = DatabaseEngineState();
 }
 
+void WriteTwentyKeys(const std::string& dir, const std::string& db) {
+  EngineState() = DatabaseEngineState();
+  DbDirectory(dir.c_str());
+  DbSetFlush(0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string key = "u" + std::to_string(i);
+    ASSERT_EQ(DbWriteRecord(db.c_str(), key.c_str(), "v", 1, 'U', 'U'), 0);
+  }
+}
+
+const std::string& LargeRecordText() {
+  static const std::string text = [] {
+    std::string large;
+    for (int i = 0; large.size() < 52 * 1024; ++i) large += "(CALL " + std::to_string(i) + ") ";
+    return large;
+  }();
+  return text;
+}
+
 std::vector<FileWrite> WritesOfChange(const std::string& dir, const std::string& db,
                                       const std::function<int()>& change) {
   LetGo();

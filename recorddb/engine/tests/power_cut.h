@@ -39,6 +39,11 @@ std::string Slurp(const std::string& path);
 DatabaseFiles FilesOf(const std::string& dir, const std::string& db);
 // This process's engine lets go of the directory and starts afresh.
 void LetGo();
+// A fresh engine over `dir` that does not flush, and u0-u19 written to `db`
+// as "v".
+void WriteTwentyKeys(const std::string& dir, const std::string& db);
+// A record text of 52 KB, longer than any record the rollback file holds whole.
+const std::string& LargeRecordText();
 
 // One write a change made to the rollback file or a database file, with
 // its bytes.
