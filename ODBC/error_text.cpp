@@ -82,8 +82,10 @@ constexpr Entry kTexts[] = {
     {59, "File too large to be read (more than 8 MB)"},
     // A "$" value the driver would write where the database reads code.
     {60, "Unsafe place for $ parameter"},
+    // Items: why a refusal stays.
+    {61, "the server's standard_conforming_strings could not be read"},
 };
-static_assert(std::size(kTexts) == kLastErrorCode + 1);
+static_assert(std::size(kTexts) == kLastTextId + 1);
 
 void CopyField(std::string_view text, char* out, size_t capacity) {
   const size_t n = std::min(text.size(), capacity - 1);
@@ -97,17 +99,22 @@ std::atomic<const kplatform::StringTable*> translations{nullptr};
 
 void UseTranslations(const kplatform::StringTable* table) { translations.store(table); }
 
-const char* MessageText(int code) {
-  const char* english = ErrorText(code);
+const char* MessageText(int id) {
+  const char* english = EnglishText(id);
   if (english == nullptr) return nullptr;
   const kplatform::StringTable* table = translations.load();
-  const char* translated = table != nullptr ? table->Find(code) : nullptr;
+  const char* translated = table != nullptr ? table->Find(id) : nullptr;
   return translated != nullptr ? translated : english;
 }
 
 const char* ErrorText(int code) {
   if (code < 0 || code > kLastErrorCode) return nullptr;
   return kTexts[code].text;
+}
+
+const char* EnglishText(int id) {
+  if (id < 0 || id > kLastTextId) return nullptr;
+  return kTexts[id].text;
 }
 
 void SetError(OD_Error* error, int code, int line, int column, std::string_view item) {

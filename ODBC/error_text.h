@@ -48,6 +48,7 @@ enum ErrorCode : int {
   kExpectedValueOrVariable = 43,
   kExpectedCloseBracket = 44,
   kExtraComma = 45,
+  kExecutionProblem = 52,
   kDivisionByZero = 57,
   kUnsafeSubstitution = 58,
   kFileTooLarge = 59,
@@ -56,16 +57,27 @@ enum ErrorCode : int {
 
 inline constexpr int kLastErrorCode = 60;
 
+// Texts of our own that an error's item carries, by the ids after the codes.
+enum ItemTextId : int {
+  kSettingUnread = 61,
+};
+
+inline constexpr int kLastTextId = 61;
+
 // The English text of `code`; nullptr for a code outside the table.
 const char* ErrorText(int code);
+
+// The English text of `id`, a code or an item text; nullptr outside the table.
+const char* EnglishText(int id);
 
 // The texts in use: a language module's table by the same ids, or English
 // for nullptr. The table must live as long as it is in use.
 void UseTranslations(const kplatform::StringTable* table);
 
-// The text of `code` in the language in use, English where the table has
-// none; nullptr for a code outside the English table.
-const char* MessageText(int code);
+// The text of `id` (a code or an item text) in the language in use,
+// English where the table has none; nullptr for an id outside the English
+// table.
+const char* MessageText(int id);
 
 // Fills the record: code, position, the code's text in the language in use and `item`, both cut to
 // their fields and terminated.

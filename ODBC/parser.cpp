@@ -426,8 +426,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
     Fail(error, kTooLong);
     return false;
   }
-  if (const std::optional<SpliceRefusal> refusal = CheckAsTheDriverSends(readers, *sql, splices)) {
-    Fail(error, refusal->code, refusal->name);
+  if (const std::optional<GuardRefusal> refusal = CheckAsTheDriverSends(readers, *sql, splices)) {
+    Fail(error, refusal->code, refusal->item);
     return false;
   }
   return true;

@@ -121,11 +121,13 @@ class FunctionWriter {
     return s;
   }
 
-  // The argument without its blanks at either end.
-  std::string Trimmed(PgFunctionArguments::Range r) const {
-    r.from = BlankFrom(r.from);
-    while (r.to > r.from && IsBlank(arguments_.text[r.to - 1].c)) --r.to;
-    return Text(r);
+  // The argument's first word: from its first character that is not a
+  // blank up to the next blank.
+  std::string FirstWord(PgFunctionArguments::Range r) const {
+    while (r.from < r.to && IsBlank(arguments_.text[r.from].c)) ++r.from;
+    size_t to = r.from;
+    while (to < r.to && !IsBlank(arguments_.text[to].c)) ++to;
+    return Text({r.from, to});
   }
 
   size_t BlankFrom(size_t k) const {
@@ -141,7 +143,10 @@ class FunctionWriter {
                  arguments_.text.begin() + static_cast<ptrdiff_t>(r.to));
   }
 
-  bool Template(std::string_view writes) const {
+  // The driver's slots: one per argument it read (a blank one alone
+  // among them counted as none), then its end mark; past that, what an
+  // earlier call left on its stack.
+  PgFunctionWriting Template(std::string_view writes) const {
     for (size_t k = 0; k < writes.size(); ++k) {
       const char c = writes[k];
       const char next = k + 1 < writes.size() ? writes[k + 1] : '\0';
@@ -150,14 +155,18 @@ class FunctionWriter {
         ++k;
       } else if (c == '$' && next >= '1' && next <= '9') {
         const size_t n = static_cast<size_t>(next - '1');
-        if (n >= Count()) return false;  // "param not found"
+        if (n >= Count()) {
+          // "param not found" at the end mark; past it, a slot never set.
+          return n <= arguments_.each.size() ? PgFunctionWriting::kRefused
+                                             : PgFunctionWriting::kMemoryFault;
+        }
         Copy(arguments_.each[n]);
         ++k;
       } else {
         out_->push_back({c, TextSource::kDriver, at_});
       }
     }
-    return true;
+    return PgFunctionWriting::kWritten;
   }
 
   bool Convert(std::vector<uint32_t>* sign_sensitive) const {
@@ -195,7 +204,7 @@ class FunctionWriter {
     for (const PgFunction& f : kFunctions) {
       if (!SameNoCase(f.name, name)) continue;
       if (f.arguments >= 0 && static_cast<size_t>(f.arguments) != count) continue;
-      if (!f.first.empty() && (count == 0 || !SameNoCase(f.first, Trimmed(arguments_.each[0])))) {
+      if (!f.first.empty() && (count == 0 || !SameNoCase(f.first, FirstWord(arguments_.each[0])))) {
         continue;
       }
       return &f;
@@ -211,16 +220,20 @@ class FunctionWriter {
 
 }  // namespace
 
-bool WritePgFunction(const TracedText& name, const PgFunctionArguments& arguments, uint32_t at,
-                     TracedText* out, std::vector<uint32_t>* sign_sensitive) {
+PgFunctionWriting WritePgFunction(const TracedText& name, const PgFunctionArguments& arguments,
+                                  uint32_t at, TracedText* out,
+                                  std::vector<uint32_t>* sign_sensitive) {
   std::string plain;
   for (const TracedChar& ch : name) plain.push_back(ch.c);
   const FunctionWriter writer(arguments, at, out);
-  if (SameNoCase(plain, "CONVERT")) return writer.Convert(sign_sensitive);
+  if (SameNoCase(plain, "CONVERT")) {
+    return writer.Convert(sign_sensitive) ? PgFunctionWriting::kWritten
+                                          : PgFunctionWriting::kRefused;
+  }
   if (const PgFunction* mapped = writer.Mapped(plain)) return writer.Template(mapped->writes);
   out->insert(out->end(), name.begin(), name.end());
   out->insert(out->end(), arguments.text.begin(), arguments.text.end());
-  return true;
+  return PgFunctionWriting::kWritten;
 }
 
 }  // namespace kxodbc

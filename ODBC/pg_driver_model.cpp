@@ -28,8 +28,6 @@ bool SameWord(std::string_view a, std::string_view b) {
 constexpr size_t kRawClauseLimit = 128;
 // The driver writes at most this many characters of a function's name.
 constexpr size_t kFunctionNameLimit = 64;
-// A function clause with this many arguments overruns the driver's table.
-constexpr int kArgumentLimit = 16;
 
 class PsqlodbcReading {
  public:
@@ -43,9 +41,12 @@ class PsqlodbcReading {
     }
     PgDriverText result;
     // What is not known of the driver's reading may be what it sends.
-    result.outcome = unknown_   ? PgDriverText::Outcome::kUnknown
-                     : refused_ ? PgDriverText::Outcome::kRefused
-                                : PgDriverText::Outcome::kSent;
+    result.outcome = memory_fault_ ? PgDriverText::Outcome::kMemoryFault
+                     : unknown_    ? PgDriverText::Outcome::kUnknown
+                     : refused_    ? PgDriverText::Outcome::kRefused
+                                   : PgDriverText::Outcome::kSent;
+    result.fault_from = fault_from_;
+    result.fault_to = fault_to_;
     result.text = std::move(top.out);
     result.taken = std::move(taken_);
     for (const uint32_t at : sign_sensitive_) {
@@ -221,6 +222,15 @@ class PsqlodbcReading {
     while (IsCBlank(At(i))) ++i;
   }
 
+  // The driver faults on the clause from the "{" at `brace` to the
+  // character at `end` (or the text's end); its reading stops there.
+  bool Fault(size_t brace, size_t end) {
+    memory_fault_ = true;
+    fault_from_ = PositionOf(brace);
+    fault_to_ = end < text_.size() ? text_[end].at + 1 : PositionOf(text_.size());
+    return false;
+  }
+
   // At a "{" read as code; leaves `i` where the driver's own loop goes on
   // from, less one.
   bool Clause(size_t& i, Builder& b) {
@@ -239,10 +249,7 @@ class PsqlodbcReading {
       }
       do ++i; while (IsCBlank(At(i)));
     }
-    if (At(i) == '\0') {
-      unknown_ = true;  // the driver reads a word it never set
-      return false;
-    }
+    if (At(i) == '\0') return Fault(brace, i);  // it reads a word it never set
     std::string key;
     for (size_t k = i; At(k) != '\0' && !IsCBlank(At(k)) && key.size() < 32; ++k) key.push_back(At(k));
     while (At(i) != '\0' && !IsCBlank(At(i))) ++i;
@@ -251,7 +258,7 @@ class PsqlodbcReading {
     if (SameWord(key, "t")) return Raw(i, b, "", "::time");
     if (SameWord(key, "ts")) return Raw(i, b, "", "::timestamp");
     if (SameWord(key, "escape")) return Raw(i, b, key + " ", "");  // the word as written
-    if (SameWord(key, "fn")) return Function(i, b);
+    if (SameWord(key, "fn")) return Function(brace, i, b);
     if (SameWord(key, "oj")) {
       StartBrace(b, brace);
       --i;
@@ -286,7 +293,7 @@ class PsqlodbcReading {
     return true;
   }
 
-  bool Function(size_t& i, Builder& b) {
+  bool Function(size_t brace, size_t& i, Builder& b) {
     const size_t name_from = i;
     while (At(i) != '\0' && At(i) != '(' && !IsCBlank(At(i))) ++i;
     // The driver keeps the name's first 64 characters.
@@ -305,7 +312,6 @@ class PsqlodbcReading {
     arguments.parenthesize_first = b.parenthesize_first;
     PgFunctionArguments scan;
     int depth = 0;
-    int commas = 0;
     size_t argument_from = 0;
     ++arguments_depth_;
     for (; At(i) != '\0'; ++i) {
@@ -314,6 +320,7 @@ class PsqlodbcReading {
       const size_t at = arguments.out.size();
       if (!Token(i, arguments)) return false;
       if (!code) continue;
+      const size_t slots = scan.each.size();
       if (c == '(') {
         if (depth++ == 0) argument_from = at + 1;
       } else if (c == ')') {
@@ -322,7 +329,11 @@ class PsqlodbcReading {
       } else if (c == ',' && depth == 1) {
         scan.each.push_back({argument_from, at});
         argument_from = at + 1;
-        ++commas;
+      }
+      // Each argument read marks the next slot: the 16th is past the table.
+      if (scan.each.size() > slots && scan.each.size() >= kPgArgumentSlots) {
+        --arguments_depth_;
+        return Fault(brace, i);
       }
       // A "}" back at the clause's level ends it, and so does the one an
       // inner clause ended at: the driver reads that one again.
@@ -333,16 +344,16 @@ class PsqlodbcReading {
       refused_ = true;  // "closing ) not found"
       return false;
     }
-    if (commas + 1 >= kArgumentLimit) unknown_ = true;
     scan.all.from = 1;
     scan.text = std::move(arguments.out);
     TracedText name;
     for (size_t k = name_from; k < name_to; ++k) name.push_back(text_[k]);
-    if (!WritePgFunction(name, scan, PositionOf(name_from), &b.out, &sign_sensitive_)) {
-      refused_ = true;
-      return false;
+    switch (WritePgFunction(name, scan, PositionOf(name_from), &b.out, &sign_sensitive_)) {
+      case PgFunctionWriting::kWritten: return true;
+      case PgFunctionWriting::kRefused: refused_ = true; return false;
+      case PgFunctionWriting::kMemoryFault: return Fault(brace, i);
     }
-    return true;
+    return false;
   }
 
   // Whether the character the reading stands on now is read as code.
@@ -434,6 +445,9 @@ class PsqlodbcReading {
   char word_before_ = ' ';
   bool refused_ = false;
   bool unknown_ = false;
+  bool memory_fault_ = false;
+  uint32_t fault_from_ = 0;
+  uint32_t fault_to_ = 0;
 };
 
 }  // namespace

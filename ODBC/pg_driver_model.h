@@ -18,6 +18,7 @@
 // or, below zero, "(-n)", a real or a timestamp as such a literal with a
 // cast. A "{" in code opens an escape clause:
 //  - after blanks, "?=" takes a parameter for a call's return;
+//  - after blanks, nothing at all makes it read a word it never set;
 //  - the first word (up to a blank) picks it: "d", "t", "ts" and "escape"
 //    keep their text from after the word's blanks to the next "}" as it is
 //    (at most 128 characters), with a cast added ("::date" ...) or
@@ -48,10 +49,15 @@ struct PgWriting {
 
 struct PgDriverText {
   enum class Outcome {
-    kSent,     // `text` goes to the server
-    kRefused,  // the driver refuses the statement
-    kUnknown,  // the driver's reading is not known (a stack overrun, say)
+    kSent,         // `text` goes to the server
+    kRefused,      // the driver refuses the statement
+    kUnknown,      // the driver's reading is not known
+    kMemoryFault,  // the driver reads memory it never set, or writes past its own
   } outcome = Outcome::kSent;
+  // With kMemoryFault: the clause it faults on, [from, to) of the
+  // statement's text as the reader built it.
+  uint32_t fault_from = 0;
+  uint32_t fault_to = 0;
   TracedText text;  // each parameter's value written in, traced to its "?"
   // Each "?" that took a parameter, in the order they take them: written
   // in, or taken for a call's return value and written nowhere.

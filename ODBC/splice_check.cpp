@@ -67,8 +67,8 @@ class SpliceCheck {
   SpliceCheck(std::string_view sql, const std::vector<Splice>& splices)
       : splices_(splices), traced_(Trace(sql, splices)), neutral_(Neutral()) {}
 
-  std::optional<SpliceRefusal> AsSqliteDriver() const;
-  std::optional<SpliceRefusal> AsPostgresDriver(const SqlReaders& readers) const;
+  std::optional<GuardRefusal> AsSqliteDriver() const;
+  std::optional<GuardRefusal> AsPostgresDriver(const SqlReaders& readers) const;
 
  private:
   // The statement with the spliced literal text taken out and each
@@ -94,25 +94,25 @@ class SpliceCheck {
     return nullptr;
   }
 
-  static SpliceRefusal RefusalOf(const Splice& s) {
+  static GuardRefusal RefusalOf(const Splice& s) {
     return {s.source == TextSource::kParameter ? kUnsafeParameter : kUnsafeSubstitution,
             std::string(s.name)};
   }
 
-  std::optional<SpliceRefusal> RefusalAt(uint32_t at) const {
+  std::optional<GuardRefusal> RefusalAt(uint32_t at) const {
     const Splice* s = SpliceAt(at);
     if (s == nullptr) return FirstSplice();
     return RefusalOf(*s);
   }
 
-  std::optional<SpliceRefusal> FirstSplice() const {
+  std::optional<GuardRefusal> FirstSplice() const {
     if (splices_.empty()) return std::nullopt;
     return RefusalOf(splices_.front());
   }
 
   // The text spliced in moved the reading of the script's own text: the
   // splice before the first place that reads otherwise is named.
-  std::optional<SpliceRefusal> Moved(const ScriptReading& actual,
+  std::optional<GuardRefusal> Moved(const ScriptReading& actual,
                                      const ScriptReading& neutral) const {
     if (actual == neutral) return std::nullopt;
     const auto [a, n] = std::mismatch(actual.begin(), actual.end(), neutral.begin(), neutral.end());
@@ -129,7 +129,7 @@ class SpliceCheck {
 
   // Spliced literal text must be literal text, read as it is (no
   // backslash of it an escape), spliced identifiers code.
-  std::optional<SpliceRefusal> ValuesStay(const TracedText& text,
+  std::optional<GuardRefusal> ValuesStay(const TracedText& text,
                                           const std::vector<CharRole>& roles) const {
     for (size_t i = 0; i < text.size(); ++i) {
       const TextSource source = text[i].source;
@@ -144,19 +144,19 @@ class SpliceCheck {
     return std::nullopt;
   }
 
-  std::optional<SpliceRefusal> BoundValuesStay(const PgDriverText& sent,
+  std::optional<GuardRefusal> BoundValuesStay(const PgDriverText& sent,
                                                const std::vector<CharRole>& roles,
                                                std::vector<bool>* written) const;
-  std::optional<SpliceRefusal> AsPgWriting(const PgWriting& writing,
+  std::optional<GuardRefusal> AsPgWriting(const PgWriting& writing,
                                            std::vector<size_t>* sign_sensitive) const;
-  std::optional<SpliceRefusal> AtPgSetting(bool backslash_escapes) const;
+  std::optional<GuardRefusal> AtPgSetting(bool backslash_escapes) const;
 
   const std::vector<Splice>& splices_;
   const TracedText traced_;
   const TracedText neutral_;
 };
 
-std::optional<SpliceRefusal> SpliceCheck::AsSqliteDriver() const {
+std::optional<GuardRefusal> SpliceCheck::AsSqliteDriver() const {
   const SqliteDriverText sent = RewriteAsSqliteDriver(traced_);
   if (sent.outcome == SqliteDriverText::Outcome::kRefused) return std::nullopt;
   if (sent.outcome == SqliteDriverText::Outcome::kUnknown) return FirstSplice();
@@ -216,7 +216,7 @@ bool ReadsWhole(const PgDriverText& sent, const std::vector<CharRole>& roles, si
 
 // Each value the driver writes in reads as one value, the k-th taking the
 // k-th parameter; a "?" that spliced text brought is never one.
-std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sent,
+std::optional<GuardRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sent,
                                                           const std::vector<CharRole>& roles,
                                                           std::vector<bool>* written) const {
   std::vector<const Splice*> parameters;
@@ -252,7 +252,7 @@ std::optional<SpliceRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& se
 
 // The check of what the driver sends with the values written so;
 // `sign_sensitive` gets the integers whose sign picks its quoting.
-std::optional<SpliceRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
+std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
                                                       std::vector<size_t>* sign_sensitive) const {
   const PgDriverText sent = RewriteAsPostgresDriver(traced_, writing);
   // A statement the driver refuses (or is short of bound values for)
@@ -288,7 +288,7 @@ constexpr size_t kSignedLimit = 4;
 
 // Every way the driver may write the values with one reading of a
 // backslash: an integer starting CONVERT's value with either sign.
-std::optional<SpliceRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) const {
+std::optional<GuardRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) const {
   PgWriting writing{backslash_escapes, {}};
   std::vector<const Splice*> parameters;
   for (const Splice& s : splices_) {
@@ -315,21 +315,55 @@ std::optional<SpliceRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) co
   return std::nullopt;
 }
 
+// A refusal that stays because the setting could not be read says so.
+GuardRefusal UnreadSetting(GuardRefusal refusal, const std::string& why) {
+  refusal.item += ": ";
+  refusal.item += MessageText(kSettingUnread);
+  if (!why.empty()) refusal.item += " (" + why + ")";
+  return refusal;
+}
+
 // Where the statement is safe with one reading of a backslash and not
 // with the other, the connection's reading now decides.
-std::optional<SpliceRefusal> SpliceCheck::AsPostgresDriver(const SqlReaders& readers) const {
-  std::optional<SpliceRefusal> conforming = AtPgSetting(false);
-  std::optional<SpliceRefusal> escaping = AtPgSetting(true);
+std::optional<GuardRefusal> SpliceCheck::AsPostgresDriver(const SqlReaders& readers) const {
+  std::optional<GuardRefusal> conforming = AtPgSetting(false);
+  std::optional<GuardRefusal> escaping = AtPgSetting(true);
   if (conforming.has_value() == escaping.has_value()) return conforming ? conforming : escaping;
-  const std::optional<bool> now =
-      readers.backslash_escapes_now ? readers.backslash_escapes_now() : std::nullopt;
-  if (!now) return conforming ? conforming : escaping;
+  // Without a connection to ask there is nothing more to tell.
+  if (!readers.backslash_escapes_now) return conforming ? conforming : escaping;
+  std::string why;
+  const std::optional<bool> now = readers.backslash_escapes_now(&why);
+  if (!now) return UnreadSetting(conforming ? *conforming : *escaping, why);
   return *now ? escaping : conforming;
+}
+
+// A statement without a splice that makes the PostgreSQL driver read
+// memory it never set (with the connection's reading of a backslash) gets
+// the driver's own refusal before the driver sees it.
+std::optional<GuardRefusal> PostgresDriverFault(const SqlReaders& readers, std::string_view sql) {
+  // Only its escape clauses fault it.
+  if (sql.find('{') == std::string_view::npos) return std::nullopt;
+  const TracedText traced = Trace(sql, {});
+  const PgDriverText conforming = RewriteAsPostgresDriver(traced, false);
+  const PgDriverText escaping = RewriteAsPostgresDriver(traced, true);
+  const auto faults = [](const PgDriverText& sent) {
+    return sent.outcome == PgDriverText::Outcome::kMemoryFault;
+  };
+  if (!faults(conforming) && !faults(escaping)) return std::nullopt;
+  const PgDriverText* faulting = faults(conforming) ? &conforming : &escaping;
+  if (faults(conforming) != faults(escaping) && readers.backslash_escapes_now) {
+    std::string why;
+    const std::optional<bool> now = readers.backslash_escapes_now(&why);
+    if (now && !faults(*now ? escaping : conforming)) return std::nullopt;
+  }
+  return GuardRefusal{
+      kExecutionProblem,
+      std::string(sql.substr(faulting->fault_from, faulting->fault_to - faulting->fault_from))};
 }
 
 }  // namespace
 
-std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
+std::optional<GuardRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
                                                    std::string_view sql,
                                                    const std::vector<Splice>& splices) {
   switch (readers.escape_scan) {
@@ -340,7 +374,7 @@ std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
     case EscapeScan::kAsDatabase:
       // The server's reading of what is spliced is checked even where the
       // driver sends the text as it is.
-      if (splices.empty()) return std::nullopt;
+      if (splices.empty()) return PostgresDriverFault(readers, sql);
       return SpliceCheck(sql, splices).AsPostgresDriver(readers);
     case EscapeScan::kAnywhere: return std::nullopt;
   }

@@ -12,8 +12,12 @@
 //    (so no value moved what the driver or the database make of it).
 // The PostgreSQL driver is tried with each reading of a backslash and each
 // sign of an integer that picks CONVERT's quoting; where the readings part,
-// the connection's own decides (SqlReaders::backslash_escapes_now). A
-// driver not known gets no model: the guard's rules alone hold there.
+// the connection's own decides (SqlReaders::backslash_escapes_now), and a
+// refusal that stays for want of it says so. A statement without a splice
+// is handed to that driver unless the model knows it makes the driver read
+// memory it never set: that one gets the driver's own refusal, code 52,
+// naming the clause. A driver not known gets no model: the guard's rules
+// alone hold there.
 #pragma once
 
 #include <optional>
@@ -26,12 +30,12 @@
 
 namespace kxodbc {
 
-struct SpliceRefusal {
-  int code;          // 58 for "@", 60 for a "$" parameter
-  std::string name;  // the variable
+struct GuardRefusal {
+  int code;          // 58 for "@", 60 for a "$" parameter, 52 for a clause
+  std::string item;  // the variable (and why, where it is not the text), or the clause
 };
 
-std::optional<SpliceRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
+std::optional<GuardRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
                                                    std::string_view sql,
                                                    const std::vector<Splice>& splices);
 

@@ -294,8 +294,8 @@ SqlReaders Sqlact::ReadersOf(int index) {
     connection->readers = SqlReaders{DbmsMayReadBackslashEscapes(connection->handle),
                                      DriverEscapeScanOf(connection->handle)};
     if (connection->readers->escape_scan == EscapeScan::kAsDatabase) {
-      connection->readers->backslash_escapes_now = [this, index] {
-        return ReadsBackslashEscapesNow(index);
+      connection->readers->backslash_escapes_now = [this, index](std::string* why) {
+        return ReadsBackslashEscapesNow(index, why);
       };
     }
   }
@@ -304,12 +304,16 @@ SqlReaders Sqlact::ReadersOf(int index) {
 
 // PostgreSQL's standard_conforming_strings as the connection has it now
 // (a statement may have set it): off, every literal reads backslash
-// escapes. Asked on a statement of its own, beside the open one.
-std::optional<bool> Sqlact::ReadsBackslashEscapesNow(int index) {
+// escapes. Asked on a statement of its own, beside the open one; where it
+// cannot be read (an aborted transaction, a lost connection), `why` gets
+// the first line of the driver's message.
+std::optional<bool> Sqlact::ReadsBackslashEscapesNow(int index, std::string* why) {
+  const auto first_line = [](std::string text) { return text.substr(0, text.find('\n')); };
   Connection* connection = FindConnection(index);
   if (connection == nullptr) return std::nullopt;
   SQLHSTMT statement = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle, &statement))) {
+    *why = first_line(Diagnostic(SQL_HANDLE_DBC, connection->handle));
     return std::nullopt;
   }
   SQLCHAR show[] = "SHOW standard_conforming_strings";
@@ -322,6 +326,9 @@ std::optional<bool> Sqlact::ReadsBackslashEscapesNow(int index) {
     const std::string_view setting(reinterpret_cast<const char*>(value));
     if (setting == "on") off = false;
     if (setting == "off") off = true;
+    if (!off) *why = "standard_conforming_strings = " + std::string(setting);
+  } else {
+    *why = first_line(Diagnostic(SQL_HANDLE_STMT, statement));
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return off;

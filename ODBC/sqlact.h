@@ -97,7 +97,7 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   bool FillText(const SqlStatement& statement, size_t index, OD_Error* error);
   bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
-  std::optional<bool> ReadsBackslashEscapesNow(int index);
+  std::optional<bool> ReadsBackslashEscapesNow(int index, std::string* why);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   std::vector<std::unique_ptr<Connection>> connections_;

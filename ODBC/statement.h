@@ -58,9 +58,9 @@ struct SqlReaders {
   EscapeScan escape_scan = EscapeScan::kAnywhere;
   // Whether the database reads backslash escapes in every literal now
   // (PostgreSQL's standard_conforming_strings off), asked where a
-  // statement is safe one way and not the other; empty, or nothing, when
-  // that cannot be told.
-  std::function<std::optional<bool>()> backslash_escapes_now = {};
+  // statement is safe one way and not the other; empty, or nothing with
+  // the reason in `why` (the database's message), when that cannot be told.
+  std::function<std::optional<bool>(std::string* why)> backslash_escapes_now = {};
 };
 
 class StatementExecutor {

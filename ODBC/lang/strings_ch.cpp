@@ -67,6 +67,7 @@ const KpStringEntry kStrings[] = {
     {58, "@ 取代的文字不安全"},
     {59, "檔案太大，無法讀取（超過 8 MB）"},
     {60, "$ 參數的位置不安全"},
+    {61, "無法讀取伺服器的 standard_conforming_strings"},
 };
 
 }  // namespace

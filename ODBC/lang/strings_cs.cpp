@@ -67,6 +67,7 @@ const KpStringEntry kStrings[] = {
     {58, "@ 替换的文本不安全"},
     {59, "文件太大，无法读取（超过 8 MB）"},
     {60, "$ 参数的位置不安全"},
+    {61, "无法读取服务器的 standard_conforming_strings"},
 };
 
 }  // namespace

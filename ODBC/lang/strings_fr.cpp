@@ -67,6 +67,7 @@ const KpStringEntry kStrings[] = {
     {58, "Texte non sûr pour la substitution @"},
     {59, "Fichier trop volumineux pour être lu (plus de 8 Mo)"},
     {60, "Emplacement non sûr pour le paramètre $"},
+    {61, "le paramètre standard_conforming_strings du serveur n'a pas pu être lu"},
 };
 
 }  // namespace

@@ -67,6 +67,7 @@ const KpStringEntry kStrings[] = {
     {58, "Unsicherer Text für die @-Ersetzung"},
     {59, "Datei zu groß zum Lesen (mehr als 8 MB)"},
     {60, "Unsichere Stelle für den $-Parameter"},
+    {61, "standard_conforming_strings des Servers konnte nicht gelesen werden"},
 };
 
 }  // namespace

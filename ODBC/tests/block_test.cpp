@@ -507,7 +507,8 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
 
 // harden-11: where a statement is safe with PostgreSQL reading a backslash
 // as itself and not with it reading escapes, the connection is asked how it
-// reads one now, and only then; one that cannot tell gets the refusal.
+// reads one now, and only then; one that cannot tell gets the refusal, and
+// harden-13: its item says why.
 TEST(SqlStatements, Harden11_TheConnectionsReadingOfABackslashDecides) {
   struct Row {
     const char* sql;
@@ -537,11 +538,17 @@ TEST(SqlStatements, Harden11_TheConnectionsReadingOfABackslashDecides) {
       run.params.push_back(Param("pv", "a\\b"));
       run.executor.escape_scan = EscapeScan::kAsDatabase;
       int asked = 0;
-      run.executor.reading_now = [&] {
+      run.executor.reading_now = [&](std::string* why) {
         ++asked;
+        if (!now) *why = "no connection to the server";
         return now;
       };
-      ExpectHandedOnOrRefused(run, row.sql, !now || *now ? row.escapes : row.as_itself,
+      // A refusal that stays for want of the setting says so.
+      const std::string refused = std::string(row.escapes) +
+                                  (row.asked ? ": the server's standard_conforming_strings could "
+                                               "not be read (no connection to the server)"
+                                             : "");
+      ExpectHandedOnOrRefused(run, row.sql, !now ? refused : *now ? row.escapes : row.as_itself,
                               row.parameters);
       EXPECT_EQ(asked, row.asked ? 1 : 0);
     }

@@ -73,7 +73,7 @@ class ScriptedExecutor : public StatementExecutor {
   std::deque<Answer> answers;
   bool backslash_escapes = true;
   EscapeScan escape_scan = EscapeScan::kAnywhere;
-  std::function<std::optional<bool>()> reading_now;  // the connection's, asked
+  std::function<std::optional<bool>(std::string* why)> reading_now;  // the connection's, asked
   std::vector<ExecutedCall> calls;
 };
 

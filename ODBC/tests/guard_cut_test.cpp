@@ -57,9 +57,15 @@ void CheckEveryCut(const std::string& statement) {
     ExpectFromTheTextOnly(RewriteAsSqliteDriver(Trace(text, splices)).text, cut);
     for (const EscapeScan scan : {EscapeScan::kOutsideQuotes, EscapeScan::kAsDatabase}) {
       const auto refusal = CheckAsTheDriverSends({true, scan}, text, splices);
-      if (refusal) {
+      if (refusal && !splices.empty()) {
         EXPECT_EQ(refusal->code, 60);
-        EXPECT_EQ(refusal->name, "P");
+        EXPECT_EQ(refusal->item, "P");
+      } else if (refusal) {
+        // Without a value only a clause the driver faults on is refused,
+        // named as the text has it.
+        EXPECT_EQ(refusal->code, 52);
+        EXPECT_EQ(refusal->item.front(), '{');
+        EXPECT_NE(text.find(refusal->item), std::string::npos);
       }
     }
     if (::testing::Test::HasFatalFailure()) return;

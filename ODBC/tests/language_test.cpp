@@ -50,10 +50,10 @@ TEST_F(LanguageTest, ShippedModulesTranslateEveryCode) {
     for (size_t i = 0; i < count; ++i) {
       EXPECT_TRUE(ids.insert(entries[i].id).second) << "twice: " << entries[i].id;
       ASSERT_NE(entries[i].text, nullptr);
-      EXPECT_STRNE(entries[i].text, ErrorText(entries[i].id)) << entries[i].id;
+      EXPECT_STRNE(entries[i].text, EnglishText(entries[i].id)) << entries[i].id;
     }
     std::set<int> english;
-    for (int code = 0; code <= kLastErrorCode; ++code) english.insert(code);
+    for (int id = 0; id <= kLastTextId; ++id) english.insert(id);
     EXPECT_EQ(ids, english);
   }
 }

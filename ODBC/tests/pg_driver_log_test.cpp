@@ -66,6 +66,8 @@ std::vector<BoundValue> ValuesOfEveryType() {
   return values;
 }
 
+constexpr const char* kMemoryFault = "<memory fault>";
+
 // The model's text with each parameter's value as the driver writes it
 // in, or "<refused>".
 std::string ModelSends(const std::string& text, const std::vector<BoundValue>& values,
@@ -73,6 +75,7 @@ std::string ModelSends(const std::string& text, const std::vector<BoundValue>& v
   PgWriting writing{backslash_escapes, {}};
   for (const BoundValue& v : values) writing.values.push_back(v.kind);
   const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), writing);
+  if (sent.outcome == PgDriverText::Outcome::kMemoryFault) return kMemoryFault;
   if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
   if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > values.size()) {
     return "<refused>";
@@ -97,7 +100,8 @@ std::string ModelSends(const std::string& text, const std::vector<BoundValue>& v
 }
 
 // Runs `statements` through the data source "kestrova_client", each with
-// `values` bound as the library binds them; what the server's log shows
+// `values` bound as the library binds them (an empty one is left out);
+// what the server's log shows
 // it got, by the number after "SELECT ", logged as a statement or, when
 // the server could not parse it, with its error.
 std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& server,
@@ -113,6 +117,7 @@ std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& 
                                        reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
                                        reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS)));
   for (std::string text : statements) {
+    if (text.empty()) continue;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))) break;
     SQLUSMALLINT number = 0;
@@ -183,7 +188,13 @@ void ExpectTheModelSendsWhatTheDriverSends(const ktest::PostgresServer& server,
                  (backslash_escapes ? "off" : "on"));
     server.Query("ALTER DATABASE postgres SET log_statement = 'all'");
     std::ofstream(server.LogPath(), std::ios::trunc).close();
-    const std::map<size_t, std::string> logged = SentThroughTheDriver(server, statements, values);
+    // A statement the driver reads memory it never set for may kill this
+    // process: the valgrind check sends those one at a time.
+    std::vector<std::string> sendable = statements;
+    for (std::string& text : sendable) {
+      if (ModelSends(text, values, backslash_escapes) == kMemoryFault) text.clear();
+    }
+    const std::map<size_t, std::string> logged = SentThroughTheDriver(server, sendable, values);
     server.Query("ALTER DATABASE postgres RESET log_statement");
     ASSERT_GE(logged.size(), least_logged) << "see " << server.LogPath();
     // What the driver sent, the model must send too: the guard takes a
