@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -372,8 +373,7 @@ struct DriverReadingRow {
 // Each row under each driver reading, with the caller's variables and pb
 // (braces) and pq (a double quote) besides; a statement handed on binds
 // `parameters`.
-template <size_t N>
-void RunForEachDriverReading(const DriverReadingRow (&rows)[N], const std::string& parameters) {
+void RunForEachDriverReading(std::span<const DriverReadingRow> rows, const std::string& parameters) {
   const std::pair<EscapeScan, const char* DriverReadingRow::*> kScans[] = {
       {EscapeScan::kOutsideQuotes, &DriverReadingRow::outside_quotes},
       {EscapeScan::kAsDatabase, &DriverReadingRow::as_database},
@@ -503,6 +503,56 @@ TEST(SqlStatements, Harden9_AParameterWhereTheDriverPartsFromTheDatabaseIsRefuse
        "INSERT INTO t VALUES ('{\"a\": 1}', ?)"},
   };
   RunForEachDriverReading(kRows, "pk");
+}
+
+// harden-13: a clause the PostgreSQL driver reads memory it never set for
+// (an argument slot its words name past the arguments written, a 16th
+// argument, a "{" ending the text) never reaches it: without a value it
+// gets the driver's own refusal, 52, naming the clause; with a "$" or "@"
+// value, 60 or 58. The other drivers are handed it; a call the driver maps
+// whole runs everywhere.
+TEST(SqlStatements, Harden13_ACallThePostgresDriverReadsUnsetMemoryForIsRefused) {
+  const DriverReadingRow kRows[] = {
+      {"one word, one argument", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY)} IS NULL",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY)} IS NULL", "52 {fn TIMESTAMPADD(SQL_TSI_DAY)}",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY)} IS NULL"},
+      {"two words", "SELECT {fn timestampdiff(sql_tsi_day x)} IS NULL",
+       "SELECT {fn timestampdiff(sql_tsi_day x)} IS NULL", "52 {fn timestampdiff(sql_tsi_day x)}",
+       "SELECT {fn timestampdiff(sql_tsi_day x)} IS NULL"},
+      {"nested", "SELECT {fn LCASE({fn TIMESTAMPADD(SQL_TSI_DAY x)})}",
+       "SELECT {fn LCASE({fn TIMESTAMPADD(SQL_TSI_DAY x)})}",
+       "52 {fn TIMESTAMPADD(SQL_TSI_DAY x)}",
+       "SELECT {fn LCASE({fn TIMESTAMPADD(SQL_TSI_DAY x)})}"},
+      {"arguments after the arguments", "SELECT {fn INSERT() (y)}", "SELECT {fn INSERT() (y)}",
+       "52 {fn INSERT() (y)}", "SELECT {fn INSERT() (y)}"},
+      {"a brace at the end", "SELECT 1 {", "SELECT 1 {", "52 {", "SELECT 1 {"},
+      {"a parameter in the call", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY $pk)} IS NULL",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY ?)} IS NULL", "60 pk",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY ?)} IS NULL"},
+      {"a parameter after it", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = $pk",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = ?", "60 pk",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = ?"},
+      {"a literal after it", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = '@pk'",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = 'O''Brien'", "58 pk",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR n = 'O''Brien'"},
+      // The driver refuses these itself, cleanly: without a value it is
+      // handed them.
+      {"one argument short", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1)} IS NULL",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1)} IS NULL",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1)} IS NULL",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1)} IS NULL"},
+      {"the whole call", "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1, t)} > t AND n = $pk",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1, t)} > t AND n = ?",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1, t)} > t AND n = ?",
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1, t)} > t AND n = ?"},
+      {"in a literal", "SELECT '{fn TIMESTAMPADD(SQL_TSI_DAY)}'",
+       "SELECT '{fn TIMESTAMPADD(SQL_TSI_DAY)}'", "SELECT '{fn TIMESTAMPADD(SQL_TSI_DAY)}'",
+       "SELECT '{fn TIMESTAMPADD(SQL_TSI_DAY)}'"},
+  };
+  for (const DriverReadingRow& row : kRows) {
+    const std::string_view sql = row.sql;
+    RunForEachDriverReading(std::span(&row, 1), sql.find('$') != sql.npos ? "pk" : "");
+  }
 }
 
 // harden-11: where a statement is safe with PostgreSQL reading a backslash

@@ -39,6 +39,9 @@ std::string AsPostgresDriver(const std::string& text, bool backslash_escapes = f
   const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), backslash_escapes);
   if (sent.outcome == PgDriverText::Outcome::kRefused) return kRefused;
   if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
+  if (sent.outcome == PgDriverText::Outcome::kMemoryFault) {
+    return "<memory fault: " + text.substr(sent.fault_from, sent.fault_to - sent.fault_from) + ">";
+  }
   return TextOf(sent.text);
 }
 
@@ -182,6 +185,55 @@ TEST(PgDriverModel, Harden11_WritesFunctionsCallsAndValuesAsTheDriverWasSeenTo) 
       // A number starting CONVERT's value picks its quoting by its sign.
       const bool number = row.value == PgValue::kInteger || row.value == PgValue::kNegativeInteger;
       EXPECT_EQ(sent.sign_sensitive, number ? std::vector<size_t>{1} : std::vector<size_t>{});
+    }
+  }
+}
+
+// harden-13: the driver picks TIMESTAMPADD's and TIMESTAMPDIFF's words by
+// the first word of the interval, in any case, and keeps each argument's
+// place in a table of 16 slots with an end mark after the last: a word
+// naming the end mark makes it refuse the statement, one naming a slot past
+// it makes it read memory it never set (valgrind saw each row so). So do a
+// 16th argument, written past the table, and a "{" with nothing after it,
+// whose word it never reads. (The rows that are sent, as the server's log
+// showed them.)
+TEST(PgDriverModel, Harden13_KnowsTheCallsTheDriverReadsUnsetMemoryFor) {
+  const Seen kRows[] = {
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1, ts)}", "SELECT ( ts+make_interval(days :=  1))"},
+      {"SELECT {fn TIMESTAMPDIFF( sql_tsi_hour\t/* */, a, b)}",
+       "SELECT cast((extract(epoch from  b) - extract(epoch from  a)) / 3600 as int)"},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY/**/, 1, ts)}", "SELECT TIMESTAMPADD(SQL_TSI_DAY/**/, 1, ts)"},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_QUARTER x)}", "SELECT TIMESTAMPADD(SQL_TSI_QUARTER x)"},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 1)}", kRefused},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x, 1)}", kRefused},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY)} + 1",
+       "<memory fault: {fn TIMESTAMPADD(SQL_TSI_DAY)}>"},
+      {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY x)} + 1", "<memory fault: {fn TIMESTAMPADD(SQL_TSI_DAY x)}>"},
+      {"SELECT {fn timestampdiff(Sql_Tsi_Frac_Second)}",
+       "<memory fault: {fn timestampdiff(Sql_Tsi_Frac_Second)}>"},
+      {"SELECT {fn LCASE(1, {fn TIMESTAMPDIFF(SQL_TSI_DAY x)})}",
+       "<memory fault: {fn TIMESTAMPDIFF(SQL_TSI_DAY x)}>"},
+      // One blank argument is none: its slot and the end mark are both set.
+      {"SELECT {fn SPACE( )}, {fn INSERT()}", kRefused},
+      {"SELECT {fn INSERT() (y)}", "<memory fault: {fn INSERT() (y)}>"},
+      {"SELECT {fn INSERT(a, b, c)}", kRefused},
+      {"SELECT {fn INSERT(a, b) (c)}", kRefused},
+      {"SELECT {fn LOCATE(a) (y) (z)}", "SELECT strpos(substring(y from z), a) + z - 1"},
+      {"SELECT {fn f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)}",
+       "SELECT f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15)"},
+      {"SELECT {fn f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)}",
+       "<memory fault: {fn f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)>"},
+      {"SELECT {fn f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)}",
+       "<memory fault: {fn f(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,>"},
+      {"SELECT 1 {", "<memory fault: {>"},
+      {"SELECT 1 {?=  ", "<memory fault: {?=  >"},
+      {"SELECT 1 {?", "SELECT 1 "},
+      // Refused first, so never reached.
+      {"SELECT {fn SPACE()}, {fn TIMESTAMPADD(SQL_TSI_DAY)}", kRefused},
+  };
+  for (const Seen& row : kRows) {
+    for (const bool backslash_escapes : {false, true}) {
+      EXPECT_EQ(AsPostgresDriver(row.text, backslash_escapes), row.sent) << row.text;
     }
   }
 }
