@@ -337,6 +337,52 @@ TEST_F(AtGuardServer, Harden11_TheConnectionsSettingWhenTheStatementRunsDecides)
   });
 }
 
+// harden-13: where the connection cannot tell its setting (its transaction
+// aborted, or the connection lost), a statement safe under only one
+// reading stays refused, and its item says why: the setting could not be
+// read, and the driver's word for it.
+TEST_F(AtGuardServer, Harden13_ARefusalForWantOfTheSettingSaysWhy) {
+  server_->Query("DROP TABLE IF EXISTS t; CREATE TABLE t (name TEXT);"
+                 "INSERT INTO t VALUES ('a'), ('b'), ('c')");
+  const std::vector<std::string> bodies = {
+      "1: $C = SELECT count(*) FROM t WHERE name LIKE 'b%' {escape '\\'} AND name = $V\n",
+      // A transaction the script opens itself, and a failure in it.
+      "1: SELECT 1; BEGIN; SELECT 1/0\n",
+  };
+  const std::string why = "V: the server's standard_conforming_strings could not be read (";
+  for (const std::string& source : server_->DataSources()) {
+    SCOPED_TRACE("data source " + source);
+    const std::string path = dir_.Write(
+        source + ".odbc", AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"",
+                                        bodies));
+    const auto run = [&](int block) {
+      AtGuardRun run;
+      run.result = RunAtGuardBlock(path, "C" + std::to_string(block), "b", "", "C", &run.rows,
+                                   &run.error);
+      return run;
+    };
+    ASSERT_EQ(run(0).rows, 1);
+    ASSERT_EQ(run(1).error.code, 52);
+    AtGuardRun refused = run(0);
+    EXPECT_EQ(refused.result, OD_RESULT_ERROR) << "counted " << refused.rows;
+    EXPECT_EQ(refused.error.code, 60);
+    EXPECT_EQ(std::string(refused.error.item).rfind(why + "ERROR: current transaction is aborted", 0),
+              0u)
+        << refused.error.item;
+    // A new connection rolls it back.
+    EXPECT_EQ(OD_TidyUpSQL(), 0);
+    EXPECT_EQ(run(0).rows, 1);
+
+    server_->Query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                   "WHERE usename = 'kestrova' AND pid <> pg_backend_pid()");
+    refused = run(0);
+    EXPECT_EQ(refused.result, OD_RESULT_ERROR) << "counted " << refused.rows;
+    EXPECT_EQ(refused.error.code, 60);
+    EXPECT_EQ(std::string(refused.error.item).rfind(why, 0), 0u) << refused.error.item;
+    EXPECT_EQ(OD_TidyUpSQL(), 0);
+  }
+}
+
 // harden-11: asking the connection its setting between the rows of a walk
 // leaves the walk's cursor as it was: rows 0, 1, 2 of one text, then none,
 // and a row added after the first is not in it (a new execution would
