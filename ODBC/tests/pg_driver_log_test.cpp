@@ -3,8 +3,6 @@
 // statements through the driver, the server's statement log against what
 // the model sends, with either standard_conforming_strings.
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,56 +13,11 @@
 
 #include "at_guard_server.h"
 #include "generated_statements.h"
+#include "pg_driver_client.h"
 #include "pg_driver_model.h"
 
 namespace kxodbc::testing {
 namespace {
-
-// A parameter bound as the library binds one of its type.
-struct BoundValue {
-  PgValue kind;
-  std::string text;  // kText
-  SQLINTEGER integer = 0;
-  double real = 0;
-  SQL_TIMESTAMP_STRUCT timestamp{2026, 12, 14, 9, 30, 5, 0};
-
-  // As the driver writes it in.
-  std::string Written(bool backslash_escapes) const {
-    const std::string quote = backslash_escapes ? "E'" : "'";
-    switch (kind) {
-      case PgValue::kText: {
-        std::string out = quote;
-        for (char c : text) {
-          if (c == '\'' || (c == '\\' && backslash_escapes)) out.push_back(c);
-          out.push_back(c);
-        }
-        return out + "'";
-      }
-      case PgValue::kInteger:
-      case PgValue::kNegativeInteger:
-        return integer < 0 ? "(" + std::to_string(integer) + ")" : std::to_string(integer);
-      case PgValue::kReal: return quote + "2.5'::float8";
-      case PgValue::kTimestamp: return quote + "2026-12-14 09:30:05'::timestamp";
-    }
-    return {};
-  }
-};
-
-std::vector<BoundValue> TextValues(size_t count) {
-  return std::vector<BoundValue>(count, BoundValue{PgValue::kText, "v"});
-}
-
-// Values of every type the library binds, each written in its own way.
-// (A text holding a quote makes the driver ask the server to parse the
-// statement with "$n" first, which the log shows in place of the text when
-// that fails.)
-std::vector<BoundValue> ValuesOfEveryType() {
-  std::vector<BoundValue> values = {
-      {PgValue::kText, "v"},      {PgValue::kInteger, "", 5},  {PgValue::kNegativeInteger, "", -7},
-      {PgValue::kReal, "", 0, 2.5}, {PgValue::kTimestamp, ""},  {PgValue::kText, "w"},
-      {PgValue::kText, "a\\b"},   {PgValue::kInteger, "", 0}};
-  return values;
-}
 
 constexpr const char* kMemoryFault = "<memory fault>";
 
@@ -72,9 +25,8 @@ constexpr const char* kMemoryFault = "<memory fault>";
 // in, or "<refused>".
 std::string ModelSends(const std::string& text, const std::vector<BoundValue>& values,
                        bool backslash_escapes) {
-  PgWriting writing{backslash_escapes, {}};
-  for (const BoundValue& v : values) writing.values.push_back(v.kind);
-  const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), writing);
+  const PgDriverText sent =
+      RewriteAsPostgresDriver(Trace(text, {}), WritingOf(values, backslash_escapes));
   if (sent.outcome == PgDriverText::Outcome::kMemoryFault) return kMemoryFault;
   if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
   if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > values.size()) {
@@ -101,56 +53,18 @@ std::string ModelSends(const std::string& text, const std::vector<BoundValue>& v
 
 // Runs `statements` through the data source "kestrova_client", each with
 // `values` bound as the library binds them (an empty one is left out);
-// what the server's log shows
-// it got, by the number after "SELECT ", logged as a statement or, when
-// the server could not parse it, with its error.
+// what the server's log shows it got, by the number after "SELECT ",
+// logged as a statement or, when the server could not parse it, with its
+// error.
 std::map<size_t, std::string> SentThroughTheDriver(const ktest::PostgresServer& server,
                                                    const std::vector<std::string>& statements,
-                                                   std::vector<BoundValue> values) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
-  std::string source = "kestrova_client", user = "kestrova";
-  EXPECT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(source.data()), SQL_NTS,
-                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS,
-                                       reinterpret_cast<SQLCHAR*>(user.data()), SQL_NTS)));
-  for (std::string text : statements) {
-    if (text.empty()) continue;
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement))) break;
-    SQLUSMALLINT number = 0;
-    for (BoundValue& v : values) {
-      ++number;
-      switch (v.kind) {
-        case PgValue::kText:
-          SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                           v.text.size() + 1, 0, v.text.data(),
-                           static_cast<SQLLEN>(v.text.size() + 1), nullptr);
-          break;
-        case PgValue::kInteger:
-        case PgValue::kNegativeInteger:
-          SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
-                           &v.integer, 0, nullptr);
-          break;
-        case PgValue::kReal:
-          SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 6,
-                           &v.real, 0, nullptr);
-          break;
-        case PgValue::kTimestamp:
-          SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                           SQL_TYPE_TIMESTAMP, 0, 0, &v.timestamp, 0, nullptr);
-          break;
-      }
+                                                   const std::vector<BoundValue>& values) {
+  {
+    PgDriverClient client("kestrova_client");
+    for (const std::string& text : statements) {
+      if (!text.empty()) client.Execute(text, values);
     }
-    SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
   }
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-
   std::map<size_t, std::string> logged;
   std::ifstream log(server.LogPath());
   for (std::string line; std::getline(log, line);) {
