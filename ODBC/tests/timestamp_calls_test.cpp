@@ -4,7 +4,6 @@
 // reached the server, by its statement log. Under valgrind (the memcheck
 // run of these tests) no call makes the driver read memory it never set.
 #include <gtest/gtest.h>
-#include <valgrind/valgrind.h>
 
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "at_guard_server.h"
 #include "kxodbc.h"
 #include "timestamp_calls.h"
+#include "valgrind_errors.h"
 
 namespace kxodbc::testing {
 namespace {
@@ -47,11 +47,11 @@ TEST_F(AtGuardServer, Harden13_TimestampCallsTheDriverReadsUnsetMemoryForNeverRe
     for (size_t k = 0; k < calls.size(); ++k) {
       const TimestampCall& call = calls[k];
       SCOPED_TRACE(call.body);
-      const unsigned faults = VALGRIND_COUNT_ERRORS;
+      const unsigned faults = ValgrindErrors();
       AtGuardRun run;
       run.result =
           RunAtGuardBlock(path, "C" + std::to_string(k), "b", "", "C", &run.rows, &run.error);
-      EXPECT_EQ(VALGRIND_COUNT_ERRORS, faults) << "the driver read memory it never set";
+      EXPECT_EQ(ValgrindErrors(), faults) << "the driver read memory it never set";
       const std::string item = run.error.item;
       const bool value = call.value != TimestampCall::kNone;
       const char* const valued = call.value == TimestampCall::kLiteralAfter ? "58" : "60";
