@@ -113,7 +113,7 @@ class SpliceCheck {
   // The text spliced in moved the reading of the script's own text: the
   // splice before the first place that reads otherwise is named.
   std::optional<GuardRefusal> Moved(const ScriptReading& actual,
-                                     const ScriptReading& neutral) const {
+                                    const ScriptReading& neutral) const {
     if (actual == neutral) return std::nullopt;
     const auto [a, n] = std::mismatch(actual.begin(), actual.end(), neutral.begin(), neutral.end());
     uint32_t at = UINT32_MAX;
@@ -130,7 +130,7 @@ class SpliceCheck {
   // Spliced literal text must be literal text, read as it is (no
   // backslash of it an escape), spliced identifiers code.
   std::optional<GuardRefusal> ValuesStay(const TracedText& text,
-                                          const std::vector<CharRole>& roles) const {
+                                         const std::vector<CharRole>& roles) const {
     for (size_t i = 0; i < text.size(); ++i) {
       const TextSource source = text[i].source;
       const bool literal_text =
@@ -145,10 +145,10 @@ class SpliceCheck {
   }
 
   std::optional<GuardRefusal> BoundValuesStay(const PgDriverText& sent,
-                                               const std::vector<CharRole>& roles,
-                                               std::vector<bool>* written) const;
+                                              const std::vector<CharRole>& roles,
+                                              std::vector<bool>* written) const;
   std::optional<GuardRefusal> AsPgWriting(const PgWriting& writing,
-                                           std::vector<size_t>* sign_sensitive) const;
+                                          std::vector<size_t>* sign_sensitive) const;
   std::optional<GuardRefusal> AtPgSetting(bool backslash_escapes) const;
 
   const std::vector<Splice>& splices_;
@@ -217,8 +217,8 @@ bool ReadsWhole(const PgDriverText& sent, const std::vector<CharRole>& roles, si
 // Each value the driver writes in reads as one value, the k-th taking the
 // k-th parameter; a "?" that spliced text brought is never one.
 std::optional<GuardRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sent,
-                                                          const std::vector<CharRole>& roles,
-                                                          std::vector<bool>* written) const {
+                                                         const std::vector<CharRole>& roles,
+                                                         std::vector<bool>* written) const {
   std::vector<const Splice*> parameters;
   for (const Splice& s : splices_) {
     if (s.source == TextSource::kParameter) parameters.push_back(&s);
@@ -253,7 +253,7 @@ std::optional<GuardRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sen
 // The check of what the driver sends with the values written so;
 // `sign_sensitive` gets the integers whose sign picks its quoting.
 std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
-                                                      std::vector<size_t>* sign_sensitive) const {
+                                                     std::vector<size_t>* sign_sensitive) const {
   const PgDriverText sent = RewriteAsPostgresDriver(traced_, writing);
   // A statement the driver refuses (or is short of bound values for)
   // reaches no server, but the driver's way to that refusal is its own,
@@ -364,8 +364,8 @@ std::optional<GuardRefusal> PostgresDriverFault(const SqlReaders& readers, std::
 }  // namespace
 
 std::optional<GuardRefusal> CheckAsTheDriverSends(const SqlReaders& readers,
-                                                   std::string_view sql,
-                                                   const std::vector<Splice>& splices) {
+                                                  std::string_view sql,
+                                                  const std::vector<Splice>& splices) {
   switch (readers.escape_scan) {
     case EscapeScan::kOutsideQuotes:
       // Without a brace the driver hands the text on as it is.
