@@ -44,7 +44,7 @@ std::string Arguments(int count) {
 
 // Every shape the model knows the driver by: the TIMESTAMPADD and
 // TIMESTAMPDIFF calls, every function the driver maps with arguments of
-// every shape, slots after the arguments, nested calls, tables of 15 to 17
+// every shape, slots after the arguments, nested calls, 15 to 40
 // arguments, a clause word never written, generated pieces.
 std::vector<DriverStatement> DriverStatements() {
   std::vector<DriverStatement> statements;
