@@ -91,5 +91,45 @@ TEST_F(AtGuardServer, Harden13_TimestampCallsTheDriverReadsUnsetMemoryForNeverRe
   server_->Query("ALTER DATABASE postgres RESET log_statement");
 }
 
+// harden-13: the issue's statements word for word, and harden-11's shapes
+// that a script's own statement reached the driver's faults with: with a
+// value each is refused (58 or 60), without one it gets 52 naming the call,
+// run after run (on 4d7941a the process died in some runs).
+TEST_F(AtGuardServer, Harden13_TheIssuesStatementsNeverReachTheDriver) {
+  server_->Query(kTimestampCallsSchema);
+  struct Row {
+    const char* where;
+    int code;
+    const char* item;
+  };
+  const Row kRows[] = {
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = '@V'", 58, "V"},
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY $V)} IS NULL", 60, "V"},
+      {"{fn TIMESTAMPDIFF(SQL_TSI_DAY $V)} IS NULL", 60, "V"},
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = $V", 60, "V"},
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL", 52, "{fn TIMESTAMPADD(SQL_TSI_DAY x)}"},
+      {"{fn LCASE({fn TIMESTAMPADD(SQL_TSI_DAY)})} IS NULL", 52, "{fn TIMESTAMPADD(SQL_TSI_DAY)}"},
+      {"{fn INSERT() (y)} IS NULL", 52, "{fn INSERT() (y)}"},
+  };
+  std::vector<std::string> bodies;
+  for (const Row& row : kRows) {
+    bodies.push_back(std::string("1: $C = SELECT count(*) FROM t WHERE ") + row.where + "\n");
+  }
+  const auto script = [&](const std::string& connection) {
+    return AtGuardBlocks(connection, bodies);
+  };
+  ForEachReading(script, [&](const std::string& path, bool) {
+    for (int round = 0; round < 3; ++round) {
+      const std::vector<AtGuardRun> runs = RunStatements(path, bodies.size(), "b");
+      for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(kRows[k].where);
+        EXPECT_EQ(runs[k].result, OD_RESULT_ERROR) << "counted " << runs[k].rows;
+        EXPECT_EQ(runs[k].error.code, kRows[k].code);
+        EXPECT_STREQ(runs[k].error.item, kRows[k].item);
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace kxodbc::testing
