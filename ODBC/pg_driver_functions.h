@@ -56,7 +56,8 @@ enum class PgFunctionWriting : uint8_t {
 // traced) called with `arguments`. `sign_sensitive` gets the position of a
 // parameter whose value, written in, starts CONVERT's value: its sign picks
 // the driver's quoting.
-PgFunctionWriting WritePgFunction(const TracedText& name, const PgFunctionArguments& arguments, uint32_t at,
-                     TracedText* out, std::vector<uint32_t>* sign_sensitive);
+PgFunctionWriting WritePgFunction(const TracedText& name, const PgFunctionArguments& arguments,
+                                  uint32_t at, TracedText* out,
+                                  std::vector<uint32_t>* sign_sensitive);
 
 }  // namespace kxodbc

@@ -366,9 +366,8 @@ TEST_F(AtGuardServer, Harden13_ARefusalForWantOfTheSettingSaysWhy) {
     AtGuardRun refused = run(0);
     EXPECT_EQ(refused.result, OD_RESULT_ERROR) << "counted " << refused.rows;
     EXPECT_EQ(refused.error.code, 60);
-    EXPECT_EQ(std::string(refused.error.item).rfind(why + "ERROR: current transaction is aborted", 0),
-              0u)
-        << refused.error.item;
+    const std::string aborted = why + "ERROR: current transaction is aborted";
+    EXPECT_EQ(std::string(refused.error.item).rfind(aborted, 0), 0u) << refused.error.item;
     // A new connection rolls it back.
     EXPECT_EQ(OD_TidyUpSQL(), 0);
     EXPECT_EQ(run(0).rows, 1);

@@ -373,7 +373,8 @@ struct DriverReadingRow {
 // Each row under each driver reading, with the caller's variables and pb
 // (braces) and pq (a double quote) besides; a statement handed on binds
 // `parameters`.
-void RunForEachDriverReading(std::span<const DriverReadingRow> rows, const std::string& parameters) {
+void RunForEachDriverReading(std::span<const DriverReadingRow> rows,
+                             const std::string& parameters) {
   const std::pair<EscapeScan, const char* DriverReadingRow::*> kScans[] = {
       {EscapeScan::kOutsideQuotes, &DriverReadingRow::outside_quotes},
       {EscapeScan::kAsDatabase, &DriverReadingRow::as_database},

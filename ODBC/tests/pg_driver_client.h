@@ -54,9 +54,10 @@ inline std::vector<BoundValue> TextValues(size_t count) {
 // statement with "$n" first, which the log shows in place of the text when
 // that fails.)
 inline std::vector<BoundValue> ValuesOfEveryType() {
-  return {{PgValue::kText, "v"},      {PgValue::kInteger, "", 5},  {PgValue::kNegativeInteger, "", -7},
-          {PgValue::kReal, "", 0, 2.5}, {PgValue::kTimestamp, ""},  {PgValue::kText, "w"},
-          {PgValue::kText, "a\\b"},   {PgValue::kInteger, "", 0}};
+  return {{PgValue::kText, "v"},         {PgValue::kInteger, "", 5},
+          {PgValue::kNegativeInteger, "", -7}, {PgValue::kReal, "", 0, 2.5},
+          {PgValue::kTimestamp, ""},        {PgValue::kText, "w"},
+          {PgValue::kText, "a\\b"},         {PgValue::kInteger, "", 0}};
 }
 
 // The model's writing of `values`.

@@ -190,7 +190,9 @@ TEST_F(AtGuardServer, Harden13_TheGuardHandsTheDriverNoStatementItFaultsOn) {
   std::vector<std::string> bodies;
   for (const DriverStatement& statement : DriverStatements()) {
     std::string with_values, without = statement.text;
-    for (const char c : statement.text) with_values += c == '?' ? std::string("$V") : std::string(1, c);
+    for (const char c : statement.text) {
+      with_values += c == '?' ? std::string("$V") : std::string(1, c);
+    }
     for (char& c : without) c = c == '?' ? '1' : c;
     bodies.push_back("1: " + without + "\n");
     bodies.push_back("1: " + with_values + "\n");

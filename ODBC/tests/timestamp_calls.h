@@ -65,7 +65,9 @@ inline std::vector<TimestampCall> TimestampCalls() {
         for (int arguments = 1; arguments <= 3; ++arguments) {
           std::string call = "{fn " + function + "(" + interval.text;
           if (arguments >= 2) call += function == "TIMESTAMPADD" ? ", 1" : ", ts";
-          if (arguments >= 3) call += function == "TIMESTAMPADD" ? ", ts" : ", ts + interval '1 day'";
+          if (arguments >= 3) {
+            call += function == "TIMESTAMPADD" ? ", ts" : ", ts + interval '1 day'";
+          }
           call += ")}";
           const std::string test = function == "TIMESTAMPADD" ? " > ts" : " >= 0";
           TimestampCall::Driver driver = TimestampCall::kServerRefuses;
