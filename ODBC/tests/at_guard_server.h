@@ -70,6 +70,17 @@ class AtGuardServer : public ::testing::Test {
 };
 
 
+// One block's line per condition, counting into $C the rows of `table` it
+// selects.
+inline std::vector<std::string> CountingBodies(const std::string& table,
+                                               const std::vector<std::string>& wheres) {
+  std::vector<std::string> bodies;
+  for (const std::string& where : wheres) {
+    bodies.push_back("1: $C = SELECT count(*) FROM " + table + " WHERE " + where + "\n");
+  }
+  return bodies;
+}
+
 // Runs each statement as block <C0>, <C1>, ... counting into $C, with V
 // given; the results in order.
 inline std::vector<AtGuardRun> RunStatements(const std::string& path, size_t count, const char* v) {

@@ -145,10 +145,7 @@ TEST_F(AtGuardServer, Harden10_PlainStatementsWithEscapeClausesRun) {
       {"received > {d '2000-12-01'}::date AND imei = $V", 2},
       {"'2024-01-02'<{d '2025-01-01'}AND imei = $V", 2},
   };
-  std::vector<std::string> bodies;
-  for (const Row& row : kRows) {
-    bodies.push_back(std::string("1: $C = SELECT count(*) FROM units WHERE ") + row.where + "\n");
-  }
+  const std::vector<std::string> bodies = CountingBodies("units", AtGuardWheres(kRows));
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };

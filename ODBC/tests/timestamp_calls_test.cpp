@@ -111,10 +111,7 @@ TEST_F(AtGuardServer, Harden13_TheIssuesStatementsNeverReachTheDriver) {
       {"{fn LCASE({fn TIMESTAMPADD(SQL_TSI_DAY)})} IS NULL", 52, "{fn TIMESTAMPADD(SQL_TSI_DAY)}"},
       {"{fn INSERT() (y)} IS NULL", 52, "{fn INSERT() (y)}"},
   };
-  std::vector<std::string> bodies;
-  for (const Row& row : kRows) {
-    bodies.push_back(std::string("1: $C = SELECT count(*) FROM t WHERE ") + row.where + "\n");
-  }
+  const std::vector<std::string> bodies = CountingBodies("t", AtGuardWheres(kRows));
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
