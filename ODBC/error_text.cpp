@@ -84,6 +84,8 @@ constexpr Entry kTexts[] = {
     {60, "Unsafe place for $ parameter"},
     // Items: why a refusal stays.
     {61, "the server's standard_conforming_strings could not be read"},
+    {62, "the server's client_encoding could not be read"},
+    {63, "the driver's split of characters could not be told"},
 };
 static_assert(std::size(kTexts) == kLastTextId + 1);
 

@@ -60,9 +60,11 @@ inline constexpr int kLastErrorCode = 60;
 // Texts of our own that an error's item carries, by the ids after the codes.
 enum ItemTextId : int {
   kSettingUnread = 61,
+  kEncodingUnread = 62,
+  kDriverSplitUnknown = 63,
 };
 
-inline constexpr int kLastTextId = 61;
+inline constexpr int kLastTextId = 63;
 
 // The English text of `code`; nullptr for a code outside the table.
 const char* ErrorText(int code);

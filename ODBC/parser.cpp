@@ -475,7 +475,12 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     }
     parameters->push_back(found.variable);
     sql->push_back('?');
-    splices->push_back({TextSource::kParameter, at, at + 1, v.name, ParameterTypeOf(v)});
+    // A driver writing the value in escapes it by its own split of
+    // characters, which for a byte from 0x80 may not be the server's.
+    const bool non_ascii = v.type == OD_TYPE_STRING && v.has_value && v.string_value != nullptr &&
+                           HasNonAscii(StringOf(v));
+    splices->push_back(
+        {TextSource::kParameter, at, at + 1, v.name, ParameterTypeOf(v), non_ascii});
     return true;
   }
   const bool in_literal = quoting.InLiteral();

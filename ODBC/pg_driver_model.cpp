@@ -32,7 +32,10 @@ constexpr size_t kFunctionNameLimit = 64;
 class PsqlodbcReading {
  public:
   PsqlodbcReading(const TracedText& text, const PgWriting& writing)
-      : text_(text), writing_(writing), backslash_escapes_(writing.backslash_escapes) {}
+      : text_(text),
+        writing_(writing),
+        backslash_escapes_(writing.backslash_escapes),
+        chars_(writing.charset) {}
 
   PgDriverText Run() {
     Builder top;
@@ -45,8 +48,8 @@ class PsqlodbcReading {
                      : unknown_    ? PgDriverText::Outcome::kUnknown
                      : refused_    ? PgDriverText::Outcome::kRefused
                                    : PgDriverText::Outcome::kSent;
-    result.fault_from = fault_from_;
-    result.fault_to = fault_to_;
+    result.clause_from = clause_from_;
+    result.clause_to = clause_to_;
     result.text = std::move(top.out);
     result.taken = std::move(taken_);
     for (const uint32_t at : sign_sensitive_) {
@@ -82,10 +85,17 @@ class PsqlodbcReading {
     for (char c : words) b.out.push_back({c, TextSource::kDriver, PositionOf(i)});
   }
 
-  // One character in the driver's reading (it may take a few more); false
-  // when the driver refuses the statement.
+  // One byte in the driver's reading (it may take a few more); false when
+  // the driver refuses the statement or the model cannot follow it.
   bool Token(size_t& i, Builder& b) {
     const char c = At(i);
+    part_of_character_ = chars_.PartOfCharacter(static_cast<unsigned char>(c));
+    if (part_of_character_) {
+      // Copied without a look; in code it goes on a word.
+      if (ReadsCode()) word_before_ = kCharacterByte;
+      Emit(b, i);
+      return true;
+    }
     if (in_escape_) {
       in_escape_ = false;
     } else if (in_dollar_quote_) {
@@ -153,7 +163,7 @@ class PsqlodbcReading {
         break;
       case '@':
         // "@@identity" becomes an expression of the driver's own.
-        if (SameWord(Slice(i, 10), "@@identity")) unknown_ = true;
+        if (SameWord(Slice(i, 10), "@@identity")) return Unknown(i, i + 9);
         break;
       default: break;
     }
@@ -167,8 +177,11 @@ class PsqlodbcReading {
     return slice;
   }
 
+  // Its search for the tag's end reads characters afresh.
   size_t DollarTagLength(size_t i) const {
+    PgDriverChars tag(writing_.charset);
     for (size_t k = i + 1; At(k) != '\0'; ++k) {
+      if (tag.PartOfCharacter(static_cast<unsigned char>(At(k)))) continue;
       if (At(k) == '$') return k - i + 1;
       if (IsCBlank(At(k))) break;
     }
@@ -223,11 +236,19 @@ class PsqlodbcReading {
   }
 
   // The driver faults on the clause from the "{" at `brace` to the
-  // character at `end` (or the text's end); its reading stops there.
+  // character at `end` (or the text's end); the reading stops there.
   bool Fault(size_t brace, size_t end) {
     memory_fault_ = true;
-    fault_from_ = PositionOf(brace);
-    fault_to_ = end < text_.size() ? text_[end].at + 1 : PositionOf(text_.size());
+    return StopAt(brace, end);
+  }
+  // The model cannot follow the driver's reading of that clause.
+  bool Unknown(size_t brace, size_t end) {
+    unknown_ = true;
+    return StopAt(brace, end);
+  }
+  bool StopAt(size_t brace, size_t end) {
+    clause_from_ = PositionOf(brace);
+    clause_to_ = end < text_.size() ? text_[end].at + 1 : PositionOf(text_.size());
     return false;
   }
 
@@ -254,10 +275,10 @@ class PsqlodbcReading {
     for (size_t k = i; At(k) != '\0' && !IsCBlank(At(k)) && key.size() < 32; ++k) key.push_back(At(k));
     while (At(i) != '\0' && !IsCBlank(At(i))) ++i;
     SkipBlanks(i);
-    if (SameWord(key, "d")) return Raw(i, b, "", "::date");
-    if (SameWord(key, "t")) return Raw(i, b, "", "::time");
-    if (SameWord(key, "ts")) return Raw(i, b, "", "::timestamp");
-    if (SameWord(key, "escape")) return Raw(i, b, key + " ", "");  // the word as written
+    if (SameWord(key, "d")) return Raw(brace, i, b, "", "::date");
+    if (SameWord(key, "t")) return Raw(brace, i, b, "", "::time");
+    if (SameWord(key, "ts")) return Raw(brace, i, b, "", "::timestamp");
+    if (SameWord(key, "escape")) return Raw(brace, i, b, key + " ", "");  // the word as written
     if (SameWord(key, "fn")) return Function(brace, i, b);
     if (SameWord(key, "oj")) {
       StartBrace(b, brace);
@@ -269,18 +290,18 @@ class PsqlodbcReading {
     return false;
   }
 
-  // The clause's text kept as it stands up to the next "}".
-  bool Raw(size_t& i, Builder& b, std::string_view before, std::string_view cast) {
+  // The clause's text kept as it stands up to the next "}" byte.
+  bool Raw(size_t brace, size_t& i, Builder& b, std::string_view before, std::string_view cast) {
     const size_t from = i;
     while (At(i) != '\0' && At(i) != '}' && i - from < kRawClauseLimit) ++i;
+    // The driver's buffer takes 127: a longer text overruns it, and one of
+    // 129 or more is cut, its next character dropped and the rest read as
+    // code.
+    if (i - from >= kRawClauseLimit) return Unknown(brace, i);
     if (At(i) == '\0') {
       refused_ = true;
       return false;
     }
-    // The driver's buffer takes 127: a longer text overruns it, and one of
-    // 129 or more is cut, its next character dropped and the rest read as
-    // code.
-    if (i - from >= kRawClauseLimit) unknown_ = true;
     EmitDriver(b, before, from);
     EmitRange(b, from, i);
     EmitDriver(b, cast, i);
@@ -303,7 +324,7 @@ class PsqlodbcReading {
       // A function without arguments: its name is written, and the
       // character after its blanks is dropped. Inside another function's
       // arguments the driver loses a character of the name instead.
-      if (arguments_depth_ > 0) unknown_ = true;
+      if (arguments_depth_ > 0) return Unknown(brace, i);
       EmitRange(b, name_from, name_to);
       return true;
     }
@@ -319,7 +340,8 @@ class PsqlodbcReading {
       const bool code = ReadsCode();
       const size_t at = arguments.out.size();
       if (!Token(i, arguments)) return false;
-      if (!code) continue;
+      // Part of a longer character, a "(" or "," is none.
+      if (!code || part_of_character_) continue;
       const size_t slots = scan.each.size();
       if (c == '(') {
         if (depth++ == 0) argument_from = at + 1;
@@ -385,18 +407,21 @@ class PsqlodbcReading {
   static constexpr size_t kNoPosition = static_cast<size_t>(-1);
 
   // The name a call clause starts with (quoted or not) and where the
-  // character after it stands.
+  // character after it stands; the driver reads its characters afresh, a
+  // byte of a longer one as part of the name.
   size_t IdentifierLength(size_t from, size_t* next) const {
     *next = kNoPosition;
+    PgDriverChars chars(writing_.charset);
     size_t length = 0;
     bool quoted = false;
     size_t p = from;
     for (; At(p) != '\0'; ++p) {
       const char c = At(p);
+      if (chars.PartOfCharacter(static_cast<unsigned char>(c))) continue;
       if (p == from) {
         quoted = c == '"';
         if (quoted) continue;
-        if (!IsAsciiLetter(c) && (c & 0x80) == 0) {
+        if (!IsAsciiLetter(c)) {
           if (!IsCBlank(c)) *next = p;
           break;
         }
@@ -404,14 +429,14 @@ class PsqlodbcReading {
       if (quoted) {
         if (c != '"') continue;
         if (At(p + 1) == '"') {
-          ++p;
+          chars.PartOfCharacter(static_cast<unsigned char>(At(++p)));
           continue;
         }
         length = p - from + 1;
         ++p;
         break;
       }
-      if (IsAsciiAlnum(c) || c == '_' || c == '$' || (c & 0x80) != 0) continue;
+      if (IsAsciiAlnum(c) || c == '_' || c == '$') continue;
       length = p - from;
       if (!IsCBlank(c)) *next = p;
       break;
@@ -427,9 +452,15 @@ class PsqlodbcReading {
     return length;
   }
 
+  // What the reading keeps as the last character read as code for a byte
+  // of a longer character.
+  static constexpr char kCharacterByte = static_cast<char>(0x80);
+
   const TracedText& text_;
   const PgWriting& writing_;
   const bool backslash_escapes_;
+  PgDriverChars chars_;            // the driver's split, at the byte last read
+  bool part_of_character_ = false;  // that byte is part of a longer character
   bool in_escape_ = false;
   bool in_dollar_quote_ = false;
   bool in_literal_ = false;
@@ -446,8 +477,8 @@ class PsqlodbcReading {
   bool refused_ = false;
   bool unknown_ = false;
   bool memory_fault_ = false;
-  uint32_t fault_from_ = 0;
-  uint32_t fault_to_ = 0;
+  uint32_t clause_from_ = 0;
+  uint32_t clause_to_ = 0;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pg_lexer.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace kxodbc {
@@ -15,8 +16,11 @@ bool IsPgLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 class PgLexer {
  public:
-  PgLexer(std::string_view text, bool backslash_escapes)
-      : text_(text), roles_(text.size(), CharRole::kCode), backslash_escapes_(backslash_escapes) {}
+  PgLexer(std::string_view text, bool backslash_escapes, PgClientEncoding::Split split)
+      : text_(text),
+        roles_(text.size(), CharRole::kCode),
+        backslash_escapes_(backslash_escapes),
+        split_(split) {}
 
   std::vector<CharRole> Run() {
     for (size_t i = 0; i < text_.size();) i = Token(i);
@@ -28,6 +32,11 @@ class PgLexer {
 
   unsigned char At(size_t i) const {
     return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0;
+  }
+  // Where the character after the one at `i` starts.
+  size_t Next(size_t i) const {
+    if (split_ == PgClientEncoding::Split::kAsciiAlone) return i + 1;
+    return i + PgServerCharacterLength(split_, text_, i);
   }
   void Mark(size_t from, size_t to, CharRole role) {
     for (size_t k = from; k < to && k < roles_.size(); ++k) roles_[k] = role;
@@ -59,8 +68,8 @@ class PgLexer {
       if (At(i + 2) == '\'') return Literal(i, 2, Quoting::kPlain);
       if (At(i + 2) == '"') return QuotedName(i, 2);
     }
-    size_t j = i + 1;
-    while (IsPgNameChar(At(j))) ++j;
+    size_t j = Next(i);
+    while (j < text_.size() && IsPgNameChar(At(j))) j = Next(j);
     return j;
   }
 
@@ -91,8 +100,9 @@ class PgLexer {
     while (j < text_.size()) {
       const unsigned char c = At(j);
       if (c == '\\' && quoting == Quoting::kBackslash) {
-        Mark(j, j + 2, content);
-        j += 2;
+        const size_t end = Next(j + 1);  // the character it escapes
+        Mark(j, end, content);
+        j = end;
       } else if (c == '\'' && At(j + 1) == '\'' && quoting != Quoting::kBits) {
         Mark(j, j + 2, content);
         j += 2;
@@ -103,8 +113,9 @@ class PgLexer {
         Mark(again, again + 1, CharRole::kOpen);
         j = again + 1;
       } else {
-        Mark(j, j + 1, content);
-        ++j;
+        const size_t end = Next(j);
+        Mark(j, end, content);
+        j = end;
       }
     }
     return j;
@@ -120,7 +131,7 @@ class PgLexer {
       if (IsPgBlank(c) || IsPgLineEnd(c)) {
         ++j;
       } else if (c == '-' && At(j + 1) == '-') {
-        while (j < text_.size() && !IsPgLineEnd(static_cast<char>(At(j)))) ++j;
+        while (j < text_.size() && !IsPgLineEnd(static_cast<char>(At(j)))) j = Next(j);
         if (j == text_.size()) return 0;
       } else {
         break;
@@ -139,7 +150,7 @@ class PgLexer {
         }
         ++j;
       }
-      ++j;
+      j = Next(j);
     }
     Mark(i, j, CharRole::kName);
     return j;
@@ -147,7 +158,8 @@ class PgLexer {
 
   size_t LineComment(size_t i) {
     size_t j = i;
-    while (j < text_.size() && !IsPgLineEnd(text_[j])) ++j;
+    while (j < text_.size() && !IsPgLineEnd(text_[j])) j = Next(j);
+    j = std::min(j, text_.size());
     Mark(i, j, CharRole::kComment);
     return j;
   }
@@ -163,7 +175,7 @@ class PgLexer {
         --depth;
         j += 2;
       } else {
-        ++j;
+        j = Next(j);
       }
     }
     j = j < text_.size() ? j : text_.size();
@@ -179,13 +191,18 @@ class PgLexer {
       return j;
     }
     if (IsPgNameStart(At(j))) {
-      ++j;
-      while (IsPgNameStart(At(j)) || IsPgDigit(At(j))) ++j;
+      j = Next(j);
+      while (j < text_.size() && (IsPgNameStart(At(j)) || IsPgDigit(At(j)))) j = Next(j);
     }
     if (At(j) != '$') return i + 1;
     const std::string_view tag = text_.substr(i, j + 1 - i);
-    const size_t close = text_.find(tag, j + 1);
-    const size_t end = close == std::string_view::npos ? text_.size() : close + tag.size();
+    size_t end = text_.size();
+    for (size_t k = j + 1; k < text_.size(); k = Next(k)) {
+      if (text_.substr(k, tag.size()) == tag) {
+        end = k + tag.size();
+        break;
+      }
+    }
     Mark(i, end, CharRole::kOther);
     return end;
   }
@@ -193,12 +210,14 @@ class PgLexer {
   std::string_view text_;
   std::vector<CharRole> roles_;
   const bool backslash_escapes_;
+  const PgClientEncoding::Split split_;
 };
 
 }  // namespace
 
-std::vector<CharRole> PgServerRoles(std::string_view text, bool backslash_escapes) {
-  return PgLexer(text, backslash_escapes).Run();
+std::vector<CharRole> PgServerRoles(std::string_view text, bool backslash_escapes,
+                                    PgClientEncoding::Split split) {
+  return PgLexer(text, backslash_escapes, split).Run();
 }
 
 }  // namespace kxodbc

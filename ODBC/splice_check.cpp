@@ -1,9 +1,12 @@
 #include "splice_check.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #include "error_text.h"
+#include "pg_characters.h"
 #include "pg_driver_model.h"
 #include "pg_lexer.h"
 #include "sql_quoting.h"
@@ -18,6 +21,14 @@ std::string TextOf(const TracedText& text) {
   for (const TracedChar& ch : text) s.push_back(ch.c);
   return s;
 }
+
+// One way a statement may be read on its way to a PostgreSQL server.
+struct PgReading {
+  bool backslash_escapes;          // the server reads backslash escapes in every literal
+  PgDriverCharset driver;          // the driver's split of characters
+  const PgClientEncoding* server;  // the server's client encoding
+  bool operator==(const PgReading&) const = default;
+};
 
 // SQLite's reading, which the guard's own reading follows where they
 // differ from other databases' (its marks of doubt are for those).
@@ -147,9 +158,11 @@ class SpliceCheck {
   std::optional<GuardRefusal> BoundValuesStay(const PgDriverText& sent,
                                               const std::vector<CharRole>& roles,
                                               std::vector<bool>* written) const;
-  std::optional<GuardRefusal> AsPgWriting(const PgWriting& writing,
+  std::optional<GuardRefusal> AsPgWriting(const PgWriting& writing, PgClientEncoding::Split split,
                                           std::vector<size_t>* sign_sensitive) const;
-  std::optional<GuardRefusal> AtPgSetting(bool backslash_escapes) const;
+  std::optional<GuardRefusal> AsPgReading(bool backslash_escapes, PgDriverCharset driver,
+                                          PgClientEncoding::Split split) const;
+  std::optional<GuardRefusal> ValuesQuoted(const PgReading& reading) const;
 
   const std::vector<Splice>& splices_;
   const TracedText traced_;
@@ -250,9 +263,11 @@ std::optional<GuardRefusal> SpliceCheck::BoundValuesStay(const PgDriverText& sen
   return std::nullopt;
 }
 
-// The check of what the driver sends with the values written so;
-// `sign_sensitive` gets the integers whose sign picks its quoting.
+// The check of what the driver sends with the values written so, read by
+// the server with `split`; `sign_sensitive` gets the integers whose sign
+// picks the driver's quoting.
 std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
+                                                     PgClientEncoding::Split split,
                                                      std::vector<size_t>* sign_sensitive) const {
   const PgDriverText sent = RewriteAsPostgresDriver(traced_, writing);
   // A statement the driver refuses (or is short of bound values for)
@@ -263,7 +278,8 @@ std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
     return FirstSplice();
   }
   if (sign_sensitive != nullptr) *sign_sensitive = sent.sign_sensitive;
-  const std::vector<CharRole> roles = PgServerRoles(TextOf(sent.text), writing.backslash_escapes);
+  const std::vector<CharRole> roles =
+      PgServerRoles(TextOf(sent.text), writing.backslash_escapes, split);
   if (auto refusal = ValuesStay(sent.text, roles)) return refusal;
   std::vector<bool> written(splices_.size(), false);
   if (auto refusal = BoundValuesStay(sent, roles, &written)) return refusal;
@@ -271,7 +287,8 @@ std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
   if (neutral.outcome != PgDriverText::Outcome::kSent) return FirstSplice();
   if (auto refusal = Moved(ScriptReadingOf(sent.text, roles),
                            ScriptReadingOf(neutral.text, PgServerRoles(TextOf(neutral.text),
-                                                                       writing.backslash_escapes)))) {
+                                                                       writing.backslash_escapes,
+                                                                       split)))) {
     return refusal;
   }
   // A "$" the driver writes nowhere, or where the server reads no code, is
@@ -286,10 +303,12 @@ std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
 // to this many of them in one statement.
 constexpr size_t kSignedLimit = 4;
 
-// Every way the driver may write the values with one reading of a
-// backslash: an integer starting CONVERT's value with either sign.
-std::optional<GuardRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) const {
-  PgWriting writing{backslash_escapes, {}};
+// Every way the driver may write the values with one reading: an integer
+// starting CONVERT's value with either sign.
+std::optional<GuardRefusal> SpliceCheck::AsPgReading(bool backslash_escapes,
+                                                     PgDriverCharset driver,
+                                                     PgClientEncoding::Split split) const {
+  PgWriting writing{backslash_escapes, {}, driver};
   std::vector<const Splice*> parameters;
   for (const Splice& s : splices_) {
     if (s.source != TextSource::kParameter) continue;
@@ -302,7 +321,7 @@ std::optional<GuardRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) con
     }
   }
   std::vector<size_t> signed_values;
-  if (auto refusal = AsPgWriting(writing, &signed_values)) return refusal;
+  if (auto refusal = AsPgWriting(writing, split, &signed_values)) return refusal;
   if (signed_values.empty()) return std::nullopt;
   if (signed_values.size() > kSignedLimit) return RefusalOf(*parameters[signed_values.back()]);
   for (unsigned mask = 1; mask < (1u << signed_values.size()); ++mask) {
@@ -310,55 +329,174 @@ std::optional<GuardRefusal> SpliceCheck::AtPgSetting(bool backslash_escapes) con
       writing.values[signed_values[j]] =
           (mask >> j & 1) != 0 ? PgValue::kNegativeInteger : PgValue::kInteger;
     }
-    if (auto refusal = AsPgWriting(writing, nullptr)) return refusal;
+    if (auto refusal = AsPgWriting(writing, split, nullptr)) return refusal;
   }
   return std::nullopt;
 }
 
-// A refusal that stays because the setting could not be read says so.
-GuardRefusal UnreadSetting(GuardRefusal refusal, const std::string& why) {
+// A text value holding a byte from 0x80 keeps its quotes and backslashes
+// only where the driver escapes them by the server's split.
+std::optional<GuardRefusal> SpliceCheck::ValuesQuoted(const PgReading& reading) const {
+  if (PgDriverQuotesValuesFor(reading.driver, *reading.server, reading.backslash_escapes)) {
+    return std::nullopt;
+  }
+  for (const Splice& s : splices_) {
+    if (s.source == TextSource::kParameter && s.non_ascii) return RefusalOf(s);
+  }
+  return std::nullopt;
+}
+
+// The driver's splits a statement may meet: the one the connection's
+// driver tells, where the text or a value holds a byte from 0x80 (every
+// split reads ASCII alike); every split where it cannot tell, with why.
+std::vector<PgDriverCharset> DriverSplits(const SqlReaders& readers, bool non_ascii,
+                                          std::string* why) {
+  if (!non_ascii) return {PgDriverCharset::kSingleBytes};
+  if (readers.driver_charset) {
+    if (const std::optional<PgDriverCharset> told = readers.driver_charset(why)) return {*told};
+  }
+  return std::vector<PgDriverCharset>(std::begin(kPgDriverCharsets), std::end(kPgDriverCharsets));
+}
+
+// A refusal that stays because the setting `text` names could not be read
+// says so.
+GuardRefusal UnreadSetting(GuardRefusal refusal, int text, const std::string& why) {
   refusal.item += ": ";
-  refusal.item += MessageText(kSettingUnread);
+  refusal.item += MessageText(text);
   if (!why.empty()) refusal.item += " (" + why + ")";
   return refusal;
 }
 
-// Where the statement is safe with one reading of a backslash and not
-// with the other, the connection's reading now decides.
+// The check's outcome for each reading a statement may still meet.
+class PgVerdicts {
+ public:
+  void Add(const PgReading& reading, std::optional<GuardRefusal> refusal) {
+    verdicts_.push_back({reading, std::move(refusal)});
+  }
+
+  // The outcome where every reading left gives the same; otherwise the
+  // connection is asked what it reads, only where the outcomes part: the
+  // server's reading of a backslash, then its client encoding. A refusal
+  // that stays for want of an answer says why.
+  std::optional<GuardRefusal> Decide(const SqlReaders& readers, const std::string& driver_why) {
+    if (Settled()) return verdicts_.front().refusal;
+    if (Parts(&PgReading::backslash_escapes)) {
+      if (!readers.backslash_escapes_now) return FirstRefusal();
+      std::string why;
+      const std::optional<bool> now = readers.backslash_escapes_now(&why);
+      if (!now) return UnreadSetting(FirstRefusal(), kSettingUnread, why);
+      Keep([&](const PgReading& r) { return r.backslash_escapes == *now; });
+      if (Settled()) return verdicts_.front().refusal;
+    }
+    if (Parts(&PgReading::server)) {
+      if (!readers.client_encoding_now) return FirstRefusal();
+      std::string why;
+      const std::optional<std::string> name = readers.client_encoding_now(&why);
+      const PgClientEncoding* now = name ? PgClientEncodingNamed(*name) : nullptr;
+      if (name && now == nullptr) why = "client_encoding = " + *name;
+      if (now == nullptr) return UnreadSetting(FirstRefusal(), kEncodingUnread, why);
+      Keep([&](const PgReading& r) { return r.server == now; });
+      if (Settled()) return verdicts_.front().refusal;
+    }
+    // Only the driver's split parts them, and it could not tell.
+    return UnreadSetting(FirstRefusal(), kDriverSplitUnknown, driver_why);
+  }
+
+ private:
+  struct Verdict {
+    PgReading reading;
+    std::optional<GuardRefusal> refusal;
+  };
+
+  bool Settled() const {
+    return std::all_of(verdicts_.begin(), verdicts_.end(), [&](const Verdict& v) {
+      return v.refusal.has_value() == verdicts_.front().refusal.has_value();
+    });
+  }
+  // Whether two readings that differ only in `part` have different outcomes.
+  template <typename Part>
+  bool Parts(Part PgReading::*part) const {
+    for (const Verdict& a : verdicts_) {
+      for (const Verdict& b : verdicts_) {
+        PgReading same = b.reading;
+        same.*part = a.reading.*part;
+        if (same == a.reading && !(b.reading == a.reading) &&
+            a.refusal.has_value() != b.refusal.has_value()) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  template <typename Keeps>
+  void Keep(Keeps keeps) {
+    std::erase_if(verdicts_, [&](const Verdict& v) { return !keeps(v.reading); });
+  }
+  GuardRefusal FirstRefusal() const {
+    for (const Verdict& v : verdicts_) {
+      if (v.refusal) return *v.refusal;
+    }
+    return {};
+  }
+
+  std::vector<Verdict> verdicts_;
+};
+
+// Every reading: the server's of a backslash (either), the driver's split
+// of characters (the one it tells, or each) and the server's (where the
+// text or a value holds a byte from 0x80, each a client encoding can have).
 std::optional<GuardRefusal> SpliceCheck::AsPostgresDriver(const SqlReaders& readers) const {
-  std::optional<GuardRefusal> conforming = AtPgSetting(false);
-  std::optional<GuardRefusal> escaping = AtPgSetting(true);
-  if (conforming.has_value() == escaping.has_value()) return conforming ? conforming : escaping;
-  // Without a connection to ask there is nothing more to tell.
-  if (!readers.backslash_escapes_now) return conforming ? conforming : escaping;
-  std::string why;
-  const std::optional<bool> now = readers.backslash_escapes_now(&why);
-  if (!now) return UnreadSetting(conforming ? *conforming : *escaping, why);
-  return *now ? escaping : conforming;
+  const bool non_ascii_values = std::any_of(splices_.begin(), splices_.end(),
+                                            [](const Splice& s) { return s.non_ascii; });
+  const bool non_ascii = HasNonAscii(TextOf(traced_)) || non_ascii_values;
+  std::string driver_why;
+  const std::vector<PgDriverCharset> drivers = DriverSplits(readers, non_ascii, &driver_why);
+  const std::vector<PgClientEncoding>& encodings = PgClientEncodings();
+  const size_t servers = non_ascii ? encodings.size() : 1;
+  PgVerdicts verdicts;
+  for (const bool backslash_escapes : {false, true}) {
+    for (const PgDriverCharset driver : drivers) {
+      // The model's check depends on the server's split only.
+      std::map<PgClientEncoding::Split, std::optional<GuardRefusal>> by_split;
+      for (size_t k = 0; k < servers; ++k) {
+        const PgReading reading{backslash_escapes, driver, &encodings[k]};
+        const PgClientEncoding::Split split = encodings[k].split;
+        if (!by_split.contains(split)) by_split[split] = AsPgReading(backslash_escapes, driver, split);
+        std::optional<GuardRefusal> refusal = by_split[split];
+        if (!refusal && non_ascii_values) refusal = ValuesQuoted(reading);
+        verdicts.Add(reading, std::move(refusal));
+      }
+    }
+  }
+  return verdicts.Decide(readers, driver_why);
 }
 
 // A statement without a splice that makes the PostgreSQL driver read
-// memory it never set (with the connection's reading of a backslash) gets
-// the driver's own refusal before the driver sees it.
+// memory it never set, or that the model cannot read to its end as the
+// driver does, gets the driver's own refusal, naming the clause, before the
+// driver sees it; the connection's reading of a backslash and the driver's
+// split of characters decide.
 std::optional<GuardRefusal> PostgresDriverFault(const SqlReaders& readers, std::string_view sql) {
   // Only its escape clauses fault it.
   if (sql.find('{') == std::string_view::npos) return std::nullopt;
   const TracedText traced = Trace(sql, {});
-  const PgDriverText conforming = RewriteAsPostgresDriver(traced, false);
-  const PgDriverText escaping = RewriteAsPostgresDriver(traced, true);
-  const auto faults = [](const PgDriverText& sent) {
-    return sent.outcome == PgDriverText::Outcome::kMemoryFault;
-  };
-  if (!faults(conforming) && !faults(escaping)) return std::nullopt;
-  const PgDriverText* faulting = faults(conforming) ? &conforming : &escaping;
-  if (faults(conforming) != faults(escaping) && readers.backslash_escapes_now) {
-    std::string why;
-    const std::optional<bool> now = readers.backslash_escapes_now(&why);
-    if (now && !faults(*now ? escaping : conforming)) return std::nullopt;
+  std::string driver_why;
+  PgVerdicts verdicts;
+  for (const bool backslash_escapes : {false, true}) {
+    for (const PgDriverCharset driver : DriverSplits(readers, HasNonAscii(sql), &driver_why)) {
+      const PgDriverText sent =
+          RewriteAsPostgresDriver(traced, PgWriting{backslash_escapes, {}, driver});
+      std::optional<GuardRefusal> refusal;
+      if (sent.outcome == PgDriverText::Outcome::kMemoryFault ||
+          sent.outcome == PgDriverText::Outcome::kUnknown) {
+        refusal = GuardRefusal{kExecutionProblem, std::string(sql.substr(
+                                                      sent.clause_from,
+                                                      sent.clause_to - sent.clause_from))};
+      }
+      verdicts.Add({backslash_escapes, driver, &PgClientEncodings().front()}, std::move(refusal));
+    }
   }
-  return GuardRefusal{
-      kExecutionProblem,
-      std::string(sql.substr(faulting->fault_from, faulting->fault_to - faulting->fault_from))};
+  return verdicts.Decide(readers, driver_why);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ SQLCHAR* Text(const std::string& text) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
+// The first line of a message, for an item.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // The driver's first diagnostic message, at most 511 characters.
 std::string Diagnostic(SQLSMALLINT handle_type, SQLHANDLE handle) {
   if (handle == SQL_NULL_HANDLE) return {};
@@ -92,6 +95,11 @@ struct Sqlact::Connection {
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
   std::optional<SqlReaders> readers;  // asked at the first statement
+  // The PostgreSQL driver's split of characters, fixed when it connected;
+  // asked at the first statement that needs it.
+  bool charset_asked = false;
+  std::optional<PgDriverCharset> charset;
+  std::string charset_why;
 };
 
 // What a parameter held when its statement was executed.
@@ -297,6 +305,12 @@ SqlReaders Sqlact::ReadersOf(int index) {
       connection->readers->backslash_escapes_now = [this, index](std::string* why) {
         return ReadsBackslashEscapesNow(index, why);
       };
+      connection->readers->client_encoding_now = [this, index](std::string* why) {
+        return SettingNow(index, "client_encoding", why);
+      };
+      connection->readers->driver_charset = [this, index](std::string* why) {
+        return DriverCharset(index, why);
+      };
     }
   }
   return *connection->readers;
@@ -304,34 +318,76 @@ SqlReaders Sqlact::ReadersOf(int index) {
 
 // PostgreSQL's standard_conforming_strings as the connection has it now
 // (a statement may have set it): off, every literal reads backslash
-// escapes. Asked on a statement of its own, beside the open one; where it
-// cannot be read (an aborted transaction, a lost connection), `why` gets
-// the first line of the driver's message.
+// escapes.
 std::optional<bool> Sqlact::ReadsBackslashEscapesNow(int index, std::string* why) {
-  const auto first_line = [](std::string text) { return text.substr(0, text.find('\n')); };
+  const std::optional<std::string> setting = SettingNow(index, "standard_conforming_strings", why);
+  if (!setting) return std::nullopt;
+  if (*setting == "on") return false;
+  if (*setting == "off") return true;
+  *why = "standard_conforming_strings = " + *setting;
+  return std::nullopt;
+}
+
+// A PostgreSQL setting as the connection has it now, asked on a statement
+// of its own, beside the open one; where it cannot be read (an aborted
+// transaction, a lost connection), `why` gets the first line of the
+// driver's message.
+std::optional<std::string> Sqlact::SettingNow(int index, const char* name, std::string* why) {
   Connection* connection = FindConnection(index);
   if (connection == nullptr) return std::nullopt;
   SQLHSTMT statement = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle, &statement))) {
-    *why = first_line(Diagnostic(SQL_HANDLE_DBC, connection->handle));
+    *why = FirstLine(Diagnostic(SQL_HANDLE_DBC, connection->handle));
     return std::nullopt;
   }
-  SQLCHAR show[] = "SHOW standard_conforming_strings";
-  SQLCHAR value[8] = {};
+  std::string show = std::string("SHOW ") + name;
+  SQLCHAR value[64] = {};
   SQLLEN length = 0;
-  std::optional<bool> off;
-  if (SQL_SUCCEEDED(SQLExecDirect(statement, show, SQL_NTS)) &&
+  std::optional<std::string> setting;
+  if (SQL_SUCCEEDED(SQLExecDirect(statement, Text(show), SQL_NTS)) &&
       SQL_SUCCEEDED(SQLFetch(statement)) &&
       SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length))) {
-    const std::string_view setting(reinterpret_cast<const char*>(value));
-    if (setting == "on") off = false;
-    if (setting == "off") off = true;
-    if (!off) *why = "standard_conforming_strings = " + std::string(setting);
+    setting = reinterpret_cast<const char*>(value);
   } else {
-    *why = first_line(Diagnostic(SQL_HANDLE_STMT, statement));
+    *why = FirstLine(Diagnostic(SQL_HANDLE_STMT, statement));
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
-  return off;
+  return setting;
+}
+
+// The PostgreSQL driver's split of characters, as it tells by the
+// parameters it finds in the probe statements (prepared only: no server
+// sees them). It fixes its split when it connects, so it is asked once.
+std::optional<PgDriverCharset> Sqlact::DriverCharset(int index, std::string* why) {
+  Connection* connection = FindConnection(index);
+  if (connection == nullptr) return std::nullopt;
+  if (!connection->charset_asked) {
+    connection->charset_asked = true;
+    std::vector<int> counts;
+    for (std::string probe : PgDriverCharsetProbes()) {
+      SQLHSTMT statement = SQL_NULL_HSTMT;
+      if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection->handle, &statement))) {
+        connection->charset_why = FirstLine(Diagnostic(SQL_HANDLE_DBC, connection->handle));
+        break;
+      }
+      SQLSMALLINT count = -1;
+      if (SQL_SUCCEEDED(SQLPrepare(statement, Text(probe), SQL_NTS)) &&
+          SQL_SUCCEEDED(SQLNumParams(statement, &count))) {
+        counts.push_back(count);
+      } else {
+        connection->charset_why = FirstLine(Diagnostic(SQL_HANDLE_STMT, statement));
+      }
+      SQLFreeHandle(SQL_HANDLE_STMT, statement);
+      if (!connection->charset_why.empty()) break;
+    }
+    connection->charset = PgDriverCharsetOf(counts);
+    if (!connection->charset && connection->charset_why.empty()) {
+      connection->charset_why = "parameters found:";
+      for (const int count : counts) connection->charset_why += " " + std::to_string(count);
+    }
+  }
+  *why = connection->charset_why;
+  return connection->charset;
 }
 
 void Sqlact::EndRun() {

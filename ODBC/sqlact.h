@@ -55,7 +55,8 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   // known here, and any other may take any brace for one's. A connection
   // that does not exist, whose statement fails anyway, gets the most
   // lenient readings. A PostgreSQL connection is asked its
-  // standard_conforming_strings when a statement needs it.
+  // standard_conforming_strings and client_encoding when a statement needs
+  // them, and its driver, once, how it splits characters.
   SqlReaders ReadersOf(int connection) override;
 
   // After every run: the open statement's columns are unbound, since they
@@ -98,6 +99,8 @@ class Sqlact : public ConnectionList, public StatementExecutor {
   bool ReadWholeText(const SqlStatement& statement, int column, OD_Error* error);
   void StatementError(int code, OD_Error* error, bool forget);
   std::optional<bool> ReadsBackslashEscapesNow(int index, std::string* why);
+  std::optional<std::string> SettingNow(int index, const char* name, std::string* why);
+  std::optional<PgDriverCharset> DriverCharset(int index, std::string* why);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   std::vector<std::unique_ptr<Connection>> connections_;

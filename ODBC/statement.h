@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kxodbc.h"
+#include "pg_characters.h"
 
 namespace kxodbc {
 
@@ -61,6 +62,13 @@ struct SqlReaders {
   // statement is safe one way and not the other; empty, or nothing with
   // the reason in `why` (the database's message), when that cannot be told.
   std::function<std::optional<bool>(std::string* why)> backslash_escapes_now = {};
+  // How the PostgreSQL driver splits a text into characters (it tells once
+  // a connection), asked where a statement or a value holds a byte from
+  // 0x80; nothing, with why, where it cannot tell.
+  std::function<std::optional<PgDriverCharset>(std::string* why)> driver_charset = {};
+  // The server's client_encoding now (a statement may have set it), asked
+  // where a statement is safe with one and not with another.
+  std::function<std::optional<std::string>(std::string* why)> client_encoding_now = {};
 };
 
 class StatementExecutor {

@@ -40,6 +40,7 @@ struct Splice {
   uint32_t end;
   std::string_view name;  // the variable's, which outlives the statement
   ParameterType type = ParameterType::kText;  // a parameter's
+  bool non_ascii = false;  // a text parameter's value holds a byte from 0x80
 };
 
 // The statement's text, each character traced to the splice it belongs

@@ -68,6 +68,8 @@ const KpStringEntry kStrings[] = {
     {59, "檔案太大，無法讀取（超過 8 MB）"},
     {60, "$ 參數的位置不安全"},
     {61, "無法讀取伺服器的 standard_conforming_strings"},
+    {62, "無法讀取伺服器的 client_encoding"},
+    {63, "無法得知驅動程式如何切分字元"},
 };
 
 }  // namespace

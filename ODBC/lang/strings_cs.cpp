@@ -68,6 +68,8 @@ const KpStringEntry kStrings[] = {
     {59, "文件太大，无法读取（超过 8 MB）"},
     {60, "$ 参数的位置不安全"},
     {61, "无法读取服务器的 standard_conforming_strings"},
+    {62, "无法读取服务器的 client_encoding"},
+    {63, "无法得知驱动程序如何切分字符"},
 };
 
 }  // namespace

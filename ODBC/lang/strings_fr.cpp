@@ -68,6 +68,8 @@ const KpStringEntry kStrings[] = {
     {59, "Fichier trop volumineux pour être lu (plus de 8 Mo)"},
     {60, "Emplacement non sûr pour le paramètre $"},
     {61, "le paramètre standard_conforming_strings du serveur n'a pas pu être lu"},
+    {62, "le paramètre client_encoding du serveur n'a pas pu être lu"},
+    {63, "le découpage des caractères par le pilote n'a pas pu être connu"},
 };
 
 }  // namespace

@@ -68,6 +68,8 @@ const KpStringEntry kStrings[] = {
     {59, "Datei zu groß zum Lesen (mehr als 8 MB)"},
     {60, "Unsichere Stelle für den $-Parameter"},
     {61, "standard_conforming_strings des Servers konnte nicht gelesen werden"},
+    {62, "client_encoding des Servers konnte nicht gelesen werden"},
+    {63, "die Zeichenaufteilung des Treibers konnte nicht ermittelt werden"},
 };
 
 }  // namespace

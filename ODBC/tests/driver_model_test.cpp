@@ -35,14 +35,18 @@ std::string AsSqliteDriver(const std::string& text) {
   return TextOf(sent.text);
 }
 
-std::string AsPostgresDriver(const std::string& text, bool backslash_escapes = false) {
-  const PgDriverText sent = RewriteAsPostgresDriver(Trace(text, {}), backslash_escapes);
-  if (sent.outcome == PgDriverText::Outcome::kRefused) return kRefused;
-  if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
-  if (sent.outcome == PgDriverText::Outcome::kMemoryFault) {
-    return "<memory fault: " + text.substr(sent.fault_from, sent.fault_to - sent.fault_from) + ">";
+std::string AsPostgresDriver(const std::string& text, bool backslash_escapes = false,
+                             PgDriverCharset charset = PgDriverCharset::kSingleBytes) {
+  const PgDriverText sent =
+      RewriteAsPostgresDriver(Trace(text, {}), PgWriting{backslash_escapes, {}, charset});
+  const std::string clause = text.substr(sent.clause_from, sent.clause_to - sent.clause_from);
+  switch (sent.outcome) {
+    case PgDriverText::Outcome::kSent: return TextOf(sent.text);
+    case PgDriverText::Outcome::kRefused: return kRefused;
+    case PgDriverText::Outcome::kUnknown: return "<unknown: " + clause + ">";
+    case PgDriverText::Outcome::kMemoryFault: return "<memory fault: " + clause + ">";
   }
-  return TextOf(sent.text);
+  return {};
 }
 
 struct Seen {

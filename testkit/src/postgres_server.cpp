@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <sstream>
 
@@ -183,17 +184,35 @@ std::string PostgresServer::AnsiDriver() const {
   return access(ansi.c_str(), R_OK) == 0 ? ansi : std::string();
 }
 
+std::vector<std::string> PostgresServer::EncodingDataSources() const {
+  std::vector<std::string> names;
+  if (AnsiDriver().empty()) return names;
+  for (std::string encoding : kClientEncodings) {
+    for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back("kestrova_" + encoding);
+  }
+  return names;
+}
+
 void PostgresServer::UseDataSource() {
-  // The driver under Debian's own names for it, as sample odbc.ini files use.
-  std::string drivers = "[PostgreSQL Unicode]\nDriver=" + odbc_driver_ + "\n";
+  // The driver under Debian's own names for it, as sample odbc.ini files
+  // use; its logs go to the tree.
+  mkdir(DriverLogDir().c_str(), 0700);
+  const std::string log_dir = "Logdir=" + DriverLogDir() + "\n";
+  std::string drivers = "[PostgreSQL Unicode]\nDriver=" + odbc_driver_ + "\n" + log_dir;
   const std::string server =
       "Servername=127.0.0.1\nPort=" + std::to_string(port_) + "\nDatabase=postgres\n";
   std::string sources = "[kestrova]\nDriver=PostgreSQL Unicode\n" + server;
   // The driver writes parameters' values into the text itself.
   sources += "[kestrova_client]\nDriver=PostgreSQL Unicode\nUseServerSidePrepare=0\n" + server;
   if (const std::string ansi = AnsiDriver(); !ansi.empty()) {
-    drivers += "[PostgreSQL ANSI]\nDriver=" + ansi + "\n";
+    drivers += "[PostgreSQL ANSI]\nDriver=" + ansi + "\n" + log_dir;
     sources += "[kestrova_ansi]\nDriver=PostgreSQL ANSI\nUseServerSidePrepare=0\n" + server;
+    const std::vector<std::string> names = EncodingDataSources();
+    for (size_t k = 0; k < names.size(); ++k) {
+      sources += "[" + names[k] + "]\nDriver=PostgreSQL ANSI\nUseServerSidePrepare=0\n" +
+                 "ConnSettings=SET client_encoding TO '" + kClientEncodings[k] + "'\n" + server;
+    }
   }
   dir_.Write("odbcinst.ini", drivers);
   dir_.Write("odbc.ini", sources);

@@ -44,10 +44,19 @@ class PostgresServer {
   // after) at the data source "kestrova", user and password "kestrova";
   // "kestrova_client" reaches it with the driver writing parameters'
   // values into the text, and "kestrova_ansi" the same through the
-  // driver's ANSI build where that is installed.
+  // driver's ANSI build where that is installed. The ANSI build also
+  // reaches it as "kestrova_" and the encoding's name in lower case with
+  // each client encoding of kClientEncodings (set as the connection's
+  // ConnSettings). The driver writes its logs (a data source's CommLog)
+  // into DriverLogDir().
   void UseDataSource();
-  // The data sources UseDataSource makes.
+  // The data sources UseDataSource makes, the encodings' aside.
   std::vector<std::string> DataSources() const;
+  // The client encodings whose characters may end in an ASCII byte, each
+  // with a data source of its own through the ANSI build (none without it).
+  static constexpr const char* kClientEncodings[] = {"SJIS", "GBK", "BIG5", "GB18030"};
+  std::vector<std::string> EncodingDataSources() const;
+  std::string DriverLogDir() const { return dir_.Join("driver-log"); }
 
   const TempDir& dir() const { return dir_; }
   // The server's own log (statements too, where log_statement asks).
