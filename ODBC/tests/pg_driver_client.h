@@ -61,23 +61,45 @@ inline std::vector<BoundValue> ValuesOfEveryType() {
 }
 
 // The model's writing of `values`.
-inline PgWriting WritingOf(const std::vector<BoundValue>& values, bool backslash_escapes) {
-  PgWriting writing{backslash_escapes, {}};
+inline PgWriting WritingOf(const std::vector<BoundValue>& values, bool backslash_escapes,
+                           PgDriverCharset charset = PgDriverCharset::kSingleBytes) {
+  PgWriting writing{backslash_escapes, {}, charset};
   for (const BoundValue& v : values) writing.values.push_back(v.kind);
   return writing;
 }
 
 class PgDriverClient {
  public:
-  // Connects to `source` as the test server's user.
-  explicit PgDriverClient(std::string source) {
+  // Connects to `source` as the test server's user, with the driver's
+  // `attributes` ("CommLog=1;...") over the data source's where given.
+  explicit PgDriverClient(std::string source, const std::string& attributes = "") {
     EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)));
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)));
     std::string user = "kestrova";
-    connected_ = SQL_SUCCEEDED(SQLConnect(dbc_, Chars(source), SQL_NTS, Chars(user), SQL_NTS,
-                                          Chars(user), SQL_NTS));
-    EXPECT_TRUE(connected_) << source;
+    if (attributes.empty()) {
+      connected_ = SQL_SUCCEEDED(SQLConnect(dbc_, Chars(source), SQL_NTS, Chars(user), SQL_NTS,
+                                            Chars(user), SQL_NTS));
+    } else {
+      std::string connection = "DSN=" + source + ";UID=" + user + ";PWD=" + user + ";" + attributes;
+      connected_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, Chars(connection), SQL_NTS,
+                                                  nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    EXPECT_TRUE(connected_) << source << " " << attributes;
+  }
+
+  // The parameters the driver finds in `text`, prepared only; -1 where it
+  // does not tell.
+  int ParametersFound(std::string text) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement))) return -1;
+    SQLSMALLINT count = -1;
+    if (!SQL_SUCCEEDED(SQLPrepare(statement, Chars(text), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLNumParams(statement, &count))) {
+      count = -1;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return count;
   }
   ~PgDriverClient() {
     if (connected_) SQLDisconnect(dbc_);

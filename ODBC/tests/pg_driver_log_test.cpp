@@ -4,10 +4,13 @@
 // the model sends, with either standard_conforming_strings.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,10 @@ constexpr const char* kMemoryFault = "<memory fault>";
 // The model's text with each parameter's value as the driver writes it
 // in, or "<refused>".
 std::string ModelSends(const std::string& text, const std::vector<BoundValue>& values,
-                       bool backslash_escapes) {
+                       bool backslash_escapes,
+                       PgDriverCharset charset = PgDriverCharset::kSingleBytes) {
   const PgDriverText sent =
-      RewriteAsPostgresDriver(Trace(text, {}), WritingOf(values, backslash_escapes));
+      RewriteAsPostgresDriver(Trace(text, {}), WritingOf(values, backslash_escapes, charset));
   if (sent.outcome == PgDriverText::Outcome::kMemoryFault) return kMemoryFault;
   if (sent.outcome == PgDriverText::Outcome::kUnknown) return "<unknown>";
   if (sent.outcome == PgDriverText::Outcome::kRefused || sent.taken.size() > values.size()) {
@@ -151,6 +155,208 @@ TEST_F(AtGuardServer, Harden11_TheDriverModelWritesEveryFunctionAsTheDriverDoes)
                                         ValuesOfEveryType(), 500);
   ExpectTheModelSendsWhatTheDriverSends(*server_, GeneratedStatements(PgMixedPieces(), 4000, true),
                                         ValuesOfEveryType(), 1500);
+}
+
+// The driver's split of characters for a client encoding, by the name it
+// connects with: its own table's (names it does not know leave every byte
+// alone).
+PgDriverCharset DriverSplitOf(std::string encoding) {
+  for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::pair<const char*, PgDriverCharset> kSplits[] = {
+      {"SJIS", PgDriverCharset::kSjis},       {"SHIFT_JIS_2004", PgDriverCharset::kShiftJis2004},
+      {"BIG5", PgDriverCharset::kBig5},       {"EUC_CN", PgDriverCharset::kBig5},
+      {"EUC_KR", PgDriverCharset::kBig5},     {"JOHAB", PgDriverCharset::kBig5},
+      {"GBK", PgDriverCharset::kGbk},         {"UHC", PgDriverCharset::kGbk},
+      {"GB18030", PgDriverCharset::kGb18030}, {"EUC_JP", PgDriverCharset::kEucJp},
+      {"EUC_JIS_2004", PgDriverCharset::kEucJp}, {"EUC_TW", PgDriverCharset::kEucTw},
+  };
+  for (const auto& [name, split] : kSplits) {
+    if (encoding == name) return split;
+  }
+  return PgDriverCharset::kSingleBytes;
+}
+
+// harden-14: the driver splits characters by the client encoding it
+// connected with, and tells which split by the parameters it finds in the
+// probe statements, for every client encoding the server gives (each name
+// the library knows), for names in another case and for an alias the
+// driver does not know (it reads every byte alone, the server Shift-JIS).
+TEST_F(AtGuardServer, Harden14_TheDriverTellsItsSplitForEveryClientEncoding) {
+  std::vector<std::string> names;
+  for (const std::string& row :
+       server_->Query("SELECT pg_encoding_to_char(n) FROM generate_series(0, 63) n")) {
+    if (!row.empty()) names.push_back(row);
+  }
+  ASSERT_GE(names.size(), 40u);
+  for (const std::string& name : names) {
+    EXPECT_NE(PgClientEncodingNamed(name), nullptr) << name;
+  }
+  // A connection can take those its database's text converts to.
+  names = server_->Query(
+      "SELECT pg_encoding_to_char(contoencoding) FROM pg_conversion "
+      "WHERE condefault AND pg_encoding_to_char(conforencoding) = 'UTF8' "
+      "UNION SELECT 'UTF8' UNION SELECT 'SQL_ASCII'");
+  ASSERT_GE(names.size(), 35u);
+  names.insert(names.end(), {"sjis", "Gb18030", "Shift_JIS", "UNICODE"});
+  const auto told = [&](const std::string& source, const std::string& attributes) {
+    PgDriverClient client(source, attributes);
+    std::vector<int> counts;
+    for (const std::string& probe : PgDriverCharsetProbes()) {
+      counts.push_back(client.ParametersFound(probe));
+    }
+    return PgDriverCharsetOf(counts);
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string settings = "ConnSettings=SET client_encoding TO '" + name + "'";
+    EXPECT_EQ(told("kestrova_ansi", settings),
+              name == "Shift_JIS" ? PgDriverCharset::kSingleBytes : DriverSplitOf(name));
+    if (::testing::Test::HasFailure()) break;
+  }
+  // The Unicode build reads UTF8, unless its connection settings set
+  // another.
+  EXPECT_EQ(told("kestrova", "UseServerSidePrepare=1"), PgDriverCharset::kSingleBytes);
+  EXPECT_EQ(told("kestrova", "ConnSettings=SET client_encoding TO 'SJIS'"),
+            PgDriverCharset::kSjis);
+}
+
+// Characters of two bytes whose second is a byte the driver or the server
+// would read as a quote, a backslash, a brace, a parenthesis, a comment's
+// mark, a parameter or a line end; lead bytes of every encoding's range
+// (0x95 leads SJIS, GBK and GB18030, 0xA5 BIG5, GBK and GB18030, 0xE5 all
+// four); GB18030's four-byte form, whole and cut; a lone lead byte; UTF-8;
+// a backslash that such a character may follow.
+std::vector<std::string> CharacterPieces() {
+  std::vector<std::string> pieces;
+  for (const char lead : {'\x95', '\xa5', '\xe5'}) {
+    for (const char second : std::string_view("\\'{}()*/-?\"$\n,@ab")) {
+      pieces.push_back(std::string{lead, second});
+    }
+  }
+  for (const char* text : {"\x81\x30\x81\x30", "\x81\x30", "\x81\x30'", "\x95", "\xe5",
+                           "\xc3\xa9", "\xe3\x81\x82", "\xa5\xa5", "\x83\x5c\x83\x5c"}) {
+    pieces.push_back(text);
+  }
+  // A backslash before such a character, in an escape literal and out.
+  for (const char* text : {"E'\\", "'\\", "\\"}) pieces.push_back(text);
+  return pieces;
+}
+
+// The driver's pieces, with characters of every encoding's, but no tab:
+// the driver's log of what it sent is read line by line.
+std::vector<std::string_view> EncodingPieces(const std::vector<std::string>& characters) {
+  std::vector<std::string_view> pieces;
+  for (const std::string_view piece : kPgDriverPieces) {
+    if (piece.find('\t') == std::string_view::npos) pieces.push_back(piece);
+  }
+  for (const std::string_view piece : PgMixedPieces()) {
+    if (piece.find('\t') == std::string_view::npos) pieces.push_back(piece);
+  }
+  for (const std::string& piece : characters) {
+    // Twice: they are what this test is for.
+    pieces.push_back(piece);
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// What the driver sent, by the number after "SELECT ", as its log of the
+// connection (CommLog) shows it past `read` (each file's length so far,
+// moved to its end): every statement it sent, the ones the server then
+// refused too. The driver keeps its log open for the process's life.
+std::map<size_t, std::string> DriverLogged(const std::string& log_dir, size_t count,
+                                           std::map<std::string, size_t>* read) {
+  std::map<size_t, std::string> sent;
+  DIR* dir = opendir(log_dir.c_str());
+  if (dir == nullptr) return sent;
+  std::vector<std::string> files;
+  while (const dirent* entry = readdir(dir)) {
+    if (std::string_view(entry->d_name).starts_with("psqlodbc_")) {
+      files.push_back(log_dir + "/" + entry->d_name);
+    }
+  }
+  closedir(dir);
+  const std::string mark = "PQsendQuery: ";
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string log = whole.str().substr(std::min((*read)[file], whole.str().size()));
+    (*read)[file] += log.size();
+    // An entry: the mark, the connection, the text in quotes, a line end;
+    // lines of its outcome start with a tab.
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      const size_t open = log.find('\'', at);
+      size_t close = open;
+      for (size_t end = log.find("'\n", open + 1); end != std::string::npos;
+           end = log.find("'\n", end + 1)) {
+        const std::string_view next = std::string_view(log).substr(end + 2);
+        if (next.empty() || next.starts_with('\t') || next.starts_with("PQ")) {
+          close = end;
+          break;
+        }
+      }
+      if (open == std::string::npos || close == open) continue;
+      const std::string text = log.substr(open + 1, close - open - 1);
+      size_t number = 0;
+      if (std::sscanf(text.c_str(), "SELECT %zu ", &number) == 1 && number < count &&
+          text.rfind("SELECT " + std::to_string(number) + " ", 0) == 0) {
+        sent[number] = text;
+      }
+    }
+  }
+  return sent;
+}
+
+// harden-14: through the Unicode driver (UTF-8) and the ANSI driver with
+// each client encoding whose characters may end in an ASCII byte, with
+// either standard_conforming_strings, the driver sends what the model
+// sends for generated statements of its clauses, quotes, comments and
+// parameters beside characters of every encoding, valid or not (the
+// driver's log shows what it sent, the statements the server then refused
+// too).
+TEST_F(AtGuardServer, Harden14_TheDriverModelReadsCharactersAsTheDriverDoes) {
+  const std::vector<std::string> characters = CharacterPieces();
+  const std::vector<std::string_view> pieces = EncodingPieces(characters);
+  const std::vector<std::string> statements = GeneratedStatements(pieces, 1500, true);
+  const std::vector<BoundValue> values = ValuesOfEveryType();
+  std::vector<std::pair<std::string, PgDriverCharset>> sources = {
+      {"kestrova_client", PgDriverCharset::kSingleBytes}};
+  const std::vector<std::string> encoded = server_->EncodingDataSources();
+  ASSERT_EQ(encoded.size(), std::size(ktest::PostgresServer::kClientEncodings));
+  for (size_t k = 0; k < encoded.size(); ++k) {
+    sources.emplace_back(encoded[k], DriverSplitOf(ktest::PostgresServer::kClientEncodings[k]));
+  }
+  std::map<std::string, size_t> read;
+  DriverLogged(server_->DriverLogDir(), 0, &read);  // what earlier tests had it log
+  for (const bool backslash_escapes : {false, true}) {
+    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
+    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                   (backslash_escapes ? "off" : "on"));
+    for (const auto& [source, charset] : sources) {
+      SCOPED_TRACE(source);
+      {
+        PgDriverClient client(source, "CommLog=1");
+        for (const std::string& text : statements) {
+          // A statement the driver faults on may kill this process: the
+          // valgrind check sends those one at a time.
+          const std::string model = ModelSends(text, values, backslash_escapes, charset);
+          if (model != kMemoryFault && !model.starts_with("<unknown")) client.Execute(text, values);
+        }
+      }
+      const std::map<size_t, std::string> logged =
+          DriverLogged(server_->DriverLogDir(), statements.size(), &read);
+      ASSERT_GE(logged.size(), statements.size() / 3);
+      for (const auto& [number, sent] : logged) {
+        const std::string model =
+            ModelSends(statements[number], values, backslash_escapes, charset);
+        EXPECT_EQ(CallsAlike(model), CallsAlike(sent)) << ::testing::PrintToString(statements[number]);
+        if (::testing::Test::HasFailure()) break;
+      }
+      if (::testing::Test::HasFailure()) break;
+    }
+  }
+  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
 }
 
 }  // namespace
