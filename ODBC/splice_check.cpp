@@ -139,14 +139,20 @@ class SpliceCheck {
   }
 
   // Spliced literal text must be literal text, read as it is (no
-  // backslash of it an escape), spliced identifiers code.
-  std::optional<GuardRefusal> ValuesStay(const TracedText& text,
-                                         const std::vector<CharRole>& roles) const {
+  // backslash of it an escape: a byte 0x5C ending a longer character of
+  // `split` is none), spliced identifiers code.
+  std::optional<GuardRefusal> ValuesStay(
+      const TracedText& text, const std::vector<CharRole>& roles,
+      PgClientEncoding::Split split = PgClientEncoding::Split::kAsciiAlone) const {
+    const std::string bytes = TextOf(text);
+    size_t character = 0;  // where the character the reading stands in starts
     for (size_t i = 0; i < text.size(); ++i) {
+      if (i >= character + PgServerCharacterLength(split, bytes, character)) character = i;
       const TextSource source = text[i].source;
+      const bool backslash = text[i].c == '\\' && i == character;
       const bool literal_text =
           roles[i] == CharRole::kContent ||
-          (roles[i] == CharRole::kEscapingContent && text[i].c != '\\');
+          (roles[i] == CharRole::kEscapingContent && !backslash);
       if ((source == TextSource::kLiteralValue && !literal_text) ||
           (source == TextSource::kNameValue && roles[i] != CharRole::kCode)) {
         return RefusalAt(text[i].at);
@@ -280,7 +286,7 @@ std::optional<GuardRefusal> SpliceCheck::AsPgWriting(const PgWriting& writing,
   if (sign_sensitive != nullptr) *sign_sensitive = sent.sign_sensitive;
   const std::vector<CharRole> roles =
       PgServerRoles(TextOf(sent.text), writing.backslash_escapes, split);
-  if (auto refusal = ValuesStay(sent.text, roles)) return refusal;
+  if (auto refusal = ValuesStay(sent.text, roles, split)) return refusal;
   std::vector<bool> written(splices_.size(), false);
   if (auto refusal = BoundValuesStay(sent, roles, &written)) return refusal;
   const PgDriverText neutral = RewriteAsPostgresDriver(neutral_, writing);
@@ -481,9 +487,10 @@ std::optional<GuardRefusal> PostgresDriverFault(const SqlReaders& readers, std::
   if (sql.find('{') == std::string_view::npos) return std::nullopt;
   const TracedText traced = Trace(sql, {});
   std::string driver_why;
+  const std::vector<PgDriverCharset> drivers = DriverSplits(readers, HasNonAscii(sql), &driver_why);
   PgVerdicts verdicts;
   for (const bool backslash_escapes : {false, true}) {
-    for (const PgDriverCharset driver : DriverSplits(readers, HasNonAscii(sql), &driver_why)) {
+    for (const PgDriverCharset driver : drivers) {
       const PgDriverText sent =
           RewriteAsPostgresDriver(traced, PgWriting{backslash_escapes, {}, driver});
       std::optional<GuardRefusal> refusal;

@@ -606,6 +606,147 @@ TEST(SqlStatements, Harden11_TheConnectionsReadingOfABackslashDecides) {
   }
 }
 
+// What a connection to a PostgreSQL server answers: the driver's split of
+// characters, the server's client_encoding and its reading of a backslash
+// (standard_conforming_strings off), each nothing where it cannot tell; and
+// how often each was asked.
+struct PgConnectionAnswers {
+  std::optional<PgDriverCharset> split = PgDriverCharset::kSingleBytes;
+  std::optional<std::string> encoding = "UTF8";
+  std::optional<bool> escapes = false;
+  int split_asks = 0, encoding_asks = 0, escapes_asks = 0;
+
+  void Answer(testing::ScriptedExecutor* executor) {
+    executor->escape_scan = EscapeScan::kAsDatabase;
+    executor->driver_charset = [this](std::string* why) {
+      ++split_asks;
+      if (!split) *why = "no answer";
+      return split;
+    };
+    executor->client_encoding_now = [this](std::string* why) {
+      ++encoding_asks;
+      if (!encoding) *why = "no connection to the server";
+      return encoding;
+    };
+    executor->reading_now = [this](std::string* why) {
+      ++escapes_asks;
+      if (!escapes) *why = "no connection to the server";
+      return escapes;
+    };
+  }
+};
+
+// harden-14: the PostgreSQL driver and server read the characters of the
+// connection's client encoding, where a character's last byte may be a
+// backslash, a brace or a parenthesis: the guard reads each statement with
+// the driver's split (asked once a connection, and only for a statement or
+// value holding a byte from 0x80) and the server's (asked only where the
+// statement is safe with one and not another). Each row: the statement
+// handed on or refused, and what was asked ("split encoding escapes").
+TEST(SqlStatements, Harden14_TheGuardReadsTheCharactersOfTheConnectionsEncoding) {
+  using C = PgDriverCharset;
+  const std::string escape_130(130, '!');
+  struct Row {
+    const char* why;
+    std::string sql;
+    std::optional<C> split;
+    std::optional<std::string> encoding;
+    std::optional<bool> escapes;
+    std::string want;
+    const char* asks;
+  };
+  const Row kRows[] = {
+      // 0x83 0x5C is one character in SJIS: the literal ends at the quote.
+      {"a literal ending in ソ beside a value", "SELECT 1 WHERE n <> '\x83\x5c' AND n = $pk",
+       C::kSjis, "SJIS", true, "SELECT 1 WHERE n <> '\x83\x5c' AND n = ?", "1 1 1"},
+      {"the same, backslashes read as themselves", "SELECT 1 WHERE n <> '\x83\x5c' AND n = $pk",
+       C::kSjis, "SJIS", false, "SELECT 1 WHERE n <> '\x83\x5c' AND n = ?", "1 0 1"},
+      {"the same beside an @ value", "SELECT 1 WHERE n <> '\x83\x5c' AND n = '@pk'", C::kSjis,
+       "SJIS", true, "SELECT 1 WHERE n <> '\x83\x5c' AND n = 'O''Brien'", "1 1 1"},
+      // A driver that knows no SJIS (an alias in its settings) takes the
+      // backslash for one, and the "?" for literal text.
+      {"a driver reading every byte alone", "SELECT 1 WHERE n <> '\x83\x5c' AND n = $pk",
+       C::kSingleBytes, "SJIS", true, "60 pk", "1 0 1"},
+      {"a pure ASCII statement asks nothing", "SELECT 1 WHERE n <> 'x\\' AND n = $pk", C::kSjis,
+       "SJIS", true, "60 pk", "0 0 1"},
+      // A clause the driver faults on, after a character ending in a
+      // backslash, or where a character ending in "{" opens none.
+      {"a fault after 表", "SELECT 1 WHERE n <> '\x95\x5c' AND {fn TIMESTAMPADD(SQL_TSI_DAY x)} "
+                          "IS NULL OR n = '--'",
+       C::kSjis, "SJIS", true, "52 {fn TIMESTAMPADD(SQL_TSI_DAY x)}", "1 0 0"},
+      {"a fault after 表, a value", "SELECT 1 WHERE n <> '\x95\x5c' AND {fn TIMESTAMPADD("
+                                   "SQL_TSI_DAY x)} IS NULL OR n = $pk",
+       C::kGbk, "GBK", true, "60 pk", "1 0 0"},
+      {"a fault after 府", "SELECT 1 WHERE 1 = 1 AND \x95\x7b IS NULL OR {fn TIMESTAMPADD("
+                          "SQL_TSI_DAY x)} IS NULL",
+       C::kGb18030, "GB18030", false, "52 {fn TIMESTAMPADD(SQL_TSI_DAY x)}", "1 0 0"},
+      // 0x95 leads no BIG5 character: its brace opens a clause the driver
+      // refuses by its word, cleanly.
+      {"0x95 before a brace in BIG5", "SELECT 1 WHERE 1 = 1 AND \x95\x7b IS NULL OR {fn "
+                                     "TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL",
+       C::kBig5, "BIG5", false, "SELECT 1 WHERE 1 = 1 AND \x95\x7b IS NULL OR {fn "
+                                "TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL",
+       "1 0 0"},
+      // Where the driver's split could not be told, a statement some split
+      // faults the driver on is refused, and says why.
+      {"an unknown split", "SELECT 1 WHERE n <> '\x95\x5c' AND {fn TIMESTAMPADD(SQL_TSI_DAY x)} "
+                          "IS NULL OR n = '--'",
+       std::nullopt, "SJIS", true,
+       "52 {fn TIMESTAMPADD(SQL_TSI_DAY x)}: the driver's split of characters could not be "
+       "told (no answer)",
+       "1 0 1"},
+      // A value holding a byte from 0x80: written in by the driver's split,
+      // right only where the server splits alike.
+      {"a value of SJIS text", "SELECT 1 WHERE n = $pm", C::kSjis, "SJIS", true,
+       "SELECT 1 WHERE n = ?", "1 1 0"},
+      {"a value of SJIS text, a driver reading bytes", "SELECT 1 WHERE n = $pm",
+       C::kSingleBytes, "SJIS", true, "60 pm", "1 1 1"},
+      {"the same, backslashes read as themselves", "SELECT 1 WHERE n = $pm", C::kSingleBytes,
+       "SJIS", false, "SELECT 1 WHERE n = ?", "1 0 1"},
+      {"a value of SJIS text, the server set to UTF8 later", "SELECT 1 WHERE n = $pm", C::kSjis,
+       "UTF8", false, "60 pm", "1 1 0"},
+      {"a value of SJIS text, the server's encoding not read", "SELECT 1 WHERE n = $pm",
+       C::kSjis, std::nullopt, false,
+       "60 pm: the server's client_encoding could not be read (no connection to the server)",
+       "1 1 0"},
+      {"a value of SJIS text, an encoding the library does not know", "SELECT 1 WHERE n = $pm",
+       C::kSjis, "KLINGON", false,
+       "60 pm: the server's client_encoding could not be read (client_encoding = KLINGON)",
+       "1 1 0"},
+      {"an @ value of SJIS text", "SELECT 1 WHERE n = '@pm'", C::kSjis, "SJIS", true,
+       "SELECT 1 WHERE n = '\x83\x5c'", "1 1 1"},
+      // harden-14: what the model cannot read to its end as the driver does.
+      {"a function without arguments in another's",
+       "SELECT count(*) FROM t WHERE {fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL",
+       C::kSingleBytes, "UTF8", false, "52 {fn CURDATE )", "0 0 0"},
+      {"the same with a value",
+       "SELECT count(*) FROM t WHERE {fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL OR "
+       "n = $pk",
+       C::kSingleBytes, "UTF8", false, "60 pk", "0 0 0"},
+      {"an escape clause's text of 130 characters",
+       "SELECT 1 WHERE n LIKE 'b%' {escape '" + escape_130 + "'}", C::kSingleBytes, "UTF8", false,
+       "52 {escape '" + escape_130.substr(0, 128) + "", "0 0 0"},
+      {"a date clause cut at 128 characters inside arguments",
+       "SELECT {fn LCASE({d '" + std::string(127, 'x') + ")')})}", C::kSingleBytes, "UTF8", false,
+       "52 {d '" + std::string(127, 'x') + ")", "0 0 0"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    BlockRunner run;
+    AddCallerVariables(&run);
+    run.params.push_back(Param("pm", "\x83\x5c"));
+    PgConnectionAnswers answers{row.split, row.encoding, row.escapes};
+    answers.Answer(&run.executor);
+    const std::string parameters = row.sql.find("$pk") != std::string::npos   ? "pk"
+                                   : row.sql.find("$pm") != std::string::npos ? "pm"
+                                                                               : "";
+    ExpectHandedOnOrRefused(run, row.sql.c_str(), row.want, parameters);
+    EXPECT_EQ(std::to_string(answers.split_asks) + " " + std::to_string(answers.encoding_asks) +
+                  " " + std::to_string(answers.escapes_asks),
+              row.asks);
+  }
+}
+
 TEST(SqlStatements, Issue27_LengthLimitsAreErrors) {
   const std::string name52(52, 'v');
   const Case kCases[] = {

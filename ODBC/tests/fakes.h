@@ -68,12 +68,17 @@ class ScriptedExecutor : public StatementExecutor {
     }
     return answer.result;
   }
-  SqlReaders ReadersOf(int) override { return {backslash_escapes, escape_scan, reading_now}; }
+  SqlReaders ReadersOf(int) override {
+    return {backslash_escapes, escape_scan, reading_now, driver_charset, client_encoding_now};
+  }
 
   std::deque<Answer> answers;
   bool backslash_escapes = true;
   EscapeScan escape_scan = EscapeScan::kAnywhere;
-  std::function<std::optional<bool>(std::string* why)> reading_now;  // the connection's, asked
+  // The connection's answers, asked.
+  std::function<std::optional<bool>(std::string* why)> reading_now;
+  std::function<std::optional<PgDriverCharset>(std::string* why)> driver_charset;
+  std::function<std::optional<std::string>(std::string* why)> client_encoding_now;
   std::vector<ExecutedCall> calls;
 };
 
