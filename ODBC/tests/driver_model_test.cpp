@@ -6,12 +6,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "generated_statements.h"
+#include "pg_characters.h"
 #include "odbc_fixture.h"
 #include "pg_driver_model.h"
 #include "sqlite_driver_model.h"
@@ -242,6 +245,96 @@ TEST(PgDriverModel, Harden13_KnowsTheCallsTheDriverReadsUnsetMemoryFor) {
       EXPECT_EQ(AsPostgresDriver(row.text, backslash_escapes), row.sent) << row.text;
     }
   }
+}
+
+// harden-14: the driver copies a byte it takes for part of a longer
+// character without a look, whatever it would be alone: a comment's end, a
+// brace, a parenthesis, a dollar quote's "$" or, after a backslash in an
+// escape literal, the quote that byte's character hides from the escape.
+// Each row as the driver's log showed it.
+TEST(PgDriverModel, Harden14_ReadsTheBytesOfLongerCharactersAsTheDriverWasSeenTo) {
+  using C = PgDriverCharset;
+  struct Row {
+    C charset;
+    bool backslash_escapes;
+    const char* text;
+    const char* sent;
+  };
+  const Row kRows[] = {
+      {C::kSjis, false, "SELECT 1 /* \x95*/, ? -- */", "SELECT 1 /* \x95*/, ? -- */"},
+      {C::kSingleBytes, false, "SELECT 1 /* \x95*/, ? -- */", "SELECT 1 /* \x95*/, '\\''' -- */"},
+      {C::kSjis, false, "SELECT \x95{fn LCASE(x)}, ?", "SELECT \x95{fn LCASE(x), '\\'''"},
+      {C::kSjis, false, "SELECT {fn LCASE('\x95)')}, ?", "SELECT lower('\x95)'), '\\'''"},
+      {C::kSjis, false, "SELECT {fn LCASE(\x95)x)}, ?", "SELECT lower(\x95)x), '\\'''"},
+      {C::kSjis, true, "SELECT '\x83\x5c', ?", "SELECT '\x83\x5c', E'\\\\'''"},
+      {C::kSingleBytes, true, "SELECT '\x83\x5c', ? --'", "SELECT '\x83\x5c', ? --'"},
+      {C::kSjis, true, "SELECT E'\\\x83\x5c' , ? --'", "SELECT E'\\\x83\x5c' , ? --'"},
+      {C::kSingleBytes, false, "SELECT E'\\\xc3\xa9' , ? --'", "SELECT E'\\\xc3\xa9' , ? --'"},
+      {C::kSingleBytes, false, "SELECT \xc3\xa9$a$ ? $a$, ?", "SELECT \xc3\xa9$a$ '\\''' $a$, ?"},
+      {C::kSjis, false, "SELECT \x95$a$ ? $a$", "SELECT \x95$a$ '\\''' $a$"},
+      // GB18030's four-byte form takes every byte up to its next digit.
+      {C::kGb18030, false, "SELECT \x81\x30 {fn x} ? 5, ?", "SELECT \x81\x30 {fn x} ? 5, '\\'''"},
+      {C::kGb18030, false, "SELECT \x81\x30\x81\x30 {fn LCASE(x)}, ?",
+       "SELECT \x81\x30\x81\x30 lower(x), '\\'''"},
+      {C::kEucTw, false, "SELECT \x8e\xa1\xa1{fn x}, ?", "SELECT \x8e\xa1\xa1{fn x, '\\'''"},
+      {C::kEucTw, false, "SELECT \x8e{fn LCASE(x)}, ?", "SELECT \x8elower(x), '\\'''"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
+    const PgDriverText sent = RewriteAsPostgresDriver(
+        Trace(row.text, {}), PgWriting{row.backslash_escapes, {}, row.charset});
+    EXPECT_EQ(sent.outcome, PgDriverText::Outcome::kSent);
+    EXPECT_EQ(TextOf(sent.text), row.sent);
+  }
+}
+
+// harden-14: clauses the model does not read to their end as the driver
+// does are not known, each named as far as the driver reads it: a function
+// without arguments inside another's arguments, a clause text of 128
+// characters or more (the driver's buffer holds 127), "@@identity".
+TEST(PgDriverModel, Harden14_NamesWhatItCannotReadToItsEnd) {
+  const std::string x127(127, 'x');
+  const std::pair<std::string, std::string> kRows[] = {
+      {"SELECT count(*) FROM t WHERE {fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL",
+       "<unknown: {fn CURDATE )>"},
+      // Its name runs to a blank.
+      {"SELECT {fn LCASE(x, {fn CURDATE}, y)}", "<unknown: {fn CURDATE}, y>"},
+      {"SELECT {fn LCASE(x, {fn CURDATE , y)}", "<unknown: {fn CURDATE ,>"},
+      {"SELECT {fn LCASE({fn CURDATE})}, {fn CURDATE}", "<unknown: {fn CURDATE})}, {>"},
+      // One of 127 is kept whole.
+      {"SELECT {d '" + x127.substr(2) + "'}", "SELECT '" + x127.substr(2) + "'::date"},
+      {"SELECT {d '" + x127.substr(1) + "'}", "<unknown: {d '" + x127.substr(1) + "'}>"},
+      {"SELECT {fn LCASE({d '" + x127 + ")')})}", "<unknown: {d '" + x127 + ")>"},
+      {"SELECT 1 WHERE n LIKE 'b%' {escape '" + x127 + x127 + "'}",
+       "<unknown: {escape '" + x127 + "x>"},
+      {"SELECT @@identity", "<unknown: @@identity>"},
+      // Refused first, so never reached.
+      {"SELECT {fnX}, {fn LCASE({fn CURDATE})}", kRefused},
+  };
+  for (const auto& [text, sent] : kRows) {
+    for (const bool backslash_escapes : {false, true}) {
+      EXPECT_EQ(AsPostgresDriver(text, backslash_escapes), sent) << text;
+    }
+  }
+}
+
+// harden-14: the driver's split tells by the parameters it finds in each
+// probe; counts no split gives tell nothing.
+TEST(PgCharacters, Harden14_ProbeCountsTellTheSplitOrNothing) {
+  const size_t probes = PgDriverCharsetProbes().size();
+  EXPECT_EQ(PgDriverCharsetOf(std::vector<int>(probes, 1)), PgDriverCharset::kSingleBytes);
+  std::vector<PgDriverCharset> told;
+  for (unsigned mask = 0; mask < (1u << probes); ++mask) {
+    std::vector<int> counts;
+    for (size_t k = 0; k < probes; ++k) counts.push_back((mask >> k & 1) != 0 ? 0 : 1);
+    if (const auto split = PgDriverCharsetOf(counts)) told.push_back(*split);
+  }
+  // Each split by one set of counts.
+  EXPECT_EQ(told.size(), std::size(kPgDriverCharsets));
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(std::unique(told.begin(), told.end()), told.end());
+  EXPECT_EQ(PgDriverCharsetOf(std::vector<int>(probes, -1)), std::nullopt);
+  EXPECT_EQ(PgDriverCharsetOf(std::vector<int>(probes - 1, 1)), std::nullopt);
 }
 
 // What the driver last handed SQLite, from its trace; kRefused when it
