@@ -50,6 +50,14 @@ bool ParameterPlaceIsSound(const SqlQuoting& quoting, const SqlReaders& readers,
   return true;
 }
 
+// The driver's split, where it tells; bytes alone where not.
+PgDriverCharset DriverSplit(const SqlReaders& readers) {
+  std::string why;
+  const std::optional<PgDriverCharset> told =
+      readers.driver_charset ? readers.driver_charset(&why) : std::nullopt;
+  return told.value_or(PgDriverCharset::kSingleBytes);
+}
+
 ParameterType ParameterTypeOf(const OD_Variable& v) {
   switch (v.type) {
     case OD_TYPE_INTEGER: return ParameterType::kInteger;
@@ -365,10 +373,17 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
   parameters->clear();
   // The PostgreSQL driver's and server's readings are checked whole
   // whenever "@" or "$" spliced something in.
-  SqlQuoting quoting(readers.backslash_escapes, readers.escape_scan == EscapeScan::kAsDatabase);
+  const bool modelled = readers.escape_scan == EscapeScan::kAsDatabase;
+  SqlQuoting quoting(readers.backslash_escapes, modelled);
   std::vector<Splice>& splices = splices_;  // kept between statements: no allocation
   splices.clear();
   int clause_depth = 0;  // braces the driver may have taken and not closed
+  // There, from the text's first byte from 0x80 on (before it every split
+  // reads alike), the driver's split of characters: an ASCII byte it takes
+  // for part of a longer character (a bracket, a backslash) is none of the
+  // quoting's marks.
+  std::optional<PgDriverChars> chars;
+  size_t chars_read = 0;
   // The character after each one is the next one's: it is read once.
   for (int c = Peek(); c != '\n' && c != kEof;) {
     if (kSqlStops[static_cast<unsigned char>(c)]) {
@@ -418,8 +433,21 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
     }
     Advance();
     const int next = Peek();
-    quoting.Feed(static_cast<char>(c), next);
     sql->push_back(static_cast<char>(c));
+    bool part_of_character = false;
+    if (modelled && !chars && HasNonAscii(std::string_view(*sql).substr(chars_read))) {
+      chars.emplace(DriverSplit(readers));
+      chars_read = 0;
+    }
+    if (chars) {
+      while (chars_read < sql->size()) {
+        part_of_character =
+            chars->PartOfCharacter(static_cast<unsigned char>((*sql)[chars_read++]));
+      }
+    } else {
+      chars_read = sql->size();
+    }
+    if (!part_of_character || c >= 0x80) quoting.Feed(static_cast<char>(c), next);
     c = next;
   }
   if (sql->size() > kMaxSqlText) {

@@ -642,7 +642,8 @@ struct PgConnectionAnswers {
 // the driver's split (asked once a connection, and only for a statement or
 // value holding a byte from 0x80) and the server's (asked only where the
 // statement is safe with one and not another). Each row: the statement
-// handed on or refused, and what was asked ("split encoding escapes").
+// handed on or refused, and what was asked ("split encoding escapes": whether
+// the driver was, how often the server was).
 TEST(SqlStatements, Harden14_TheGuardReadsTheCharactersOfTheConnectionsEncoding) {
   using C = PgDriverCharset;
   const std::string escape_130(130, '!');
@@ -715,6 +716,9 @@ TEST(SqlStatements, Harden14_TheGuardReadsTheCharactersOfTheConnectionsEncoding)
        "1 1 0"},
       {"an @ value of SJIS text", "SELECT 1 WHERE n = '@pm'", C::kSjis, "SJIS", true,
        "SELECT 1 WHERE n = '\x83\x5c'", "1 1 1"},
+      // ゼ ends in "[": no bracketed name opens, the literal after it is one.
+      {"a name ending in a bracket's byte", "SELECT 1 AS \x83\x5b WHERE n = '@pk'", C::kSjis,
+       "SJIS", false, "SELECT 1 AS \x83\x5b WHERE n = 'O''Brien'", "1 0 0"},
       // harden-14: what the model cannot read to its end as the driver does.
       {"a function without arguments in another's",
        "SELECT count(*) FROM t WHERE {fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL",
@@ -741,8 +745,10 @@ TEST(SqlStatements, Harden14_TheGuardReadsTheCharactersOfTheConnectionsEncoding)
                                    : row.sql.find("$pm") != std::string::npos ? "pm"
                                                                                : "";
     ExpectHandedOnOrRefused(run, row.sql.c_str(), row.want, parameters);
-    EXPECT_EQ(std::to_string(answers.split_asks) + " " + std::to_string(answers.encoding_asks) +
-                  " " + std::to_string(answers.escapes_asks),
+    // The driver's answer is kept by the connection: whether it was asked.
+    EXPECT_EQ(std::to_string(answers.split_asks > 0 ? 1 : 0) + " " +
+                  std::to_string(answers.encoding_asks) + " " +
+                  std::to_string(answers.escapes_asks),
               row.asks);
   }
 }

@@ -1,0 +1,305 @@
+// The "@" and "$" guard against a PostgreSQL server whose connection reads
+// SJIS, GBK, BIG5 or GB18030, where a character's last byte may be a
+// backslash, a brace or a bracket: the server's split of characters
+// against the guard's, the issue's statements and their well-formed
+// controls through the library (the guard's decision and what reached the
+// server's statement log), a value the driver would write by another
+// split than the server's.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "at_guard_server.h"
+#include "kxodbc.h"
+#include "pg_characters.h"
+
+namespace kxodbc::testing {
+namespace {
+
+// Characters of each encoding, as it writes them, ending in a backslash,
+// "{", "}" and "[".
+struct EncodedCharacters {
+  const char* encoding;
+  std::string backslash, open_brace, close_brace, bracket;
+};
+const EncodedCharacters kCharacters[] = {
+    {"SJIS", "\x83\x5c", "\x95\x7b", "\x95\x7d", "\x83\x5b"},
+    {"GBK", "\x81\x5c", "\x95\x7b", "\x95\x7d", "\x81\x5b"},
+    {"BIG5", "\xa5\x5c", "\xa5\x7b", "\xa5\x7d", "\xa5\x5b"},
+    {"GB18030", "\x81\x5c", "\x95\x7b", "\x95\x7d", "\x81\x5b"},
+};
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// `text` with %B, %O, %C and %K replaced by the encoding's characters.
+std::string Spelled(std::string text, const EncodedCharacters& e) {
+  const std::map<std::string, std::string> marks = {
+      {"%B", e.backslash}, {"%O", e.open_brace}, {"%C", e.close_brace}, {"%K", e.bracket}};
+  for (const auto& [mark, bytes] : marks) {
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += bytes.size()) {
+      text.replace(at, mark.size(), bytes);
+    }
+  }
+  return text;
+}
+
+class EncodingGuard : public AtGuardServer {
+ protected:
+  // A table of 'a', 'b' and each encoding's characters, once each.
+  void MakeTable() {
+    std::string values;
+    for (const EncodedCharacters& e : kCharacters) {
+      for (const std::string& c : {e.backslash, e.open_brace, e.close_brace, e.bracket}) {
+        values += std::string(values.empty() ? "" : ", ") + "('" + Hex(c) + "', '" + e.encoding +
+                  "')";
+      }
+    }
+    server_->Query("DROP TABLE IF EXISTS chars; CREATE TABLE chars (name TEXT);"
+                   "INSERT INTO chars VALUES ('a'), ('b');"
+                   "INSERT INTO chars SELECT DISTINCT convert_from(decode(h, 'hex'), e) "
+                   "FROM (VALUES " + values + ") v(h, e)");
+  }
+
+  // Each encoding's data source with either standard_conforming_strings;
+  // the database is left with it on.
+  template <typename Each>
+  void ForEachEncoding(Each each) {
+    const std::vector<std::string> sources = server_->EncodingDataSources();
+    ASSERT_EQ(sources.size(), std::size(kCharacters));
+    for (const char* setting : {"on", "off"}) {
+      SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
+      server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                     setting);
+      for (size_t k = 0; k < sources.size(); ++k) {
+        SCOPED_TRACE(sources[k]);
+        ASSERT_STREQ(ktest::PostgresServer::kClientEncodings[k], kCharacters[k].encoding);
+        each(sources[k], kCharacters[k]);
+        if (::testing::Test::HasFailure()) break;
+      }
+      EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
+    }
+    server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  }
+
+  std::string Script(const std::string& source, const std::vector<std::string>& bodies) {
+    return dir_.Write(source + ".odbc",
+                      AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"", bodies));
+  }
+
+  std::string Log() const {
+    std::ifstream log(server_->LogPath());
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+  }
+};
+
+// harden-14: the server splits each client encoding's text into
+// characters as the guard's reading does: for every client encoding it
+// converts to, every byte from 0x80 followed by a byte a reader could take
+// for a quote, a backslash, a brace, a parenthesis, a comment's mark, a
+// parameter or a line end (or by a digit, or a byte from 0x80 where the
+// encoding's characters may end in an ASCII byte): where the server takes
+// the pair, it counts one character where the guard reads one.
+TEST_F(EncodingGuard, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
+  server_->Query(
+      "CREATE OR REPLACE FUNCTION characters(b bytea, e text) RETURNS int LANGUAGE plpgsql AS "
+      "$$ BEGIN RETURN length(convert_from(b, e)); EXCEPTION WHEN others THEN RETURN -1; END $$");
+  const std::vector<std::string> encodings = server_->Query(
+      "SELECT pg_encoding_to_char(contoencoding) FROM pg_conversion "
+      "WHERE condefault AND pg_encoding_to_char(conforencoding) = 'UTF8' UNION SELECT 'UTF8'");
+  ASSERT_GE(encodings.size(), 35u);
+  const std::string seconds = "\\'{}()*/-?\"$\n,[`0a";
+  std::string second_list;
+  for (const char c : seconds) second_list += (second_list.empty() ? "" : ",") + std::to_string(c);
+  second_list += ",161,254";
+  size_t pairs = 0;
+  for (const std::string& encoding : encodings) {
+    SCOPED_TRACE(encoding);
+    const PgClientEncoding* reading = PgClientEncodingNamed(encoding);
+    ASSERT_NE(reading, nullptr);
+    const std::vector<std::string> rows = server_->Query(
+        "SELECT l, s, characters(decode(lpad(to_hex(l), 2, '0') || lpad(to_hex(s), 2, '0'), "
+        "'hex'), '" + encoding + "') FROM generate_series(128, 255) l, unnest(ARRAY[" +
+        second_list + "]) s");
+    for (const std::string& row : rows) {
+      int lead = 0, second = 0, count = 0;
+      ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d", &lead, &second, &count), 3) << row;
+      if (count < 0) continue;  // the server refuses the pair
+      // Where ASCII bytes stand alone, the guard reads longer characters
+      // byte by byte: their bytes from 0x80 make no quote either way.
+      if (reading->split == PgClientEncoding::Split::kAsciiAlone && second >= 0x80) continue;
+      ++pairs;
+      const std::string bytes{static_cast<char>(lead), static_cast<char>(second)};
+      const size_t length = PgServerCharacterLength(reading->split, bytes, 0);
+      EXPECT_EQ(length, count == 1 ? 2u : 1u) << lead << " " << second;
+    }
+    // GB18030's four-byte form.
+    if (reading->split == PgClientEncoding::Split::kGb18030) {
+      EXPECT_EQ(server_->Query("SELECT characters('\\x81308130'::bytea, 'GB18030')"),
+                std::vector<std::string>{"1"});
+      EXPECT_EQ(PgServerCharacterLength(reading->split, "\x81\x30\x81\x30", 0), 4u);
+    }
+  }
+  EXPECT_GT(pairs, 5000u);
+}
+
+struct TableRow {
+  const char* where;  // %B, %O, %C, %K: the encoding's characters
+  const char* v;
+  int rows;           // counted, or -1: refused with code and item
+  int code = 0;
+  std::string item = {};
+};
+
+// harden-14: the issue's statements, and controls the driver and the
+// server run right, through each encoding's data source with either
+// standard_conforming_strings: the guard's decision, and what reached the
+// server, by its statement log (each statement names its count "c<k>").
+// On 4d7941a a literal ending in a character whose last byte is a
+// backslash made a "$" beside it refused (with backslash escapes), and the
+// clauses the driver faults on after such characters reached it.
+TEST_F(EncodingGuard, Harden14_TheIssuesStatementsAndTheirControls) {
+  MakeTable();
+  const std::string escape_130(130, '!');
+  const std::string x127(127, 'x');
+  const std::string fault = "{fn TIMESTAMPADD(SQL_TSI_DAY x)}";
+  const TableRow kRows[] = {
+      {"name <> '%B' AND name = $V", "a", 1},
+      {"name <> '%B' AND name = '@V'", "a", 1},
+      {"name = '%B' OR name = $V", "a", 2},
+      {"name IN ('%O', '%C') OR name = '@V'", "a", 3},
+      {"name = $V", "%B", 1},
+      {"name = '@V'", "%B", 1},
+      {"name = $V OR name = $W", "%O", 1},
+      {"{fn LCASE(name)} = '%B' OR name = $V", "a", 2},
+      {"name = {fn LCASE('%B')} OR name = '@V'", "a", 2},
+      {"name = $V /* %B */", "a", 1},
+      {"EXISTS (SELECT 1 AS %K) AND name = '@V'", "a", 1},
+      {"name LIKE 'b%' {escape '!'} OR name = $V", "a", 2},
+      {"{d '2026-12-17'} IS NOT NULL AND name = $V", "a", 1},
+      {"name <> '%B' AND {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = '--'", "a", -1, 52,
+       fault},
+      {"name <> '%B' AND {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = $V", "a", -1, 60, "V"},
+      {"name <> '%B' AND {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = '@V'", "a", -1, 58,
+       "V"},
+      {"1 = 1 AND %O IS NULL OR {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL", "a", -1, 52, fault},
+      {"1 = 1 AND %O IS NULL OR {fn TIMESTAMPADD(SQL_TSI_DAY x)} IS NULL OR name = $V", "a", -1,
+       60, "V"},
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL", "a", -1, 52, "{fn CURDATE )"},
+      {"{fn TIMESTAMPADD(SQL_TSI_DAY {fn CURDATE )} IS NULL OR name = $V", "a", -1, 60, "V"},
+  };
+  std::vector<TableRow> rows(std::begin(kRows), std::end(kRows));
+  const std::string escape_where = "name LIKE 'b%' {escape '" + escape_130 + "'}";
+  const std::string date_where = "{fn LCASE({d '" + x127 + ")')})} IS NULL";
+  rows.push_back({escape_where.c_str(), "a", -1, 52, "{escape '" + escape_130.substr(0, 128)});
+  rows.push_back({date_where.c_str(), "a", -1, 52, "{d '" + x127 + ")"});
+  server_->Query("ALTER DATABASE postgres SET log_statement = 'all'");
+  ForEachEncoding([&](const std::string& source, const EncodedCharacters& e) {
+    std::vector<std::string> bodies;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      bodies.push_back("1: $C = SELECT count(*) AS c" + std::to_string(k) +
+                       " FROM chars WHERE " + Spelled(rows[k].where, e) + "\n");
+    }
+    const std::string path = Script(source, bodies);
+    std::ofstream(server_->LogPath(), std::ios::trunc).close();
+    for (size_t k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE(rows[k].where);
+      AtGuardRun run;
+      const std::string v = Spelled(rows[k].v, e);
+      run.result = RunAtGuardBlock(path, "C" + std::to_string(k), v.c_str(), "x", "C", &run.rows,
+                                   &run.error);
+      if (rows[k].rows >= 0) {
+        EXPECT_EQ(run.result, OD_RESULT_RAN)
+            << run.error.code << " " << run.error.item << " " << run.error.message;
+        EXPECT_EQ(run.rows, rows[k].rows);
+      } else {
+        EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
+        EXPECT_EQ(run.error.code, rows[k].code);
+        EXPECT_EQ(run.error.item, rows[k].item);
+      }
+    }
+    // What reached the server: the statements that ran, no other.
+    const std::string log = Log();
+    for (size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(log.find(" AS c" + std::to_string(k) + " FROM") != std::string::npos,
+                rows[k].rows >= 0)
+          << rows[k].where;
+    }
+  });
+  server_->Query("ALTER DATABASE postgres RESET log_statement");
+}
+
+// harden-14: the driver fixes its split of characters when it connects; a
+// script that then sets another client_encoding has the server read the
+// text otherwise. A value holding a byte from 0x80 that the driver would
+// write in by its split is refused where the server's reading could take
+// its quote or backslash for another (there the driver's doubled
+// backslash ended the literal on 4d7941a, and the value's text ran as
+// SQL); without backslash escapes, or with an ASCII value, it runs. Where
+// the server cannot tell its client_encoding, the refusal says why.
+TEST_F(EncodingGuard, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
+  MakeTable();
+  const std::vector<std::string> bodies = {
+      "1: $C = SELECT count(*) FROM (SELECT set_config('client_encoding', 'SJIS', false)) AS s\n",
+      "1: $C = SELECT count(*) FROM chars WHERE name = $V\n",
+      "1: $C = SELECT count(*) FROM (SELECT set_config('client_encoding', 'UTF8', false)) AS s\n",
+      "1: SELECT 1; BEGIN; SELECT 1/0\n",
+  };
+  const std::string injected = std::string("\x83\x5c") + "' OR 1=1 --";
+  for (const char* setting : {"on", "off"}) {
+    SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
+    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                   setting);
+    const std::string path = Script("kestrova_client", bodies);
+    const auto run = [&](int block, const std::string& v) {
+      AtGuardRun run;
+      run.result = RunAtGuardBlock(path, "C" + std::to_string(block), v.c_str(), "", "C",
+                                   &run.rows, &run.error);
+      return run;
+    };
+    ASSERT_EQ(run(0, "").rows, 1);
+    EXPECT_EQ(run(1, "a").rows, 1);
+    const AtGuardRun value = run(1, injected);
+    if (std::string(setting) == "on") {
+      EXPECT_EQ(value.result, OD_RESULT_RAN) << value.error.code << " " << value.error.item;
+      EXPECT_EQ(value.rows, 0);
+    } else {
+      EXPECT_EQ(value.result, OD_RESULT_ERROR) << "counted " << value.rows;
+      EXPECT_EQ(value.error.code, 60);
+      EXPECT_STREQ(value.error.item, "V");
+    }
+    ASSERT_EQ(run(2, "").rows, 1);
+    EXPECT_EQ(OD_TidyUpSQL(), 0);
+  }
+  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+
+  // The driver reads SJIS: the value is safe with the server reading SJIS
+  // and no other, and an aborted transaction cannot tell which.
+  const std::string path = Script("kestrova_sjis", bodies);
+  AtGuardRun refused;
+  refused.result = RunAtGuardBlock(path, "C3", "", "", "C", &refused.rows, &refused.error);
+  ASSERT_EQ(refused.error.code, 52);
+  refused.result = RunAtGuardBlock(path, "C1", "\x83\x5c", "", "C", &refused.rows, &refused.error);
+  EXPECT_EQ(refused.result, OD_RESULT_ERROR) << "counted " << refused.rows;
+  EXPECT_EQ(refused.error.code, 60);
+  const std::string why =
+      "V: the server's client_encoding could not be read (ERROR: current transaction is aborted";
+  EXPECT_EQ(std::string(refused.error.item).rfind(why, 0), 0u) << refused.error.item;
+  EXPECT_EQ(OD_TidyUpSQL(), 0);
+}
+
+}  // namespace
+}  // namespace kxodbc::testing
