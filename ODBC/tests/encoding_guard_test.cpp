@@ -55,56 +55,54 @@ std::string Spelled(std::string text, const EncodedCharacters& e) {
   return text;
 }
 
-class EncodingGuard : public AtGuardServer {
- protected:
-  // A table of 'a', 'b' and each encoding's characters, once each.
-  void MakeTable() {
-    std::string values;
-    for (const EncodedCharacters& e : kCharacters) {
-      for (const std::string& c : {e.backslash, e.open_brace, e.close_brace, e.bracket}) {
-        values += std::string(values.empty() ? "" : ", ") + "('" + Hex(c) + "', '" + e.encoding +
-                  "')";
-      }
+// A table of 'a', 'b' and each encoding's characters, once each.
+void MakeCharsTable(const ktest::PostgresServer& server) {
+  std::string values;
+  for (const EncodedCharacters& e : kCharacters) {
+    for (const std::string& c : {e.backslash, e.open_brace, e.close_brace, e.bracket}) {
+      values += std::string(values.empty() ? "" : ", ") + "('" + Hex(c) + "', '" + e.encoding +
+                "')";
     }
-    server_->Query("DROP TABLE IF EXISTS chars; CREATE TABLE chars (name TEXT);"
-                   "INSERT INTO chars VALUES ('a'), ('b');"
-                   "INSERT INTO chars SELECT DISTINCT convert_from(decode(h, 'hex'), e) "
-                   "FROM (VALUES " + values + ") v(h, e)");
   }
+  server.Query("DROP TABLE IF EXISTS chars; CREATE TABLE chars (name TEXT);"
+               "INSERT INTO chars VALUES ('a'), ('b');"
+               "INSERT INTO chars SELECT DISTINCT convert_from(decode(h, 'hex'), e) "
+               "FROM (VALUES " + values + ") v(h, e)");
+}
 
-  // Each encoding's data source with either standard_conforming_strings;
-  // the database is left with it on.
-  template <typename Each>
-  void ForEachEncoding(Each each) {
-    const std::vector<std::string> sources = server_->EncodingDataSources();
-    ASSERT_EQ(sources.size(), std::size(kCharacters));
-    for (const char* setting : {"on", "off"}) {
-      SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
-      server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                     setting);
-      for (size_t k = 0; k < sources.size(); ++k) {
-        SCOPED_TRACE(sources[k]);
-        ASSERT_STREQ(ktest::PostgresServer::kClientEncodings[k], kCharacters[k].encoding);
-        each(sources[k], kCharacters[k]);
-        if (::testing::Test::HasFailure()) break;
-      }
-      EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
+// Each encoding's data source with either standard_conforming_strings;
+// the database is left with it on.
+template <typename Each>
+void ForEachEncoding(const ktest::PostgresServer& server, Each each) {
+  const std::vector<std::string> sources = server.EncodingDataSources();
+  ASSERT_EQ(sources.size(), std::size(kCharacters));
+  for (const char* setting : {"on", "off"}) {
+    SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
+    server.Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                 setting);
+    for (size_t k = 0; k < sources.size(); ++k) {
+      SCOPED_TRACE(sources[k]);
+      ASSERT_STREQ(ktest::PostgresServer::kClientEncodings[k], kCharacters[k].encoding);
+      each(sources[k], kCharacters[k]);
+      if (::testing::Test::HasFailure()) break;
     }
-    server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+    EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
   }
+  server.Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+}
 
-  std::string Script(const std::string& source, const std::vector<std::string>& bodies) {
-    return dir_.Write(source + ".odbc",
-                      AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"", bodies));
-  }
+std::string EncodingScript(const ktest::TempDir& dir, const std::string& source,
+                   const std::vector<std::string>& bodies) {
+  return dir.Write(source + ".odbc",
+                   AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"", bodies));
+}
 
-  std::string Log() const {
-    std::ifstream log(server_->LogPath());
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
-  }
-};
+std::string StatementLog(const ktest::PostgresServer& server) {
+  std::ifstream log(server.LogPath());
+  std::stringstream text;
+  text << log.rdbuf();
+  return text.str();
+}
 
 // harden-14: the server splits each client encoding's text into
 // characters as the guard's reading does: for every client encoding it
@@ -113,7 +111,7 @@ class EncodingGuard : public AtGuardServer {
 // parameter or a line end (or by a digit, or a byte from 0x80 where the
 // encoding's characters may end in an ASCII byte): where the server takes
 // the pair, it counts one character where the guard reads one.
-TEST_F(EncodingGuard, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
+TEST_F(AtGuardServer, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
   server_->Query(
       "CREATE OR REPLACE FUNCTION characters(b bytea, e text) RETURNS int LANGUAGE plpgsql AS "
       "$$ BEGIN RETURN length(convert_from(b, e)); EXCEPTION WHEN others THEN RETURN -1; END $$");
@@ -171,8 +169,8 @@ struct TableRow {
 // On 4d7941a a literal ending in a character whose last byte is a
 // backslash made a "$" beside it refused (with backslash escapes), and the
 // clauses the driver faults on after such characters reached it.
-TEST_F(EncodingGuard, Harden14_TheIssuesStatementsAndTheirControls) {
-  MakeTable();
+TEST_F(AtGuardServer, Harden14_TheIssuesStatementsAndTheirControls) {
+  MakeCharsTable(*server_);
   const std::string escape_130(130, '!');
   const std::string x127(127, 'x');
   const std::string fault = "{fn TIMESTAMPADD(SQL_TSI_DAY x)}";
@@ -207,13 +205,13 @@ TEST_F(EncodingGuard, Harden14_TheIssuesStatementsAndTheirControls) {
   rows.push_back({escape_where.c_str(), "a", -1, 52, "{escape '" + escape_130.substr(0, 128)});
   rows.push_back({date_where.c_str(), "a", -1, 52, "{d '" + x127 + ")"});
   server_->Query("ALTER DATABASE postgres SET log_statement = 'all'");
-  ForEachEncoding([&](const std::string& source, const EncodedCharacters& e) {
+  ForEachEncoding(*server_, [&](const std::string& source, const EncodedCharacters& e) {
     std::vector<std::string> bodies;
     for (size_t k = 0; k < rows.size(); ++k) {
       bodies.push_back("1: $C = SELECT count(*) AS c" + std::to_string(k) +
                        " FROM chars WHERE " + Spelled(rows[k].where, e) + "\n");
     }
-    const std::string path = Script(source, bodies);
+    const std::string path = EncodingScript(dir_, source, bodies);
     std::ofstream(server_->LogPath(), std::ios::trunc).close();
     for (size_t k = 0; k < rows.size(); ++k) {
       SCOPED_TRACE(rows[k].where);
@@ -232,7 +230,7 @@ TEST_F(EncodingGuard, Harden14_TheIssuesStatementsAndTheirControls) {
       }
     }
     // What reached the server: the statements that ran, no other.
-    const std::string log = Log();
+    const std::string log = StatementLog(*server_);
     for (size_t k = 0; k < rows.size(); ++k) {
       EXPECT_EQ(log.find(" AS c" + std::to_string(k) + " FROM") != std::string::npos,
                 rows[k].rows >= 0)
@@ -250,8 +248,8 @@ TEST_F(EncodingGuard, Harden14_TheIssuesStatementsAndTheirControls) {
 // backslash ended the literal on 4d7941a, and the value's text ran as
 // SQL); without backslash escapes, or with an ASCII value, it runs. Where
 // the server cannot tell its client_encoding, the refusal says why.
-TEST_F(EncodingGuard, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
-  MakeTable();
+TEST_F(AtGuardServer, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
+  MakeCharsTable(*server_);
   const std::vector<std::string> bodies = {
       "1: $C = SELECT count(*) FROM (SELECT set_config('client_encoding', 'SJIS', false)) AS s\n",
       "1: $C = SELECT count(*) FROM chars WHERE name = $V\n",
@@ -263,7 +261,7 @@ TEST_F(EncodingGuard, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
     SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
     server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
                    setting);
-    const std::string path = Script("kestrova_client", bodies);
+    const std::string path = EncodingScript(dir_, "kestrova_client", bodies);
     const auto run = [&](int block, const std::string& v) {
       AtGuardRun run;
       run.result = RunAtGuardBlock(path, "C" + std::to_string(block), v.c_str(), "", "C",
@@ -288,7 +286,7 @@ TEST_F(EncodingGuard, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
 
   // The driver reads SJIS: the value is safe with the server reading SJIS
   // and no other, and an aborted transaction cannot tell which.
-  const std::string path = Script("kestrova_sjis", bodies);
+  const std::string path = EncodingScript(dir_, "kestrova_sjis", bodies);
   AtGuardRun refused;
   refused.result = RunAtGuardBlock(path, "C3", "", "", "C", &refused.rows, &refused.error);
   ASSERT_EQ(refused.error.code, 52);
