@@ -15,12 +15,16 @@
 
 #include <csignal>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "at_guard_server.h"
 #include "generated_statements.h"
 #include "kxodbc.h"
+#include "pg_characters.h"
 #include "pg_driver_client.h"
 #include "pg_driver_model.h"
 #include "timestamp_calls.h"
@@ -135,6 +139,22 @@ Seen RunAlone(const char* source, const DriverStatement& statement,
   return WEXITSTATUS(status) == 0 ? Seen::kClean : Seen::kFailed;
 }
 
+// Each statement as a script's block line twice: its "?" as "1", and as a
+// "$" parameter.
+std::vector<std::string> ScriptBodies(const std::vector<DriverStatement>& statements) {
+  std::vector<std::string> bodies;
+  for (const DriverStatement& statement : statements) {
+    std::string with_values, without = statement.text;
+    for (const char c : statement.text) {
+      with_values += c == '?' ? std::string("$V") : std::string(1, c);
+    }
+    for (char& c : without) c = c == '?' ? '1' : c;
+    bodies.push_back("1: " + without + "\n");
+    bodies.push_back("1: " + with_values + "\n");
+  }
+  return bodies;
+}
+
 // Whatever the tests looked for, valgrind saw nothing in this process.
 class NoErrorsSeen : public ::testing::Environment {
  public:
@@ -187,16 +207,7 @@ TEST_F(AtGuardServer, Harden13_TheModelKnowsEveryStatementTheDriverFaultsOn) {
 TEST_F(AtGuardServer, Harden13_TheGuardHandsTheDriverNoStatementItFaultsOn) {
   if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only";
   server_->Query(kTimestampCallsSchema);
-  std::vector<std::string> bodies;
-  for (const DriverStatement& statement : DriverStatements()) {
-    std::string with_values, without = statement.text;
-    for (const char c : statement.text) {
-      with_values += c == '?' ? std::string("$V") : std::string(1, c);
-    }
-    for (char& c : without) c = c == '?' ? '1' : c;
-    bodies.push_back("1: " + without + "\n");
-    bodies.push_back("1: " + with_values + "\n");
-  }
+  const std::vector<std::string> bodies = ScriptBodies(DriverStatements());
   const auto script = [&](const std::string& connection) {
     return AtGuardBlocks(connection, bodies);
   };
@@ -210,6 +221,169 @@ TEST_F(AtGuardServer, Harden13_TheGuardHandsTheDriverNoStatementItFaultsOn) {
       ASSERT_EQ(ValgrindErrors(), before) << "handed the driver a statement it faults on";
     }
   });
+}
+
+// harden-14: shapes the model cannot read to their end (functions without
+// arguments inside another's, clause texts about the driver's 127
+// characters), and characters of two bytes whose second is a backslash, a
+// brace, a parenthesis or a quote before the clauses the driver faults on
+// and beside values, and generated mixes of them.
+std::vector<DriverStatement> EncodingStatements() {
+  std::vector<DriverStatement> statements;
+  const std::string where = "SELECT count(*) FROM t WHERE ";
+  for (const char* outer : {"{fn TIMESTAMPADD(SQL_TSI_DAY ", "{fn LCASE(", "{fn CONCAT(x, ",
+                            "{fn LOCATE(x, "}) {
+    for (const char* inner : {"{fn CURDATE", "{fn CURDATE ", "{fn PI", "{fn f"}) {
+      for (const char* after : {")}", ", 1)}", "} )}", "})}"}) {
+        statements.push_back({where + outer + inner + after + " IS NULL"});
+      }
+    }
+  }
+  for (const char* key : {"d", "t", "ts", "escape"}) {
+    for (const size_t length : {126, 127, 128, 129, 130, 200}) {
+      const std::string text(length - 2, 'x');
+      statements.push_back({std::string("SELECT {") + key + " '" + text + "'}, ?"});
+      // The character the driver cuts at, a ")" inside a function's arguments.
+      statements.push_back(
+          {std::string("SELECT {fn LCASE({") + key + " '" + text + ")')})}, ?"});
+    }
+  }
+  const std::string fault = "{fn TIMESTAMPADD(SQL_TSI_DAY x)}";
+  for (const char lead : {'\x95', '\xa5', '\xe5'}) {
+    for (const char second : std::string_view("\\{}()'")) {
+      const std::string c{lead, second};
+      statements.push_back({where + "name <> '" + c + "' AND " + fault + " IS NULL OR name = '--'"});
+      statements.push_back({where + "1 = 1 AND " + c + " IS NULL OR " + fault + " IS NULL"});
+      statements.push_back({where + "name <> '" + c + "' AND name = ? OR " + fault + " IS NULL"});
+      statements.push_back({where + "name = E'\\" + c + "' OR name = ? --'"});
+      statements.push_back({"SELECT {fn LCASE(" + c + ")}, ?, {fn LCASE(x)}"});
+    }
+  }
+  const std::vector<std::string> characters = {
+      "\x95\x5c", "\x95\x7b", "\x95\x7d", "\x95(", "\x95)", "\x95'", "\xa5\x5c", "\xe5\x7b",
+      "\x81\x30", "\x81\x30\x81\x30", "\xc3\xa9", "E'\\"};
+  std::vector<std::string_view> pieces = PgMixedPieces();
+  for (const std::string& c : characters) pieces.insert(pieces.end(), 3, c);
+  for (const std::string& text : GeneratedStatements(pieces, 300)) statements.push_back({text});
+  return statements;
+}
+
+// The data sources the encoding statements run through: the Unicode
+// driver writing values in, and the ANSI driver with each client encoding;
+// each with the driver's split.
+std::vector<std::pair<std::string, PgDriverCharset>> EncodingSources(
+    const ktest::PostgresServer& server) {
+  std::vector<std::pair<std::string, PgDriverCharset>> sources = {
+      {"kestrova_client", PgDriverCharset::kSingleBytes}};
+  const std::vector<std::string> names = server.EncodingDataSources();
+  for (const std::string& name : names) {
+    PgDriverClient client(name);
+    std::vector<int> counts;
+    for (const std::string& probe : PgDriverCharsetProbes()) {
+      counts.push_back(client.ParametersFound(probe));
+    }
+    const std::optional<PgDriverCharset> split = PgDriverCharsetOf(counts);
+    EXPECT_TRUE(split.has_value()) << name;
+    sources.emplace_back(name, split.value_or(PgDriverCharset::kSingleBytes));
+  }
+  EXPECT_EQ(names.size(), std::size(ktest::PostgresServer::kClientEncodings));
+  return sources;
+}
+
+// Evenly spread, at most `most` of `all`.
+std::vector<size_t> Spread(const std::vector<size_t>& all, size_t most) {
+  if (all.size() <= most) return all;
+  std::vector<size_t> picked;
+  for (size_t k = 0; k < most; ++k) picked.push_back(all[k * all.size() / most]);
+  return picked;
+}
+
+// harden-14: through the Unicode driver and the ANSI driver with SJIS,
+// GBK, BIG5 and GB18030, with either standard_conforming_strings, the
+// model knows the statements the driver faults on: each it says faults the
+// driver does, in a process of its own (up to a dozen a data source and
+// setting, spread over the shapes: each costs up to a second), and none of the
+// others it reads to their end does; of those it cannot read to their end,
+// a few run alone, to show they may fault (the guard refuses them all).
+TEST_F(AtGuardServer, Harden14_TheModelKnowsTheFaultsOfEveryEncoding) {
+  if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only";
+  server_->Query(kTimestampCallsSchema);
+  const std::vector<DriverStatement> statements = EncodingStatements();
+  const std::vector<BoundValue> values = ValuesOfEveryType();
+  size_t faulting = 0, unknown = 0, clean = 0;
+  for (const bool backslash_escapes : {false, true}) {
+    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
+    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                   (backslash_escapes ? "off" : "on"));
+    for (const auto& [source, charset] : EncodingSources(*server_)) {
+      SCOPED_TRACE(source);
+      std::vector<size_t> faults, unknowns;
+      {
+        PgDriverClient client(source);
+        for (size_t i = 0; i < statements.size(); ++i) {
+          SCOPED_TRACE(::testing::PrintToString(statements[i].text));
+          const PgDriverText::Outcome outcome =
+              RewriteAsPostgresDriver(Trace(statements[i].text, {}),
+                                      WritingOf(values, backslash_escapes, charset))
+                  .outcome;
+          if (outcome == PgDriverText::Outcome::kMemoryFault) {
+            faults.push_back(i);
+          } else if (outcome == PgDriverText::Outcome::kUnknown) {
+            unknowns.push_back(i);
+          } else {
+            ++clean;
+            const unsigned before = ValgrindErrors();
+            client.Execute(statements[i].text, values);
+            ASSERT_EQ(ValgrindErrors(), before) << "the model missed the driver's fault";
+          }
+        }
+      }
+      for (const size_t i : Spread(faults, 16)) {
+        SCOPED_TRACE(::testing::PrintToString(statements[i].text));
+        EXPECT_EQ(RunAlone(source.c_str(), statements[i], values), Seen::kFault)
+            << "the driver did not fault";
+        ++faulting;
+      }
+      for (const size_t i : Spread(unknowns, 6)) {
+        RunAlone(source.c_str(), statements[i], values);
+        ++unknown;
+      }
+    }
+  }
+  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  EXPECT_GT(faulting, 100u);
+  EXPECT_GT(unknown, 40u);
+  EXPECT_GT(clean, 3000u);
+}
+
+// harden-14: the same statements through the library on the same data
+// sources, as a script's own and with each "?" a "$" parameter: whatever
+// the guard makes of them, the driver reads no memory it never set.
+TEST_F(AtGuardServer, Harden14_TheGuardHandsTheDriverNoStatementItFaultsOnInEveryEncoding) {
+  if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only";
+  server_->Query(kTimestampCallsSchema);
+  const std::vector<std::string> bodies = ScriptBodies(EncodingStatements());
+  for (const bool backslash_escapes : {false, true}) {
+    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
+    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                   (backslash_escapes ? "off" : "on"));
+    for (const auto& [source, charset] : EncodingSources(*server_)) {
+      SCOPED_TRACE(source);
+      const std::string path = dir_.Write(
+          source + ".odbc",
+          AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"", bodies));
+      for (size_t k = 0; k < bodies.size(); ++k) {
+        SCOPED_TRACE(::testing::PrintToString(bodies[k]));
+        const unsigned before = ValgrindErrors();
+        int count = 0;
+        OD_Error error{};
+        RunAtGuardBlock(path, "C" + std::to_string(k), "b", "", "C", &count, &error);
+        ASSERT_EQ(ValgrindErrors(), before) << "handed the driver a statement it faults on";
+      }
+      EXPECT_EQ(OD_TidyUpSQL(), 0);
+    }
+  }
+  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
 }
 
 }  // namespace
