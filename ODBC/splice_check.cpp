@@ -467,7 +467,9 @@ std::optional<GuardRefusal> SpliceCheck::AsPostgresDriver(const SqlReaders& read
       for (size_t k = 0; k < servers; ++k) {
         const PgReading reading{backslash_escapes, driver, &encodings[k]};
         const PgClientEncoding::Split split = encodings[k].split;
-        if (!by_split.contains(split)) by_split[split] = AsPgReading(backslash_escapes, driver, split);
+        if (!by_split.contains(split)) {
+          by_split[split] = AsPgReading(backslash_escapes, driver, split);
+        }
         std::optional<GuardRefusal> refusal = by_split[split];
         if (!refusal && non_ascii_values) refusal = ValuesQuoted(reading);
         verdicts.Add(reading, std::move(refusal));

@@ -350,7 +350,8 @@ TEST_F(AtGuardServer, Harden14_TheDriverModelReadsCharactersAsTheDriverDoes) {
       for (const auto& [number, sent] : logged) {
         const std::string model =
             ModelSends(statements[number], values, backslash_escapes, charset);
-        EXPECT_EQ(CallsAlike(model), CallsAlike(sent)) << ::testing::PrintToString(statements[number]);
+        EXPECT_EQ(CallsAlike(model), CallsAlike(sent))
+            << ::testing::PrintToString(statements[number]);
         if (::testing::Test::HasFailure()) break;
       }
       if (::testing::Test::HasFailure()) break;

@@ -252,7 +252,8 @@ std::vector<DriverStatement> EncodingStatements() {
   for (const char lead : {'\x95', '\xa5', '\xe5'}) {
     for (const char second : std::string_view("\\{}()'")) {
       const std::string c{lead, second};
-      statements.push_back({where + "name <> '" + c + "' AND " + fault + " IS NULL OR name = '--'"});
+      statements.push_back(
+          {where + "name <> '" + c + "' AND " + fault + " IS NULL OR name = '--'"});
       statements.push_back({where + "1 = 1 AND " + c + " IS NULL OR " + fault + " IS NULL"});
       statements.push_back({where + "name <> '" + c + "' AND name = ? OR " + fault + " IS NULL"});
       statements.push_back({where + "name = E'\\" + c + "' OR name = ? --'"});
