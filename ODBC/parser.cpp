@@ -50,13 +50,39 @@ bool ParameterPlaceIsSound(const SqlQuoting& quoting, const SqlReaders& readers,
   return true;
 }
 
-// The driver's split, where it tells; bytes alone where not.
-PgDriverCharset DriverSplit(const SqlReaders& readers) {
-  std::string why;
-  const std::optional<PgDriverCharset> told =
-      readers.driver_charset ? readers.driver_charset(&why) : std::nullopt;
-  return told.value_or(PgDriverCharset::kSingleBytes);
-}
+// The PostgreSQL driver's split of a statement's characters, followed as
+// the text grows, from its first byte from 0x80 on (before it every split
+// reads alike); bytes alone where the driver does not tell.
+class GrowingCharacters {
+ public:
+  explicit GrowingCharacters(const SqlReaders& readers) : readers_(readers) {}
+
+  // Whether the driver takes `next`, after `text`, for part of a longer
+  // character.
+  bool NextIsPart(std::string_view text, char next) {
+    if (!chars_) {
+      if (!HasNonAscii(text.substr(read_)) && (static_cast<unsigned char>(next) & 0x80) == 0) {
+        read_ = text.size() + 1;
+        return false;
+      }
+      std::string why;
+      const std::optional<PgDriverCharset> told =
+          readers_.driver_charset ? readers_.driver_charset(&why) : std::nullopt;
+      chars_.emplace(told.value_or(PgDriverCharset::kSingleBytes));
+      read_ = 0;
+    }
+    for (; read_ < text.size(); ++read_) {
+      chars_->PartOfCharacter(static_cast<unsigned char>(text[read_]));
+    }
+    ++read_;
+    return chars_->PartOfCharacter(static_cast<unsigned char>(next));
+  }
+
+ private:
+  const SqlReaders& readers_;
+  std::optional<PgDriverChars> chars_;
+  size_t read_ = 0;  // bytes of the text read
+};
 
 ParameterType ParameterTypeOf(const OD_Variable& v) {
   switch (v.type) {
@@ -360,10 +386,22 @@ void Reader::SkipRestOfLine() {
 }
 
 // The characters ReadSqlText does more with than copy and scan: the end of
-// a C string, the marks and the braces, found with one look-up.
+// a C string, the marks and the braces, found with one look-up; for the
+// PostgreSQL driver also the bytes from 0x80, and once one came, every byte
+// (its split of characters is followed from there).
 constexpr std::array<bool, 256> kSqlStops = [] {
   std::array<bool, 256> stops{};
   for (unsigned char c : std::string_view("\0$@{}", 5)) stops[c] = true;
+  return stops;
+}();
+constexpr std::array<bool, 256> kModelledSqlStops = [] {
+  std::array<bool, 256> stops = kSqlStops;
+  for (size_t c = 0x80; c < stops.size(); ++c) stops[c] = true;
+  return stops;
+}();
+constexpr std::array<bool, 256> kEveryByte = [] {
+  std::array<bool, 256> stops{};
+  stops.fill(true);
   return stops;
 }();
 
@@ -378,15 +416,13 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
   std::vector<Splice>& splices = splices_;  // kept between statements: no allocation
   splices.clear();
   int clause_depth = 0;  // braces the driver may have taken and not closed
-  // There, from the text's first byte from 0x80 on (before it every split
-  // reads alike), the driver's split of characters: an ASCII byte it takes
-  // for part of a longer character (a bracket, a backslash) is none of the
-  // quoting's marks.
-  std::optional<PgDriverChars> chars;
-  size_t chars_read = 0;
+  // There, an ASCII byte the driver takes for part of a longer character
+  // (a bracket, a backslash) is none of the quoting's marks.
+  GrowingCharacters characters(readers);
+  const std::array<bool, 256>* stops = modelled ? &kModelledSqlStops : &kSqlStops;
   // The character after each one is the next one's: it is read once.
   for (int c = Peek(); c != '\n' && c != kEof;) {
-    if (kSqlStops[static_cast<unsigned char>(c)]) {
+    if ((*stops)[static_cast<unsigned char>(c)]) {
       if (c == '\0') {  // the text goes on as a C string
         Fail(error, kUnknownToken);
         return false;
@@ -395,16 +431,27 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
         Advance();
         // What is spliced in changes no quoting: "?", an identifier, or a
         // literal's text with its quotes doubled.
+        const size_t before = sql->size();
         if (!Substitute(static_cast<char>(c), quoting, readers, variables, sql, parameters,
                         &splices, error))
           return false;
+        if (modelled && HasNonAscii(std::string_view(*sql).substr(before))) stops = &kEveryByte;
         c = Peek();
         continue;
+      }
+      if (modelled) {
+        if (c >= 0x80) stops = &kEveryByte;
+        if (characters.NextIsPart(*sql, static_cast<char>(c)) && c < 0x80) {
+          Advance();
+          sql->push_back(static_cast<char>(c));
+          c = Peek();
+          continue;
+        }
       }
       // A brace changes no place the database reads (it ends a parameter's
       // name, which counts as code), so it is judged where it stands.
       const SqlPlace place = quoting.Place();
-      if (DriverMayTakeBrace(readers.escape_scan, place, *sql)) {
+      if ((c == '{' || c == '}') && DriverMayTakeBrace(readers.escape_scan, place, *sql)) {
         const std::string_view after = text_.substr(pos_ + 1);
         bool keeps = BraceKeepsReading(static_cast<char>(c), place,
                                        sql->empty() ? -1 : static_cast<unsigned char>(sql->back()),
@@ -433,21 +480,8 @@ bool Reader::ReadSqlText(RunVariables& variables, const SqlReaders& readers, std
     }
     Advance();
     const int next = Peek();
+    quoting.Feed(static_cast<char>(c), next);
     sql->push_back(static_cast<char>(c));
-    bool part_of_character = false;
-    if (modelled && !chars && HasNonAscii(std::string_view(*sql).substr(chars_read))) {
-      chars.emplace(DriverSplit(readers));
-      chars_read = 0;
-    }
-    if (chars) {
-      while (chars_read < sql->size()) {
-        part_of_character =
-            chars->PartOfCharacter(static_cast<unsigned char>((*sql)[chars_read++]));
-      }
-    } else {
-      chars_read = sql->size();
-    }
-    if (!part_of_character || c >= 0x80) quoting.Feed(static_cast<char>(c), next);
     c = next;
   }
   if (sql->size() > kMaxSqlText) {
@@ -505,7 +539,8 @@ bool Reader::Substitute(char mark, const SqlQuoting& quoting, const SqlReaders& 
     sql->push_back('?');
     // A driver writing the value in escapes it by its own split of
     // characters, which for a byte from 0x80 may not be the server's.
-    const bool non_ascii = v.type == OD_TYPE_STRING && v.has_value && v.string_value != nullptr &&
+    const bool non_ascii = readers.escape_scan == EscapeScan::kAsDatabase &&
+                           v.type == OD_TYPE_STRING && v.has_value && v.string_value != nullptr &&
                            HasNonAscii(StringOf(v));
     splices->push_back(
         {TextSource::kParameter, at, at + 1, v.name, ParameterTypeOf(v), non_ascii});
