@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,29 @@ class AtGuardServer : public ::testing::Test {
     }
     server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
     EXPECT_EQ(server_->Query("SELECT count(*) FROM people"), std::vector<std::string>{"4"});
+  }
+
+  // Runs `each` with the database's standard_conforming_strings on, then
+  // off (`each` is told whether the server reads backslash escapes); the
+  // database is left with it on.
+  template <typename Each>
+  void ForEachSetting(Each each) {
+    for (const bool backslash_escapes : {false, true}) {
+      SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
+      server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
+                     (backslash_escapes ? "off" : "on"));
+      each(backslash_escapes);
+      if (::testing::Test::HasFatalFailure()) break;
+    }
+    server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  }
+
+  // The server's log as it stands.
+  std::string ServerLog() const {
+    std::ifstream log(server_->LogPath());
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
   }
 
   static inline std::unique_ptr<ktest::PostgresServer> server_;

@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,38 +69,25 @@ void MakeCharsTable(const ktest::PostgresServer& server) {
                "FROM (VALUES " + values + ") v(h, e)");
 }
 
-// Each encoding's data source with either standard_conforming_strings;
-// the database is left with it on.
+// Each encoding's data source, its connections closed after (the next
+// round's read the server's settings anew).
 template <typename Each>
 void ForEachEncoding(const ktest::PostgresServer& server, Each each) {
   const std::vector<std::string> sources = server.EncodingDataSources();
   ASSERT_EQ(sources.size(), std::size(kCharacters));
-  for (const char* setting : {"on", "off"}) {
-    SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
-    server.Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                 setting);
-    for (size_t k = 0; k < sources.size(); ++k) {
-      SCOPED_TRACE(sources[k]);
-      ASSERT_STREQ(ktest::PostgresServer::kClientEncodings[k], kCharacters[k].encoding);
-      each(sources[k], kCharacters[k]);
-      if (::testing::Test::HasFailure()) break;
-    }
-    EXPECT_EQ(OD_TidyUpSQL(), 0);  // the next round's connections read it anew
+  for (size_t k = 0; k < sources.size(); ++k) {
+    SCOPED_TRACE(sources[k]);
+    ASSERT_STREQ(ktest::PostgresServer::kClientEncodings[k], kCharacters[k].encoding);
+    each(sources[k], kCharacters[k]);
+    if (::testing::Test::HasFailure()) break;
   }
-  server.Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  EXPECT_EQ(OD_TidyUpSQL(), 0);
 }
 
 std::string EncodingScript(const ktest::TempDir& dir, const std::string& source,
-                   const std::vector<std::string>& bodies) {
+                           const std::vector<std::string>& bodies) {
   return dir.Write(source + ".odbc",
                    AtGuardBlocks("1 = \"DSN=" + source + ";UID=kestrova;PWD=kestrova\"", bodies));
-}
-
-std::string StatementLog(const ktest::PostgresServer& server) {
-  std::ifstream log(server.LogPath());
-  std::stringstream text;
-  text << log.rdbuf();
-  return text.str();
 }
 
 // harden-14: the server splits each client encoding's text into
@@ -205,37 +191,39 @@ TEST_F(AtGuardServer, Harden14_TheIssuesStatementsAndTheirControls) {
   rows.push_back({escape_where.c_str(), "a", -1, 52, "{escape '" + escape_130.substr(0, 128)});
   rows.push_back({date_where.c_str(), "a", -1, 52, "{d '" + x127 + ")"});
   server_->Query("ALTER DATABASE postgres SET log_statement = 'all'");
-  ForEachEncoding(*server_, [&](const std::string& source, const EncodedCharacters& e) {
-    std::vector<std::string> bodies;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      bodies.push_back("1: $C = SELECT count(*) AS c" + std::to_string(k) +
-                       " FROM chars WHERE " + Spelled(rows[k].where, e) + "\n");
-    }
-    const std::string path = EncodingScript(dir_, source, bodies);
-    std::ofstream(server_->LogPath(), std::ios::trunc).close();
-    for (size_t k = 0; k < rows.size(); ++k) {
-      SCOPED_TRACE(rows[k].where);
-      AtGuardRun run;
-      const std::string v = Spelled(rows[k].v, e);
-      run.result = RunAtGuardBlock(path, "C" + std::to_string(k), v.c_str(), "x", "C", &run.rows,
-                                   &run.error);
-      if (rows[k].rows >= 0) {
-        EXPECT_EQ(run.result, OD_RESULT_RAN)
-            << run.error.code << " " << run.error.item << " " << run.error.message;
-        EXPECT_EQ(run.rows, rows[k].rows);
-      } else {
-        EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
-        EXPECT_EQ(run.error.code, rows[k].code);
-        EXPECT_EQ(run.error.item, rows[k].item);
+  ForEachSetting([&](bool) {
+    ForEachEncoding(*server_, [&](const std::string& source, const EncodedCharacters& e) {
+      std::vector<std::string> bodies;
+      for (size_t k = 0; k < rows.size(); ++k) {
+        bodies.push_back("1: $C = SELECT count(*) AS c" + std::to_string(k) + " FROM chars WHERE " +
+                         Spelled(rows[k].where, e) + "\n");
       }
-    }
-    // What reached the server: the statements that ran, no other.
-    const std::string log = StatementLog(*server_);
-    for (size_t k = 0; k < rows.size(); ++k) {
-      EXPECT_EQ(log.find(" AS c" + std::to_string(k) + " FROM") != std::string::npos,
-                rows[k].rows >= 0)
-          << rows[k].where;
-    }
+      const std::string path = EncodingScript(dir_, source, bodies);
+      std::ofstream(server_->LogPath(), std::ios::trunc).close();
+      for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].where);
+        AtGuardRun run;
+        const std::string v = Spelled(rows[k].v, e);
+        run.result = RunAtGuardBlock(path, "C" + std::to_string(k), v.c_str(), "x", "C", &run.rows,
+                                     &run.error);
+        if (rows[k].rows >= 0) {
+          EXPECT_EQ(run.result, OD_RESULT_RAN)
+              << run.error.code << " " << run.error.item << " " << run.error.message;
+          EXPECT_EQ(run.rows, rows[k].rows);
+        } else {
+          EXPECT_EQ(run.result, OD_RESULT_ERROR) << "counted " << run.rows;
+          EXPECT_EQ(run.error.code, rows[k].code);
+          EXPECT_EQ(run.error.item, rows[k].item);
+        }
+      }
+      // What reached the server: the statements that ran, no other.
+      const std::string log = ServerLog();
+      for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(log.find(" AS c" + std::to_string(k) + " FROM") != std::string::npos,
+                  rows[k].rows >= 0)
+            << rows[k].where;
+      }
+    });
   });
   server_->Query("ALTER DATABASE postgres RESET log_statement");
 }
@@ -257,10 +245,7 @@ TEST_F(AtGuardServer, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
       "1: SELECT 1; BEGIN; SELECT 1/0\n",
   };
   const std::string injected = std::string("\x83\x5c") + "' OR 1=1 --";
-  for (const char* setting : {"on", "off"}) {
-    SCOPED_TRACE(std::string("standard_conforming_strings ") + setting);
-    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                   setting);
+  ForEachSetting([&](bool backslash_escapes) {
     const std::string path = EncodingScript(dir_, "kestrova_client", bodies);
     const auto run = [&](int block, const std::string& v) {
       AtGuardRun run;
@@ -271,7 +256,7 @@ TEST_F(AtGuardServer, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
     ASSERT_EQ(run(0, "").rows, 1);
     EXPECT_EQ(run(1, "a").rows, 1);
     const AtGuardRun value = run(1, injected);
-    if (std::string(setting) == "on") {
+    if (!backslash_escapes) {
       EXPECT_EQ(value.result, OD_RESULT_RAN) << value.error.code << " " << value.error.item;
       EXPECT_EQ(value.rows, 0);
     } else {
@@ -281,8 +266,7 @@ TEST_F(AtGuardServer, Harden14_AValueTheDriverWritesByAnotherSplitIsRefused) {
     }
     ASSERT_EQ(run(2, "").rows, 1);
     EXPECT_EQ(OD_TidyUpSQL(), 0);
-  }
-  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  });
 
   // The driver reads SJIS: the value is safe with the server reading SJIS
   // and no other, and an aborted transaction cannot tell which.

@@ -173,10 +173,7 @@ TEST_F(AtGuardServer, Harden13_TheModelKnowsEveryStatementTheDriverFaultsOn) {
   const std::vector<DriverStatement> statements = DriverStatements();
   const std::vector<BoundValue> values = ValuesOfEveryType();
   size_t faulting = 0;
-  for (const bool backslash_escapes : {false, true}) {
-    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
-    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                   (backslash_escapes ? "off" : "on"));
+  ForEachSetting([&](bool backslash_escapes) {
     for (size_t s = 0; s < std::size(kSources); ++s) {
       SCOPED_TRACE(kSources[s]);
       PgDriverClient client(kSources[s]);
@@ -196,8 +193,7 @@ TEST_F(AtGuardServer, Harden13_TheModelKnowsEveryStatementTheDriverFaultsOn) {
         }
       }
     }
-  }
-  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  });
   EXPECT_GT(faulting, 100u);  // the shapes that fault it are among them
 }
 
@@ -312,10 +308,7 @@ TEST_F(AtGuardServer, Harden14_TheModelKnowsTheFaultsOfEveryEncoding) {
   const std::vector<DriverStatement> statements = EncodingStatements();
   const std::vector<BoundValue> values = ValuesOfEveryType();
   size_t faulting = 0, unknown = 0, clean = 0;
-  for (const bool backslash_escapes : {false, true}) {
-    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
-    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                   (backslash_escapes ? "off" : "on"));
+  ForEachSetting([&](bool backslash_escapes) {
     for (const auto& [source, charset] : EncodingSources(*server_)) {
       SCOPED_TRACE(source);
       std::vector<size_t> faults, unknowns;
@@ -350,8 +343,7 @@ TEST_F(AtGuardServer, Harden14_TheModelKnowsTheFaultsOfEveryEncoding) {
         ++unknown;
       }
     }
-  }
-  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  });
   EXPECT_GT(faulting, 100u);
   EXPECT_GT(unknown, 40u);
   EXPECT_GT(clean, 3000u);
@@ -364,10 +356,7 @@ TEST_F(AtGuardServer, Harden14_TheGuardHandsTheDriverNoStatementItFaultsOnInEver
   if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "runs under valgrind only";
   server_->Query(kTimestampCallsSchema);
   const std::vector<std::string> bodies = ScriptBodies(EncodingStatements());
-  for (const bool backslash_escapes : {false, true}) {
-    SCOPED_TRACE(backslash_escapes ? "standard_conforming_strings off" : "on");
-    server_->Query(std::string("ALTER DATABASE postgres SET standard_conforming_strings = ") +
-                   (backslash_escapes ? "off" : "on"));
+  ForEachSetting([&](bool) {
     for (const auto& [source, charset] : EncodingSources(*server_)) {
       SCOPED_TRACE(source);
       const std::string path = dir_.Write(
@@ -383,8 +372,7 @@ TEST_F(AtGuardServer, Harden14_TheGuardHandsTheDriverNoStatementItFaultsOnInEver
       }
       EXPECT_EQ(OD_TidyUpSQL(), 0);
     }
-  }
-  server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
+  });
 }
 
 }  // namespace

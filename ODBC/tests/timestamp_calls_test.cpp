@@ -19,13 +19,6 @@
 namespace kxodbc::testing {
 namespace {
 
-std::string Log(const ktest::PostgresServer& server) {
-  std::ifstream log(server.LogPath());
-  std::stringstream text;
-  text << log.rdbuf();
-  return text.str();
-}
-
 // harden-13: the driver picks the call's words by the interval's first word
 // and reads argument slots the call never set where they name more
 // arguments than it has (the station died in some runs). Such a call never
@@ -81,7 +74,7 @@ TEST_F(AtGuardServer, Harden13_TimestampCallsTheDriverReadsUnsetMemoryForNeverRe
       if (::testing::Test::HasFailure()) return;
     }
     // What reached the server: the calls it ran or refused, no other.
-    const std::string log = Log(*server_);
+    const std::string log = ServerLog();
     for (const TimestampCall& call : calls) {
       const bool reached =
           call.driver == TimestampCall::kRuns || call.driver == TimestampCall::kServerRefuses;
