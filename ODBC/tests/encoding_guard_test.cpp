@@ -15,6 +15,7 @@
 #include "at_guard_server.h"
 #include "kxodbc.h"
 #include "pg_characters.h"
+#include "pg_driver_client.h"
 
 namespace kxodbc::testing {
 namespace {
@@ -94,13 +95,17 @@ std::string EncodingScript(const ktest::TempDir& dir, const std::string& source,
 // characters as the guard's reading does: for every client encoding it
 // converts to, every byte from 0x80 followed by a byte a reader could take
 // for a quote, a backslash, a brace, a parenthesis, a comment's mark, a
-// parameter or a line end (or by a digit, or a byte from 0x80 where the
-// encoding's characters may end in an ASCII byte): where the server takes
-// the pair, it counts one character where the guard reads one.
+// parameter or a line end (or by a digit, or any byte from 0x80 where the
+// encoding has longer characters): where the server takes
+// the pair, it counts one character where the guard reads one, and where
+// the guard lets the driver write values in by its split, the driver too.
 TEST_F(AtGuardServer, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
+  // The characters the server counts in bytes it takes from a client (it
+  // converts them), -1 where it refuses them.
   server_->Query(
       "CREATE OR REPLACE FUNCTION characters(b bytea, e text) RETURNS int LANGUAGE plpgsql AS "
-      "$$ BEGIN RETURN length(convert_from(b, e)); EXCEPTION WHEN others THEN RETURN -1; END $$");
+      "$$ BEGIN PERFORM convert_from(b, e); RETURN length(b, e); "
+      "EXCEPTION WHEN others THEN RETURN -1; END $$");
   const std::vector<std::string> encodings = server_->Query(
       "SELECT pg_encoding_to_char(contoencoding) FROM pg_conversion "
       "WHERE condefault AND pg_encoding_to_char(conforencoding) = 'UTF8' UNION SELECT 'UTF8'");
@@ -108,27 +113,43 @@ TEST_F(AtGuardServer, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
   const std::string seconds = "\\'{}()*/-?\"$\n,[`0a";
   std::string second_list;
   for (const char c : seconds) second_list += (second_list.empty() ? "" : ",") + std::to_string(c);
-  second_list += ",161,254";
   size_t pairs = 0;
   for (const std::string& encoding : encodings) {
     SCOPED_TRACE(encoding);
     const PgClientEncoding* reading = PgClientEncodingNamed(encoding);
     ASSERT_NE(reading, nullptr);
+    // Where the guard lets the driver write a value's bytes from 0x80 in
+    // (its split for the encoding agreeing with the server's), the driver
+    // takes each character the server takes whole, and nothing after it.
+    const PgDriverCharset driver = DriverSplitOf(encoding);
+    const bool agrees = PgDriverQuotesValuesFor(driver, *reading, true);
+    // Of encodings with longer characters, every second byte from 0x80 too.
     const std::vector<std::string> rows = server_->Query(
         "SELECT l, s, characters(decode(lpad(to_hex(l), 2, '0') || lpad(to_hex(s), 2, '0'), "
-        "'hex'), '" + encoding + "') FROM generate_series(128, 255) l, unnest(ARRAY[" +
-        second_list + "]) s");
+        "'hex'), '" + encoding + "') FROM generate_series(128, 255) l, (SELECT unnest(ARRAY[" +
+        second_list + "]) UNION SELECT generate_series(128, 255) WHERE pg_encoding_max_length("
+        "pg_char_to_encoding('" + encoding + "')) > 1) s(s)");
     for (const std::string& row : rows) {
       int lead = 0, second = 0, count = 0;
       ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d", &lead, &second, &count), 3) << row;
       if (count < 0) continue;  // the server refuses the pair
+      ++pairs;
       // Where ASCII bytes stand alone, the guard reads longer characters
       // byte by byte: their bytes from 0x80 make no quote either way.
-      if (reading->split == PgClientEncoding::Split::kAsciiAlone && second >= 0x80) continue;
-      ++pairs;
-      const std::string bytes{static_cast<char>(lead), static_cast<char>(second)};
-      const size_t length = PgServerCharacterLength(reading->split, bytes, 0);
-      EXPECT_EQ(length, count == 1 ? 2u : 1u) << lead << " " << second;
+      if (reading->split != PgClientEncoding::Split::kAsciiAlone || second < 0x80) {
+        const std::string bytes{static_cast<char>(lead), static_cast<char>(second)};
+        const size_t length = PgServerCharacterLength(reading->split, bytes, 0);
+        EXPECT_EQ(length, count == 1 ? 2u : 1u) << lead << " " << second;
+      }
+      if (agrees) {
+        PgDriverChars chars(driver);
+        chars.PartOfCharacter(static_cast<unsigned char>(lead));
+        const bool second_is_part = chars.PartOfCharacter(static_cast<unsigned char>(second));
+        EXPECT_FALSE(chars.PartOfCharacter('\'')) << lead << " " << second;
+        if (count == 1 || second < 0x80) {
+          EXPECT_EQ(second_is_part, count == 1) << lead << " " << second;
+        }
+      }
     }
     // GB18030's four-byte form.
     if (reading->split == PgClientEncoding::Split::kGb18030) {
@@ -137,7 +158,7 @@ TEST_F(AtGuardServer, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
       EXPECT_EQ(PgServerCharacterLength(reading->split, "\x81\x30\x81\x30", 0), 4u);
     }
   }
-  EXPECT_GT(pairs, 5000u);
+  EXPECT_GT(pairs, 50000u);
 }
 
 struct TableRow {

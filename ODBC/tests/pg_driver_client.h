@@ -8,7 +8,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pg_driver_model.h"
@@ -66,6 +68,25 @@ inline PgWriting WritingOf(const std::vector<BoundValue>& values, bool backslash
   PgWriting writing{backslash_escapes, {}, charset};
   for (const BoundValue& v : values) writing.values.push_back(v.kind);
   return writing;
+}
+
+// The driver's split of characters for a client encoding, by the name it
+// connects with: its own table's (names it does not know leave every byte
+// alone).
+inline PgDriverCharset DriverSplitOf(std::string encoding) {
+  for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::pair<const char*, PgDriverCharset> kSplits[] = {
+      {"SJIS", PgDriverCharset::kSjis},       {"SHIFT_JIS_2004", PgDriverCharset::kShiftJis2004},
+      {"BIG5", PgDriverCharset::kBig5},       {"EUC_CN", PgDriverCharset::kBig5},
+      {"EUC_KR", PgDriverCharset::kBig5},     {"JOHAB", PgDriverCharset::kBig5},
+      {"GBK", PgDriverCharset::kGbk},         {"UHC", PgDriverCharset::kGbk},
+      {"GB18030", PgDriverCharset::kGb18030}, {"EUC_JP", PgDriverCharset::kEucJp},
+      {"EUC_JIS_2004", PgDriverCharset::kEucJp}, {"EUC_TW", PgDriverCharset::kEucTw},
+  };
+  for (const auto& [name, split] : kSplits) {
+    if (encoding == name) return split;
+  }
+  return PgDriverCharset::kSingleBytes;
 }
 
 class PgDriverClient {

@@ -157,25 +157,6 @@ TEST_F(AtGuardServer, Harden11_TheDriverModelWritesEveryFunctionAsTheDriverDoes)
                                         ValuesOfEveryType(), 1500);
 }
 
-// The driver's split of characters for a client encoding, by the name it
-// connects with: its own table's (names it does not know leave every byte
-// alone).
-PgDriverCharset DriverSplitOf(std::string encoding) {
-  for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::pair<const char*, PgDriverCharset> kSplits[] = {
-      {"SJIS", PgDriverCharset::kSjis},       {"SHIFT_JIS_2004", PgDriverCharset::kShiftJis2004},
-      {"BIG5", PgDriverCharset::kBig5},       {"EUC_CN", PgDriverCharset::kBig5},
-      {"EUC_KR", PgDriverCharset::kBig5},     {"JOHAB", PgDriverCharset::kBig5},
-      {"GBK", PgDriverCharset::kGbk},         {"UHC", PgDriverCharset::kGbk},
-      {"GB18030", PgDriverCharset::kGb18030}, {"EUC_JP", PgDriverCharset::kEucJp},
-      {"EUC_JIS_2004", PgDriverCharset::kEucJp}, {"EUC_TW", PgDriverCharset::kEucTw},
-  };
-  for (const auto& [name, split] : kSplits) {
-    if (encoding == name) return split;
-  }
-  return PgDriverCharset::kSingleBytes;
-}
-
 // harden-14: the driver splits characters by the client encoding it
 // connected with, and tells which split by the parameters it finds in the
 // probe statements, for every client encoding the server gives (each name
