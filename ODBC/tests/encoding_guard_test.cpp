@@ -16,6 +16,7 @@
 #include "kxodbc.h"
 #include "pg_characters.h"
 #include "pg_driver_client.h"
+#include "valgrind_errors.h"
 
 namespace kxodbc::testing {
 namespace {
@@ -100,6 +101,7 @@ std::string EncodingScript(const ktest::TempDir& dir, const std::string& source,
 // the pair, it counts one character where the guard reads one, and where
 // the guard lets the driver write values in by its split, the driver too.
 TEST_F(AtGuardServer, Harden14_TheServerSplitsCharactersAsTheGuardReadsThem) {
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "no driver here: the plain run holds it";
   // The characters the server counts in bytes it takes from a client (it
   // converts them), -1 where it refuses them.
   server_->Query(
