@@ -119,4 +119,24 @@ inline std::vector<AtGuardRun> RunStatements(const std::string& path, size_t cou
   return runs;
 }
 
+// Walks rows 0 to 3 of block <Walk> of section S (its query into $N, with
+// ROW and an empty V), adding the row 'aa' to t after the first; each run's
+// result and N, as "2a 2b 2c 1- ".
+inline std::string WalkFourRows(const ktest::PostgresServer& server, const std::string& path) {
+  std::string seen;
+  for (int32_t row = 0; row < 4; ++row) {
+    OD_Variable params[2]{};
+    OD_Variable name{};
+    EXPECT_EQ(OD_InitParamVariable(&params[0], "ROW", OD_TYPE_INTEGER, row), 1);
+    EXPECT_EQ(OD_InitParamVariable(&params[1], "V", OD_TYPE_STRING, ""), 1);
+    EXPECT_EQ(OD_InitReturnVariable(&name, "N", OD_TYPE_STRING), 1);
+    OD_Error error{};
+    const int result = OD_ExecuteScript(path.c_str(), "S", "Walk", 2, params, 1, &name, 0, &error);
+    seen += std::to_string(result) + (name.has_value ? name.string_value : "-") + " ";
+    OD_TidyUpVariables(2, params, 1, &name);
+    if (row == 0) server.Query("INSERT INTO t VALUES ('aa')");
+  }
+  return seen;
+}
+
 }  // namespace kxodbc::testing

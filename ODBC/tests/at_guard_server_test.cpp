@@ -393,21 +393,7 @@ TEST_F(AtGuardServer, Harden11_AskingTheSettingKeepsAWalksCursor) {
   };
   ForEachReading(script, [&](const std::string& path, bool backslash_escapes) {
     if (backslash_escapes) return;  // there the statement is refused
-    std::string seen;
-    for (int32_t row = 0; row < 4; ++row) {
-      OD_Variable params[2]{};
-      OD_Variable name{};
-      ASSERT_EQ(OD_InitParamVariable(&params[0], "ROW", OD_TYPE_INTEGER, row), 1);
-      ASSERT_EQ(OD_InitParamVariable(&params[1], "V", OD_TYPE_STRING, ""), 1);
-      ASSERT_EQ(OD_InitReturnVariable(&name, "N", OD_TYPE_STRING), 1);
-      OD_Error error{};
-      const int result =
-          OD_ExecuteScript(path.c_str(), "S", "Walk", 2, params, 1, &name, 0, &error);
-      seen += std::to_string(result) + (name.has_value ? name.string_value : "-") + " ";
-      OD_TidyUpVariables(2, params, 1, &name);
-      if (row == 0) server_->Query("INSERT INTO t VALUES ('aa')");
-    }
-    EXPECT_EQ(seen, "2a 2b 2c 1- ");
+    EXPECT_EQ(WalkFourRows(*server_, path), "2a 2b 2c 1- ");
     server_->Query("DELETE FROM t WHERE name = 'aa'");
   });
 }

@@ -318,20 +318,7 @@ TEST_F(AtGuardServer, Harden14_AskingTheConnectionKeepsAWalksCursor) {
       "walk.odbc", "1 = \"DSN=kestrova_sjis;UID=kestrova;PWD=kestrova\"\n{S}\n<Walk>\n"
                    "1: $N = SELECT name FROM t WHERE name <> '\x83\x5c' AND name > $V "
                    "ORDER BY name\n");
-  std::string seen;
-  for (int32_t row = 0; row < 4; ++row) {
-    OD_Variable params[2]{};
-    OD_Variable name{};
-    ASSERT_EQ(OD_InitParamVariable(&params[0], "ROW", OD_TYPE_INTEGER, row), 1);
-    ASSERT_EQ(OD_InitParamVariable(&params[1], "V", OD_TYPE_STRING, ""), 1);
-    ASSERT_EQ(OD_InitReturnVariable(&name, "N", OD_TYPE_STRING), 1);
-    OD_Error error{};
-    const int result = OD_ExecuteScript(path.c_str(), "S", "Walk", 2, params, 1, &name, 0, &error);
-    seen += std::to_string(result) + (name.has_value ? name.string_value : "-") + " ";
-    OD_TidyUpVariables(2, params, 1, &name);
-    if (row == 0) server_->Query("INSERT INTO t VALUES ('aa')");
-  }
-  EXPECT_EQ(seen, "2a 2b 2c 1- ");
+  EXPECT_EQ(WalkFourRows(*server_, path), "2a 2b 2c 1- ");
   EXPECT_EQ(OD_TidyUpSQL(), 0);
   server_->Query("ALTER DATABASE postgres SET standard_conforming_strings = on");
 }
