@@ -9,15 +9,20 @@
 //    parameter, and a value the driver writes in for it reads as one
 //    value: a whole literal, or a number in code;
 //  - the script's own text reads as it does with the spliced text taken out
-//    (so no value moved what the driver or the database make of it).
-// The PostgreSQL driver is tried with each reading of a backslash and each
-// sign of an integer that picks CONVERT's quoting; where the readings part,
-// the connection's own decides (SqlReaders::backslash_escapes_now), and a
-// refusal that stays for want of it says so. A statement without a splice
-// is handed to that driver unless the model knows it makes the driver read
-// memory it never set: that one gets the driver's own refusal, code 52,
-// naming the clause. A driver not known gets no model: the guard's rules
-// alone hold there.
+//    (so no value moved what the driver or the database make of it);
+//  - for the PostgreSQL driver, a text value holding a byte from 0x80 is
+//    one the driver escapes by the server's split of characters.
+// The PostgreSQL driver is tried with each reading of a backslash, each
+// sign of an integer that picks CONVERT's quoting and, where the text or a
+// value holds a byte from 0x80, the driver's split of characters (which it
+// tells) and each client encoding's of the server; where the readings
+// part, the connection's own decide (SqlReaders::backslash_escapes_now,
+// client_encoding_now), and a refusal that stays for want of one says so.
+// A statement without a splice is handed to that driver only where the
+// model reads its clauses to their end and knows the driver rewrites them
+// without reading memory it never set: any other gets the driver's own
+// refusal, code 52, naming the clause. A driver not known gets no model:
+// the guard's rules alone hold there.
 #pragma once
 
 #include <optional>
