@@ -89,8 +89,13 @@ constexpr Entry kTexts[] = {
 };
 static_assert(std::size(kTexts) == kLastTextId + 1);
 
+// A text cut to its field ends before a character that does not fit: the
+// language modules' texts are UTF-8, and an item may end in one.
 void CopyField(std::string_view text, char* out, size_t capacity) {
-  const size_t n = std::min(text.size(), capacity - 1);
+  size_t n = std::min(text.size(), capacity - 1);
+  if (n < text.size()) {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
   if (n > 0) std::memcpy(out, text.data(), n);  // an empty view may hold no pointer
   out[n] = '\0';
 }

@@ -84,6 +84,11 @@ TEST(ErrorTable, SetErrorCutsAndTerminatesTheItem) {
   EXPECT_EQ(e.column, 9);
   EXPECT_STREQ(e.message, "Unknown variable referenced in SQL");
   EXPECT_EQ(std::string(e.item), std::string(255, 'n'));
+  // harden-14: never inside a character (a translated reason ends many items).
+  SetError(&e, 60, -1, -1, std::string(254, 'n') + "\xe6\x97\xa0");
+  EXPECT_EQ(std::string(e.item), std::string(254, 'n'));
+  SetError(&e, 60, -1, -1, std::string(252, 'n') + "\xe6\x97\xa0");
+  EXPECT_EQ(std::string(e.item), std::string(252, 'n') + "\xe6\x97\xa0");
 
   SetProgramError(&e, "varcon", 931);
   EXPECT_EQ(e.code, 3);
